@@ -1,0 +1,106 @@
+#include "engine/KVIndPartition.h"
+
+#include "engine/_KVIndRange.h"
+
+#include <vector>
+
+KVIndPartition::~KVIndPartition() { delete unknowns; }
+
+void KVIndPartition::deleteBranches()
+{
+    for (long b = 0; b < branchSets.getCount(); ++b) {
+        delete branchSets[b];
+        branchSets.replaceIndex(nullptr, b);
+    }
+    for (long b = 0; b < branchRanges.getCount(); ++b) {
+        delete branchRanges[b];
+        branchRanges.replaceIndex(nullptr, b);
+    }
+}
+
+KVIndPartition* KVIndPartition::build(const KVIndExampleSetByConcept& source, const int32_t* branchOfRecord,
+                                      long branchCount, const int32_t* branchSizes)
+{
+    const KVIndExampleSet& src = *source.getExampleSet();
+    const int weighted = src.hasWeights();
+    const long sets = branchCount + 1;
+    std::vector<KVIndExampleSet*> out(static_cast<size_t>(sets));
+    std::vector<T_KVList<int32_t>*> starts(static_cast<size_t>(sets));
+    std::vector<int32_t*> recordCursor(static_cast<size_t>(sets));
+    std::vector<double*> weightCursor(static_cast<size_t>(sets), nullptr);
+    std::vector<long> filled(static_cast<size_t>(sets), 0);
+    for (long b = 0; b < sets; ++b) {
+        out[b] = new KVIndExampleSet(src.getEngineWeights());
+        if (branchSizes[b] > 0) {
+            out[b]->getRecords().alloc(branchSizes[b]);
+            if (weighted)
+                out[b]->getWeights().alloc(branchSizes[b]);
+        }
+        recordCursor[b] = out[b]->getRecords().getList();
+        if (weighted)
+            weightCursor[b] = out[b]->getWeights().getList();
+        starts[b] = new T_KVList<int32_t>(16, 16);
+        starts[b]->push(0);
+    }
+
+    const long groups = source.getGroupCount();
+    const int32_t* groupStarts = source.getGroupStarts()->getList();
+    const int32_t* records = src.getRecords().getList();
+    const double* weights = weighted ? src.getWeights().getList() : nullptr;
+    for (long g = 0; g < groups; ++g) {
+        for (long i = groupStarts[g]; i < groupStarts[g + 1]; ++i) {
+            long record = records[i];
+            long b = branchOfRecord[record];
+            if (b < 0 || b > branchCount)
+                b = branchCount;
+            // Never write past the size the caller announced.
+            if (filled[b] >= branchSizes[b])
+                continue;
+            recordCursor[b][filled[b]] = record;
+            if (weighted)
+                weightCursor[b][filled[b]] = weights[i];
+            ++filled[b];
+        }
+        for (long b = 0; b < sets; ++b)
+            starts[b]->push(filled[b]);
+    }
+
+    auto* partition = new KVIndPartition;
+    for (long b = 0; b < sets; ++b) {
+        // Keep counts exact should the announced sizes exceed what arrived.
+        while (out[b]->getRecords().getCount() > filled[b])
+            out[b]->getRecords().removeIndex(out[b]->getRecords().getCount() - 1);
+        while (out[b]->getWeights().getCount() > filled[b])
+            out[b]->getWeights().removeIndex(out[b]->getWeights().getCount() - 1);
+        auto* set = new KVIndExampleSetByConcept(out[b], source.getGroupingObject(), starts[b]);
+        if (b < branchCount)
+            partition->branchSets.add(set);
+        else
+            partition->unknowns = set;
+    }
+    return partition;
+}
+
+void KVIndPartition::distributeUnknowns(long mode)
+{
+    if (!unknowns || unknowns->getCount() == 0)
+        return;
+    const long n = branchSets.getCount();
+    if (mode == 1) {
+        std::vector<double> totals(static_cast<size_t>(n), 0.0);
+        double sum = 0.0;
+        for (long b = 0; b < n; ++b) {
+            totals[b] = branchSets[b] ? branchSets[b]->getWeight() : 0.0;
+            sum += totals[b];
+        }
+        if (sum < 0.0001)
+            return;
+        for (long b = 0; b < n; ++b)
+            if (branchSets[b])
+                branchSets[b]->merge(unknowns, totals[b] / sum);
+    } else {
+        for (long b = 0; b < n; ++b)
+            if (branchSets[b])
+                branchSets[b]->merge(unknowns, 1.0);
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/KVIndExampleSetByConcept.h"
+#include "util/T_KVPtrList.h"
+
+class _KVIndRange;
+
+// The split of a node's records by a test: one grouped record set and one range per branch,
+// plus the records that reach no branch because their value is unknown.
+// The branch lists do not own their elements: a child that takes a set or range deletes it.
+// A partition made from given ranges (partitionFromRanges) holds those same range pointers, or
+// none: its holder never deletes them.
+struct KVIndPartition {
+    T_KVPtrList<KVIndExampleSetByConcept> branchSets;
+    T_KVPtrList<_KVIndRange> branchRanges;
+    KVIndExampleSetByConcept* unknowns = nullptr;
+
+    KVIndPartition() = default;
+    KVIndPartition(const KVIndPartition&) = delete;
+    KVIndPartition& operator=(const KVIndPartition&) = delete;
+    // Deletes the unknown-value set; branch sets and ranges left untaken need deleteBranches.
+    ~KVIndPartition();
+
+    long getBranchCount() const { return branchSets.getCount(); }
+    // Deletes every branch set and range still held (set to null as a child takes them).
+    void deleteBranches();
+
+    // branchOfRecord is indexed by record index: 0..branchCount-1, or branchCount for no branch.
+    // branchSizes holds branchCount + 1 counts matching it.
+    static KVIndPartition* build(const KVIndExampleSetByConcept& source, const int32_t* branchOfRecord,
+                                 long branchCount, const int32_t* branchSizes);
+    // Spreads the unknown-value records over the branches (mode 1: in proportion to their weights).
+    void distributeUnknowns(long mode);
+};

@@ -1,0 +1,175 @@
+#include "engine/KVIndPartition.h"
+#include "engine/_KVIndRange.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+T_KVList<int32_t> longs(std::vector<int32_t> v)
+{
+    T_KVList<int32_t> l(16, 16);
+    for (int32_t x : v)
+        l.push(x);
+    return l;
+}
+
+T_KVList<double> doubles(std::vector<double> v)
+{
+    T_KVList<double> l(16, 16);
+    for (double x : v)
+        l.push(x);
+    return l;
+}
+
+template <class T> std::vector<T> vec(const T_KVList<T>& l)
+{
+    std::vector<T> out;
+    for (long i = 0; i < l.getCount(); ++i)
+        out.push_back(l[i]);
+    return out;
+}
+
+// A grouped set over the given groups of record indexes.
+KVIndExampleSetByConcept* grouped(std::vector<std::vector<int32_t>> groups, T_KVList<double>* engine,
+                                  std::vector<double> ownWeights = {})
+{
+    auto* set = new KVIndExampleSet(engine);
+    auto* starts = new T_KVList<int32_t>(16, 16);
+    starts->push(0);
+    for (auto& g : groups) {
+        for (int32_t r : g)
+            set->getRecords().push(r);
+        starts->push(set->getCount());
+    }
+    for (double w : ownWeights)
+        set->getWeights().push(w);
+    return new KVIndExampleSetByConcept(set, 7, starts);
+}
+
+} // namespace
+
+TEST(ExampleSet, WeightWithoutEngineWeightsCountsRecords)
+{
+    KVIndExampleSet set(nullptr);
+    set.getRecords() = longs({4, 1, 2});
+    EXPECT_EQ(set.getWeight(), 3.0);
+    T_KVList<double> empty(16, 16);
+    KVIndExampleSet set2(&empty);
+    set2.getRecords() = longs({4, 1, 2});
+    EXPECT_EQ(set2.getWeight(2), 2.0);
+}
+
+TEST(ExampleSet, WeightUsesOwnThenEngineWeights)
+{
+    T_KVList<double> engine = doubles({10, 20, 30});
+    KVIndExampleSet set(&engine);
+    set.getRecords() = longs({2, 0, 1});
+    EXPECT_EQ(set.getWeight(), 60.0);
+    EXPECT_EQ(set.getWeight(1), 30.0);
+    set.getWeights() = doubles({0.5, 2.0, 4.0});
+    EXPECT_EQ(set.getWeight(2), 2.5);
+    EXPECT_EQ(set.getWeight(99), 6.5);
+}
+
+TEST(ExampleSet, AppendMakesWeightsExplicitWhenOneSideHasThem)
+{
+    KVIndExampleSet plain(nullptr);
+    plain.getRecords() = longs({0, 1});
+    KVIndExampleSet heavy(nullptr);
+    heavy.getRecords() = longs({5});
+    heavy.getWeights() = doubles({3.0});
+    KVIndExampleSet a = plain;
+    a.append(heavy);
+    EXPECT_EQ(vec(a.getRecords()), (std::vector<int32_t>{0, 1, 5}));
+    EXPECT_EQ(vec(a.getWeights()), (std::vector<double>{1.0, 1.0, 3.0}));
+    KVIndExampleSet b = heavy;
+    b.append(plain);
+    EXPECT_EQ(vec(b.getWeights()), (std::vector<double>{3.0, 1.0, 1.0}));
+    KVIndExampleSet c = plain;
+    c.append(plain);
+    EXPECT_EQ(c.getCount(), 4);
+    EXPECT_FALSE(c.hasWeights());
+}
+
+TEST(ExampleSetByConcept, MergeInterleavesGroups)
+{
+    T_KVList<double> engine = doubles({1, 2, 3, 4, 5, 6});
+    std::unique_ptr<KVIndExampleSetByConcept> a(grouped({{0}, {1, 2}}, &engine));
+    std::unique_ptr<KVIndExampleSetByConcept> b(grouped({{3, 4}, {5}}, &engine));
+    a->merge(b.get(), 1.0);
+    EXPECT_EQ(vec(a->getExampleSet()->getRecords()), (std::vector<int32_t>{0, 3, 4, 1, 2, 5}));
+    EXPECT_EQ(vec(*a->getGroupStarts()), (std::vector<int32_t>{0, 3, 6}));
+    EXPECT_FALSE(a->getExampleSet()->hasWeights());
+
+    std::unique_ptr<KVIndExampleSetByConcept> c(grouped({{0}, {1}}, &engine));
+    c->merge(b.get(), 0.5);
+    EXPECT_EQ(vec(c->getExampleSet()->getWeights()), (std::vector<double>{1, 2, 2.5, 2, 3}));
+    EXPECT_EQ(c->getWeight(), 10.5);
+}
+
+TEST(ExampleSetByConcept, MergeOfEmptySetChangesNothing)
+{
+    std::unique_ptr<KVIndExampleSetByConcept> a(grouped({{0}, {1}}, nullptr));
+    std::unique_ptr<KVIndExampleSetByConcept> empty(grouped({{}, {}}, nullptr));
+    a->merge(empty.get(), 0.25);
+    EXPECT_FALSE(a->getExampleSet()->hasWeights());
+    EXPECT_EQ(a->getCount(), 2);
+    KVIndExampleSetByConcept copy(*a);
+    a->merge(a.get(), 1.0);
+    EXPECT_EQ(copy.getCount(), 2);
+}
+
+TEST(Partition, BuildKeepsGroupsAndOrder)
+{
+    std::unique_ptr<KVIndExampleSetByConcept> src(grouped({{0, 3, 5}, {1, 2, 4}}, nullptr));
+    // records 0..5 go to branches 0,1,0,2(no branch),1,0
+    int32_t branchOf[] = {0, 1, 0, 2, 1, 0};
+    int32_t sizes[] = {3, 2, 1};
+    std::unique_ptr<KVIndPartition> p(KVIndPartition::build(*src, branchOf, 2, sizes));
+    ASSERT_EQ(p->getBranchCount(), 2);
+    EXPECT_EQ(vec(p->branchSets[0]->getExampleSet()->getRecords()), (std::vector<int32_t>{0, 5, 2}));
+    EXPECT_EQ(vec(*p->branchSets[0]->getGroupStarts()), (std::vector<int32_t>{0, 2, 3}));
+    EXPECT_EQ(vec(p->branchSets[1]->getExampleSet()->getRecords()), (std::vector<int32_t>{1, 4}));
+    EXPECT_EQ(vec(*p->branchSets[1]->getGroupStarts()), (std::vector<int32_t>{0, 0, 2}));
+    EXPECT_EQ(vec(p->unknowns->getExampleSet()->getRecords()), (std::vector<int32_t>{3}));
+    EXPECT_EQ(p->branchSets[0]->getGroupingObject(), 7);
+    p->deleteBranches();
+}
+
+TEST(Partition, AllUnknownGivesEmptyBranchesWithGroups)
+{
+    std::unique_ptr<KVIndExampleSetByConcept> src(grouped({{0}, {1}, {}}, nullptr, {2.0, 3.0}));
+    int32_t branchOf[] = {2, 2};
+    int32_t sizes[] = {0, 0, 2};
+    std::unique_ptr<KVIndPartition> p(KVIndPartition::build(*src, branchOf, 2, sizes));
+    for (long b = 0; b < 2; ++b)
+        EXPECT_EQ(vec(*p->branchSets[b]->getGroupStarts()), (std::vector<int32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(vec(p->unknowns->getExampleSet()->getWeights()), (std::vector<double>{2.0, 3.0}));
+    p->distributeUnknowns(1); // branch totals 0 and 0: nothing added
+    EXPECT_EQ(p->branchSets[0]->getCount(), 0);
+    p->deleteBranches();
+}
+
+TEST(Partition, DistributeUnknownsByBranchWeight)
+{
+    T_KVList<double> engine = doubles({1, 1, 1, 1, 2});
+    std::unique_ptr<KVIndExampleSetByConcept> src(grouped({{0, 1, 2, 3}, {4}}, &engine));
+    int32_t branchOf[] = {0, 0, 0, 1, 2};
+    int32_t sizes[] = {3, 1, 1};
+    std::unique_ptr<KVIndPartition> p(KVIndPartition::build(*src, branchOf, 2, sizes));
+    p->distributeUnknowns(1);
+    EXPECT_EQ(vec(p->branchSets[0]->getExampleSet()->getRecords()), (std::vector<int32_t>{0, 1, 2, 4}));
+    EXPECT_EQ(vec(p->branchSets[0]->getExampleSet()->getWeights()), (std::vector<double>{1, 1, 1, 1.5}));
+    EXPECT_EQ(vec(p->branchSets[1]->getExampleSet()->getWeights()), (std::vector<double>{1, 0.5}));
+    EXPECT_EQ(p->unknowns->getCount(), 1); // stays in the partition
+    p->deleteBranches();
+
+    std::unique_ptr<KVIndPartition> q(KVIndPartition::build(*src, branchOf, 2, sizes));
+    q->distributeUnknowns(0);
+    EXPECT_EQ(q->branchSets[0]->getWeight(), 5.0);
+    EXPECT_EQ(q->branchSets[1]->getWeight(), 3.0);
+    q->deleteBranches();
+}
