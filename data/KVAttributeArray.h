@@ -4,6 +4,7 @@
 
 #include "util/KVStrList.h"
 #include "util/T_KVList.h"
+#include "util/T_KVPtrList.h"
 
 // Object type codes of the dictionary; -1 marks a source column an importer cannot take.
 enum KVAttributeType : int32_t {

@@ -271,7 +271,7 @@ int KVDataBase::readExamplesHeader() {
   for (int32_t s = 0; s < setCount; ++s) {
     int32_t count, data;
     if (!in.text(name) || !in.long32(count) || !in.long32(data)) return report(kReadError);
-    std::vector<int32_t> sorted(size_t(n));
+    std::vector<int32_t> sorted(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
       if (!in.long32(sorted[size_t(i)])) return report(kReadError);
     l.setIds.push_back(s);

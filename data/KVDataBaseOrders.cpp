@@ -74,7 +74,7 @@ template <class V, class Cmp, class IsUnknown>
 void orderByColumn(const V* column, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown, Cmp cmp,
                    IsUnknown isUnknown) {
   const int32_t n = known.getCount();
-  std::vector<Keyed<V>> keyed(size_t(n));
+  std::vector<Keyed<V>> keyed(static_cast<size_t>(n));
   for (int32_t j = 0; j < n; ++j) keyed[size_t(j)] = {column[known[j] - 1], known[j]};
   KVQuicksort(keyed.data(), keyed.size(), cmp);
   int32_t firstUnknown = n;
@@ -208,7 +208,7 @@ int KVDataBase::writeExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& kn
   const int64_t bytes = 8 + 4 * (int64_t(n) + m);
   if (end + bytes > INT32_MAX) return 0;  // caching would pass the 32-bit offsets
 
-  std::vector<unsigned char> pair(size_t(bytes));
+  std::vector<unsigned char> pair(static_cast<size_t>(bytes));
   unsigned char* p = pair.data();
   putLE32(p, n);
   for (int32_t j = 0; j < n; ++j) putLE32(p + 4 + 4 * j, known[j]);

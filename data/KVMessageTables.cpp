@@ -79,7 +79,7 @@ constexpr size_t kMaxText = 65536;
 // Size in bytes of the symbol at addr, 0 when unknown.
 size_t symbolSize(const void* addr) {
   Dl_info info;
-  const ElfW(Sym)* sym = nullptr;
+  ElfW(Sym)* sym = nullptr;
   if (dladdr1(addr, &info, reinterpret_cast<void**>(&sym), RTLD_DL_SYMENT) && sym)
     return sym->st_size;
   return 0;
