@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+
+#include "data/KVFailer.h"
+#include "util/T_KVList.h"
+
+class KVDataBase;
+class KVIndNode;
+class KVIndExampleSetByConcept;
+
+// The value column of one object: the value of every record of set 0 in the narrowest storage
+// that holds the object, and for ordered objects the records sorted by value. Owned by the
+// engine; creates the statistics of its object at tree nodes.
+class _KVIndAttributeData : public KVFailer {
+public:
+    _KVIndAttributeData(KVDataBase* data, long object, T_KVList<double>* weights,
+                        T_KVList<int32_t>* recordNumbers);
+    _KVIndAttributeData(const _KVIndAttributeData&) = delete;
+    _KVIndAttributeData& operator=(const _KVIndAttributeData&) = delete;
+    ~_KVIndAttributeData() override;
+
+    // Empty: columns report through the data base's messages.
+    const _KVErrMsg* getArrayErrors() const override;
+
+    // Statistics of this object for the given records (0-based column indexes), handed to
+    // KVIndNode::insertAttributeNode.
+    virtual void insertChildAttributeNode(KVIndNode* node, const T_KVList<long>* records) = 0;
+    // Statistics with no records, handed to KVIndNode::attachAttributeNode.
+    virtual void attachRootAttributeNode(KVIndNode* node) = 0;
+    // A new, empty record set grouped by this object's values; the caller owns it.
+    virtual KVIndExampleSetByConcept* createRootExampleSetByConcept() = 0;
+    // Makes this the engine's one expanded column and returns its values as doubles.
+    virtual T_KVList<double>* growColumn() = 0;
+    virtual int clearColumn() = 0;
+    // The value of a record as a double; answers 0 (and writes nothing) when it is unknown,
+    // unless unknownIsValue is set (value codes then give the unknown code itself).
+    virtual int getColumnValue(long index, int unknownIsValue, double* value) const = 0;
+    // Storage code of the column (1 to 8).
+    virtual int32_t getStorage() const = 0;
+    // Number of records in the column.
+    virtual long getCount() const = 0;
+
+    long getAttributeNumber() const { return m_object; }
+    KVDataBase* getDataBase() const { return m_data; }
+    T_KVList<double>* getWeights() const { return m_weights; }
+    T_KVList<int32_t>* getRecordNumbers() const { return m_recordNumbers; }
+    // Number of values of a symbolic or ordered symbolic object (its unknown code).
+    int32_t getDomainSize() const { return m_domainSize; }
+    int32_t getType() const { return m_type; }
+    int isSymbolicType() const { return m_type == 0 || m_type == 1 ? 1 : 0; }
+
+    // Storage code for an object of the given type and value bounds.
+    static int32_t storageCode(int32_t type, double minValue, double maxValue);
+    // The column of the class that fits the object's type and storage code, taking over the
+    // values (a T_KVList of the storage's type, filled by KVDataBase::getValueLists). Ordered
+    // columns read their sorted order from the data base. Null for an unknown storage code.
+    static _KVIndAttributeData* create(KVDataBase* data, long object, int32_t storage, void* values,
+                                       T_KVList<double>* weights, T_KVList<int32_t>* recordNumbers,
+                                       _KVIndAttributeData** cache);
+
+protected:
+    T_KVList<double>* m_weights;
+    T_KVList<int32_t>* m_recordNumbers;
+    KVDataBase* m_data;
+    long m_object;
+    int32_t m_type = 0;
+    int32_t m_domainSize = 0;
+};
