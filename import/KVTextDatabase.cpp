@@ -1,0 +1,389 @@
+#include "import/KVTextDatabase.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "data/KVError.h"
+#include "data/KVMessageTables.h"
+#include "import/KVDateText.h"
+#include "import/KVDecimal.h"
+
+namespace {
+
+const _KVErrMsg s_textErrors[] = {
+    {1, "An error has occured while reading the file.\nData import aborted."},
+    {2, "Invalid file format."},
+    {3, "The file seems to be truncated."},
+    {4, "The file could not be opened."},
+    {5, "The file contains no data."},
+    {6, "The file seems corrupted:\ninvalid data was found."},
+    {7, "The file seems corrupted:\ninvalid data type was found."},
+    {8, "The decimal symbol cannot be a separator or the text qualifier."},
+    {-1, nullptr},
+};
+
+constexpr int32_t kInitialLine = 512;
+constexpr int32_t kLineStep = 1024;
+constexpr size_t kBlockSize = 1 << 20;
+
+// Bytes that stop the copy of a line: its ends, and NUL, which no text file holds.
+struct StopTable {
+  bool stop[256] = {};
+  StopTable() { stop['\n'] = stop['\r'] = stop[0] = true; }
+};
+const StopTable s_stops;
+
+inline bool isBlankOnly(const char* s) {
+  for (; *s; ++s)
+    if (*s != ' ' && *s != '\t') return false;
+  return true;
+}
+
+}  // namespace
+
+const _KVErrMsg* KVTextDatabase::_sArrayError = s_textErrors;
+static KVMessageTableRegistrar s_registerText("KVTextDatabase", &KVTextDatabase::_sArrayError);
+
+bool KVTextDatabase::FileStamp::operator==(const FileStamp& o) const {
+  return size == o.size && device == o.device && inode == o.inode &&
+         modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+}
+
+KVTextDatabase::KVTextDatabase(KVError* error) : KVFailer(error) {
+  line = new (std::nothrow) char[kInitialLine];
+  if (line) {
+    line[0] = '\0';
+    lineCapacity = kInitialLine;
+  }
+  KVImportParameters defaults{"\t", '"', '.', 16, 1, 1, 1};
+  setImportParameters(defaults);
+}
+
+KVTextDatabase::~KVTextDatabase() {
+  if (fd >= 0) ::close(fd);
+  delete[] line;
+  delete[] block;
+}
+
+void KVTextDatabase::setImportParameters(const KVImportParameters& p) {
+  separators = p.separators ? p.separators : "";
+  textQualifier = p.textQualifier;
+  // A NUL decimal symbol would match every field's terminator.
+  decimalSymbol = p.decimalSymbol ? p.decimalSymbol : '.';
+  linesToScan = p.linesToScan;
+  namesInFirstLine = p.namesInFirstLine;
+  ansiCharset = p.ansiCharset;
+  consecutiveAsOne = p.consecutiveAsOne;
+  std::memset(separatorTable, 0, sizeof separatorTable);
+  for (const char* s = separators.c(); *s; ++s) separatorTable[static_cast<unsigned char>(*s)] = 1;
+}
+
+int KVTextDatabase::CheckParameters() {
+  if (isSeparator(decimalSymbol) || (textQualifier && decimalSymbol == textQualifier))
+    return report(kBadParameters);
+  return 0;
+}
+
+int KVTextDatabase::Open(const char* path) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+  readSize = 0;
+  int f = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+  struct stat st;
+  if (f >= 0 && (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(f);
+    f = -1;
+  }
+  if (f < 0) return report(kOpen);
+  if (!block) block = new char[kBlockSize];
+  fd = f;
+  return Rewind();
+}
+
+int KVTextDatabase::Close() {
+  if (fd < 0) return report(kReadError);
+  int r = ::close(fd);
+  fd = -1;
+  return r == 0 ? 0 : report(kReadError);
+}
+
+KVTextDatabase::FileStamp KVTextDatabase::GetStamp() const {
+  FileStamp s;
+  struct stat st;
+  if (fd >= 0 && ::fstat(fd, &st) == 0) {
+    s.size = st.st_size;
+    s.device = static_cast<int64_t>(st.st_dev);
+    s.inode = static_cast<int64_t>(st.st_ino);
+    s.modified = st.st_mtim;
+  }
+  return s;
+}
+
+int64_t KVTextDatabase::GetTotalSize() const {
+  struct stat st;
+  return fd >= 0 && ::fstat(fd, &st) == 0 ? st.st_size : 0;
+}
+
+int KVTextDatabase::Rewind() {
+  blockPos = blockEnd = 0;
+  eof = false;
+  atStart = true;
+  lastWasCR = false;
+  lineEnds = 0;
+  recordLine = 0;
+  readSize = 0;
+  if (fd < 0) return 0;
+  if (::lseek(fd, 0, SEEK_SET) < 0) return report(kFormat);
+  return 0;
+}
+
+// 0 with bytes in the block, kEnd at the end of the file, kFormat on a read error.
+int KVTextDatabase::fillBuffer() {
+  if (eof || fd < 0) return kEnd;
+  ssize_t n;
+  do n = ::read(fd, block, kBlockSize);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) return kFormat;
+  if (n == 0) {
+    eof = true;
+    return kEnd;
+  }
+  blockPos = 0;
+  blockEnd = n;
+  if (atStart) {
+    atStart = false;
+    // A UTF-8 byte-order mark is no part of the first name.
+    if (n >= 3 && std::memcmp(block, "\xEF\xBB\xBF", 3) == 0) {
+      blockPos = 3;
+      readSize += 3;
+    }
+  }
+  return 0;
+}
+
+int KVTextDatabase::ReadNextLine() {
+  if (!line) return report(kNoBuffer);
+  int32_t n = 0;
+  int64_t startLine = 0;
+  for (;;) {
+    if (blockPos == blockEnd) {
+      int r = fillBuffer();
+      if (r) {
+        line[n] = '\0';
+        if (n > 0) recordLine = startLine;
+        return r == kFormat ? report(kFormat) : 0;
+      }
+    }
+    const char* p = block + blockPos;
+    const char* end = block + blockEnd;
+    const char* q = p;
+    while (q < end && !s_stops.stop[static_cast<unsigned char>(*q)]) ++q;
+    size_t length = static_cast<size_t>(q - p);
+    if (length > 0) {
+      if (n == 0) startLine = lineEnds + 1;
+      lastWasCR = false;
+      int64_t need = static_cast<int64_t>(n) + static_cast<int64_t>(length) + 1;
+      if (need > lineCapacity) {
+        int64_t capacity = lineCapacity;
+        while (capacity < need) capacity += kLineStep;
+        if (capacity > kMaxLineCapacity) {
+          line[n] = '\0';
+          return report(kReadError);
+        }
+        char* grown = new (std::nothrow) char[capacity];
+        if (!grown) return report(kNoBuffer);
+        std::memcpy(grown, line, static_cast<size_t>(n));
+        delete[] line;
+        line = grown;
+        lineCapacity = static_cast<int32_t>(capacity);
+      }
+      std::memcpy(line + n, p, length);
+      n += static_cast<int32_t>(length);
+      readSize += static_cast<int64_t>(length);
+      blockPos += static_cast<int64_t>(length);
+    }
+    if (q == end) continue;
+    char c = *q;
+    if (c == '\0') {
+      line[n] = '\0';
+      return report(kCorrupt);
+    }
+    ++blockPos;
+    ++readSize;
+    // CR LF is one line end; a lone CR or LF is one too.
+    if (c == '\r' || !lastWasCR) ++lineEnds;
+    lastWasCR = c == '\r';
+    if (n > 0) {
+      line[n] = '\0';
+      recordLine = startLine;
+      return 0;
+    }
+  }
+}
+
+void KVTextDatabase::ParseStr(char* text, T_KVPtrList<char>* list) {
+  char previous = 0;
+  bool quoted = false;
+  char* start = text;
+  int32_t raw = 0;
+  char* p = text;
+  for (; *p; ++p) {
+    char c = *p;
+    if (isSeparator(c)) {
+      if (quoted) {
+        previous = c;
+        continue;
+      }
+      if (c != previous || !consecutiveAsOne) {
+        list->add(start);
+        ++raw;
+      }
+      previous = c;
+      *p = '\0';
+      start = p + 1;
+    } else if (textQualifier && c == textQualifier) {
+      if (!quoted) start = p + 1;
+      *p = '\0';
+      quoted = !quoted;
+      previous = 0;
+    } else {
+      previous = 0;
+    }
+  }
+  if (*start) list->add(start);
+  // A trailing empty field is not a field, but it still counts for the shape of the row.
+  rawFieldCount = raw + 1;
+}
+
+int KVTextDatabase::ReadRecords(T_KVPtrList<char>* list) {
+  if (int r = ReadNextLine()) return r;
+  if (line[0] == '\0') return kEnd;
+  ParseStr(line, list);
+  return 0;
+}
+
+int KVTextDatabase::ReadCaseRecord() {
+  fields.clear();
+  int r = ReadRecords(&fields);
+  if (r == 0 && expectedFields > 0 && rawFieldCount != expectedFields) {
+    cstr text(getErrorMessage(kCorrupt));
+    text << "\nLine " << static_cast<long long>(recordLine) << " has "
+         << static_cast<int32_t>(rawFieldCount) << " fields instead of " << expectedFields << ".";
+    if (m_error) m_error->error(text.c());
+    return kCorrupt;
+  }
+  return r;
+}
+
+int KVTextDatabase::GetVarNames(int32_t* count, KVStrList* names, T_KVList<int32_t>* kinds) {
+  varNames.clear();
+  kinds->clear();
+  *count = 0;
+  if (int r = CheckParameters()) return r;
+  if (int r = Rewind()) return r;
+  if (namesInFirstLine) {
+    fields.clear();
+    if (int r = ReadRecords(&fields)) return r;
+    *count = fields.getCount();
+    for (int32_t i = 0; i < fields.getCount(); ++i)
+      varNames.add(isBlankOnly(fields[i]) ? "F" : fields[i]);
+  }
+  for (int32_t scanned = 0; scanned < linesToScan; ++scanned) {
+    fields.clear();
+    int r = ReadRecords(&fields);
+    if (r == kEnd) break;
+    if (r) return r;
+    for (int32_t i = *count; i < fields.getCount(); ++i) varNames.add("F");
+    if (fields.getCount() > *count) *count = fields.getCount();
+    for (int32_t i = 0; i < fields.getCount(); ++i) {
+      if (i == kinds->getCount()) kinds->add(2);
+      char* field = fields[i];
+      bool text = (*kinds)[i] == 1;
+      char* mark = std::strchr(field, decimalSymbol);
+      bool decimal = mark != nullptr;
+      if (mark) *mark = '.';
+      double v;
+      if ((*field == '\0' || KVParseDecimal(field, &v)) && !isBlankOnly(field)) text = true;
+      if (text) (*kinds)[i] = 1;
+      else if (decimal) (*kinds)[i] = 0;
+    }
+  }
+  // A named column that no scanned line reached is read like one of blanks.
+  while (kinds->getCount() < *count) kinds->add(2);
+  if (int r = Rewind()) return r;
+  if (namesInFirstLine) {
+    if (int r = ReadNextLine()) return r;
+  }
+  // Names are matched ignoring case, so they must differ ignoring case.
+  for (int32_t j = 1; j < varNames.getCount(); ++j) {
+    auto taken = [&](const char* candidate) {
+      for (int32_t k = 0; k < j; ++k)
+        if (strcasequal(varNames[k], candidate)) return true;
+      return false;
+    };
+    if (!taken(varNames[j])) continue;
+    cstr base(varNames[j]);
+    cstr candidate;
+    for (long suffix = 2;; ++suffix) {
+      candidate = base;
+      candidate << suffix;
+      if (!taken(candidate)) break;
+    }
+    varNames.replace(j, candidate.c());
+  }
+  *names = varNames;
+  return 0;
+}
+
+int KVTextDatabase::GetHandles(const KVStrList& names, T_KVList<int32_t>* handles) {
+  handles->clear();
+  for (int32_t i = 0; i < names.getCount(); ++i) {
+    int32_t handle = varNames.find(names[i]);
+    if (handle < 0) return report(kReadError);
+    handles->add(handle);
+  }
+  return 0;
+}
+
+int KVTextDatabase::GetHandle(const cstr& name, int32_t* handle) {
+  *handle = varNames.find(name.c());
+  return *handle < 0 ? report(kReadError) : 0;
+}
+
+int KVTextDatabase::GetValue(int32_t handle, int32_t* value) {
+  if (handle < 0) return 1;
+  const char* field = GetField(handle);
+  if (!field || !*field) return kNoData;
+  return KVParseDecimalLong(field, value) ? kNoData : 0;
+}
+
+int KVTextDatabase::GetValue(int32_t handle, double* value) {
+  if (handle < 0) return 1;
+  char* field = handle < fields.getCount() ? fields[handle] : nullptr;
+  if (!field || !*field) return kNoData;
+  if (decimalSymbol != '.') {
+    if (char* mark = std::strchr(field, decimalSymbol)) *mark = '.';
+  }
+  return KVParseDecimal(field, value) ? kNoData : 0;
+}
+
+int KVTextDatabase::GetValueDate(int32_t handle, double* value, int type) {
+  if (handle < 0) return 1;
+  const char* field = GetField(handle);
+  if (!field) return kNoData;
+  double v;
+  if (KVParseOLEDate(field, type, &v)) return kCorrupt;
+  *value = v;
+  return 0;
+}
+
+int KVTextDatabase::GetValue(int32_t handle, cstr* value) {
+  if (handle < 0) return 1;
+  const char* field = GetField(handle);
+  *value = field ? field : "";
+  return field ? 0 : kNoData;
+}
