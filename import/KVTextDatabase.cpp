@@ -300,7 +300,7 @@ int KVTextDatabase::GetVarNames(int32_t* count, KVStrList* names, T_KVList<int32
     for (int32_t i = *count; i < fields.getCount(); ++i) varNames.add("F");
     if (fields.getCount() > *count) *count = fields.getCount();
     for (int32_t i = 0; i < fields.getCount(); ++i) {
-      if (i == kinds->getCount()) kinds->add(2);
+      if (i == kinds->getCount()) kinds->push(2);
       char* field = fields[i];
       bool text = (*kinds)[i] == 1;
       char* mark = std::strchr(field, decimalSymbol);
@@ -313,7 +313,7 @@ int KVTextDatabase::GetVarNames(int32_t* count, KVStrList* names, T_KVList<int32
     }
   }
   // A named column that no scanned line reached is read like one of blanks.
-  while (kinds->getCount() < *count) kinds->add(2);
+  while (kinds->getCount() < *count) kinds->push(2);
   if (int r = Rewind()) return r;
   if (namesInFirstLine) {
     if (int r = ReadNextLine()) return r;
@@ -333,7 +333,7 @@ int KVTextDatabase::GetVarNames(int32_t* count, KVStrList* names, T_KVList<int32
       candidate << suffix;
       if (!taken(candidate)) break;
     }
-    varNames.replace(j, candidate.c());
+    varNames.replaceIndex(candidate.c(), j);
   }
   *names = varNames;
   return 0;
@@ -344,7 +344,7 @@ int KVTextDatabase::GetHandles(const KVStrList& names, T_KVList<int32_t>* handle
   for (int32_t i = 0; i < names.getCount(); ++i) {
     int32_t handle = varNames.find(names[i]);
     if (handle < 0) return report(kReadError);
-    handles->add(handle);
+    handles->push(handle);
   }
   return 0;
 }
