@@ -551,6 +551,23 @@ bool KVDataBase::isFileUnknown(const unsigned char* bytes8) const {
   return std::memcmp(bytes8, m_unknownReal, 8) == 0;
 }
 
+// ---- record sets ----
+
+void KVDataBase::getExampleSetId(T_KVList<int32_t>& out) const {
+  out.clear();
+  for (int32_t id : m_layout.setIds) out.push(id);
+}
+
+void KVDataBase::getExampleSetNames(KVStrList& out) const {
+  out.clear();
+  for (const std::string& s : m_layout.setNames) out.add(s.c_str());
+}
+
+void KVDataBase::getExampleSetName(int32_t id, cstr& out) const {
+  int i = getId(id);
+  out = i < 0 ? "" : m_layout.setNames[size_t(i)].c_str();
+}
+
 // ---- records and weights ----
 
 int KVDataBase::getId(int32_t id) const {
