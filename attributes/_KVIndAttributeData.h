@@ -25,7 +25,7 @@ public:
 
     // Statistics of this object for the given records (0-based column indexes), handed to
     // KVIndNode::insertAttributeNode.
-    virtual void insertChildAttributeNode(KVIndNode* node, const T_KVList<long>* records) = 0;
+    virtual void insertChildAttributeNode(KVIndNode* node, const T_KVList<int32_t>* records) = 0;
     // Statistics with no records, handed to KVIndNode::attachAttributeNode.
     virtual void attachRootAttributeNode(KVIndNode* node) = 0;
     // A new, empty record set grouped by this object's values; the caller owns it.
@@ -50,14 +50,16 @@ public:
     int32_t getType() const { return m_type; }
     int isSymbolicType() const { return m_type == 0 || m_type == 1 ? 1 : 0; }
 
-    // Storage code for an object of the given type and value bounds.
-    static int32_t storageCode(int32_t type, double minValue, double maxValue);
-    // The column of the class that fits the object's type and storage code, taking over the
-    // values (a T_KVList of the storage's type, filled by KVDataBase::getValueLists). Ordered
-    // columns read their sorted order from the data base. Null for an unknown storage code.
-    static _KVIndAttributeData* create(KVDataBase* data, long object, int32_t storage, void* values,
+    // An empty T_KVList of the storage's element type (capacity and step 16), for
+    // KVDataBase::getValueLists; null for code 0 or an unknown code.
+    static void* newValueList(int32_t storage);
+    static void deleteValueList(int32_t storage, void* list);
+    // The column of the class that fits the object's type and storage code; it takes over
+    // values (made by newValueList and filled). Ordered columns read their sorted order from
+    // the data base. Null, with values deleted, for a storage code that fits no column.
+    static _KVIndAttributeData* create(KVDataBase* data, int32_t object, int32_t type, int32_t storage,
                                        T_KVList<double>* weights, T_KVList<int32_t>* recordNumbers,
-                                       _KVIndAttributeData** cache);
+                                       _KVIndAttributeData** cache, void* values);
 
 protected:
     T_KVList<double>* m_weights;

@@ -64,17 +64,17 @@ public:
     virtual int writeRange(KVBinStream& stream, const _KVIndRange* range);
     virtual void computeDistribution(T_KVList<double>* out, int counts);
     // Asked of the node of the object to analyze: the best cut of a tested ordered object.
-    virtual int bestCutsSymbolic(KVIndExampleSet* known, KVIndExampleSet* unknown, T_KVList<long>* ties,
-                                 double* power, double* khi2, T_KVList<long>* cuts, long tested);
-    virtual int bestCutNumeric(KVIndExampleSet* known, KVIndExampleSet* unknown, T_KVList<long>* ties,
-                               double* power, double* khi2, T_KVList<long>* cuts, long tested);
+    virtual int bestCutsSymbolic(KVIndExampleSet* known, KVIndExampleSet* unknown, T_KVList<int32_t>* ties,
+                                 double* power, double* khi2, T_KVList<int32_t>* cuts, long tested);
+    virtual int bestCutNumeric(KVIndExampleSet* known, KVIndExampleSet* unknown, T_KVList<int32_t>* ties,
+                               double* power, double* khi2, T_KVList<int32_t>* cuts, long tested);
     // Asked of the node of the object to analyze: the records grouped by class.
     virtual KVIndExampleSetByConcept* createExampleSetByConcept(const KVIndExampleSet& records) = 0;
-    virtual void evaluatePower(_KVIndAttributeNode* concept) = 0;
+    virtual void evaluatePower(_KVIndAttributeNode* conceptNode) = 0;
 
     // Evaluates when needed; *out (when given) becomes the power clamped to [0, 1], times the
     // object's weight when weighted. Returns the status.
-    int getPower(double* out, int weighted, _KVIndAttributeNode* concept);
+    int getPower(double* out, int weighted, _KVIndAttributeNode* conceptNode);
     int isAlreadyUsed() const { return m_alreadyUsed; }
     void setAlreadyUsed() { m_alreadyUsed = 1; }
     void resetPower() { m_computed = 0; }
@@ -84,7 +84,7 @@ public:
     int readPower(KVBinStream& stream);
     double attributeWeight() const;
     void getAttributeName(cstr* out, int32_t namePref) const;
-    const T_KVList<long>* getRecordNumbers() const;
+    const T_KVList<int32_t>* getRecordNumbers() const;
     KVIndExampleSetByConcept* createRootExampleSetByConcept() const;
 
     // Set by the tree node that takes this node.

@@ -1,0 +1,290 @@
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+#include "attributes/KVIndContingencyTable.h"
+#include "attributes/KVIndMomentsTable.h"
+#include "attributes/KVIndStorage.h"
+#include "attributes/_KVIndAttributeNode.h"
+#include "engine/KVIndExampleSet.h"
+#include "util/T_KVList.h"
+
+// Options of one threshold search, read once from the node's building options.
+struct KVIndCutOptions {
+    int32_t conceptUnknownIsValue = 0; // u: the unknown class counts as a class
+    int32_t unknownTreatmentPower = 1; // unknown values of the tested object weigh on the power
+    int32_t unknownTreatment = 2;      // mode of distributeUnknowns
+    int32_t khi2Test = 1;
+    double khi2Threshold = 0.1;
+    int32_t skipKhi2 = 0; // the tested object is forced at this node
+};
+
+// Tie runs of known records in value order: per run of equal values its first and last
+// positions, closed by n-1 (last run reaching the end) or n, then 0. Answers 1 when every value
+// is equal (or there is at most one record), leaving the list unclosed.
+template <class T>
+int kvindTieRuns(const T* values, const int32_t* known, long n, T_KVList<int32_t>& ties)
+{
+    ties.clear();
+    if (n <= 1)
+        return 1;
+    bool inRun = false;
+    T previous = values[known[0]];
+    for (long p = 1; p < n; ++p) {
+        const T v = values[known[p]];
+        const bool equal = v == previous;
+        if (equal != inRun) {
+            ties.push(int32_t(p - 1));
+            inRun = equal;
+        }
+        previous = v;
+    }
+    if (ties.getCount() == 1 && ties[0] == 0)
+        return 1;
+    ties.push(int32_t(inRun ? n - 1 : n));
+    ties.push(0);
+    return 0;
+}
+
+namespace kvind_detail {
+// Walks the tie-run list alongside increasing positions.
+struct TieWalk {
+    const int32_t* t;
+    long count;
+    long next = 0;     // index of the next entry to pass
+    bool inside = false;
+
+    TieWalk(const T_KVList<int32_t>& ties) : t(ties.getList()), count(ties.getCount()) {}
+    // Whether a cut just before position p falls between equal values; p never decreases.
+    bool insideAt(long p)
+    {
+        while (next < count - 1 && t[next] < p) {
+            inside = !inside;
+            ++next;
+        }
+        return inside;
+    }
+};
+
+struct Group {
+    int32_t code;
+    double weight;
+    int32_t end;
+};
+
+inline std::vector<Group>& groupScratch()
+{
+    static thread_local std::vector<Group> groups;
+    return groups;
+}
+} // namespace kvind_detail
+
+// Best binary threshold of a tested ordered object against a symbolic object to analyze whose
+// class codes are conceptCodes (k values, the unknown class k). Returns a power status.
+template <class Tc>
+int kvindBestCutsSymbolic(const Tc* conceptCodes, uint32_t k, const KVIndExampleSet& known,
+                          const KVIndExampleSet* unknown, const T_KVList<int32_t>& ties,
+                          const KVIndCutOptions& options, double* power, double* khi2, T_KVList<int32_t>* cuts)
+{
+    using kvind_detail::Group;
+    const long n = known.getCount();
+    const int32_t* rec = known.getRecords().getList();
+    const KVIndWeightReader weight(known);
+    const uint32_t nv = k + (options.conceptUnknownIsValue ? 1 : 0);
+
+    // Groups: stretches of one class, never crossing the edge of a tie run.
+    std::vector<Group>& groups = kvind_detail::groupScratch();
+    groups.clear();
+    {
+        const int32_t* t = ties.getList();
+        const long tc = ties.getCount();
+        long next = 0;   // next entry of the tie list
+        long runEnd = -1;
+        bool inRun = false;
+        for (long p = 0; p < n; ++p) {
+            bool edge = p == 0;
+            if (inRun && p > runEnd) {
+                inRun = false;
+                edge = true;
+            }
+            if (!inRun && next < tc - 1 && t[next] == p) {
+                inRun = true;
+                runEnd = t[next + 1];
+                next += 2;
+                edge = true;
+            }
+            const int32_t code = int32_t(conceptCodes[rec[p]]);
+            const double w = weight(p, rec[p]);
+            if (!edge && groups.back().code == code) {
+                groups.back().weight += w;
+                groups.back().end = int32_t(p + 1);
+            } else {
+                groups.push_back(Group{code, w, int32_t(p + 1)});
+            }
+        }
+    }
+    if (groups.size() < 2) {
+        *power = 0.0;
+        return kKVIndPowerCannotCut;
+    }
+
+    KVIndContingencyTable table(4, long(nv));
+    table.clear();
+    for (const Group& g : groups)
+        table.cell(g.code, 1) += g.weight;
+    if (options.unknownTreatmentPower == 1 && unknown) {
+        const int32_t* urec = unknown->getRecords().getList();
+        const KVIndWeightReader uweight(*unknown);
+        for (long i = 0; i < unknown->getCount(); ++i)
+            table.cell(long(conceptCodes[urec[i]]), 2) += uweight(i, urec[i]);
+    }
+    table.computeMargins();
+    const long totalsRow = long(nv) + 1;
+    const bool considerUnknowns =
+        options.unknownTreatmentPower == 1 && table.cell(totalsRow, 2) >= kKVIndMinWeight;
+
+    double best = 0.0;
+    long bestGroup = -1;
+    KVIndContingencyTable bestTable(4, long(nv));
+    KVIndContingencyTable saved(4, long(nv));
+    kvind_detail::TieWalk walk(ties);
+    for (size_t i = 0; i + 1 < groups.size(); ++i) {
+        const Group& g = groups[i];
+        table.cell(g.code, 0) += g.weight;
+        table.cell(g.code, 1) -= g.weight;
+        if (uint32_t(g.code) != nv) {
+            table.cell(totalsRow, 0) += g.weight;
+            table.cell(totalsRow, 1) -= g.weight;
+        }
+        if (walk.insideAt(g.end))
+            continue;
+        if (considerUnknowns) {
+            saved = table;
+            table.distributeUnknowns(options.unknownTreatment);
+        }
+        double p = 0.0;
+        if (table.power(&p) == 0 && p > best) {
+            best = p;
+            bestGroup = long(i);
+            bestTable = table;
+        }
+        if (considerUnknowns)
+            table = saved;
+    }
+    if (bestGroup < 0)
+        return kKVIndPowerCannotCut;
+    cuts->push(groups[size_t(bestGroup)].end);
+    if (!options.skipKhi2 && options.khi2Test) {
+        double x = 0.0;
+        if (bestTable.khi2(&x) != 0) {
+            *khi2 = -1.0;
+            return kKVIndPowerNotSignificant;
+        }
+        *khi2 = x;
+        if (!KVIndContingencyTable::khi2Significant(bestTable.khi2Probability(x), options.khi2Threshold))
+            return kKVIndPowerNotSignificant;
+    }
+    *power = best;
+    return kKVIndPowerComputed;
+}
+
+// Best binary threshold of a tested ordered object against a numeric object to analyze
+// whose values are y (storage Ty). Returns a power status.
+template <class Ty>
+int kvindBestCutNumeric(const Ty* y, const KVIndExampleSet& known, const KVIndExampleSet* unknown,
+                        const T_KVList<int32_t>& ties, const KVIndCutOptions& options, double* power,
+                        T_KVList<int32_t>* cuts)
+{
+    using S = KVIndStorage<Ty>;
+    const long n = known.getCount();
+    const int32_t* rec = known.getRecords().getList();
+    const KVIndWeightReader weight(known);
+
+    // Sums are taken about a value near the records' own, so that squares of dates and large
+    // integers keep their precision; deviations do not depend on it.
+    double shift = 0.0;
+    {
+        double s = 0.0;
+        long m = 0;
+        const long step = n > 64 ? n / 64 : 1;
+        for (long p = 0; p < n; p += step) {
+            const Ty v = y[rec[p]];
+            if (!S::isUnknown(v, 0)) {
+                s += S::toDouble(v);
+                ++m;
+            }
+        }
+        if (m)
+            shift = s / double(m);
+    }
+
+    KVIndMomentsTable table(4);
+    table.clear();
+    if (unknown) {
+        const int32_t* urec = unknown->getRecords().getList();
+        const KVIndWeightReader uweight(*unknown);
+        for (long i = 0; i < unknown->getCount(); ++i) {
+            const Ty v = y[urec[i]];
+            const double w = uweight(i, urec[i]);
+            if (S::isUnknown(v, 0))
+                table.addUnknown(2, w);
+            else
+                table.add(2, w, S::toDouble(v) - shift);
+        }
+    }
+    for (long p = 0; p < n; ++p) {
+        const Ty v = y[rec[p]];
+        const double w = weight(p, rec[p]);
+        if (S::isUnknown(v, 0))
+            table.addUnknown(1, w);
+        else
+            table.add(1, w, S::toDouble(v) - shift);
+    }
+    table.computeTotals();
+    const bool considerUnknowns = options.unknownTreatmentPower == 1 && table.cell(3, 2) >= kKVIndMinWeight;
+
+    double best = 0.0;
+    long bestPos = -1;
+    KVIndMomentsTable saved(4);
+    kvind_detail::TieWalk walk(ties);
+    double* c = table.getCells();
+    for (long i = 0; i + 1 < n; ++i) {
+        const Ty v = y[rec[i]];
+        const double w = weight(i, rec[i]);
+        if (S::isUnknown(v, 0)) {
+            c[2 * 4 + 0] += w;
+            c[2 * 4 + 1] -= w;
+        } else {
+            const double d = S::toDouble(v) - shift;
+            const double wy = w * d, wyy = wy * d;
+            c[0] += wy;
+            c[1] -= wy;
+            c[4] += wyy;
+            c[5] -= wyy;
+            c[12] += w;
+            c[13] -= w;
+        }
+        if (walk.insideAt(i + 1))
+            continue;
+        double p = 0.0;
+        int status;
+        if (considerUnknowns) {
+            saved = table;
+            table.distributeUnknowns(options.unknownTreatment);
+            status = table.power(&p);
+            table = saved;
+        } else {
+            status = table.power(&p);
+        }
+        if (status == 0 && p > best) {
+            best = p;
+            bestPos = i;
+        }
+    }
+    if (bestPos < 0)
+        return kKVIndPowerCannotCut;
+    *power = best;
+    cuts->push(int32_t(bestPos + 1));
+    return kKVIndPowerComputed;
+}

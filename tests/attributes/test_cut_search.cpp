@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "attributes/KVIndCutSearch.h"
+
+namespace {
+// Records 0..n-1 in the given order, weights of their own when given.
+KVIndExampleSet makeSet(std::vector<int32_t> records, std::vector<double> weights = {})
+{
+    KVIndExampleSet s(nullptr);
+    for (int32_t r : records)
+        s.getRecords().push(r);
+    for (double w : weights)
+        s.getWeights().push(w);
+    return s;
+}
+
+KVIndExampleSet ordered(long n)
+{
+    std::vector<int32_t> r;
+    for (long i = 0; i < n; ++i)
+        r.push_back(int32_t(i));
+    return makeSet(r);
+}
+
+std::vector<int32_t> tiesOf(std::vector<double> values, int* allEqual = nullptr)
+{
+    T_KVList<int32_t> ties;
+    auto set = ordered(long(values.size()));
+    int r = kvindTieRuns(values.data(), set.getRecords().getList(), long(values.size()), ties);
+    if (allEqual)
+        *allEqual = r;
+    return std::vector<int32_t>(ties.getList(), ties.getList() + ties.getCount());
+}
+
+struct SymResult {
+    int status;
+    double power = -7, khi2 = -7;
+    std::vector<int32_t> cuts;
+};
+
+SymResult symbolic(std::vector<double> values, std::vector<unsigned char> classes, uint32_t k,
+                   KVIndCutOptions options = {}, std::vector<double> weights = {},
+                   const KVIndExampleSet* unknown = nullptr)
+{
+    std::vector<int32_t> r;
+    for (size_t i = 0; i < values.size(); ++i)
+        r.push_back(int32_t(i));
+    auto set = makeSet(r, weights);
+    T_KVList<int32_t> ties;
+    kvindTieRuns(values.data(), set.getRecords().getList(), long(values.size()), ties);
+    T_KVList<int32_t> cuts;
+    SymResult res;
+    res.status = kvindBestCutsSymbolic(classes.data(), k, set, unknown, ties, options, &res.power, &res.khi2, &cuts);
+    res.cuts.assign(cuts.getList(), cuts.getList() + cuts.getCount());
+    return res;
+}
+} // namespace
+
+TEST(TieRuns, ListsRunsAndClosesTheList)
+{
+    EXPECT_EQ(tiesOf({5, 7, 7, 7, 9}), (std::vector<int32_t>{1, 3, 5, 0}));
+    EXPECT_EQ(tiesOf({5, 7, 7, 9, 9}), (std::vector<int32_t>{1, 2, 3, 4, 0}));
+    EXPECT_EQ(tiesOf({1, 2, 3}), (std::vector<int32_t>{3, 0}));
+    EXPECT_EQ(tiesOf({4, 4, 5}), (std::vector<int32_t>{0, 1, 3, 0}));
+    int all = 0;
+    tiesOf({4, 4, 4}, &all);
+    EXPECT_EQ(all, 1);
+    tiesOf({4}, &all);
+    EXPECT_EQ(all, 1);
+    tiesOf({4, 4, 5}, &all);
+    EXPECT_EQ(all, 0);
+}
+
+TEST(BestCutSymbolic, HandComputedCases)
+{
+    KVIndCutOptions noTest;
+    noTest.khi2Test = 0;
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        std::vector<unsigned char> classes;
+        int status;
+        double power;
+        std::vector<int32_t> cuts;
+    } cases[] = {
+        {"one class: one group", {1, 2, 3, 4}, {0, 0, 0, 0}, 8, 0.0, {}},
+        {"a a b b", {1, 2, 3, 4}, {0, 0, 1, 1}, 0, 0.5, {2}},
+        {"ties a b a b: only cut has gain 0", {1, 1, 2, 2}, {0, 1, 0, 1}, 8, -7, {}},
+        // Cuts at 1 and 3 both give 1/6; the leftmost wins.
+        {"equal gains: leftmost", {1, 2, 3, 4}, {0, 1, 1, 0}, 0, 1.0 / 6.0, {1}},
+    };
+    for (auto& c : cases) {
+        SymResult r = symbolic(c.values, c.classes, 2, noTest);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_NEAR(r.power, c.power, 1e-12) << c.name;
+        EXPECT_EQ(r.cuts, c.cuts) << c.name;
+    }
+}
+
+TEST(BestCutSymbolic, ChiSquareGate)
+{
+    KVIndCutOptions options; // khi2Test 1 at 0.1
+    // 4 records a a b b: 2x2 table [[2,0],[0,2]] -> statistic 4, p < 0.05: significant.
+    SymResult ok = symbolic({1, 2, 3, 4}, {0, 0, 1, 1}, 2, options);
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_NEAR(ok.khi2, 4.0, 1e-12);
+    // a b a b b a: best cut is weak; not significant, power untouched, cut appended.
+    SymResult weak = symbolic({1, 2, 3, 4, 5, 6}, {0, 1, 0, 1, 1, 0}, 2, options);
+    EXPECT_EQ(weak.status, 3);
+    EXPECT_EQ(weak.power, -7);
+    EXPECT_EQ(weak.cuts.size(), 1u);
+    EXPECT_GE(weak.khi2, 0.0);
+    options.skipKhi2 = 1;
+    SymResult forced = symbolic({1, 2, 3, 4, 5, 6}, {0, 1, 0, 1, 1, 0}, 2, options);
+    EXPECT_EQ(forced.status, 0) << "a forced object is never refused";
+    EXPECT_EQ(forced.khi2, -7) << "and its chi-square value is not written";
+}
+
+TEST(BestCutSymbolic, UnknownClassMovesWithoutTouchingTotals)
+{
+    KVIndCutOptions noTest;
+    noTest.khi2Test = 0;
+    // Class code 2 is the unknown class (k = 2): a a ? b b.
+    SymResult r = symbolic({1, 2, 3, 4, 5}, {0, 0, 2, 1, 1}, 2, noTest);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NEAR(r.power, 0.5, 1e-12);
+    EXPECT_EQ(r.cuts, (std::vector<int32_t>{2})) << "the leftmost of the equal cuts around the unknown class";
+}
+
+TEST(BestCutSymbolic, UnknownTestedValuesDistributed)
+{
+    KVIndCutOptions opts;
+    opts.khi2Test = 0;
+    std::vector<unsigned char> classes = {0, 0, 1, 1, 0, 1};
+    // Records 4 and 5 have an unknown tested value.
+    KVIndExampleSet unknown = makeSet({4, 5});
+    std::vector<int32_t> r = {0, 1, 2, 3};
+    auto set = makeSet(r);
+    std::vector<double> values = {1, 2, 3, 4};
+    T_KVList<int32_t> ties;
+    kvindTieRuns(values.data(), set.getRecords().getList(), 4, ties);
+    T_KVList<int32_t> cuts;
+    double power = -1, khi2 = -1;
+    opts.unknownTreatment = 2;
+    EXPECT_EQ(kvindBestCutsSymbolic(classes.data(), 2, set, &unknown, ties, opts, &power, &khi2, &cuts), 0);
+    // Unknowns spread half/half: left a 2.5 b .5, right a .5 b 2.5 -> gain 0.5 - 6*(1-(6.25+.25)/9)/6.
+    EXPECT_NEAR(power, 0.5 - (1.0 - 6.5 / 9.0), 1e-12);
+    opts.unknownTreatmentPower = 0;
+    cuts.clear();
+    EXPECT_EQ(kvindBestCutsSymbolic(classes.data(), 2, set, &unknown, ties, opts, &power, &khi2, &cuts), 0);
+    EXPECT_NEAR(power, 0.5, 1e-12) << "ignored entirely";
+}
+
+TEST(BestCutNumeric, HandComputedCases)
+{
+    auto run = [](std::vector<double> values, std::vector<double> y, double* power, std::vector<int32_t>* cutsOut,
+                  const KVIndExampleSet* unknown = nullptr, KVIndCutOptions opts = {}) {
+        auto set = ordered(long(values.size()));
+        T_KVList<int32_t> ties;
+        kvindTieRuns(values.data(), set.getRecords().getList(), long(values.size()), ties);
+        T_KVList<int32_t> cuts;
+        int s = kvindBestCutNumeric(y.data(), set, unknown, ties, opts, power, &cuts);
+        cutsOut->assign(cuts.getList(), cuts.getList() + cuts.getCount());
+        return s;
+    };
+    double p = -1;
+    std::vector<int32_t> cuts;
+    EXPECT_EQ(run({1, 2, 3, 4}, {1, 1, 5, 5}, &p, &cuts), 0);
+    EXPECT_DOUBLE_EQ(p, 1.0);
+    EXPECT_EQ(cuts, (std::vector<int32_t>{2}));
+    // Ties 1 1 2 2: only the middle cut is evaluated, even though y favours another.
+    EXPECT_EQ(run({1, 1, 2, 2}, {0, 9, 9, 9}, &p, &cuts), 0);
+    EXPECT_EQ(cuts, (std::vector<int32_t>{2}));
+    // Symmetric y: equal powers at cuts 1 and 3; the smaller wins.
+    EXPECT_EQ(run({1, 2, 3, 4}, {0, 5, 5, 0}, &p, &cuts), 0);
+    EXPECT_EQ(cuts, (std::vector<int32_t>{1}));
+    // Unknown y left of every cut: no cut has two parts with known y.
+    const double u = kvindUnknownReal();
+    p = -1;
+    EXPECT_EQ(run({1, 2, 3}, {u, u, 4}, &p, &cuts), 8);
+    EXPECT_EQ(p, -1);
+    // Negative integers keep their sign.
+    std::vector<double> vals = {1, 2, 3, 4};
+    std::vector<short> ys = {-5, -5, 5, 5};
+    auto set = ordered(4);
+    T_KVList<int32_t> ties;
+    kvindTieRuns(vals.data(), set.getRecords().getList(), 4, ties);
+    T_KVList<int32_t> c2;
+    EXPECT_EQ(kvindBestCutNumeric(ys.data(), set, nullptr, ties, KVIndCutOptions{}, &p, &c2), 0);
+    EXPECT_DOUBLE_EQ(p, 1.0);
+}
+
+TEST(BestCutNumeric, LargeValuesKeepPrecision)
+{
+    // Dates near 45000 with tenths apart: the stable sums find the obvious cut with power < 1.
+    std::vector<double> values, y;
+    for (int i = 0; i < 200; ++i) {
+        values.push_back(i);
+        y.push_back(i < 100 ? 45000.1 + (i % 2) * 0.01 : 46000.5 + (i % 2) * 0.01);
+    }
+    auto set = ordered(200);
+    T_KVList<int32_t> ties, cuts;
+    kvindTieRuns(values.data(), set.getRecords().getList(), 200, ties);
+    double p = -1;
+    EXPECT_EQ(kvindBestCutNumeric(y.data(), set, nullptr, ties, KVIndCutOptions{}, &p, &cuts), 0);
+    EXPECT_EQ(cuts[0], 100);
+    EXPECT_LE(p, 1.0);
+    EXPECT_GT(p, 0.99);
+}
