@@ -1,0 +1,313 @@
+#include "app/CVorelApp.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QPrinter>
+
+#include "app/CAboutDlg.h"
+#include "app/CMainFrame.h"
+#include "app/CProfileSection.h"
+#include "app/CStartupSplash.h"
+#include "app/CVorelCommandLineInfo.h"
+#include "app/CWindowPlacementRecord.h"
+#include "app/KVSysPrintDialog.h"
+#include "app/LanguageBinders.h"
+#include "app/VorelFlags.h"
+#include "app/platform/BuiltinResources.h"
+#include "app/platform/CDocTemplate.h"
+#include "app/platform/CDocument.h"
+#include "app/platform/CPrompt.h"
+#include "app/platform/CView.h"
+#include "app/platform/CommandIds.h"
+#include "app/platform/VorelResources.h"
+#include "util/KVStrList.h"
+
+namespace {
+CVorelApp* gApp = nullptr;
+
+QString profileValue(const char* section, const char* entry) {
+    QString v;
+    CProfileSection(QLatin1String(section)).ReadValue(QLatin1String(entry), v);
+    return v;
+}
+
+QString withSlash(QString folder) {
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return folder;
+}
+}  // namespace
+
+static void initResources() { Q_INIT_RESOURCE(vorel); }
+
+CVorelApp::CVorelApp() {
+    gApp = this;
+    initResources();  // the resources live in a static library
+    RegisterShellResources();
+    VorelRes::InstallLibraryHook();
+    OnCommand(Cmd::FileNew, [this] { OnFileNew(); });
+    OnCommand(Cmd::FileOpen, [this] { OnFileOpen(); });
+    OnCommand(Cmd::FilePrintSetup, [this] { OnFilePrintSetup(); });
+    OnCommand(Cmd::AppAbout, [this] { OnAppAbout(); });
+    OnCommand(Cmd::AppExit, [this] {
+        if (m_pMainWnd) m_pMainWnd->close();
+    });
+    OnCommandRange(
+        Cmd::FileMruFirst, Cmd::FileMruLast,
+        [this](int id) {
+            const int index = id - Cmd::FileMruFirst;
+            if (index >= m_recent.Files().size()) return;
+            const QString path = m_recent.Files()[index];
+            if (!OpenDocumentFile(path) && !QFileInfo::exists(path)) {
+                m_recent.Remove(index);
+                m_recent.WriteList();
+                if (m_pMainWnd) m_pMainWnd->UpdateRecentFiles();
+            }
+        },
+        [this](CCmdUI& ui) { ui.Enable(ui.Id() - Cmd::FileMruFirst < m_recent.Files().size()); });
+}
+
+CVorelApp::~CVorelApp() {
+    if (qApp) qApp->removeEventFilter(this);
+    delete m_pMainWnd;
+    m_template.reset();
+    if (gApp == this) gApp = nullptr;
+}
+
+CVorelApp* CVorelApp::Instance() { return gApp; }
+
+bool CVorelApp::IsValidLanguageCode(const QString& code) {
+    if (code.size() < 2 || code.size() > 3) return false;
+    for (QChar c : code)
+        if (c < QLatin1Char('A') || c > QLatin1Char('Z')) return false;
+    return true;
+}
+
+QString CVorelApp::GetLanguage() { return profileValue("Orevane", "Language").toUpper(); }
+
+QString CVorelApp::GetLanguageLibraryPath(const QString& code) {
+    if (code == QLatin1String("EN") || !IsValidLanguageCode(code)) return QString();
+    const QString folder = profileValue("Orevane", "LangPath");
+    // Only the configured folder: never the loader's own search path or the working folder.
+    if (folder.isEmpty() || !QDir::isAbsolutePath(QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/'))))
+        return QString();
+    return withSlash(folder) + QStringLiteral("DOVRIN") + code + QStringLiteral(".so");
+}
+
+QString CVorelApp::GetHelpFilePath(const QString& code) {
+    const QString name = QStringLiteral("DOVRIN") + code + QStringLiteral(".html");
+    const QString folder = profileValue("Orevane", "Help");
+    return folder.isEmpty() ? name : withSlash(folder) + name;
+}
+
+int CVorelApp::GetLanguages(KVStrList* names, KVStrList* codes) const {
+    names->clear();
+    codes->clear();
+    QStringList entries;
+    CProfileSection section(QStringLiteral("Language"));
+    section.GetEntries(&entries);
+    for (const QString& e : entries) {
+        QString code;
+        section.ReadValue(e, code);
+        names->add(e.toLatin1().constData());
+        codes->add(code.toLatin1().constData());
+    }
+    return 0;
+}
+
+int CVorelApp::GetLanguageCode(const QString& name, QString* code) const {
+    CProfileSection(QStringLiteral("Language")).ReadValue(name, *code);
+    return 0;
+}
+
+int CVorelApp::GetLanguageName(QString* name) const {
+    KVStrList names, codes;
+    GetLanguages(&names, &codes);
+    const int32_t at = codes.find(GetLanguage().toLatin1().constData());
+    *name = at >= 0 ? QString::fromLatin1(names[at]) : QString();
+    return 0;
+}
+
+bool CVorelApp::LoadLanguageLibrary(const QString& path, const QString& code) {
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || !IsValidLanguageCode(code)) return false;
+    auto* lib = new QLibrary(path);
+    if (!lib->load()) {
+        delete lib;
+        return false;
+    }
+    m_language = lib;
+    const QByteArray symbol = QByteArray(kLanguageResourceSymbol) + code.toLatin1();
+    if (auto* table = reinterpret_cast<const VorelResource*>(lib->resolve(symbol.constData())))
+        VorelRes::SetLanguageTable(table);
+    RunLanguageBinders(*lib, code);
+    return true;
+}
+
+QPrinter* CVorelApp::Printer() {
+    if (!m_printer) m_printer = std::make_unique<QPrinter>();
+    return m_printer.get();
+}
+
+bool CVorelApp::RouteCommand(int id) { return m_pMainWnd ? m_pMainWnd->RouteCommand(id) : false; }
+
+bool CVorelApp::InitInstance(const QStringList& arguments) {
+    // Language: the library's texts stand in for the built-in ones when it loads.
+    const QString code = GetLanguage();
+    const QString library = GetLanguageLibraryPath(code);
+    if (!library.isEmpty()) LoadLanguageLibrary(library, code);
+
+    m_helpPath = GetHelpFilePath(code);
+
+    CVorelCommandLineInfo cmdInfo;
+    cmdInfo.ParseCommandLine(arguments);
+    gShowSplash = cmdInfo.m_bShowSplash ? 1 : 0;
+
+    m_recent.ReadList();
+
+    // The project document plugs its factories in here; until then projects cannot be made.
+    m_template = std::make_unique<CDocTemplate>(Res::ProjectType, CDocTemplate::DocumentFactory{},
+                                                CDocTemplate::ViewFactory{});
+
+    auto* frame = new CMainFrame;
+    if (!frame->OnCreate()) {
+        delete frame;
+        return false;
+    }
+    m_pMainWnd = frame;
+    Prompt::SetOwner(frame);
+    frame->RemoveMenuItem(Res::ProjectType, Cmd::CopyTreePicture);
+    frame->LoadBarState();
+    m_template->SetWorkArea(frame->WorkArea());
+    m_template->onPathRecorded = [this](const QString& path) {
+        m_recent.Add(path);
+        m_recent.WriteList();
+        if (m_pMainWnd) m_pMainWnd->UpdateRecentFiles();
+    };
+    frame->UpdateRecentFiles();
+
+    if (qApp) {
+        qApp->installEventFilter(this);
+        if (auto* dispatcher = QAbstractEventDispatcher::instance())
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &CVorelApp::RunIdle);
+    }
+
+    CWindowPlacementRecord placement;
+    if (placement.Read(QStringLiteral("MainPlacement")) == 0)
+        placement.Apply(frame);
+    else
+        frame->show();
+    CStartupSplash::ShowSplash(frame);
+    frame->update();
+
+    // Without a file nothing is opened and no wizard starts.
+    if (!cmdInfo.m_strFileName.isEmpty() && !OpenDocumentFile(cmdInfo.m_strFileName)) return false;
+
+    gSwitchWizardNP = 0;
+    return true;
+}
+
+bool CVorelApp::eventFilter(QObject* target, QEvent* event) { return PreTranslateMessage(target, event); }
+
+bool CVorelApp::PreTranslateMessage(QObject* target, QEvent* event) {
+    return CStartupSplash::PreTranslateAppMessage(target, event);
+}
+
+bool CVorelApp::OnIdle(long count) {
+    const bool baseMore = count < 1;
+    if (count == 0 && m_pMainWnd) m_pMainWnd->UpdateCommandUI();
+    return count != 1000 ? true : baseMore;
+}
+
+void CVorelApp::RunIdle() {
+    if (m_inIdle) return;
+    m_inIdle = true;
+    for (long count = 0; OnIdle(count); ++count) {
+    }
+    m_inIdle = false;
+}
+
+CVorelApp::OpenRoute CVorelApp::RouteFor(const QString& path, QString* projectPath) {
+    const QString normal = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString name = normal.section(QLatin1Char('/'), -1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot < 0 ? QString() : name.mid(dot + 1);
+    auto is = [&ext](const char* e) { return ext.compare(QLatin1String(e), Qt::CaseInsensitive) == 0; };
+    if (is("vrd")) {
+        if (projectPath) *projectPath = normal.left(normal.size() - ext.size()) + QStringLiteral("vrp");
+        return OpenRoute::DataFile;
+    }
+    if (is("txt") || is("csv") || is("asc")) return OpenRoute::TextFile;
+    return OpenRoute::Standard;
+}
+
+CDocument* CVorelApp::OpenDocumentFile(const QString& path) {
+    if (!m_template) return nullptr;
+    QString project;
+    switch (RouteFor(path, &project)) {
+        case OpenRoute::DataFile:
+            gSwitchDS = 0;
+            return m_template->OpenDocumentFile(project);
+        case OpenRoute::TextFile: {
+            CStartupSplash::HideSplash();
+            if (!m_template->HasDocumentClass()) {
+                Prompt::MessageBoxId(Ids::NoProjectDocument);
+                return nullptr;
+            }
+            CDocument* doc = m_template->CreateNewDocument();
+            CMDIChildFrame* frame = nullptr;
+            if (doc) {
+                const bool autoDelete = doc->m_bAutoDelete;
+                doc->m_bAutoDelete = false;
+                frame = m_template->CreateNewFrame(doc);
+                doc->m_bAutoDelete = autoDelete;
+            }
+            if (!doc || !frame) {
+                Prompt::MessageBoxId(Ids::FailedEmptyDocument);
+                delete doc;
+                return nullptr;
+            }
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const bool ok = doc->OnOpenDocument(path);
+            QApplication::restoreOverrideCursor();
+            gSwitchDS = 0;
+            if (!ok) {
+                doc->OnCloseDocument();
+                return nullptr;
+            }
+            m_template->InitialUpdateFrame(frame, doc, true);
+            return doc;
+        }
+        case OpenRoute::Standard: break;
+    }
+    gSwitchDS = 0;
+    return m_template->OpenDocumentFile(path);
+}
+
+void CVorelApp::CloseAllDocuments() {
+    if (m_template) m_template->CloseAllDocuments();
+}
+
+void CVorelApp::OnFileNew() {
+    if (m_template) m_template->OpenDocumentFile(QString());
+}
+
+void CVorelApp::OnFileOpen() {
+    if (!m_template) return;
+    const QString filter = m_template->GetDocString(3) + QStringLiteral(";;") + VorelRes::String(Ids::AllFilesFilter);
+    const QString path = Prompt::GetOpenFileName(QStringLiteral("Open"), filter);
+    if (!path.isEmpty()) OpenDocumentFile(path);
+}
+
+void CVorelApp::OnFilePrintSetup() {
+    KVSysPrintDialog dlg(true, 0, m_pMainWnd, Printer());
+    dlg.Run();
+}
+
+void CVorelApp::OnAppAbout() {
+    CAboutDlg dlg(m_pMainWnd);
+    dlg.DoModal();
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "app/platform/CCmdTarget.h"
+#include "app/platform/CRecentFileList.h"
+
+class CDocTemplate;
+class CDocument;
+class CMainFrame;
+class KVStrList;
+class QLibrary;
+class QPrinter;
+
+// The application: start-up, the application commands, the idle rule and how an opened file's
+// extension decides what happens to it.
+class CVorelApp : public QObject, public CCmdTarget {
+    Q_OBJECT
+public:
+    CVorelApp();
+    ~CVorelApp() override;
+    static CVorelApp* Instance();
+
+    // Start-up; false ends the program. The arguments exclude the program name.
+    bool InitInstance(const QStringList& arguments);
+    // The splash's key-and-mouse test; true consumes the event.
+    bool PreTranslateMessage(QObject* target, QEvent* event);
+    // True while more idle calls are wanted.
+    bool OnIdle(long count);
+    CDocument* OpenDocumentFile(const QString& path);
+    void CloseAllDocuments();
+    static int KeepBackups() { return 1; }
+
+    enum class OpenRoute { DataFile, TextFile, Standard };
+    // The route an opened file takes by its extension; for a data file also the project's path.
+    static OpenRoute RouteFor(const QString& path, QString* projectPath = nullptr);
+
+    static QString GetLanguage();
+    static bool IsValidLanguageCode(const QString& code);
+    // Empty for "EN" and for any code that is not 2 or 3 letters A-Z or whose folder is not absolute.
+    static QString GetLanguageLibraryPath(const QString& code);
+    static QString GetHelpFilePath(const QString& code);
+    int GetLanguages(KVStrList* names, KVStrList* codes) const;
+    int GetLanguageCode(const QString& name, QString* code) const;
+    int GetLanguageName(QString* name) const;
+    // Loads a language library and takes its texts and message tables; false when it cannot be loaded.
+    bool LoadLanguageLibrary(const QString& path, const QString& code);
+    bool LanguageLoaded() const { return m_language != nullptr; }
+
+    CMainFrame* MainFrame() const { return m_pMainWnd; }
+    CDocTemplate* DocTemplate() const { return m_template.get(); }
+    CRecentFileList& RecentFiles() { return m_recent; }
+    const QString& HelpFilePath() const { return m_helpPath; }
+    QPrinter* Printer();
+    // Runs a command through the main frame's routing.
+    bool RouteCommand(int id);
+
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFilePrintSetup();
+    void OnAppAbout();
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override;
+
+private:
+    void RunIdle();
+
+    CMainFrame* m_pMainWnd = nullptr;
+    QString m_helpPath;
+    std::unique_ptr<CDocTemplate> m_template;
+    CRecentFileList m_recent{4};
+    QLibrary* m_language = nullptr;  // never unloaded
+    std::unique_ptr<QPrinter> m_printer;
+    bool m_inIdle = false;
+};

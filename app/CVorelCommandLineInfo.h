@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// The command line: a file to open and the switches "quiet", "DS" and "wizardNP" in any letter
+// case. Switches begin with '-' (a '/' begins a path here); any other switch is ignored.
+class CVorelCommandLineInfo {
+public:
+    void ParseParam(const QString& param, bool isSwitch, bool isLast);
+    void ParseCommandLine(const QStringList& arguments);  // without the program name
+
+    QString m_strFileName;
+    bool m_bShowSplash = true;
+};

@@ -1,0 +1,7 @@
+#include "app/VorelFlags.h"
+
+int gShowSplash = 0;
+int gSwitchDS = 0;
+int gSwitchWizardNP = 0;
+int gProjectClosing = 0;
+int gSkipNextSave = 0;

@@ -1,0 +1,86 @@
+#include "app/platform/CDialog.h"
+
+#include <QWidget>
+
+namespace {
+const char* const kIdProperty = "vorelControlId";
+}
+
+void SetControlId(QWidget* control, int id) {
+    if (control) control->setProperty(kIdProperty, id);
+}
+
+int ControlId(const QWidget* control) {
+    if (!control) return -1;
+    const QVariant v = control->property(kIdProperty);
+    return v.isValid() ? v.toInt() : -1;
+}
+
+QWidget* FindControl(QWidget* parent, int id) {
+    if (!parent) return nullptr;
+    for (QWidget* w : parent->findChildren<QWidget*>())
+        if (ControlId(w) == id) return w;
+    return nullptr;
+}
+
+QWidget* CDataExchange::PrepareCtrl(int id) {
+    m_lastControl = FindControl(m_pDlgWnd, id);
+    return m_lastControl;
+}
+
+void CDataExchange::Fail() {
+    if (m_lastControl) m_lastControl->setFocus();
+    throw CDataExchangeFailed{};
+}
+
+CDialog::CDialog(int templateId, QWidget* parent) : QDialog(parent), m_templateId(templateId) {}
+
+bool CDialog::OnInitDialog() {
+    UpdateData(false);
+    return true;
+}
+
+bool CDialog::UpdateData(bool save) {
+    CDataExchange dx(this, save);
+    try {
+        DoDataExchange(&dx);
+    } catch (const CDataExchangeFailed&) {
+        return false;
+    }
+    return true;
+}
+
+int CDialog::DoModal() {
+    if (!m_initialised) {
+        m_initialised = true;
+        OnInitDialog();
+    }
+    return exec();
+}
+
+bool CDialog::Create(QWidget* parent) {
+    if (parent && parent != parentWidget()) setParent(parent, windowFlags() | Qt::Dialog);
+    setModal(false);
+    if (!m_initialised) {
+        m_initialised = true;
+        OnInitDialog();
+    }
+    m_created = true;
+    show();
+    return true;
+}
+
+bool CDialog::DestroyWindow() {
+    if (!m_created) return false;
+    m_created = false;
+    hide();
+    return true;
+}
+
+void CDialog::OnOK() {
+    if (UpdateData(true)) EndDialog(1);
+}
+
+void CDialog::OnCancel() { EndDialog(2); }
+
+void CDialog::EndDialog(int result) { QDialog::done(result); }

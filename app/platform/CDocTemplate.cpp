@@ -1,0 +1,121 @@
+#include "app/platform/CDocTemplate.h"
+
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <algorithm>
+
+#include "app/platform/CDocument.h"
+#include "app/platform/CPrompt.h"
+#include "app/platform/CView.h"
+#include "app/platform/CommandIds.h"
+#include "app/platform/VorelResources.h"
+
+CDocTemplate::CDocTemplate(unsigned resourceId, DocumentFactory document, ViewFactory view, FrameFactory frame)
+    : m_resourceId(resourceId), m_makeDocument(std::move(document)), m_makeView(std::move(view)),
+      m_makeFrame(std::move(frame)) {}
+
+CDocTemplate::~CDocTemplate() {
+    for (CDocument* d : m_documents) d->SetDocTemplate(nullptr);
+}
+
+void CDocTemplate::SetFactories(DocumentFactory document, ViewFactory view, FrameFactory frame) {
+    m_makeDocument = std::move(document);
+    m_makeView = std::move(view);
+    m_makeFrame = std::move(frame);
+}
+
+QString CDocTemplate::GetDocString(int index) const {
+    const QStringList fields = VorelRes::String(m_resourceId).split(QLatin1Char('\n'));
+    return index >= 0 && index < fields.size() ? fields[index] : QString();
+}
+
+void CDocTemplate::AddDocument(CDocument* d) {
+    if (std::find(m_documents.begin(), m_documents.end(), d) == m_documents.end()) m_documents.push_back(d);
+    d->SetDocTemplate(this);
+}
+
+void CDocTemplate::RemoveDocument(CDocument* d) {
+    m_documents.erase(std::remove(m_documents.begin(), m_documents.end(), d), m_documents.end());
+}
+
+void CDocTemplate::CloseAllDocuments() {
+    const std::vector<CDocument*> docs = m_documents;
+    for (CDocument* d : docs) d->OnCloseDocument();
+}
+
+CDocument* CDocTemplate::CreateNewDocument() {
+    if (!m_makeDocument) return nullptr;
+    CDocument* d = m_makeDocument();
+    if (d) AddDocument(d);
+    return d;
+}
+
+CMDIChildFrame* CDocTemplate::CreateNewFrame(CDocument* document) {
+    CView* view = m_makeView ? m_makeView(document) : new CView(document);
+    if (!view) return nullptr;
+    CMDIChildFrame* frame = m_makeFrame ? m_makeFrame(document, view) : new CMDIChildFrame(document, view);
+    if (!frame) {
+        delete view;
+        return nullptr;
+    }
+    if (m_area) m_area->addSubWindow(frame);
+    return frame;
+}
+
+void CDocTemplate::InitialUpdateFrame(CMDIChildFrame* frame, CDocument*, bool makeVisible) {
+    if (CView* v = frame->GetActiveView()) v->OnInitialUpdate();
+    if (makeVisible) {
+        frame->show();
+        if (m_area) m_area->setActiveSubWindow(frame);
+    }
+}
+
+CDocument* CDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible) {
+    if (!path.isEmpty()) {
+        for (CDocument* d : m_documents) {
+            if (d->GetPathName() == path) {
+                for (CView* v : d->Views())
+                    for (QWidget* w = v; w; w = w->parentWidget())
+                        if (auto* f = qobject_cast<CMDIChildFrame*>(w)) {
+                            if (m_area) m_area->setActiveSubWindow(f);
+                            break;
+                        }
+                return d;
+            }
+        }
+    }
+    if (!m_makeDocument) {
+        Prompt::MessageBoxId(Ids::NoProjectDocument);
+        return nullptr;
+    }
+    CDocument* doc = CreateNewDocument();
+    if (!doc) {
+        Prompt::MessageBoxId(Ids::FailedEmptyDocument);
+        return nullptr;
+    }
+    const bool autoDelete = doc->m_bAutoDelete;
+    doc->m_bAutoDelete = false;  // the document must outlive a failed frame creation
+    CMDIChildFrame* frame = CreateNewFrame(doc);
+    doc->m_bAutoDelete = autoDelete;
+    if (!frame) {
+        Prompt::MessageBoxId(Ids::FailedEmptyDocument);
+        delete doc;
+        return nullptr;
+    }
+    bool ok;
+    if (path.isEmpty()) {
+        doc->SetTitle(GetDocString(2));
+        ok = doc->OnNewDocument();
+    } else {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        ok = doc->OnOpenDocument(path);
+        QGuiApplication::restoreOverrideCursor();
+        if (ok) doc->SetPathName(path, true);
+    }
+    if (!ok) {
+        doc->OnCloseDocument();
+        return nullptr;
+    }
+    InitialUpdateFrame(frame, doc, makeVisible);
+    return doc;
+}

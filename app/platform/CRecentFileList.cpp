@@ -1,0 +1,36 @@
+#include "app/platform/CRecentFileList.h"
+
+#include "app/platform/CProfileFile.h"
+
+CRecentFileList::CRecentFileList(int size, QString section) : m_size(size), m_section(std::move(section)) {}
+
+void CRecentFileList::Add(const QString& path) {
+    if (path.isEmpty()) return;
+    m_files.removeAll(path);
+    m_files.prepend(path);
+    while (m_files.size() > m_size) m_files.removeLast();
+}
+
+void CRecentFileList::Remove(int index) {
+    if (index >= 0 && index < m_files.size()) m_files.removeAt(index);
+}
+
+void CRecentFileList::ReadList() {
+    m_files.clear();
+    CProfileFile& p = CProfileFile::Application();
+    for (int i = 1; i <= m_size; ++i) {
+        const QString f = p.Value(m_section, QStringLiteral("File%1").arg(i));
+        if (!f.isEmpty() && !m_files.contains(f)) m_files << f;
+    }
+}
+
+void CRecentFileList::WriteList() const {
+    CProfileFile& p = CProfileFile::Application();
+    for (int i = 1; i <= m_size; ++i) {
+        const QString key = QStringLiteral("File%1").arg(i);
+        if (i <= m_files.size())
+            p.SetValue(m_section, key, m_files[i - 1]);
+        else
+            p.RemoveEntry(m_section, key);
+    }
+}

@@ -1,0 +1,46 @@
+#include "app/platform/CView.h"
+
+#include <QCloseEvent>
+
+#include "app/platform/CDocument.h"
+#include "app/platform/CLongOperation.h"
+
+CView::CView(CDocument* document, QWidget* parent) : QWidget(parent), m_document(document) {
+    if (m_document) m_document->AddView(this);
+}
+
+CView::~CView() {
+    if (m_document) m_document->RemoveView(this);
+}
+
+void CView::OnUpdate(CView*, int, CObject*) { update(); }
+
+void CView::OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
+
+CMDIChildFrame::CMDIChildFrame(CDocument* document, CView* view) : m_document(document), m_view(view) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (view) setWidget(view);
+    if (document) {
+        setWindowTitle(document->GetTitle());
+        connect(document, &CDocument::titleChanged, this, &QWidget::setWindowTitle);
+    }
+}
+
+void CMDIChildFrame::closeEvent(QCloseEvent* event) {
+    if (CLongOperation::Running()) {
+        event->ignore();
+        return;
+    }
+    // Closing the last frame of a document closes the document.
+    CDocument* doc = m_view ? m_view->GetDocument() : nullptr;
+    if (doc && doc->Views().size() == 1) {
+        if (!doc->SaveModified()) {
+            event->ignore();
+            return;
+        }
+        event->ignore();  // the document closes its frames itself
+        doc->OnCloseDocument();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include <QMdiSubWindow>
+#include <QWidget>
+
+#include "app/platform/CCmdTarget.h"
+
+class CDocument;
+class CObject;
+
+class CView : public QWidget, public CCmdTarget {
+    Q_OBJECT
+public:
+    explicit CView(CDocument* document, QWidget* parent = nullptr);
+    ~CView() override;
+
+    CDocument* GetDocument() const { return m_document; }
+    void DetachDocument() { m_document = nullptr; }
+
+    // Called by the document's update; the default repaints.
+    virtual void OnUpdate(CView* sender, int hint, CObject* hintObject);
+    // Once, when the frame is first shown.
+    virtual void OnInitialUpdate();
+
+private:
+    CDocument* m_document;
+};
+
+// A project window: the frame around one view inside the main window's work area.
+class CMDIChildFrame : public QMdiSubWindow, public CCmdTarget {
+    Q_OBJECT
+public:
+    CMDIChildFrame(CDocument* document, CView* view);
+    CView* GetActiveView() const { return m_view; }
+    CDocument* GetActiveDocument() const { return m_document; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    CDocument* m_document;
+    CView* m_view;
+};

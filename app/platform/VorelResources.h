@@ -1,0 +1,66 @@
+#pragma once
+// Numbered resources of the program: strings, dialog texts and menus, with the built-in
+// English texts and their replacement from a language library.
+#include <QString>
+#include <QStringList>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One resource text. A table ends with an entry whose type is -1.
+struct VorelResource {
+    int32_t type;   // one of VorelResourceType
+    int32_t owner;  // dialog template or menu id; 0 for strings
+    int32_t id;     // string id, control id (0 the caption) or command id (menus, see below)
+    const char* text;  // Latin-1
+};
+
+enum VorelResourceType : int32_t {
+    kResString = 0,
+    kResDialogText = 1,
+    // Menu items in order: a pop-up title has id 0, a separator a null text and id 0,
+    // an item inside a pop-up its command id. Items follow their pop-up's title.
+    kResMenuPopup = 2,
+    kResMenuItem = 3,
+    kResEnd = -1,
+};
+
+// Export name of a language library's table: this prefix followed by the language code.
+inline constexpr const char* kLanguageResourceSymbol = "VorelResources_";
+// A loaded table is read up to its terminator and never past this many entries.
+inline constexpr std::size_t kMaxLanguageResources = 100000;
+
+namespace VorelRes {
+
+// Adds a built-in table (the program's own English texts); later tables add to earlier ones.
+void RegisterBuiltin(const VorelResource* table);
+// Texts of a language library, consulted before the built-in ones; null removes them.
+// Answers the number of entries taken, or -1 when the table has no terminator within the bound.
+long SetLanguageTable(const VorelResource* table, std::size_t bound = kMaxLanguageResources);
+
+// A string resource as Latin-1 bytes; false when neither table has it.
+bool LoadString(unsigned id, std::string& out);
+QString String(unsigned id);
+// One piece of a string split at a separator (the program's text lists); empty when absent.
+QString StringItem(unsigned id, int index, char separator = ',');
+QString DialogText(int templateId, int controlId, const char* fallback);
+
+struct MenuEntry {
+    bool popup = false;
+    bool separator = false;
+    int command = 0;
+    QString text;
+    std::vector<MenuEntry> items;  // for a pop-up
+};
+// A menu resource as a tree of entries; empty when unknown. The language table wins as a whole.
+std::vector<MenuEntry> Menu(int menuId);
+
+// Installs the string hook of the foundation library so its string lists read these texts.
+void InstallLibraryHook();
+
+}  // namespace VorelRes
+
+// Latin-1 at the user-interface boundary.
+inline QString L1(const char* s) { return QString::fromLatin1(s ? s : ""); }
+inline QString L1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
