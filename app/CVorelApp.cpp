@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QPrinter>
@@ -24,7 +25,11 @@
 #include "app/platform/CView.h"
 #include "app/platform/CommandIds.h"
 #include "app/platform/VorelResources.h"
+#include "data/KVMessageTables.h"
+#include "util/CHourglass.h"
 #include "util/KVStrList.h"
+
+#include <dlfcn.h>
 
 namespace {
 CVorelApp* gApp = nullptr;
@@ -49,6 +54,8 @@ CVorelApp::CVorelApp() {
     initResources();  // the resources live in a static library
     RegisterShellResources();
     VorelRes::InstallLibraryHook();
+    CHourglass::setHooks([](void*) { QApplication::setOverrideCursor(Qt::WaitCursor); },
+                         [](void*) { QApplication::restoreOverrideCursor(); });
     OnCommand(Cmd::FileNew, [this] { OnFileNew(); });
     OnCommand(Cmd::FileOpen, [this] { OnFileOpen(); });
     OnCommand(Cmd::FilePrintSetup, [this] { OnFilePrintSetup(); });
@@ -143,6 +150,11 @@ bool CVorelApp::LoadLanguageLibrary(const QString& path, const QString& code) {
     const QByteArray symbol = QByteArray(kLanguageResourceSymbol) + code.toLatin1();
     if (auto* table = reinterpret_cast<const VorelResource*>(lib->resolve(symbol.constData())))
         VorelRes::SetLanguageTable(table);
+    // The data library's message tables and the engine's texts come from the same module.
+    if (void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD)) {
+        INDSetMessagesDLL(handle, code.toLatin1().constData());
+        dlclose(handle);  // the QLibrary keeps its own reference
+    }
     RunLanguageBinders(*lib, code);
     return true;
 }

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "app/CProfileSection.h"
+#include "app/platform/CProfileFile.h"
+
+namespace {
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void writeAll(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+}  // namespace
+
+TEST(ProfileFile, KeepsEntryOrderAndIgnoresCase) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.ini");
+    writeAll(path, "; kept comment\n[Language]\nZulu=ZU\nEnglish=EN\r\nAlpha = AL \n[Orevane]\nVersion=4.2\n");
+    CProfileFile p(path);
+    ASSERT_TRUE(p.Load());
+    EXPECT_EQ(p.Entries("LANGUAGE"), QStringList({"Zulu", "English", "Alpha"}));
+    EXPECT_EQ(p.Value("language", "alpha"), "AL");
+    EXPECT_EQ(p.Value("OREVANE", "VERSION"), "4.2");
+    bool found = true;
+    EXPECT_EQ(p.Value("Orevane", "Missing", &found), "");
+    EXPECT_FALSE(found);
+    EXPECT_EQ(p.Value("Nowhere", "Version"), "");
+    // Writing an entry in another case replaces it in place; a new entry goes last.
+    ASSERT_TRUE(p.SetValue("language", "ENGLISH", "en-GB"));
+    ASSERT_TRUE(p.SetValue("Language", "Beta", "BE"));
+    CProfileFile again(path);
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(again.Entries("Language"), QStringList({"Zulu", "English", "Alpha", "Beta"}));
+    EXPECT_EQ(again.Value("Language", "English"), "en-GB");
+    EXPECT_TRUE(readAll(path).startsWith("; kept comment\n"));
+}
+
+TEST(ProfileFile, RoundTrip) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sub/p.ini");  // the folder is made on first write
+    CProfileFile p(path);
+    ASSERT_TRUE(p.Load());
+    ASSERT_TRUE(p.SetValue("Settings", "MainPlacement", "0 1 -1 -1 -1 -1 10 20 610 420"));
+    ASSERT_TRUE(p.SetValue("Settings", "LastFile", QString::fromLatin1("/home/r\xe9sum\xe9/p.vrp")));
+    ASSERT_TRUE(p.SetValue("Dovrin Prefs", "ToolTips", "0"));
+    ASSERT_TRUE(p.SetValue("Settings", "Empty", ""));
+    CProfileFile q(path);
+    ASSERT_TRUE(q.Load());
+    EXPECT_EQ(q.Sections(), QStringList({"Settings", "Dovrin Prefs"}));
+    EXPECT_EQ(q.Value("Settings", "LastFile"), QString::fromLatin1("/home/r\xe9sum\xe9/p.vrp"));
+    EXPECT_EQ(q.Serialize(), p.Serialize());
+    EXPECT_EQ(readAll(path), p.Serialize());
+}
+
+TEST(ProfileFile, RefusesWhatItCannotStore) {
+    QTemporaryDir dir;
+    CProfileFile p(dir.filePath("p.ini"));
+    ASSERT_TRUE(p.SetValue("S", "Kept", "v"));
+    const QByteArray before = readAll(dir.filePath("p.ini"));
+    EXPECT_FALSE(p.SetValue("S", "Name", QString::fromUtf8("\xe2\x82\xac")));  // outside Latin-1
+    EXPECT_FALSE(p.SetValue("S", "Two", "line\nbreak"));
+    EXPECT_FALSE(p.SetValue("S", "a=b", "x"));
+    EXPECT_FALSE(p.SetValue("S", "", "x"));
+    EXPECT_EQ(readAll(dir.filePath("p.ini")), before);
+}
+
+TEST(ProfileFile, BadFilesLoseNothing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.ini");
+    const QByteArray good = "[Settings]\nLastFile=/a/b.vrp\nMainPlacement=0 1 -1 -1 -1 -1 1 2 3 4\n[Language]\nX=XX\n";
+    // Truncated and bit-flipped copies still read; what they hold is kept when written back.
+    for (int cut : {5, 12, 30, int(good.size()) - 3}) {
+        writeAll(path, good.left(cut));
+        CProfileFile p(path);
+        ASSERT_TRUE(p.Load());
+        p.SetValue("Extra", "K", "V");
+        EXPECT_TRUE(readAll(path).startsWith(good.left(cut).left(cut - 1))) << cut;
+    }
+    for (int at = 0; at < good.size(); at += 7) {
+        QByteArray flipped = good;
+        flipped[at] = char(flipped[at] ^ 0x20);
+        writeAll(path, flipped);
+        CProfileFile p(path);
+        ASSERT_TRUE(p.Load());
+        ASSERT_TRUE(p.SetValue("Extra", "K", "V"));
+        EXPECT_TRUE(readAll(path).startsWith(flipped.left(flipped.lastIndexOf('\n')))) << at;
+    }
+    // A folder where the file should be: read fails, and nothing is written over it.
+    const QString folder = dir.filePath("asdir");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    CProfileFile d(folder);
+    EXPECT_FALSE(d.Load());
+    EXPECT_TRUE(d.IsReadOnly());
+    EXPECT_FALSE(d.SetValue("S", "K", "V"));
+}
+
+TEST(ProfileSection, LastPathComponentNamesTheSection) {
+    CProfileSection bar(QStringLiteral("Settings\\Toolbar2"));
+    EXPECT_EQ(bar.Name(), "Toolbar2");
+    CProfileSection plain(QStringLiteral("Dovrin Prefs"));
+    EXPECT_EQ(plain.Name(), "Dovrin Prefs");
+    QString v = "42";
+    EXPECT_NE(bar.WriteValue("Entry", v), 0);
+    QString back;
+    CProfileSection(QStringLiteral("A\\B\\toolbar2")).ReadValue("ENTRY", back);
+    EXPECT_EQ(back, "42");
+    QStringList names;
+    EXPECT_EQ(bar.GetEntries(&names), 0);
+    EXPECT_EQ(names, QStringList({"Entry"}));
+    CProfileSection none(QStringLiteral("Absent"));
+    none.ReadValue("x", back);
+    EXPECT_EQ(back, "");
+}
+
+TEST(ProfileSection, EntriesBeyondTheNameBufferAreNotListed) {
+    CProfileSection s(QStringLiteral("ManyNames"));
+    QString v = "1";
+    // 300 names of 15 characters with terminators: 4800 bytes, more than the 4096-byte buffer.
+    for (int i = 0; i < 300; ++i) s.WriteValue(QStringLiteral("Entry%1").arg(i, 10, 10, QLatin1Char('0')), v);
+    QStringList names;
+    s.GetEntries(&names);
+    EXPECT_EQ(names.size(), 4095 / 16);
+    EXPECT_EQ(names.first(), "Entry0000000000");
+}
