@@ -58,7 +58,7 @@ int CDialog::DoModal() {
     return exec();
 }
 
-bool CDialog::Create(QWidget* parent) {
+bool CDialog::CreateModeless(QWidget* parent) {
     if (parent && parent != parentWidget()) setParent(parent, windowFlags() | Qt::Dialog);
     setModal(false);
     if (!m_initialised) {

@@ -41,7 +41,7 @@ public:
     // Modal run: initialises, shows, answers 1 (OK) or 2 (Cancel).
     virtual int DoModal();
     // Modeless creation; false when the dialog cannot be made.
-    virtual bool Create(QWidget* parent = nullptr);
+    bool CreateModeless(QWidget* parent = nullptr);
     virtual bool DestroyWindow();
     bool IsCreated() const { return m_created; }
 

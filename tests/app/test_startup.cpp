@@ -21,6 +21,7 @@
 #include "app/platform/CPrompt.h"
 #include "app/platform/CommandIds.h"
 #include "util/KVStrList.h"
+#include "TestPrompt.h"
 
 namespace {
 void setProfile(const char* section, const char* entry, const QString& value) {
@@ -30,17 +31,6 @@ void clearProfile(const char* section, const char* entry) {
     CProfileFile::Application().RemoveEntry(QLatin1String(section), QLatin1String(entry));
 }
 
-struct PromptLog {
-    std::vector<Prompt::Request> requests;
-    Prompt::Responder old;
-    PromptLog() {
-        old = Prompt::SetResponder([this](const Prompt::Request& r) {
-            requests.push_back(r);
-            return Prompt::Reply{};
-        });
-    }
-    ~PromptLog() { Prompt::SetResponder(old); }
-};
 }  // namespace
 
 TEST(CommandLine, SwitchesInAnyCaseAndOthersIgnored) {

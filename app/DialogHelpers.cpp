@@ -1,0 +1,88 @@
+#include "app/DialogHelpers.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <sstream>
+
+#include "app/CMainFrame.h"
+#include "app/CVorelApp.h"
+#include "app/platform/CDialog.h"
+#include "app/platform/CPrompt.h"
+#include "app/platform/CommandIds.h"
+#include "app/platform/VorelResources.h"
+#include "util/KVDate.h"
+#include "util/KVStrList.h"
+
+void LoadPopupMenu(QMenu& popup, int menuId) {
+    popup.clear();
+    for (const VorelRes::MenuEntry& e : VorelRes::Menu(menuId)) {
+        if (e.popup) continue;  // context menus are flat
+        if (e.separator || e.command == 0) {
+            popup.addSeparator();
+            continue;
+        }
+        QAction* a = popup.addAction(e.text.left(99));
+        const int id = e.command;
+        a->setData(id);
+        QObject::connect(a, &QAction::triggered, &popup, [id] {
+            if (CVorelApp* app = CVorelApp::Instance()) app->RouteCommand(id);
+        });
+    }
+    QObject::disconnect(&popup, &QMenu::aboutToShow, nullptr, nullptr);
+    QObject::connect(&popup, &QMenu::aboutToShow, &popup, [&popup] {
+        CVorelApp* app = CVorelApp::Instance();
+        CMainFrame* frame = app ? app->MainFrame() : nullptr;
+        for (QAction* a : popup.actions()) {
+            if (a->isSeparator() || !frame) continue;
+            CCmdUI ui(a->data().toInt());
+            a->setEnabled(frame->OnCmdMsg(ui.Id(), &ui) && ui.Enabled());
+        }
+    });
+}
+
+void FillComboBox(QComboBox* box, const KVStrList& strings) {
+    box->clear();
+    for (int32_t i = 0; i < strings.getCount(); ++i) box->addItem(QString::fromLatin1(strings[i]));
+}
+
+void FillListBox(QListWidget* box, const KVStrList& strings) {
+    box->clear();
+    for (int32_t i = 0; i < strings.getCount(); ++i) box->addItem(QString::fromLatin1(strings[i]));
+}
+
+void DDX_ComboText(CDataExchange* dx, QComboBox* box, QString& text) {
+    if (!box) return;
+    dx->PrepareCtrl(box);
+    if (dx->m_bSaveAndValidate) {
+        const int at = box->currentIndex();
+        text = at >= 0 ? box->itemText(at).left(255) : QString();
+        return;
+    }
+    const int at = text.isEmpty() ? -1 : box->findText(text, Qt::MatchFixedString);
+    if (at >= 0)
+        box->setCurrentIndex(at);
+    else if (!text.isEmpty()) {
+        if (box->count() > 0) box->setCurrentIndex(0);
+    } else if (box->lineEdit())
+        box->lineEdit()->clear();
+}
+
+void DDX_ComboText(CDataExchange* dx, int controlId, QString& text) {
+    DDX_ComboText(dx, qobject_cast<QComboBox*>(dx->PrepareCtrl(controlId)), text);
+}
+
+void DDV_MinMaxDate(CDataExchange* dx, double& value, double min, double max) {
+    if (!dx->m_bSaveAndValidate) return;
+    if (value >= min && value <= max) return;  // a NaN fails both
+    std::ostringstream lo, hi;
+    KVFormatOLEDate(lo, min);
+    KVFormatOLEDate(hi, max);
+    QString text = VorelRes::String(Ids::DateRange);
+    text.replace(QLatin1String("%1"), QString::fromLatin1(lo.str().c_str()));
+    text.replace(QLatin1String("%2"), QString::fromLatin1(hi.str().c_str()));
+    Prompt::MessageBox(text, Prompt::OK, Prompt::Exclamation, Ids::DateRange);
+    dx->Fail();
+}

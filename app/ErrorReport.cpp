@@ -1,0 +1,47 @@
+#include "app/ErrorReport.h"
+
+#include "app/platform/CPrompt.h"
+#include "app/platform/CommandIds.h"
+#include "data/KVError.h"
+
+int ReportErrorList(KVError* errors) {
+    if (!errors) return 0;
+    KVStrList& messages = errors->getMessages();
+    const int first = errors->getFatal();
+    if (first != 0) {
+        const QString text = first >= 1 && first <= messages.getCount() ? QString::fromLatin1(messages[first - 1]) : QString();
+        Prompt::MessageBox(text);
+        errors->clear();
+        errors->setFatal(0);
+        return 1;
+    }
+    if (messages.getCount() > 0) {
+        QString text;
+        for (int32_t i = 0; i < messages.getCount(); ++i) {
+            if (i) text += QLatin1String("\r\n");
+            text += QString::fromLatin1(messages[i]);
+        }
+        Prompt::MessageBox(text);
+        errors->clear();
+        errors->setFatal(0);
+    }
+    return 0;
+}
+
+void ReportException(const std::exception& e) {
+    const char* what = e.what();
+    Prompt::MessageBox(QString::fromLatin1(what ? what : "").left(255), Prompt::OK, Prompt::Exclamation);
+}
+
+bool RunProtected(const std::function<void()>& operation, bool catchAll) {
+    try {
+        operation();
+        return true;
+    } catch (const std::exception& e) {
+        ReportException(e);
+    } catch (...) {
+        if (!catchAll) throw;
+        Prompt::MessageBoxId(Ids::UnknownError);
+    }
+    return false;
+}

@@ -1,0 +1,16 @@
+#pragma once
+#include <exception>
+#include <functional>
+
+class KVError;
+
+// Shows what an operation collected, then empties the collector: the marked first error
+// alone (answer 1), else every message in one box (answer 0); nothing when it is empty.
+int ReportErrorList(KVError* errors);
+// Shows an exception's own message (at most 255 characters) with the exclamation icon.
+void ReportException(const std::exception& e);
+
+// The protected block around long operations: a library exception is shown with its own
+// message; anything else is shown as "Unknown error." when catchAll is set, else passed on.
+// Answers false when the operation was stopped by an exception.
+bool RunProtected(const std::function<void()>& operation, bool catchAll = true);

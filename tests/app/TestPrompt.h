@@ -1,0 +1,31 @@
+#pragma once
+// Answers the program's message boxes and file dialogs in tests and records what was asked.
+#include <QString>
+#include <deque>
+#include <ostream>
+#include <vector>
+
+#include "app/platform/CPrompt.h"
+
+struct PromptLog {
+    std::vector<Prompt::Request> requests;
+    std::deque<Prompt::Reply> replies;  // answered in order; OK (or no file) when empty
+    Prompt::Responder old;
+    PromptLog() {
+        old = Prompt::SetResponder([this](const Prompt::Request& r) {
+            requests.push_back(r);
+            if (replies.empty()) return Prompt::Reply{};
+            Prompt::Reply reply = replies.front();
+            replies.pop_front();
+            return reply;
+        });
+    }
+    ~PromptLog() { Prompt::SetResponder(old); }
+    QStringList texts() const {
+        QStringList t;
+        for (const auto& r : requests) t << r.text;
+        return t;
+    }
+};
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
