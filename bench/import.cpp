@@ -44,12 +44,12 @@ void generate(const char* path, long rows) {
         line, sizeof line,
         "%ld,%d,%d,%d,%d,%d,%d,%d.%02d,%d.%d,%d.%d,%d.%d,0.%03d,%04d-%02d-%02d,%04d-%02d-%02d,"
         "%s,%s,%c,%s,c%d,t%d\n",
-        r, int(a % 90), int(a >> 20) % 1000, 1950 + int(a >> 30) % 70, int(b % 100), int(b >> 10) % 50,
-        int(b >> 40) % 9999, int(c % 500), int(c >> 8) % 100, int(c >> 16) % 20, int(c >> 24) % 10,
-        40 + int(c >> 30) % 60, int(c >> 36) % 10, 150 + int(a >> 40) % 50, int(a >> 46) % 10,
-        int(b >> 50) % 1000, 1990 + int(a % 30), 1 + int(b % 12), 1 + int(c % 28), 2000 + int(b % 20),
-        1 + int(a >> 5) % 12, 1 + int(b >> 5) % 28, kWords[a % 4], kWords[4 + b % 4],
-        'A' + int(c % 26), kWords[12 + (a >> 3) % 4], int(b >> 7) % 300, int(c >> 9) % 2000);
+        r, int(a % 90), int((a >> 20) % 1000), 1950 + int((a >> 30) % 70), int(b % 100), int((b >> 10) % 50),
+        int((b >> 40) % 9999), int(c % 500), int((c >> 8) % 100), int((c >> 16) % 20), int((c >> 24) % 10),
+        40 + int((c >> 30) % 60), int((c >> 36) % 10), 150 + int((a >> 40) % 50), int((a >> 46) % 10),
+        int((b >> 50) % 1000), 1990 + int(a % 30), 1 + int(b % 12), 1 + int(c % 28), 2000 + int(b % 20),
+        1 + int((a >> 5) % 12), 1 + int((b >> 5) % 28), kWords[a % 4], kWords[4 + b % 4],
+        'A' + int(c % 26), kWords[12 + (a >> 3) % 4], int((b >> 7) % 300), int((c >> 9) % 2000));
     std::fwrite(line, 1, static_cast<size_t>(n), f);
   }
   std::fclose(f);

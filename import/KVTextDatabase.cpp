@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "data/KVError.h"
 #include "data/KVMessageTables.h"
@@ -29,13 +31,6 @@ const _KVErrMsg s_textErrors[] = {
 constexpr int32_t kInitialLine = 512;
 constexpr int32_t kLineStep = 1024;
 constexpr size_t kBlockSize = 1 << 20;
-
-// Bytes that stop the copy of a line: its ends, and NUL, which no text file holds.
-struct StopTable {
-  bool stop[256] = {};
-  StopTable() { stop['\n'] = stop['\r'] = stop[0] = true; }
-};
-const StopTable s_stops;
 
 inline bool isBlankOnly(const char* s) {
   for (; *s; ++s)
@@ -78,8 +73,11 @@ void KVTextDatabase::setImportParameters(const KVImportParameters& p) {
   namesInFirstLine = p.namesInFirstLine;
   ansiCharset = p.ansiCharset;
   consecutiveAsOne = p.consecutiveAsOne;
-  std::memset(separatorTable, 0, sizeof separatorTable);
-  for (const char* s = separators.c(); *s; ++s) separatorTable[static_cast<unsigned char>(*s)] = 1;
+  std::memset(specialTable, 0, sizeof specialTable);
+  specialTable[0] = kEndChar;
+  if (textQualifier) specialTable[static_cast<unsigned char>(textQualifier)] = kQualifierChar;
+  // A character that is both separates, as the separator test comes first.
+  for (const char* s = separators.c(); *s; ++s) specialTable[static_cast<unsigned char>(*s)] = kSeparatorChar;
 }
 
 int KVTextDatabase::CheckParameters() {
@@ -130,6 +128,7 @@ int64_t KVTextDatabase::GetTotalSize() const {
 
 int KVTextDatabase::Rewind() {
   blockPos = blockEnd = 0;
+  nextLF = nextCR = nextNUL = -1;
   eof = false;
   atStart = true;
   lastWasCR = false;
@@ -154,6 +153,7 @@ int KVTextDatabase::fillBuffer() {
   }
   blockPos = 0;
   blockEnd = n;
+  nextLF = nextCR = nextNUL = -1;
   if (atStart) {
     atStart = false;
     // A UTF-8 byte-order mark is no part of the first name.
@@ -180,8 +180,17 @@ int KVTextDatabase::ReadNextLine() {
     }
     const char* p = block + blockPos;
     const char* end = block + blockEnd;
-    const char* q = p;
-    while (q < end && !s_stops.stop[static_cast<unsigned char>(*q)]) ++q;
+    // The next stop of each kind is remembered, so every byte is searched once per kind
+    // even in a file whose lines end with CR alone.
+    auto next = [this](int64_t& cached, int ch) {
+      if (cached < blockPos) {
+        const void* f = std::memchr(block + blockPos, ch, static_cast<size_t>(blockEnd - blockPos));
+        cached = f ? static_cast<const char*>(f) - block : blockEnd;
+      }
+      return cached;
+    };
+    int64_t stop = std::min(next(nextLF, '\n'), std::min(next(nextCR, '\r'), next(nextNUL, 0)));
+    const char* q = block + stop;
     size_t length = static_cast<size_t>(q - p);
     if (length > 0) {
       if (n == 0) startLine = lineEnds + 1;
@@ -231,30 +240,41 @@ void KVTextDatabase::ParseStr(char* text, T_KVPtrList<char>* list) {
   char* start = text;
   int32_t raw = 0;
   char* p = text;
-  for (; *p; ++p) {
-    char c = *p;
-    if (isSeparator(c)) {
+  std::vector<char*>& found = scratch;
+  found.clear();
+  for (;;) {
+    // Ordinary characters only reset the previous separator.
+    if (!specialTable[static_cast<unsigned char>(*p)]) {
+      ++p;
+      while (!specialTable[static_cast<unsigned char>(*p)]) ++p;
+      previous = 0;
+    }
+    const char c = *p;
+    if (c == '\0') break;
+    if (specialTable[static_cast<unsigned char>(c)] == kSeparatorChar) {
       if (quoted) {
         previous = c;
+        ++p;
         continue;
       }
       if (c != previous || !consecutiveAsOne) {
-        list->add(start);
+        found.push_back(start);
         ++raw;
       }
       previous = c;
       *p = '\0';
       start = p + 1;
-    } else if (textQualifier && c == textQualifier) {
+    } else {
       if (!quoted) start = p + 1;
       *p = '\0';
       quoted = !quoted;
       previous = 0;
-    } else {
-      previous = 0;
     }
+    ++p;
   }
-  if (*start) list->add(start);
+  if (*start) found.push_back(start);
+  // One call per line rather than one per field.
+  list->concat(reinterpret_cast<void**>(found.data()), static_cast<int32_t>(found.size()));
   // A trailing empty field is not a field, but it still counts for the shape of the row.
   rawFieldCount = raw + 1;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 #include "data/KVFailer.h"
 #include "import/KVImportParameters.h"
@@ -87,9 +88,11 @@ class KVTextDatabase : public KVFailer {
 
  private:
   int fillBuffer();
-  bool isSeparator(char c) const { return separatorTable[static_cast<unsigned char>(c)] != 0; }
+  enum : unsigned char { kEndChar = 1, kSeparatorChar = 2, kQualifierChar = 3 };
+  bool isSeparator(char c) const { return c && specialTable[static_cast<unsigned char>(c)] == kSeparatorChar; }
 
   T_KVPtrList<char> fields;
+  std::vector<char*> scratch;  // fields of the line being split
   KVStrList varNames;
   int fd = -1;
   cstr separators;
@@ -103,7 +106,7 @@ class KVTextDatabase : public KVFailer {
   char* line = nullptr;
   int32_t lineCapacity = 0;
 
-  unsigned char separatorTable[256] = {};
+  unsigned char specialTable[256] = {};  // what ParseStr stops at
   int32_t rawFieldCount = 0;  // fields of the last split line, a trailing empty one counted
   int32_t expectedFields = 0;
   int64_t lineEnds = 0;    // line ends read, CRLF counted once
@@ -112,5 +115,6 @@ class KVTextDatabase : public KVFailer {
   bool atStart = true;
   char* block = nullptr;
   int64_t blockPos = 0, blockEnd = 0;
+  int64_t nextLF = -1, nextCR = -1, nextNUL = -1;  // in the block; blockEnd when none
   bool eof = false;
 };

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-// Positions of distinct texts compared ignoring Latin-1 letter case, found by hashing, so
-// that the passes of a conversion do not scan value lists. Memory grows with the distinct
-// texts only.
+// Positions of distinct texts compared ignoring letter case (the library's case table),
+// found by hashing, so that the passes of a conversion do not scan value lists. Memory
+// grows with the distinct texts only.
 class KVValueIndex {
  public:
   KVValueIndex();
@@ -16,16 +16,15 @@ class KVValueIndex {
   int32_t find(const char* text, size_t length) const;
   // Position of the text; a new text gets the next position and sets *added.
   int32_t insert(const char* text, size_t length, bool* added = nullptr);
-  int32_t size() const { return static_cast<int32_t>(m_hashes.size()); }
+  int32_t size() const { return static_cast<int32_t>(m_starts.size() - 1); }
   void clear();
 
  private:
-  uint64_t hashOf(const char* text, size_t length) const;
-  bool equal(int32_t position, const char* text, size_t length) const;
+  int32_t lookup(const char* text, size_t length, uint64_t hash, size_t& slot) const;
   void grow();
 
-  std::vector<uint32_t> m_slots;   // position + 1; 0 is an empty slot
-  std::vector<uint64_t> m_hashes;  // per position
+  // Per slot: the hash's high half, then position + 1 in the low half; 0 is an empty slot.
+  std::vector<uint64_t> m_slots;
   std::vector<uint32_t> m_starts;  // per position, into m_keys, plus one end entry
   std::string m_keys;              // the folded texts one after the other
 };
