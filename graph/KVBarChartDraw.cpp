@@ -1,0 +1,33 @@
+// Painting needs the drawing device; without it (a build of the chart alone) Draw paints nothing.
+#include "graph/KVBarChart.h"
+
+#if defined(KV_HAVE_GRDEVICE)
+#include "graph/KVGrDevice.h"
+#endif
+
+void KVBarChart::Draw(KVGrDevice* device, int32_t style) {
+#if defined(KV_HAVE_GRDEVICE)
+  if (!device) return;
+  std::vector<KVBarChartShape> shapes;
+  GetShapes(style, shapes);
+  for (const KVBarChartShape& s : shapes) {
+    switch (s.kind) {
+      case KVBarChartShape::Fill:
+        device->fillRect(s.x, s.y, s.w, s.h, s.color);
+        break;
+      case KVBarChartShape::BlackLine: {
+        const QPen previous = device->selectBlackPen();
+        device->line(s.x, s.y, s.x + s.w, s.y + s.h);
+        device->unselectPen(previous);
+        break;
+      }
+      case KVBarChartShape::Outline:
+        device->rect(s.x, s.y, s.w, s.h);
+        break;
+    }
+  }
+#else
+  (void)device;
+  (void)style;
+#endif
+}
