@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "data/KVBinStream.h"
 #include "data/KVDataFile.h"
@@ -37,16 +38,21 @@ const _KVErrMsg s_table[] = {
 // Column reads go through blocks of whole records of about this size.
 constexpr size_t kBlockBytes = 1 << 20;
 
-int32_t getLE32(const unsigned char* p) {
-  return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                              uint32_t(p[3]) << 24);
+uint64_t getLE64(const unsigned char* p) {
+  uint64_t bits;
+  std::memcpy(&bits, p, 8);
+  if constexpr (std::endian::native != std::endian::little) bits = __builtin_bswap64(bits);
+  return bits;
 }
 
-double getLEDouble(const unsigned char* p) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = bits << 8 | p[i];
-  return std::bit_cast<double>(bits);
+int32_t getLE32(const unsigned char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  if constexpr (std::endian::native != std::endian::little) v = __builtin_bswap32(v);
+  return static_cast<int32_t>(v);
 }
+
+double getLEDouble(const unsigned char* p) { return std::bit_cast<double>(getLE64(p)); }
 
 // Bounded reader of the header: every field is checked against the file's size.
 class HeaderReader {
@@ -629,12 +635,12 @@ int KVDataBase::forEachRecord(Fn&& fn) {
   const int64_t r = m_layout.recordSize;
   const int32_t count = m_layout.recordCounts[0];
   const int64_t perBlock = std::max<int64_t>(1, int64_t(kBlockBytes) / r);
-  std::vector<unsigned char> buf(size_t(std::min<int64_t>(perBlock, std::max(count, 1)) * r));
+  std::unique_ptr<unsigned char[]> buf(new unsigned char[size_t(std::min<int64_t>(perBlock, std::max(count, 1)) * r)]);
   int64_t at = m_layout.dataOffsets[0];
   for (int32_t done = 0; done < count;) {
     int32_t n = static_cast<int32_t>(std::min<int64_t>(perBlock, count - done));
-    if (!readAt(at, buf.data(), size_t(n * r))) return report(kReadError);
-    for (int32_t j = 0; j < n; ++j) fn(buf.data() + j * r);
+    if (!readAt(at, buf.get(), size_t(n * r))) return report(kReadError);
+    for (int32_t j = 0; j < n; ++j) fn(buf.get() + j * r);
     done += n;
     at += n * r;
   }
@@ -794,6 +800,53 @@ int KVDataBase::getValueList(const T_KVList<int32_t>& objects, int32_t record, K
   return 0;
 }
 
+namespace {
+
+// One column's share of a block of records: a tight loop per storage, stride R.
+template <class T, bool Wide, bool Code>
+void fillColumn(T* dst, const unsigned char* block, int32_t n, int64_t r, int32_t offset, int32_t unknownInteger,
+                const unsigned char* unknownReal, T unknown) {
+  const unsigned char* f = block + offset;
+  if constexpr (Wide) {
+    if (!unknownReal) {
+      for (int32_t j = 0; j < n; ++j, f += r) dst[j] = static_cast<T>(getLEDouble(f));
+      return;
+    }
+  }
+  const uint64_t marker = unknownReal ? getLE64(unknownReal) : 0;
+  // When the file's marker is the column's own unknown, a value needs no test.
+  if constexpr (Wide && std::is_same_v<T, double>) {
+    if (marker == std::bit_cast<uint64_t>(unknown)) {
+      for (int32_t j = 0; j < n; ++j, f += r) dst[j] = getLEDouble(f);
+      return;
+    }
+  }
+  if constexpr (!Wide && std::is_same_v<T, int>) {
+    if (unknownInteger == unknown) {
+      for (int32_t j = 0; j < n; ++j, f += r) dst[j] = getLE32(f);
+      return;
+    }
+  }
+  for (int32_t j = 0; j < n; ++j, f += r) {
+    if constexpr (Wide) {
+      uint64_t bits = getLE64(f);
+      dst[j] = bits == marker ? unknown : static_cast<T>(std::bit_cast<double>(bits));
+    } else {
+      int32_t v = getLE32(f);
+      dst[j] = v == unknownInteger ? unknown : static_cast<T>(v);
+    }
+  }
+}
+
+// Cuts a list filled ahead to its first n values.
+template <class T>
+void keepFirst(T_KVList<T>* list, int32_t n) {
+  list->clear();
+  for (int32_t j = 0; j < n; ++j) list->push((*list)[j]);
+}
+
+}  // namespace
+
 int KVDataBase::getValueLists(int32_t set, const T_KVList<int32_t>& storage, void** columns,
                               T_KVList<double>* weights) {
   const int32_t n = getAttCount();
@@ -802,62 +855,86 @@ int KVDataBase::getValueLists(int32_t set, const T_KVList<int32_t>& storage, voi
     int32_t offset;
     int64_t unknownCode;
     void* list;
+    bool wide;  // the object's field is a double
   };
   std::vector<Column> cols;
   for (int32_t a = 0; a < n && a < storage.getCount(); ++a) {
     int32_t code = storage[a];
     if (code == kNotLoaded) continue;
     if (code < kNotLoaded || code > kDouble) return report(kInternalError);
-    cols.push_back({code, m_layout.recordOffsets[size_t(a)], int64_t(maxValue(a)) + 1, columns[a]});
+    cols.push_back({code, m_layout.recordOffsets[size_t(a)], int64_t(maxValue(a)) + 1, columns[a],
+                    KVDataFile::fieldWidth(attributeType(a)) == 8});
   }
   int i = getId(set);
   if (i < 0) return report(kUnknownSet);
   // Only the set of all records is loaded this way.
   if (i != 0) return report(kInternalError);
   const int32_t count = m_layout.recordCounts[0];
-  auto prepare = [count](auto* list) {
-    list->clear();
-    list->alloc(count);
-    list->clear();
-  };
-  for (Column& c : cols) {
-    switch (c.code) {
-      case kInt8: prepare(static_cast<T_KVList<char>*>(c.list)); break;
-      case kCode8: prepare(static_cast<T_KVList<unsigned char>*>(c.list)); break;
-      case kInt16: prepare(static_cast<T_KVList<short>*>(c.list)); break;
-      case kCode16: prepare(static_cast<T_KVList<unsigned short>*>(c.list)); break;
-      case kInt32: prepare(static_cast<T_KVList<int>*>(c.list)); break;
-      case kCode32: prepare(static_cast<T_KVList<unsigned int>*>(c.list)); break;
-      case kFloat: prepare(static_cast<T_KVList<float>*>(c.list)); break;
-      case kDouble: prepare(static_cast<T_KVList<double>*>(c.list)); break;
-    }
-  }
-  if (weights) prepare(weights);
-  const float uf = unknownFloat();
-  const double ud = unknownDouble();
-  return forEachRecord([&](const unsigned char* rec) {
-    if (weights) weights->push(getLEDouble(rec));
-    for (const Column& c : cols) {
-      const unsigned char* f = rec + c.offset;
-      if (c.code <= kCode32) {
-        int32_t v = getLE32(f);
-        bool unk = isFileUnknown(v);
-        switch (c.code) {
-          case kInt8: static_cast<T_KVList<char>*>(c.list)->push(unk ? char(-128) : static_cast<char>(v)); break;
-          case kCode8: static_cast<T_KVList<unsigned char>*>(c.list)->push(static_cast<unsigned char>(unk ? c.unknownCode : v)); break;
-          case kInt16: static_cast<T_KVList<short>*>(c.list)->push(unk ? -32768 : static_cast<short>(v)); break;
-          case kCode16: static_cast<T_KVList<unsigned short>*>(c.list)->push(static_cast<unsigned short>(unk ? c.unknownCode : v)); break;
-          case kInt32: static_cast<T_KVList<int>*>(c.list)->push(unk ? INT32_MIN : v); break;
-          default: static_cast<T_KVList<unsigned int>*>(c.list)->push(static_cast<unsigned int>(unk ? c.unknownCode : v)); break;
-        }
-      } else {
-        bool unk = isFileUnknown(f);
-        double v = unk ? ud : getLEDouble(f);
-        if (c.code == kFloat)
-          static_cast<T_KVList<float>*>(c.list)->push(unk ? uf : static_cast<float>(v));
-        else
-          static_cast<T_KVList<double>*>(c.list)->push(v);
+  auto each = [&](auto&& fn) {
+    for (Column& c : cols) {
+      switch (c.code) {
+        case kInt8: fn(c, static_cast<T_KVList<char>*>(c.list)); break;
+        case kCode8: fn(c, static_cast<T_KVList<unsigned char>*>(c.list)); break;
+        case kInt16: fn(c, static_cast<T_KVList<short>*>(c.list)); break;
+        case kCode16: fn(c, static_cast<T_KVList<unsigned short>*>(c.list)); break;
+        case kInt32: fn(c, static_cast<T_KVList<int>*>(c.list)); break;
+        case kCode32: fn(c, static_cast<T_KVList<unsigned int>*>(c.list)); break;
+        case kFloat: fn(c, static_cast<T_KVList<float>*>(c.list)); break;
+        case kDouble: fn(c, static_cast<T_KVList<double>*>(c.list)); break;
       }
     }
-  });
+  };
+  // Filled ahead, then cut to what was read should a read fail.
+  auto size = [count](auto* list) {
+    if (list->getCount() == count) return;  // every value is overwritten
+    list->clear();
+    list->alloc(count);
+  };
+  each([&](Column&, auto* list) { size(list); });
+  if (weights) size(weights);
+  const int64_t r = m_layout.recordSize;
+  const int64_t perBlock = std::max<int64_t>(1, int64_t(kBlockBytes) / r);
+  std::unique_ptr<unsigned char[]> buf(new unsigned char[size_t(std::min<int64_t>(perBlock, std::max(count, 1)) * r)]);
+  int64_t at = m_layout.dataOffsets[0];
+  int32_t done = 0;
+  int result = 0;
+  while (done < count) {
+    const int32_t blockCount = static_cast<int32_t>(std::min<int64_t>(perBlock, count - done));
+    if (!readAt(at, buf.get(), size_t(blockCount * r))) {
+      result = report(kReadError);
+      break;
+    }
+    // Column by column over slices small enough to stay in the first-level cache, so each
+    // record's bytes are fetched from memory once for all the columns.
+    constexpr int32_t kSlice = 32;
+    for (int32_t s0 = 0; s0 < blockCount; s0 += kSlice) {
+      const int32_t m = std::min(kSlice, blockCount - s0);
+      const unsigned char* block = buf.get() + s0 * r;
+      const int32_t first = done + s0;
+      if (weights) fillColumn<double, true, false>(weights->getList() + first, block, m, r, 0, 0, nullptr, 0.0);
+      each([&](Column& c, auto* list) {
+        using T = std::remove_reference_t<decltype((*list)[0])>;
+        T* dst = list->getList() + first;
+        if constexpr (std::is_floating_point_v<T>) {
+          // A long field read as a real stays inside its 4 bytes.
+          if (c.wide)
+            fillColumn<T, true, false>(dst, block, m, r, c.offset, 0, m_unknownReal, columnUnknown<T>(0));
+          else
+            fillColumn<T, false, false>(dst, block, m, r, c.offset, m_unknownInteger, nullptr, columnUnknown<T>(0));
+        } else if constexpr (kIsCode<T>) {
+          fillColumn<T, false, true>(dst, block, m, r, c.offset, m_unknownInteger, nullptr,
+                                     static_cast<T>(static_cast<uint32_t>(c.unknownCode)));
+        } else {
+          fillColumn<T, false, false>(dst, block, m, r, c.offset, m_unknownInteger, nullptr, columnUnknown<T>(0));
+        }
+      });
+    }
+    done += blockCount;
+    at += blockCount * r;
+  }
+  if (result) {
+    each([&](Column&, auto* list) { keepFirst(list, done); });
+    if (weights) keepFirst(weights, done);
+  }
+  return result;
 }
