@@ -1,7 +1,10 @@
 // Data files made by the tests: a dictionary from a short description and a file of rows.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -44,7 +47,12 @@ inline KVAttributeArray dictionary(const std::vector<Object>& objects) {
   return d;
 }
 
-inline std::string path(const char* name) { return std::string(KV_TEST_BINARY_DIR) + "/" + name; }
+// Tests run in parallel processes: each test's files carry its name.
+inline std::string path(const char* name) {
+  const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string prefix = t ? std::string(t->test_suite_name()) + "." + t->name() + "." : std::string();
+  return std::string(KV_TEST_BINARY_DIR) + "/" + prefix + name;
+}
 
 // Rows hold one value per object (kUnknown for none); weights default to 1.0.
 inline std::string dataFileBytes(const KVAttributeArray& d, const std::vector<std::vector<double>>& rows,
