@@ -1,5 +1,7 @@
 #include "data/KVBinStream.h"
 
+#include "graph/KVFontStyle.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -254,6 +256,19 @@ int KVBinStream::read(T_KVList<double>& list) {
     if (int r = read(v)) return r;
     list.push(v);
   }
+  return kOk;
+}
+
+int KVBinStream::write(const KVLogFont& font) {
+  unsigned char b[KVLogFont::kSize];
+  font.toBytes(b);
+  return writeBuf(b, int32_t(sizeof b));
+}
+
+int KVBinStream::read(KVLogFont& font) {
+  unsigned char b[KVLogFont::kSize];
+  if (int r = readBuf(b, int32_t(sizeof b))) return r;
+  font.fromBytes(b);
   return kOk;
 }
 

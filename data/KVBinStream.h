@@ -8,6 +8,8 @@
 #include "util/KVStrList.h"
 #include "util/T_KVList.h"
 
+struct KVLogFont;
+
 // The one binary serialiser of every saved format: little-endian int32 and binary64,
 // strings as int32 length, the bytes and a NUL, tags as bare characters.
 // Every operation returns 0 or a small code (see the enum); nothing throws.
@@ -64,6 +66,10 @@ class KVBinStream {
   int read(T_KVList<int32_t>& list);
   int write(const T_KVList<double>& list);
   int read(T_KVList<double>& list);
+
+  // The platform's 60-byte font record as it is.
+  int write(const KVLogFont& font);
+  int read(KVLogFont& font);
 
   int writeBuf(const void* buf, int32_t n);
   int readBuf(void* buf, int32_t n);

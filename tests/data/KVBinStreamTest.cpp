@@ -1,8 +1,11 @@
 #include "data/KVBinStream.h"
 
+#include "graph/KVFontStyle.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -221,6 +224,33 @@ TEST(KVBinStream, CopyMovesBytesInChunks) {
   ASSERT_EQ(to.copy(from, 4000), 0);
   EXPECT_EQ(out.str(), data.substr(0, 4000));
   EXPECT_EQ(to.copy(from, 2000), 2);
+}
+
+TEST(KVBinStream, FontRecordIsSixtyBytesAsItIs) {
+  KVLogFont font;
+  font.lfHeight = -90;
+  font.lfWeight = 700;
+  font.lfItalic = 1;
+  std::memcpy(font.lfFaceName, "Arial", 6);
+  font.lfFaceName[31] = 'z';  // bytes past the name's end are kept too
+  std::ostringstream out;
+  KVBinStream bs(&out);
+  ASSERT_EQ(bs.write(font), 0);
+  const std::string bytes = out.str();
+  ASSERT_EQ(bytes.size(), 60u);
+  EXPECT_EQ(bytes.substr(0, 4), le32(-90));
+  EXPECT_EQ(bytes.substr(16, 4), le32(700));
+  EXPECT_EQ(bytes[20], 1);
+  EXPECT_EQ(bytes.substr(28, 5), "Arial");
+  std::istringstream in(bytes);
+  KVBinStream bin(&in);
+  KVLogFont back;
+  ASSERT_EQ(bin.read(back), 0);
+  EXPECT_EQ(back.lfHeight, -90);
+  EXPECT_EQ(back.lfFaceName[31], 'z');
+  std::istringstream cut(bytes.substr(0, 59));
+  KVBinStream bcut(&cut);
+  EXPECT_EQ(bcut.read(back), 2);
 }
 
 TEST(KVBinStream, AssignedCopyDoesNotOwn) {
