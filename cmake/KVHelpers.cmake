@@ -6,6 +6,16 @@ function(kv_glob_sources target)
   target_sources(${target} PRIVATE ${_srcs})
 endfunction()
 
+# The leak suppressions of tests/lsan.supp are compiled into every test, so they hold however
+# the test is started (ctest's property lists cannot carry a second variable through discovery).
+if(KV_SANITIZE)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/tests/lsan.supp _supp REGEX "^[^#]")
+  list(JOIN _supp "\\n" _supp_text)
+  file(WRITE ${CMAKE_BINARY_DIR}/kv_lsan_suppressions.cpp
+       "extern \"C\" const char* __lsan_default_suppressions() { return \"${_supp_text}\\n\"; }\n")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/lsan.supp)
+endif()
+
 # One GoogleTest executable per test folder: kv_add_test_folder(NAME LIBS lib... [LABELS l...])
 function(kv_add_test_folder name)
   cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
@@ -14,6 +24,9 @@ function(kv_add_test_folder name)
     return()
   endif()
   add_executable(test_${name} ${_srcs})
+  if(KV_SANITIZE)
+    target_sources(test_${name} PRIVATE ${CMAKE_BINARY_DIR}/kv_lsan_suppressions.cpp)
+  endif()
   target_link_libraries(test_${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE
     KV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
@@ -22,5 +35,5 @@ function(kv_add_test_folder name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${T_LABELS}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

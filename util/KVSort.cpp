@@ -8,12 +8,28 @@
 
 namespace {
 
+template <class T>
+void swapAs(char* a, char* b) {
+  T x, y;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  std::memcpy(a, &y, sizeof y);
+  std::memcpy(b, &x, sizeof x);
+}
+
+// Record numbers (4 bytes) and reals (8 bytes) are the common element sizes.
 void swapBytes(char* a, char* b, unsigned size) {
   if (a == b) return;
-  for (unsigned i = 0; i < size; ++i) {
-    char t = a[i];
-    a[i] = b[i];
-    b[i] = t;
+  switch (size) {
+    case 4: swapAs<uint32_t>(a, b); return;
+    case 8: swapAs<uint64_t>(a, b); return;
+    case 16: swapAs<uint64_t>(a, b), swapAs<uint64_t>(a + 8, b + 8); return;
+    default:
+      for (unsigned i = 0; i < size; ++i) {
+        char t = a[i];
+        a[i] = b[i];
+        b[i] = t;
+      }
   }
 }
 

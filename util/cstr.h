@@ -59,6 +59,7 @@ class cstr {
   cstr& operator<<(const cstr& other) { return *this << other.m_text; }
   cstr& operator+=(const char* text) { return *this << text; }
   cstr& operator+=(const cstr& other) { return *this << other.m_text; }
+  cstr& operator<<(char) = delete;  // would append the code as a number
   cstr& operator<<(int value);  // int32_t
   cstr& operator<<(long value);
   cstr& operator<<(long long value);
