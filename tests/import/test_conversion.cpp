@@ -121,6 +121,12 @@ TEST(Conversion, HeaderLayout) {
   EXPECT_EQ(conversion.WriteUnknown(us, 5), 0);
   EXPECT_EQ(u.str(), std::string("\0\0\0\x80\xff\xff\xd1\0\0\0\0\0", 12));
 
+  // Offsets are 32 bits: a header whose records would pass 2 GB is refused, not wrapped.
+  std::ostringstream big;
+  KVBinStream bigStream(&big);
+  EXPECT_EQ(conversion.WriteHeader(bigStream, 100000000), KVDBConversion::kTooLarge);
+  error.clear();
+
   // A type without an encoding is refused rather than misaligning the records.
   a.types[1] = 9;
   EXPECT_EQ(conversion.WriteHeader(out, 5), KVDBConversion::kBadType);
@@ -373,4 +379,40 @@ TEST(Conversion, FailedWritesAreErrorsAndLeaveNothing) {
 
   // A folder that cannot be written: error 3 as well.
   EXPECT_EQ(run.conversion->CreateDataFile(dir.file("missing/out.vrd").c_str()), KVDBConversion::kWriteError);
+}
+
+TEST(Conversion, ValueOrdersAndEmptyRanges) {
+  ScratchDir dir;
+  TextRun run(dir.write("s.csv", "o,p,n\nb,z,\na,y,\nb,x,\n"));
+  ASSERT_EQ(run.read(), 0);
+  run.setType(0, 1);
+  run.setType(1, 1);
+  ASSERT_EQ(run.importer->UpdateSymbolicValues("p"), 0);
+  KVStrList* order = run.importer->getOrderValues("p");
+  order->clear();
+  order->add("x");
+  order->add("y");
+  order->add("z");
+  std::string target = dir.file("out.vrd");
+  ASSERT_EQ(run.convert(target), 0);
+  const KVAttributeArray& a = *run.importer->getAttributeArray();
+  // Without a user order the values come in source order; with one, in the user's.
+  EXPECT_STREQ((*a.valueNames[0])[0], "b");
+  EXPECT_STREQ((*a.valueNames[1])[0], "x");
+  EXPECT_EQ(run.conversion->ReplaceOrderedSymbolic(0), 1);
+  EXPECT_EQ(run.conversion->ReplaceOrderedSymbolic(1), 0);
+  EXPECT_EQ(a.valueNames[1]->getCount(), 3);  // a filled list is kept
+  EXPECT_EQ(run.conversion->ReplaceOrderedSymbolic(2), 1);
+  // An integer column without a single value keeps its reversed range and is all unknown.
+  EXPECT_DOUBLE_EQ((*a.ranges[2])[0], 2147483647.0);
+  EXPECT_DOUBLE_EQ((*a.ranges[2])[1], -2147483648.0);
+  KVError e;
+  KVDataBase db(&e);
+  ASSERT_EQ(db.create(a, target.c_str()), 0);
+  T_KVList<int> codes;
+  ASSERT_EQ(db.getValueList(1, 0, codes), 0);
+  EXPECT_EQ(codes[0], 2);
+  EXPECT_EQ(codes[2], 0);
+  ASSERT_EQ(db.getValueList(2, 0, codes), 0);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(codes[i], INT32_MIN);
 }
