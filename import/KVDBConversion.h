@@ -17,6 +17,9 @@ class KVNewFile;
 // CompleteAttributeArray completes the dictionary (value lists, ranges, record count),
 // ImportData writes the header and the records. The data file is written under a
 // temporary name and takes its name only when complete; a stop or a failure leaves none.
+// A subclass's ImportData: OpenDataFile, WriteHeader(*dataStream(), records), then per
+// record BeginRecord, PutCode/PutReal/PutUnknown per object and EndRecord, then
+// CloseDataFile. Symbolic values are looked up through a KVValueIndex, never by scanning.
 class KVDBConversion : public KVFailer {
  public:
   enum {

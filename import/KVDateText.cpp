@@ -32,23 +32,16 @@ bool validDay(int y, int m, int d) {
   return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
 }
 
+// Year first only: day-month and month-day orders cannot be told apart without a locale,
+// and a date read in the wrong order would be silently wrong.
 bool readDate(const char*& p, double& days) {
   const char* s = p;
-  int a, b, c;
-  if (readNumber(s, 4, 4, a) && (*s == '-' || *s == '/')) {
-    char sep = *s++;
-    if (!readNumber(s, 1, 2, b) || *s++ != sep || !readNumber(s, 1, 2, c)) return false;
-    if (!validDay(a, b, c)) return false;
-    days = KVOLEDateFromCivil(a, b, c);
-    p = s;
-    return true;
-  }
-  s = p;
-  if (!readNumber(s, 1, 2, a) || *s++ != '/' || !readNumber(s, 1, 2, b) || *s++ != '/' ||
-      !readNumber(s, 4, 4, c))
-    return false;
-  if (!validDay(c, a, b)) return false;
-  days = KVOLEDateFromCivil(c, a, b);
+  int y, m, d;
+  if (!readNumber(s, 4, 4, y) || (*s != '-' && *s != '/')) return false;
+  const char sep = *s++;
+  if (!readNumber(s, 1, 2, m) || *s++ != sep || !readNumber(s, 1, 2, d)) return false;
+  if (!validDay(y, m, d)) return false;
+  days = KVOLEDateFromCivil(y, m, d);
   p = s;
   return true;
 }

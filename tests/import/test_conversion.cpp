@@ -377,7 +377,8 @@ TEST(Conversion, FailedWritesAreErrorsAndLeaveNothing) {
   EXPECT_EQ(readBytes(target), "precious");
   EXPECT_EQ(dir.files().size(), 2u);
 
-  // A folder that cannot be written: error 3 as well.
+  // A device is never taken for a data file, and a missing folder cannot be written: 3 too.
+  EXPECT_EQ(run.conversion->CreateDataFile("/dev/full"), KVDBConversion::kWriteError);
   EXPECT_EQ(run.conversion->CreateDataFile(dir.file("missing/out.vrd").c_str()), KVDBConversion::kWriteError);
 }
 

@@ -58,7 +58,7 @@ TEST(DateText, FormsByType) {
   } cases[] = {
       {"2000-01-01", 4, true, d2000},
       {"2000/01/01", 4, true, d2000},
-      {"01/01/2000", 4, true, d2000},
+      {"01/01/2000", 4, false, 0},  // day and month orders cannot be told apart
       {"1899-12-30", 4, true, 0},
       {"1899-12-29", 4, true, -1},
       {"2000-02-30", 4, false, 0},
