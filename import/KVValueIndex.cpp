@@ -6,7 +6,7 @@ namespace {
 
 inline unsigned char fold(char c) { return gCaseFold[static_cast<unsigned char>(c)]; }
 
-inline uint64_t hashOf(const char* text, size_t length) {
+inline uint32_t hashOf(const char* text, size_t length) {
   // Folded bytes are packed eight to a word, so a short text costs one multiplication.
   uint64_t h = 0x9e3779b97f4a7c15ull ^ length;
   size_t i = 0;
@@ -17,41 +17,34 @@ inline uint64_t hashOf(const char* text, size_t length) {
     h ^= h >> 32;
   }
   h *= 0xc4ceb9fe1a85ec53ull;
-  h ^= h >> 29;
-  return h;
+  return static_cast<uint32_t>(h ^ (h >> 29));
 }
-
-inline uint64_t tagOf(uint64_t hash) { return hash & 0xffffffff00000000ull; }
 
 }  // namespace
 
-KVValueIndex::KVValueIndex() : m_slots(16, 0), m_starts(1, 0) {}
+KVValueIndex::KVValueIndex() : m_slots(16, Slot{0, 0, 0, 0}) {}
 
 void KVValueIndex::clear() {
-  m_slots.assign(16, 0);
-  m_starts.assign(1, 0);
+  m_slots.assign(16, Slot{0, 0, 0, 0});
+  m_count = 0;
   m_keys.clear();
 }
 
-int32_t KVValueIndex::lookup(const char* text, size_t length, uint64_t hash, size_t& slot) const {
+int32_t KVValueIndex::lookup(const char* text, size_t length, uint32_t hash, size_t& slot) const {
   const size_t mask = m_slots.size() - 1;
-  const uint64_t tag = tagOf(hash);
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    const uint64_t s = m_slots[i];
-    if (s == 0) {
+    const Slot& s = m_slots[i];
+    if (s.position == 0) {
       slot = i;
       return -1;
     }
-    if (tagOf(s) != tag) continue;
-    const uint32_t position = static_cast<uint32_t>(s) - 1;
-    const uint32_t start = m_starts[position];
-    if (m_starts[position + 1] - start != length) continue;
-    const char* key = m_keys.data() + start;
+    if (s.hash != hash || s.length != length) continue;
+    const char* key = m_keys.data() + s.start;
     size_t k = 0;
     while (k < length && static_cast<unsigned char>(key[k]) == fold(text[k])) ++k;
     if (k == length) {
       slot = i;
-      return static_cast<int32_t>(position);
+      return static_cast<int32_t>(s.position - 1);
     }
   }
 }
@@ -62,14 +55,12 @@ int32_t KVValueIndex::find(const char* text, size_t length) const {
 }
 
 void KVValueIndex::grow() {
-  std::vector<uint64_t> slots(m_slots.size() * 2, 0);
+  std::vector<Slot> slots(m_slots.size() * 2, Slot{0, 0, 0, 0});
   const size_t mask = slots.size() - 1;
-  for (uint64_t s : m_slots) {
-    if (!s) continue;
-    const uint32_t position = static_cast<uint32_t>(s) - 1;
-    const uint32_t start = m_starts[position];
-    size_t i = hashOf(m_keys.data() + start, m_starts[position + 1] - start) & mask;
-    while (slots[i]) i = (i + 1) & mask;
+  for (const Slot& s : m_slots) {
+    if (!s.position) continue;
+    size_t i = s.hash & mask;
+    while (slots[i].position) i = (i + 1) & mask;
     slots[i] = s;
   }
   m_slots.swap(slots);
@@ -77,18 +68,17 @@ void KVValueIndex::grow() {
 
 int32_t KVValueIndex::insert(const char* text, size_t length, bool* added) {
   if (added) *added = false;
-  const uint64_t hash = hashOf(text, length);
+  const uint32_t hash = hashOf(text, length);
   size_t slot;
   int32_t found = lookup(text, length, hash, slot);
   if (found >= 0) return found;
-  const int32_t position = size();
-  if ((static_cast<size_t>(position) + 1) * 2 > m_slots.size()) {
+  if ((static_cast<size_t>(m_count) + 1) * 2 > m_slots.size()) {
     grow();
     lookup(text, length, hash, slot);
   }
-  m_slots[slot] = tagOf(hash) | static_cast<uint32_t>(position + 1);
+  const uint32_t start = static_cast<uint32_t>(m_keys.size());
   for (size_t k = 0; k < length; ++k) m_keys.push_back(static_cast<char>(fold(text[k])));
-  m_starts.push_back(static_cast<uint32_t>(m_keys.size()));
+  m_slots[slot] = Slot{hash, static_cast<uint32_t>(m_count + 1), start, static_cast<uint32_t>(length)};
   if (added) *added = true;
-  return position;
+  return m_count++;
 }

@@ -16,15 +16,21 @@ class KVValueIndex {
   int32_t find(const char* text, size_t length) const;
   // Position of the text; a new text gets the next position and sets *added.
   int32_t insert(const char* text, size_t length, bool* added = nullptr);
-  int32_t size() const { return static_cast<int32_t>(m_starts.size() - 1); }
+  int32_t size() const { return m_count; }
   void clear();
 
  private:
-  int32_t lookup(const char* text, size_t length, uint64_t hash, size_t& slot) const;
+  int32_t lookup(const char* text, size_t length, uint32_t hash, size_t& slot) const;
   void grow();
 
-  // Per slot: the hash's high half, then position + 1 in the low half; 0 is an empty slot.
-  std::vector<uint64_t> m_slots;
-  std::vector<uint32_t> m_starts;  // per position, into m_keys, plus one end entry
-  std::string m_keys;              // the folded texts one after the other
+  // A slot holds what a probe needs, so a hit touches the slot and the key only.
+  struct Slot {
+    uint32_t hash;      // the low half, which also picks the slot
+    uint32_t position;  // + 1; 0 is an empty slot
+    uint32_t start;     // of the key in m_keys
+    uint32_t length;
+  };
+  std::vector<Slot> m_slots;
+  int32_t m_count = 0;
+  std::string m_keys;  // the folded texts one after the other
 };
