@@ -62,7 +62,10 @@ CMainFrame::CMainFrame() {
     OnCommand(Cmd::WindowArrange, [this] { m_area->tileSubWindows(); }, hasWindows);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    // The work area outlives this part of the frame: it must not call back while it goes.
+    if (m_area) m_area->disconnect(this);
+}
 
 QAction* CMainFrame::MakeAction(int id) {
     if (auto it = m_actions.find(id); it != m_actions.end()) return it->second;

@@ -80,6 +80,7 @@ CVorelApp::CVorelApp() {
 
 CVorelApp::~CVorelApp() {
     if (qApp) qApp->removeEventFilter(this);
+    CloseAllDocuments();
     delete m_pMainWnd;
     m_template.reset();
     if (gApp == this) gApp = nullptr;

@@ -36,7 +36,7 @@ public:
 protected:
     // Handlers of the same id replace each other; a rule alone enables or disables without a handler.
     void OnCommand(int id, Handler handler, UpdateRule rule = {});
-    void OnUpdate(int id, UpdateRule rule);
+    void OnUpdateCommand(int id, UpdateRule rule);
     void OnCommandRange(int first, int last, std::function<void(int)> handler, UpdateRule rule = {});
 
 private:
