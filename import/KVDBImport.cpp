@@ -21,34 +21,35 @@ const _KVErrMsg s_importErrors[] = {
 // The absolute form of a path: joined to the current folder, '\' read as '/', and the
 // "." and ".." components resolved by name.
 std::string fullPath(const char* path) {
-  std::string p(path ? path : "");
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  if (p.empty() || p[0] != '/') {
-    std::string cwd;
-    std::vector<char> buf(4096);
-    if (::getcwd(buf.data(), buf.size())) cwd = buf.data();
-    p = cwd + "/" + p;
-  }
-  std::vector<std::string> parts;
-  size_t i = 0;
-  while (i <= p.size()) {
-    size_t j = p.find('/', i);
-    if (j == std::string::npos) j = p.size();
-    std::string part = p.substr(i, j - i);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
+    std::string p(path ? path : "");
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    if (p.empty() || p[0] != '/') {
+        std::string cwd;
+        std::vector<char> buf(4096);
+        if (::getcwd(buf.data(), buf.size())) cwd = buf.data();
+        p = cwd + "/" + p;
     }
-    i = j + 1;
-  }
-  std::string out;
-  for (const std::string& part : parts) out += "/" + part;
-  return out.empty() ? "/" : out;
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= p.size()) {
+        size_t j = p.find('/', i);
+        if (j == std::string::npos) j = p.size();
+        std::string part = p.substr(i, j - i);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        i = j + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts)
+        out += "/" + part;
+    return out.empty() ? "/" : out;
 }
 
-}  // namespace
+} // namespace
 
 const _KVErrMsg* KVDBImport::_sArrayError = s_importErrors;
 static KVMessageTableRegistrar s_registerImport("KVDBImport", &KVDBImport::_sArrayError);
@@ -64,69 +65,79 @@ KVDBImport::KVDBImport(const KVDBImport& other) = default;
 KVDBImport& KVDBImport::operator=(const KVDBImport& other) = default;
 KVDBImport::~KVDBImport() = default;
 
-int KVDBImport::openTable(const char*) { return 2; }
-int KVDBImport::closeTable() { return 2; }
-int KVDBImport::getTables(KVStrList&) { return 2; }
-int KVDBImport::UpdateSymbolicValues(cstr) { return 0; }
+int KVDBImport::openTable(const char*) {
+    return 2;
+}
+int KVDBImport::closeTable() {
+    return 2;
+}
+int KVDBImport::getTables(KVStrList&) {
+    return 2;
+}
+int KVDBImport::UpdateSymbolicValues(cstr) {
+    return 0;
+}
 
-void KVDBImport::setNewDataFilePath(const char* path) { newDataFilePath = fullPath(path).c_str(); }
+void KVDBImport::setNewDataFilePath(const char* path) {
+    newDataFilePath = fullPath(path).c_str();
+}
 
 void KVDBImport::setInclude(int32_t i, int include) {
-  if (i >= 0 && i < includeFlags.getCount()) includeFlags[i] = include ? 1 : 0;
+    if (i >= 0 && i < includeFlags.getCount()) includeFlags[i] = include ? 1 : 0;
 }
 
 int KVDBImport::setType(const T_KVList<int32_t>& objects, int32_t type) {
-  for (int32_t k = 0; k < objects.getCount(); ++k) {
-    int32_t i = objects[k];
-    if (i >= 0 && i < attributeArray.types.getCount()) attributeArray.types[i] = type;
-  }
-  return 0;
+    for (int32_t k = 0; k < objects.getCount(); ++k) {
+        int32_t i = objects[k];
+        if (i >= 0 && i < attributeArray.types.getCount()) attributeArray.types[i] = type;
+    }
+    return 0;
 }
 
 void KVDBImport::clearAttributes() {
-  attributeArray.names.clear();
-  attributeArray.labels.clear();
-  attributeArray.types.clear();
-  attributeArray.valueNames.clear();
-  attributeArray.valueLabels.clear();
-  attributeArray.ranges.clear();
+    attributeArray.names.clear();
+    attributeArray.labels.clear();
+    attributeArray.types.clear();
+    attributeArray.valueNames.clear();
+    attributeArray.valueLabels.clear();
+    attributeArray.ranges.clear();
 }
 
 void KVDBImport::removeExclude() {
-  KVStrList& names = attributeArray.names;
-  T_KVList<int32_t>& types = attributeArray.types;
-  for (int32_t i = includeFlags.getCount() - 1; i >= 0; --i) {
-    if (includeFlags[i]) continue;
-    // A flag beyond the names (flags left from an earlier read) has nothing to remove.
-    if (i < names.getCount()) names.removeIndex(i);
-    if (i < types.getCount()) types.removeIndex(i);
-  }
+    KVStrList& names = attributeArray.names;
+    T_KVList<int32_t>& types = attributeArray.types;
+    for (int32_t i = includeFlags.getCount() - 1; i >= 0; --i) {
+        if (includeFlags[i]) continue;
+        // A flag beyond the names (flags left from an earlier read) has nothing to remove.
+        if (i < names.getCount()) names.removeIndex(i);
+        if (i < types.getCount()) types.removeIndex(i);
+    }
 }
 
 void KVDBImport::beginAttributes() {
-  clearAttributes();
-  includeFlags.clear();
+    clearAttributes();
+    includeFlags.clear();
 }
 
 void KVDBImport::addAttribute(const char* name, int32_t type) {
-  includeFlags.push(1);
-  attributeArray.names.add(name);
-  attributeArray.types.push(type);
+    includeFlags.push(1);
+    attributeArray.names.add(name);
+    attributeArray.types.push(type);
 }
 
 KVStrList* KVDBImport::getOrderValues(const char* name) {
-  int32_t k = orderNames.find(name);
-  return k >= 0 && k < orderValues.getCount() ? orderValues[k] : nullptr;
+    int32_t k = orderNames.find(name);
+    return k >= 0 && k < orderValues.getCount() ? orderValues[k] : nullptr;
 }
 
 KVStrList& KVDBImport::beginOrderValues(const char* name) {
-  int32_t k = orderNames.find(name);
-  if (k >= 0 && k < orderValues.getCount()) {
-    orderValues[k]->clear();
-    return *orderValues[k];
-  }
-  orderNames.add(name);
-  auto* values = new KVStrList;
-  orderValues.add(values);
-  return *values;
+    int32_t k = orderNames.find(name);
+    if (k >= 0 && k < orderValues.getCount()) {
+        orderValues[k]->clear();
+        return *orderValues[k];
+    }
+    orderNames.add(name);
+    auto* values = new KVStrList;
+    orderValues.add(values);
+    return *values;
 }

@@ -14,71 +14,71 @@
 // (objects to import, value orders, frequency weight, object to analyze) and the paths.
 // Each source kind derives from it; the conversion takes its dictionary.
 class KVDBImport : public KVFailer {
- public:
-  enum { kAborted = 1, kError = 2, kOpenFailed = 3, kNoMemory = 4, kBadSourceType = 5 };
+public:
+    enum { kAborted = 1, kError = 2, kOpenFailed = 3, kNoMemory = 4, kBadSourceType = 5 };
 
-  KVDBImport(const CImportSettings& settings, KVError* error);
-  explicit KVDBImport(KVError* error);
-  KVDBImport(const KVDBImport& other);
-  KVDBImport& operator=(const KVDBImport& other);
-  ~KVDBImport() override;
+    KVDBImport(const CImportSettings& settings, KVError* error);
+    explicit KVDBImport(KVError* error);
+    KVDBImport(const KVDBImport& other);
+    KVDBImport& operator=(const KVDBImport& other);
+    ~KVDBImport() override;
 
-  const _KVErrMsg* getArrayErrors() const override { return _sArrayError; }
-  static void setArrayErrors(const _KVErrMsg* table) { _sArrayError = table; }
-  static const _KVErrMsg* _sArrayError;
+    const _KVErrMsg* getArrayErrors() const override { return _sArrayError; }
+    static void setArrayErrors(const _KVErrMsg* table) { _sArrayError = table; }
+    static const _KVErrMsg* _sArrayError;
 
-  // Replaces the dictionary with the source's columns, each with include flag 1.
-  virtual int readAttributes() = 0;
-  virtual int openFile(const char* path) = 0;
-  virtual int closeDB() = 0;
-  virtual int openTable(const char* name);
-  virtual int closeTable();
-  virtual int getTables(KVStrList& names);
-  // Gathers the distinct values of one object into its entry of orderValues.
-  virtual int UpdateSymbolicValues(cstr name);
+    // Replaces the dictionary with the source's columns, each with include flag 1.
+    virtual int readAttributes() = 0;
+    virtual int openFile(const char* path) = 0;
+    virtual int closeDB() = 0;
+    virtual int openTable(const char* name);
+    virtual int closeTable();
+    virtual int getTables(KVStrList& names);
+    // Gathers the distinct values of one object into its entry of orderValues.
+    virtual int UpdateSymbolicValues(cstr name);
 
-  const char* getNewDataFilePath() const { return newDataFilePath; }
-  // Keeps the full form: a relative path is joined to the current folder.
-  void setNewDataFilePath(const char* path);
-  const char* getOldDatabasePath() const { return oldDatabasePath; }
-  void setOldDatabasePath(const char* path) { oldDatabasePath = path ? path : ""; }
-  KVAttributeArray* getAttributeArray() { return &attributeArray; }
-  int32_t getAttCount() const { return attributeArray.names.getCount(); }
-  const char* getAttName(int32_t i) const { return attributeArray.names[i]; }
-  int32_t getAttType(int32_t i) const { return attributeArray.types[i]; }
-  CImportSettings& getSetting() { return setting; }
-  EImportType getDBType() const { return setting.type; }
-  void setFrequency(int32_t i) { frequency = i; }
-  int32_t getFrequency() const { return frequency; }
-  void setConcept(const char* name) { conceptName = name ? name : ""; }
-  const char* getConcept() const { return conceptName; }
+    const char* getNewDataFilePath() const { return newDataFilePath; }
+    // Keeps the full form: a relative path is joined to the current folder.
+    void setNewDataFilePath(const char* path);
+    const char* getOldDatabasePath() const { return oldDatabasePath; }
+    void setOldDatabasePath(const char* path) { oldDatabasePath = path ? path : ""; }
+    KVAttributeArray* getAttributeArray() { return &attributeArray; }
+    int32_t getAttCount() const { return attributeArray.names.getCount(); }
+    const char* getAttName(int32_t i) const { return attributeArray.names[i]; }
+    int32_t getAttType(int32_t i) const { return attributeArray.types[i]; }
+    CImportSettings& getSetting() { return setting; }
+    EImportType getDBType() const { return setting.type; }
+    void setFrequency(int32_t i) { frequency = i; }
+    int32_t getFrequency() const { return frequency; }
+    void setConcept(const char* name) { conceptName = name ? name : ""; }
+    const char* getConcept() const { return conceptName; }
 
-  void setInclude(int32_t i, int include);
-  int isIncluded(int32_t i) const { return includeFlags[i] ? 1 : 0; }
-  int32_t getIncludeCount() const { return includeFlags.getCount(); }
-  int setType(const T_KVList<int32_t>& objects, int32_t type);
-  void clearAttributes();
-  void removeExclude();
+    void setInclude(int32_t i, int include);
+    int isIncluded(int32_t i) const { return includeFlags[i] ? 1 : 0; }
+    int32_t getIncludeCount() const { return includeFlags.getCount(); }
+    int setType(const T_KVList<int32_t>& objects, int32_t type);
+    void clearAttributes();
+    void removeExclude();
 
-  const KVStrList& getOrderNames() const { return orderNames; }
-  // The user's value order of an object gathered by UpdateSymbolicValues; null when none.
-  KVStrList* getOrderValues(const char* name);
+    const KVStrList& getOrderNames() const { return orderNames; }
+    // The user's value order of an object gathered by UpdateSymbolicValues; null when none.
+    KVStrList* getOrderValues(const char* name);
 
- protected:
-  // For readAttributes: empties the dictionary and the include flags, so a second read
-  // starts afresh instead of shifting the flags.
-  void beginAttributes();
-  void addAttribute(const char* name, int32_t type);
-  // The entry of orderValues for name, emptied (a new one when the name is not there yet).
-  KVStrList& beginOrderValues(const char* name);
+protected:
+    // For readAttributes: empties the dictionary and the include flags, so a second read
+    // starts afresh instead of shifting the flags.
+    void beginAttributes();
+    void addAttribute(const char* name, int32_t type);
+    // The entry of orderValues for name, emptied (a new one when the name is not there yet).
+    KVStrList& beginOrderValues(const char* name);
 
-  cstr newDataFilePath;
-  cstr oldDatabasePath;
-  T_KVList<int32_t> includeFlags;
-  CImportSettings setting;
-  int32_t frequency = -1;
-  cstr conceptName;
-  KVAttributeArray attributeArray;
-  T_KVDeleteList<KVStrList> orderValues;
-  KVStrList orderNames;
+    cstr newDataFilePath;
+    cstr oldDatabasePath;
+    T_KVList<int32_t> includeFlags;
+    CImportSettings setting;
+    int32_t frequency = -1;
+    cstr conceptName;
+    KVAttributeArray attributeArray;
+    T_KVDeleteList<KVStrList> orderValues;
+    KVStrList orderNames;
 };

@@ -5,11 +5,11 @@
 // Layout of a delimited text source, filled by the program's pages and read by the text
 // reader (which copies the separators).
 struct KVImportParameters {
-  const char* separators;  // every character separates fields; empty: a line is one field
-  char textQualifier;      // opens and closes a quoted field; 0 for none
-  char decimalSymbol;
-  int32_t linesToScan;  // data lines examined to guess the column kinds
-  int namesInFirstLine;
-  int ansiCharset;  // kept; no character conversion is made
-  int consecutiveAsOne;
+    const char* separators; // every character separates fields; empty: a line is one field
+    char textQualifier;     // opens and closes a quoted field; 0 for none
+    char decimalSymbol;
+    int32_t linesToScan; // data lines examined to guess the column kinds
+    int namesInFirstLine;
+    int ansiCharset; // kept; no character conversion is made
+    int consecutiveAsOne;
 };

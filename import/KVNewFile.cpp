@@ -10,118 +10,124 @@
 
 KVFdOutBuf::KVFdOutBuf(int fd, size_t capacity)
     : m_fd(fd), m_buffer(new char[capacity]), m_capacity(capacity) {
-  setp(m_buffer.get(), m_buffer.get() + m_capacity);
+    setp(m_buffer.get(), m_buffer.get() + m_capacity);
 }
 
 KVFdOutBuf::~KVFdOutBuf() = default;
 
 bool KVFdOutBuf::flushBuffer() {
-  const char* p = pbase();
-  size_t left = static_cast<size_t>(pptr() - pbase());
-  while (left > 0 && !m_failed) {
-    ssize_t n = ::write(m_fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      m_failed = n < 0 && errno ? errno : EIO;
-      break;
+    const char* p = pbase();
+    size_t left = static_cast<size_t>(pptr() - pbase());
+    while (left > 0 && !m_failed) {
+        ssize_t n = ::write(m_fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            m_failed = n < 0 && errno ? errno : EIO;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+        m_flushed += n;
     }
-    p += n;
-    left -= static_cast<size_t>(n);
-    m_flushed += n;
-  }
-  setp(m_buffer.get(), m_buffer.get() + m_capacity);
-  return !m_failed;
+    setp(m_buffer.get(), m_buffer.get() + m_capacity);
+    return !m_failed;
 }
 
 KVFdOutBuf::int_type KVFdOutBuf::overflow(int_type c) {
-  if (m_failed || !flushBuffer()) return traits_type::eof();
-  if (!traits_type::eq_int_type(c, traits_type::eof())) {
-    *pptr() = traits_type::to_char_type(c);
-    pbump(1);
-  }
-  return traits_type::not_eof(c);
+    if (m_failed || !flushBuffer()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+    }
+    return traits_type::not_eof(c);
 }
 
 std::streamsize KVFdOutBuf::xsputn(const char* s, std::streamsize n) {
-  std::streamsize done = 0;
-  while (done < n) {
-    if (m_failed) return done;
-    std::streamsize room = epptr() - pptr();
-    if (room == 0) {
-      if (!flushBuffer()) return done;
-      continue;
+    std::streamsize done = 0;
+    while (done < n) {
+        if (m_failed) return done;
+        std::streamsize room = epptr() - pptr();
+        if (room == 0) {
+            if (!flushBuffer()) return done;
+            continue;
+        }
+        std::streamsize take = std::min(room, n - done);
+        std::memcpy(pptr(), s + done, static_cast<size_t>(take));
+        pbump(static_cast<int>(take));
+        done += take;
     }
-    std::streamsize take = std::min(room, n - done);
-    std::memcpy(pptr(), s + done, static_cast<size_t>(take));
-    pbump(static_cast<int>(take));
-    done += take;
-  }
-  return done;
+    return done;
 }
 
-int KVFdOutBuf::sync() { return flushBuffer() ? 0 : -1; }
+int KVFdOutBuf::sync() {
+    return flushBuffer() ? 0 : -1;
+}
 
 KVFdOutBuf::pos_type KVFdOutBuf::seekoff(off_type off, std::ios_base::seekdir dir,
                                          std::ios_base::openmode which) {
-  // Only the position query is offered: the files are written front to back.
-  if (off == 0 && dir == std::ios_base::cur && (which & std::ios_base::out) && !m_failed)
-    return pos_type(written());
-  return pos_type(off_type(-1));
+    // Only the position query is offered: the files are written front to back.
+    if (off == 0 && dir == std::ios_base::cur && (which & std::ios_base::out) && !m_failed)
+        return pos_type(written());
+    return pos_type(off_type(-1));
 }
 
 KVNewFile::KVNewFile() = default;
 
-KVNewFile::~KVNewFile() { discard(); }
+KVNewFile::~KVNewFile() {
+    discard();
+}
 
 int KVNewFile::create(const char* destination) {
-  discard();
-  struct stat st;
-  if (::stat(destination, &st) == 0 && !S_ISREG(st.st_mode)) return EINVAL;
-  m_destination = destination;
-  m_temp = m_destination + ".tmpXXXXXX";
-  // mkostemp opens with O_CREAT|O_EXCL: the name is ours alone.
-  m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
-  if (m_fd < 0) {
-    int e = errno;
-    m_temp.clear();
-    return e;
-  }
-  // A data file gets the permissions of any new file, not mkostemp's private 0600.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(m_fd, 0666 & ~mask);
-  m_buf = std::make_unique<KVFdOutBuf>(m_fd);
-  m_stream = std::make_unique<std::ostream>(m_buf.get());
-  return 0;
+    discard();
+    struct stat st;
+    if (::stat(destination, &st) == 0 && !S_ISREG(st.st_mode)) return EINVAL;
+    m_destination = destination;
+    m_temp = m_destination + ".tmpXXXXXX";
+    // mkostemp opens with O_CREAT|O_EXCL: the name is ours alone.
+    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        int e = errno;
+        m_temp.clear();
+        return e;
+    }
+    // A data file gets the permissions of any new file, not mkostemp's private 0600.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(m_fd, 0666 & ~mask);
+    m_buf = std::make_unique<KVFdOutBuf>(m_fd);
+    m_stream = std::make_unique<std::ostream>(m_buf.get());
+    return 0;
 }
 
 int KVNewFile::commit() {
-  if (m_fd < 0) return EBADF;
-  int e = 0;
-  m_stream->flush();
-  if (m_buf->failed()) e = m_buf->failed();
-  else if (m_stream->fail()) e = EIO;
-  if (!e && ::fsync(m_fd) != 0) e = errno;
-  int fd = m_fd;
-  m_fd = -1;
-  if (::close(fd) != 0 && !e) e = errno;
-  if (!e && ::rename(m_temp.c_str(), m_destination.c_str()) != 0) e = errno;
-  if (e) {
-    ::unlink(m_temp.c_str());
-  }
-  m_temp.clear();
-  m_stream.reset();
-  m_buf.reset();
-  return e;
+    if (m_fd < 0) return EBADF;
+    int e = 0;
+    m_stream->flush();
+    if (m_buf->failed())
+        e = m_buf->failed();
+    else if (m_stream->fail())
+        e = EIO;
+    if (!e && ::fsync(m_fd) != 0) e = errno;
+    int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && !e) e = errno;
+    if (!e && ::rename(m_temp.c_str(), m_destination.c_str()) != 0) e = errno;
+    if (e) {
+        ::unlink(m_temp.c_str());
+    }
+    m_temp.clear();
+    m_stream.reset();
+    m_buf.reset();
+    return e;
 }
 
 void KVNewFile::discard() {
-  if (m_fd >= 0) {
-    ::close(m_fd);
-    m_fd = -1;
-  }
-  if (!m_temp.empty()) ::unlink(m_temp.c_str());
-  m_temp.clear();
-  m_stream.reset();
-  m_buf.reset();
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temp.empty()) ::unlink(m_temp.c_str());
+    m_temp.clear();
+    m_stream.reset();
+    m_buf.reset();
 }

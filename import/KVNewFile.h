@@ -9,56 +9,57 @@
 // Output buffer over a file descriptor with large writes. A failed write or flush puts the
 // stream in its bad state and stays failed; nothing is retried.
 class KVFdOutBuf : public std::streambuf {
- public:
-  explicit KVFdOutBuf(int fd, size_t capacity = 1 << 20);
-  ~KVFdOutBuf() override;
-  KVFdOutBuf(const KVFdOutBuf&) = delete;
-  KVFdOutBuf& operator=(const KVFdOutBuf&) = delete;
+public:
+    explicit KVFdOutBuf(int fd, size_t capacity = 1 << 20);
+    ~KVFdOutBuf() override;
+    KVFdOutBuf(const KVFdOutBuf&) = delete;
+    KVFdOutBuf& operator=(const KVFdOutBuf&) = delete;
 
-  // errno of the first failed write, 0 while none failed.
-  int failed() const { return m_failed; }
-  int64_t written() const { return m_flushed + (pptr() - pbase()); }
+    // errno of the first failed write, 0 while none failed.
+    int failed() const { return m_failed; }
+    int64_t written() const { return m_flushed + (pptr() - pbase()); }
 
- protected:
-  int_type overflow(int_type c) override;
-  std::streamsize xsputn(const char* s, std::streamsize n) override;
-  int sync() override;
-  pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+    int sync() override;
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir,
+                     std::ios_base::openmode which) override;
 
- private:
-  bool flushBuffer();
+private:
+    bool flushBuffer();
 
-  int m_fd;
-  std::unique_ptr<char[]> m_buffer;
-  size_t m_capacity;
-  int64_t m_flushed = 0;
-  int m_failed = 0;
+    int m_fd;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_capacity;
+    int64_t m_flushed = 0;
+    int m_failed = 0;
 };
 
 // A file that appears under its name only when complete: written to a temporary name,
 // created exclusively in the same folder, then flushed, synced and renamed over the name.
 // Discarded (the temporary removed, any existing file untouched) unless committed.
 class KVNewFile {
- public:
-  KVNewFile();
-  ~KVNewFile();
-  KVNewFile(const KVNewFile&) = delete;
-  KVNewFile& operator=(const KVNewFile&) = delete;
+public:
+    KVNewFile();
+    ~KVNewFile();
+    KVNewFile(const KVNewFile&) = delete;
+    KVNewFile& operator=(const KVNewFile&) = delete;
 
-  // 0, or errno when the temporary file cannot be created. A destination that exists and
-  // is not a regular file is refused with EINVAL.
-  int create(const char* destination);
-  std::ostream* stream() { return m_stream.get(); }
-  // 0 when every byte reached the disk and the file took its name; else errno (EIO when an
-  // earlier write had failed). The temporary is removed on failure.
-  int commit();
-  void discard();
-  const std::string& temporaryName() const { return m_temp; }
+    // 0, or errno when the temporary file cannot be created. A destination that exists and
+    // is not a regular file is refused with EINVAL.
+    int create(const char* destination);
+    std::ostream* stream() { return m_stream.get(); }
+    // 0 when every byte reached the disk and the file took its name; else errno (EIO when an
+    // earlier write had failed). The temporary is removed on failure.
+    int commit();
+    void discard();
+    const std::string& temporaryName() const { return m_temp; }
 
- private:
-  int m_fd = -1;
-  std::string m_destination;
-  std::string m_temp;
-  std::unique_ptr<KVFdOutBuf> m_buf;
-  std::unique_ptr<std::ostream> m_stream;
+private:
+    int m_fd = -1;
+    std::string m_destination;
+    std::string m_temp;
+    std::unique_ptr<KVFdOutBuf> m_buf;
+    std::unique_ptr<std::ostream> m_stream;
 };

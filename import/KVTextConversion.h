@@ -8,25 +8,26 @@ class KVTextImport;
 // Converts a delimited text file: the first pass gathers value lists and ranges and counts
 // the records, the second writes them. Both read the file through the importer's reader.
 class KVTextConversion : public KVDBConversion {
- public:
-  KVTextConversion(KVTextImport* importer, KVProgressCallback progress, void* user, KVError* error);
-  ~KVTextConversion() override;
+public:
+    KVTextConversion(KVTextImport* importer, KVProgressCallback progress, void* user,
+                     KVError* error);
+    ~KVTextConversion() override;
 
-  int CompleteAttributeArray() override;
-  int ImportData(const char* path) override;
+    int CompleteAttributeArray() override;
+    int ImportData(const char* path) override;
 
-  void InitCases() { caseCount = 0; }
-  void AddOneCase() { ++caseCount; }
-  int32_t getCaseCount() const { return caseCount; }
+    void InitCases() { caseCount = 0; }
+    void AddOneCase() { ++caseCount; }
+    int32_t getCaseCount() const { return caseCount; }
 
- private:
-  int firstPass();
-  int secondPass(const char* path);
+private:
+    int firstPass();
+    int secondPass(const char* path);
 
-  KVTextImport* textImport;
-  KVTextDatabase* reader;
-  int32_t caseCount = 0;
-  // The source as the first pass saw it; the second pass refuses a changed file.
-  KVTextDatabase::FileStamp stamp;
-  bool counted = false;
+    KVTextImport* textImport;
+    KVTextDatabase* reader;
+    int32_t caseCount = 0;
+    // The source as the first pass saw it; the second pass refuses a changed file.
+    KVTextDatabase::FileStamp stamp;
+    bool counted = false;
 };

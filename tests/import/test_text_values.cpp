@@ -8,98 +8,106 @@
 #include "util/KVText.h"
 
 TEST(Decimal, StrictGrammar) {
-  struct Case {
-    const char* text;
-    bool ok;
-    double value;
-  } cases[] = {
-      {"12", true, 12},     {"-3.5", true, -3.5}, {"+2", true, 2},        {" \t7", true, 7},
-      {".5", true, 0.5},    {"5.", true, 5},      {"1e3", true, 1000},    {"2.5E-1", true, 0.25},
-      {"", false, 0},       {"7 ", false, 0},     {"nan", false, 0},      {"inf", false, 0},
-      {"-infinity", false, 0}, {"0x1A", false, 0}, {"1e", false, 0},      {".", false, 0},
-      {"1,5", false, 0},    {"1e999", false, 0},  {"--1", false, 0},      {"1.2.3", false, 0},
-  };
-  for (const Case& c : cases) {
-    double v = -99;
-    EXPECT_EQ(KVParseDecimal(c.text, &v), c.ok ? 0 : 1) << c.text;
-    if (c.ok) {
-      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"12", true, 12},        {"-3.5", true, -3.5}, {"+2", true, 2},     {" \t7", true, 7},
+        {".5", true, 0.5},       {"5.", true, 5},      {"1e3", true, 1000}, {"2.5E-1", true, 0.25},
+        {"", false, 0},          {"7 ", false, 0},     {"nan", false, 0},   {"inf", false, 0},
+        {"-infinity", false, 0}, {"0x1A", false, 0},   {"1e", false, 0},    {".", false, 0},
+        {"1,5", false, 0},       {"1e999", false, 0},  {"--1", false, 0},   {"1.2.3", false, 0},
+    };
+    for (const Case& c : cases) {
+        double v = -99;
+        EXPECT_EQ(KVParseDecimal(c.text, &v), c.ok ? 0 : 1) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
     }
-  }
 }
 
 TEST(Decimal, IntegersTruncateAndStayInRange) {
-  struct Case {
-    const char* text;
-    bool ok;
-    int32_t value;
-  } cases[] = {
-      {"42", true, 42},           {"-7", true, -7},       {"3.7", true, 3},
-      {"-3.7", true, -3},         {"1e2", true, 100},     {"2147483647", true, 2147483647},
-      {"-2147483647", true, -2147483647}, {"-2147483648", false, 0}, {"2147483648", false, 0},
-      {"0x10", false, 0},         {"nan", false, 0},      {"12a", false, 0},
-  };
-  for (const Case& c : cases) {
-    int32_t v = -99;
-    EXPECT_EQ(KVParseDecimalLong(c.text, &v), c.ok ? 0 : 1) << c.text;
-    if (c.ok) {
-      EXPECT_EQ(v, c.value) << c.text;
+    struct Case {
+        const char* text;
+        bool ok;
+        int32_t value;
+    } cases[] = {
+        {"42", true, 42},
+        {"-7", true, -7},
+        {"3.7", true, 3},
+        {"-3.7", true, -3},
+        {"1e2", true, 100},
+        {"2147483647", true, 2147483647},
+        {"-2147483647", true, -2147483647},
+        {"-2147483648", false, 0},
+        {"2147483648", false, 0},
+        {"0x10", false, 0},
+        {"nan", false, 0},
+        {"12a", false, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t v = -99;
+        EXPECT_EQ(KVParseDecimalLong(c.text, &v), c.ok ? 0 : 1) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
     }
-  }
 }
 
 TEST(DateText, FormsByType) {
-  const double d2000 = 36526;  // 2000-01-01
-  struct Case {
-    const char* text;
-    int type;
-    bool ok;
-    double value;
-  } cases[] = {
-      {"2000-01-01", 4, true, d2000},
-      {"2000/01/01", 4, true, d2000},
-      {"01/01/2000", 4, false, 0},  // day and month orders cannot be told apart
-      {"1899-12-30", 4, true, 0},
-      {"1899-12-29", 4, true, -1},
-      {"2000-02-30", 4, false, 0},
-      {"2000-01-01 12:00", 4, false, 0},
-      {"12:00", 5, true, 0.5},
-      {"06:00:00", 5, true, 0.25},
-      {"24:00", 5, false, 0},
-      {"2000-01-01", 5, false, 0},
-      {"2000-01-01 18:00", 6, true, d2000 + 0.75},
-      {"2000-01-01T06:00:00", 6, true, d2000 + 0.25},
-      {"2000-01-01", 6, true, d2000},
-      {"1899-12-29 06:00", 6, true, -1.25},
-      {"", 6, false, 0},
-      {"yesterday", 4, false, 0},
-  };
-  for (const Case& c : cases) {
-    double v = -99;
-    EXPECT_EQ(KVParseOLEDate(c.text, c.type, &v), c.ok ? 0 : 1) << c.text;
-    if (c.ok) {
-      EXPECT_NEAR(v, c.value, 1e-9) << c.text;
+    const double d2000 = 36526; // 2000-01-01
+    struct Case {
+        const char* text;
+        int type;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"2000-01-01", 4, true, d2000},
+        {"2000/01/01", 4, true, d2000},
+        {"01/01/2000", 4, false, 0}, // day and month orders cannot be told apart
+        {"1899-12-30", 4, true, 0},
+        {"1899-12-29", 4, true, -1},
+        {"2000-02-30", 4, false, 0},
+        {"2000-01-01 12:00", 4, false, 0},
+        {"12:00", 5, true, 0.5},
+        {"06:00:00", 5, true, 0.25},
+        {"24:00", 5, false, 0},
+        {"2000-01-01", 5, false, 0},
+        {"2000-01-01 18:00", 6, true, d2000 + 0.75},
+        {"2000-01-01T06:00:00", 6, true, d2000 + 0.25},
+        {"2000-01-01", 6, true, d2000},
+        {"1899-12-29 06:00", 6, true, -1.25},
+        {"", 6, false, 0},
+        {"yesterday", 4, false, 0},
+    };
+    for (const Case& c : cases) {
+        double v = -99;
+        EXPECT_EQ(KVParseOLEDate(c.text, c.type, &v), c.ok ? 0 : 1) << c.text;
+        if (c.ok) {
+            EXPECT_NEAR(v, c.value, 1e-9) << c.text;
+        }
     }
-  }
 }
 
 TEST(ValueIndex, FindsIgnoringLatin1CaseAndGrows) {
-  KVValueIndex index;
-  bool added = false;
-  EXPECT_EQ(index.insert("Paris", 5, &added), 0);
-  EXPECT_TRUE(added);
-  EXPECT_EQ(index.insert("PARIS", 5, &added), 0);
-  EXPECT_FALSE(added);
-  EXPECT_EQ(index.insert("\xC9t\xE9", 3), 1);
-  // Equal exactly when the library's case-blind comparison says so.
-  for (const char* other : {"\xC9T\xE9", "\xE9T\xC9", "\xC9TE", "ete"}) {
-    EXPECT_EQ(index.find(other, 3) == 1, strcasequal("\xC9t\xE9", other) == 1) << other;
-  }
-  EXPECT_EQ(index.find("Pari", 4), -1);
-  for (int i = 0; i < 5000; ++i) {
-    std::string s = "v" + std::to_string(i);
-    ASSERT_EQ(index.insert(s.data(), s.size()), i + 2);
-  }
-  EXPECT_EQ(index.find("V4999", 5), 5001);
-  EXPECT_EQ(index.size(), 5002);
+    KVValueIndex index;
+    bool added = false;
+    EXPECT_EQ(index.insert("Paris", 5, &added), 0);
+    EXPECT_TRUE(added);
+    EXPECT_EQ(index.insert("PARIS", 5, &added), 0);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(index.insert("\xC9t\xE9", 3), 1);
+    // Equal exactly when the library's case-blind comparison says so.
+    for (const char* other : {"\xC9T\xE9", "\xE9T\xC9", "\xC9TE", "ete"}) {
+        EXPECT_EQ(index.find(other, 3) == 1, strcasequal("\xC9t\xE9", other) == 1) << other;
+    }
+    EXPECT_EQ(index.find("Pari", 4), -1);
+    for (int i = 0; i < 5000; ++i) {
+        std::string s = "v" + std::to_string(i);
+        ASSERT_EQ(index.insert(s.data(), s.size()), i + 2);
+    }
+    EXPECT_EQ(index.find("V4999", 5), 5001);
+    EXPECT_EQ(index.size(), 5002);
 }
