@@ -1,0 +1,108 @@
+// Built with the tree node and the building options, which come from other folders.
+#if __has_include("engine/KVIndNode.h") && __has_include("data/KVIndPreferences.h")
+#include "attributes/T_KVIndConceptNode.h"
+
+#include "attributes/KVIndAttributeOptions.h"
+#include "engine/KVIndNode.h"
+
+template <class T>
+int32_t T_KVIndConceptNode<T>::unknownIsValue() const
+{
+    return KVIndAttributeOptions::unknownIsValue(this->m_owner ? this->m_owner->getIndPreferences() : nullptr,
+                                                 this->attributeNumber());
+}
+
+template <class T>
+KVIndCutOptions T_KVIndConceptNode<T>::cutOptions(long tested) const
+{
+    using namespace KVIndAttributeOptions;
+    const KVIndPreferences* prefs = this->m_owner ? this->m_owner->getIndPreferences() : nullptr;
+    KVIndCutOptions o;
+    o.conceptUnknownIsValue = unknownIsValue();
+    o.unknownTreatmentPower = readLong(prefs, KVIndAttributeOptions::unknownTreatmentPower, 1);
+    o.unknownTreatment = readLong(prefs, KVIndAttributeOptions::unknownTreatment, 2);
+    o.khi2Test = readLong(prefs, KVIndAttributeOptions::khi2Test, 1);
+    o.khi2Threshold = readReal(prefs, KVIndAttributeOptions::khi2Threshold, 0.1);
+    const long forced = this->m_owner ? this->m_owner->getForcedAttribute() : -1;
+    o.skipKhi2 = forced >= 0 && forced == tested ? 1 : 0;
+    return o;
+}
+
+template <class T>
+int T_KVIndConceptNode<T>::bestCutsSymbolic(KVIndExampleSet* known, KVIndExampleSet* unknown,
+                                            T_KVList<int32_t>* ties, double* power, double* khi2,
+                                            T_KVList<int32_t>* cuts, long tested)
+{
+    if constexpr (!KVIndStorage<T>::isCode) {
+        return _KVIndAttributeNode::bestCutsSymbolic(known, unknown, ties, power, khi2, cuts, tested);
+    } else {
+        if (!known || !ties || !cuts)
+            return kKVIndPowerCannotCut;
+        return kvindBestCutsSymbolic(m_typed->values(), uint32_t(m_typed->getDomainSize()), *known, unknown, *ties,
+                                     cutOptions(tested), power, khi2, cuts);
+    }
+}
+
+template <class T>
+int T_KVIndConceptNode<T>::bestCutNumeric(KVIndExampleSet* known, KVIndExampleSet* unknown,
+                                          T_KVList<int32_t>* ties, double* power, double*,
+                                          T_KVList<int32_t>* cuts, long tested)
+{
+    if (!known || !ties || !cuts)
+        return kKVIndPowerCannotCut;
+    if constexpr (KVIndStorage<T>::isCode) {
+        // Value codes are never a numeric object to analyze; read them as numbers anyway.
+        (void)tested;
+        return kKVIndPowerCannotCut;
+    } else {
+        return kvindBestCutNumeric(m_typed->values(), *known, unknown, *ties, cutOptions(tested), power, cuts);
+    }
+}
+
+template <class T>
+KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<T>* column, const KVIndExampleSet& records)
+{
+    const uint32_t domain = uint32_t(column->getDomainSize());
+    const long n = records.getCount();
+    const int32_t* rec = records.getRecords().getList();
+    const T* v = column->values();
+    auto* starts = new T_KVList<int32_t>(int32_t(domain + 2), 16);
+    starts->alloc(int32_t(domain + 2));
+    int32_t* s = starts->getList();
+    auto codeOf = [&](int32_t r) {
+        const uint32_t c = uint32_t(v[r]);
+        return c > domain ? domain : c;
+    };
+    for (long i = 0; i < n; ++i)
+        ++s[codeOf(rec[i]) + 1];
+    for (uint32_t c = 0; c <= domain; ++c)
+        s[c + 1] += s[c];
+    auto* set = new KVIndExampleSet(records.getEngineWeights());
+    set->getRecords().alloc(int32_t(n));
+    const bool weighted = records.hasWeights();
+    if (weighted)
+        set->getWeights().alloc(int32_t(n));
+    std::vector<int32_t> next(s, s + domain + 1);
+    int32_t* outR = set->getRecords().getList();
+    double* outW = weighted ? set->getWeights().getList() : nullptr;
+    const double* inW = weighted ? records.getWeights().getList() : nullptr;
+    for (long i = 0; i < n; ++i) {
+        const int32_t at = next[codeOf(rec[i])]++;
+        outR[at] = rec[i];
+        if (weighted)
+            outW[at] = inW[i];
+    }
+    return new KVIndExampleSetByConcept(set, column->getAttributeNumber(), starts);
+}
+
+template class T_KVIndConceptNode<double>;
+template class T_KVIndConceptNode<char>;
+template class T_KVIndConceptNode<short>;
+template class T_KVIndConceptNode<int>;
+template class T_KVIndConceptNode<unsigned int>;
+template class T_KVIndConceptNode<unsigned short>;
+template class T_KVIndConceptNode<unsigned char>;
+template KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<unsigned char>*, const KVIndExampleSet&);
+template KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<unsigned short>*, const KVIndExampleSet&);
+template KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<unsigned int>*, const KVIndExampleSet&);
+#endif

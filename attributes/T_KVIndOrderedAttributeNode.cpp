@@ -1,0 +1,521 @@
+// Built with the tree node and the building options, which come from other folders.
+#if __has_include("engine/KVIndNode.h") && __has_include("data/KVIndPreferences.h")
+#include "attributes/T_KVIndOrderedAttributeNode.h"
+
+#include <cmath>
+#include <vector>
+
+#include "attributes/KVIndScratch.h"
+#include "data/KVDataBase.h"
+#include "engine/KVIndNode.h"
+#include "engine/KVIndPartition.h"
+#include "engine/KVIndTree.h"
+#include "engine/_KVIndRange.h"
+#include "util/KVPtrList.h"
+#include "util/T_KVPtrList.h"
+
+namespace {
+KVIndExampleSet* emptySet(T_KVList<double>* engineWeights) { return new KVIndExampleSet(engineWeights); }
+
+KVIndExampleSet* setOf(const T_KVList<int32_t>& records, T_KVList<double>* engineWeights)
+{
+    auto* set = new KVIndExampleSet(engineWeights);
+    set->getRecords() = records;
+    return set;
+}
+
+// Refused thresholds: the tree's message "invalid thresholds".
+constexpr int kInvalidThresholds = 12;
+} // namespace
+
+template <class T>
+T_KVIndOrderedAttributeNode<T>::T_KVIndOrderedAttributeNode(T_KVIndOrderedData<T>* column, KVIndExampleSet* known,
+                                                            KVIndExampleSet* unknown)
+    : T_KVIndConceptNode<T>(column), m_known(known), m_unknown(unknown), m_thresholds(16, 16), m_cuts(16, 16),
+      m_data(column)
+{
+    // Both sets or neither.
+    if (!m_known != !m_unknown) {
+        if (!m_known)
+            m_known = emptySet(column->getWeights());
+        if (!m_unknown)
+            m_unknown = emptySet(column->getWeights());
+    }
+}
+
+template <class T>
+T_KVIndOrderedAttributeNode<T>::~T_KVIndOrderedAttributeNode()
+{
+    delete m_known;
+    delete m_unknown;
+}
+
+template <class T>
+void T_KVIndOrderedAttributeNode<T>::wakeOwner()
+{
+    if (!m_known && this->m_owner)
+        this->m_owner->wakeUp();
+    // A node without a tree node to wake it holds no records.
+    if (!m_known) {
+        m_known = emptySet(m_data->getWeights());
+        m_unknown = emptySet(m_data->getWeights());
+    }
+}
+
+template <class T>
+_KVIndAttributeNode* T_KVIndOrderedAttributeNode<T>::copyNode() const
+{
+    auto* copy = new T_KVIndOrderedAttributeNode<T>(m_data, m_known ? new KVIndExampleSet(*m_known) : nullptr,
+                                                    m_unknown ? new KVIndExampleSet(*m_unknown) : nullptr);
+    copy->m_thresholds = m_thresholds;
+    copy->m_cuts = m_cuts;
+    this->copyEvaluation(copy);
+    return copy;
+}
+
+template <class T>
+int T_KVIndOrderedAttributeNode<T>::setThresholds(const T_KVList<double>& thresholds)
+{
+    m_thresholds.clear();
+    wakeOwner();
+    const long n = m_known->getCount();
+    bool refused = n == 0;
+    double previous = 0.0;
+    for (int32_t i = 0; !refused && i < thresholds.getCount(); ++i) {
+        double x = thresholds[i];
+        // NaN compares false with everything: refuse it before any comparison.
+        if (std::isnan(x)) {
+            refused = true;
+            break;
+        }
+        if (!std::is_same_v<T, double>)
+            x = std::trunc(x);
+        // Outside the storage, a value cannot be converted; it could not lie between the
+        // smallest and greatest values either.
+        if (x < Storage::lowest || x > Storage::highest || (i > 0 && !(x > previous)) ||
+            x < Storage::toDouble(valueAt(0)) || x > Storage::toDouble(valueAt(n - 1))) {
+            refused = true;
+            break;
+        }
+        m_thresholds.push(T(x));
+        previous = x;
+    }
+    if (!refused)
+        return 0;
+    m_thresholds.clear();
+    if (this->m_owner && this->m_owner->getRoot())
+        this->m_owner->getRoot()->reportError(kInvalidThresholds);
+    return kInvalidThresholds;
+}
+
+template <class T>
+int T_KVIndOrderedAttributeNode<T>::allValuesEqual()
+{
+    if (m_known) {
+        const long n = m_known->getCount();
+        return n <= 1 || valueAt(0) == valueAt(n - 1) ? 1 : 0;
+    }
+    const KVIndExampleSetByConcept* set = this->getExampleSetByConcept();
+    if (!set || set->getCount() == 0)
+        return 1;
+    const int32_t* rec = set->getExampleSet()->getRecords().getList();
+    const T* v = m_data->values();
+    const T first = v[rec[0]];
+    for (long i = 1; i < set->getCount(); ++i)
+        if (!(v[rec[i]] == first))
+            return 0;
+    return 1;
+}
+
+template <class T>
+void T_KVIndOrderedAttributeNode<T>::mergeSorted(_KVIndAttributeNode* otherNode)
+{
+    auto* other = dynamic_cast<T_KVIndOrderedAttributeNode<T>*>(otherNode);
+    if (!other || other == this)
+        return;
+    wakeOwner();
+    other->wakeOwner();
+    m_unknown->append(*other->m_unknown);
+
+    const KVIndExampleSet& A = *m_known;
+    const KVIndExampleSet& B = *other->m_known;
+    const long na = A.getCount(), nb = B.getCount();
+    const bool weighted = A.hasWeights() || B.hasWeights();
+    auto* merged = new KVIndExampleSet(A.getEngineWeights());
+    T_KVList<int32_t>& out = merged->getRecords();
+    out.expandLimit(int32_t(na + nb));
+    T_KVList<double>& outW = merged->getWeights();
+    if (weighted)
+        outW.expandLimit(int32_t(na + nb));
+    const int32_t* ra = A.getRecords().getList();
+    const int32_t* rb = B.getRecords().getList();
+    const T* v = m_data->values();
+    auto take = [&](const KVIndExampleSet& s, const int32_t* r, long i) {
+        out.push(r[i]);
+        if (weighted)
+            outW.push(s.hasWeights() ? s.getWeights()[int32_t(i)] : 1.0);
+    };
+    long i = 0, j = 0;
+    while (i < na && j < nb) {
+        if (v[ra[i]] < v[rb[j]])
+            take(A, ra, i++);
+        else
+            take(B, rb, j++);
+    }
+    while (i < na)
+        take(A, ra, i++);
+    while (j < nb)
+        take(B, rb, j++);
+    delete m_known;
+    m_known = merged;
+}
+
+template <class T>
+void T_KVIndOrderedAttributeNode<T>::absorbNode(_KVIndAttributeNode* otherNode)
+{
+    auto* other = dynamic_cast<T_KVIndOrderedAttributeNode<T>*>(otherNode);
+    if (!other || other == this) {
+        if (otherNode != this)
+            delete otherNode;
+        return;
+    }
+    wakeOwner();
+    other->wakeOwner();
+    if (m_known->getCount() + m_unknown->getCount() > 0) {
+        mergeSorted(other);
+    } else {
+        delete m_known;
+        delete m_unknown;
+        m_known = other->m_known;
+        m_unknown = other->m_unknown;
+        other->m_known = nullptr;
+        other->m_unknown = nullptr;
+    }
+    delete other;
+}
+
+template <class T>
+KVIndPartition* T_KVIndOrderedAttributeNode<T>::buildPartition(const int32_t* branch, long branches,
+                                                               const T_KVList<double>& thresholds)
+{
+    const KVIndExampleSetByConcept* source = this->getExampleSetByConcept();
+    if (!source)
+        return nullptr;
+    // Counted from the owner's own records, so that the sizes always match what build reads.
+    std::vector<int32_t> counts(size_t(branches + 1), 0);
+    const int32_t* rec = source->getExampleSet()->getRecords().getList();
+    for (long i = 0; i < source->getCount(); ++i)
+        ++counts[size_t(branch[rec[i]])];
+    KVIndPartition* partition = KVIndPartition::build(*source, branch, branches, counts.data());
+    const long n = thresholds.getCount();
+    for (long k = 0; k <= n && n > 0; ++k) {
+        const bool lowAbsent = k == 0, highAbsent = k == n;
+        partition->branchRanges.add(new _KVIndIntervalRange(lowAbsent ? 0.0 : thresholds[int32_t(k - 1)],
+                                                            highAbsent ? 0.0 : thresholds[int32_t(k)],
+                                                            lowAbsent ? 1 : 0, highAbsent ? 1 : 0));
+    }
+    return partition;
+}
+
+template <class T>
+KVIndPartition* T_KVIndOrderedAttributeNode<T>::partitionFromRanges(const T_KVPtrList<_KVIndRange>* ranges)
+{
+    wakeOwner();
+    const KVIndExampleSetByConcept* source = this->getExampleSetByConcept();
+    if (!source || !ranges)
+        return nullptr;
+    const long n = ranges->getCount();
+    std::vector<double> low(static_cast<size_t>(n)), high(static_cast<size_t>(n));
+    std::vector<int> lowAbsent(static_cast<size_t>(n)), highAbsent(static_cast<size_t>(n));
+    for (long i = 0; i < n; ++i) {
+        const _KVIndRange* r = (*ranges)[int32_t(i)];
+        lowAbsent[size_t(i)] = r ? r->lower(&low[size_t(i)]) : 1;
+        highAbsent[size_t(i)] = r ? r->upper(&high[size_t(i)]) : 1;
+    }
+    int32_t* branch = KVIndScratch::branches(m_data->getCount());
+    // Every record of the owner first goes to no branch; the lists then say where it goes.
+    const int32_t* all = source->getExampleSet()->getRecords().getList();
+    for (long i = 0; i < source->getCount(); ++i)
+        branch[all[i]] = int32_t(n);
+    const int32_t* rec = m_known->getRecords().getList();
+    const T* v = m_data->values();
+    for (long p = 0; p < m_known->getCount(); ++p) {
+        const double x = Storage::toDouble(v[rec[p]]);
+        long b = 0;
+        while (b < n && !((lowAbsent[size_t(b)] || x > low[size_t(b)]) && (highAbsent[size_t(b)] || x <= high[size_t(b)])))
+            ++b;
+        branch[rec[p]] = int32_t(b);
+    }
+    T_KVList<double> none(0, 16);
+    return buildPartition(branch, n, none);
+}
+
+template <class T>
+long T_KVIndOrderedAttributeNode<T>::branchOfValue(double value, int unknown, const T_KVPtrList<_KVIndRange>* ranges)
+{
+    if (unknown || !ranges)
+        return -1;
+    for (int32_t i = 0; i < ranges->getCount(); ++i) {
+        const _KVIndRange* r = (*ranges)[i];
+        if (!r)
+            continue;
+        double lo = 0.0, hi = 0.0;
+        const int la = r->lower(&lo), ha = r->upper(&hi);
+        if ((la || value > lo) && (ha || value <= hi))
+            return i;
+    }
+    return -1;
+}
+
+template <class T>
+KVIndPartition* T_KVIndOrderedAttributeNode<T>::makePartition()
+{
+    if (m_thresholds.getCount() == 0 && this->m_status != kKVIndPowerComputed)
+        return nullptr;
+    wakeOwner();
+    const KVIndExampleSetByConcept* source = this->getExampleSetByConcept();
+    if (!source)
+        return nullptr;
+    const long nk = m_known->getCount();
+    const int32_t* rec = m_known->getRecords().getList();
+    int32_t* branch = KVIndScratch::branches(m_data->getCount());
+    const int32_t* all = source->getExampleSet()->getRecords().getList();
+    T_KVList<double> thresholds(16, 16);
+    const bool byHand = m_thresholds.getCount() > 0;
+    const long n = byHand ? m_thresholds.getCount() : m_cuts.getCount();
+    if (n == 0)
+        return nullptr;
+    // Records the lists do not hold (none while they match the owner) go to no branch.
+    for (long i = 0; i < source->getCount(); ++i)
+        branch[all[i]] = int32_t(n + 1);
+    if (byHand) {
+        long pos = 0;
+        for (long k = 0; k < n; ++k) {
+            const T t = m_thresholds[int32_t(k)];
+            while (pos < nk && !(t < valueAt(pos)))
+                branch[rec[pos++]] = int32_t(k);
+            thresholds.push(Storage::toDouble(t));
+        }
+        while (pos < nk)
+            branch[rec[pos++]] = int32_t(n);
+        m_thresholds.clear();
+    } else {
+        long pos = 0;
+        for (long k = 0; k <= n; ++k) {
+            const long end = k < n ? m_cuts[int32_t(k)] : nk;
+            while (pos < end && pos < nk)
+                branch[rec[pos++]] = int32_t(k);
+            if (k < n && end > 0 && end <= nk)
+                thresholds.push(Storage::toDouble(valueAt(end - 1)));
+        }
+        if (thresholds.getCount() != n)
+            return nullptr;
+    }
+    const int32_t* urec = m_unknown->getRecords().getList();
+    for (long i = 0; i < m_unknown->getCount(); ++i)
+        branch[urec[i]] = int32_t(n + 1);
+    return buildPartition(branch, n + 1, thresholds);
+}
+
+template <class T>
+void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, KVPtrList* out)
+{
+    if (!partition || !out)
+        return;
+    const long B = partition->getBranchCount();
+    T_KVList<double>* engineWeights = m_data->getWeights();
+    if (const KVIndExampleSetByConcept* s = this->getExampleSetByConcept())
+        engineWeights = s->getExampleSet()->getEngineWeights();
+
+    bool anyRecord = partition->unknowns && partition->unknowns->getCount() > 0;
+    bool anyWeights = partition->unknowns && partition->unknowns->getExampleSet()->hasWeights();
+    for (long b = 0; b < B; ++b) {
+        const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)];
+        if (s && s->getCount() > 0)
+            anyRecord = true;
+        if (s && s->getExampleSet()->hasWeights())
+            anyWeights = true;
+    }
+    if (!anyRecord) {
+        for (long b = 0; b < B; ++b)
+            out->add(new T_KVIndOrderedAttributeNode<T>(m_data, emptySet(engineWeights), emptySet(engineWeights)));
+        return;
+    }
+    wakeOwner();
+
+    // Branch of every record of the lists: -2 for none, -1 for every branch.
+    int32_t* branch = KVIndScratch::branches(m_data->getCount());
+    auto forLists = [&](auto&& fn) {
+        for (const KVIndExampleSet* list : {m_known, m_unknown}) {
+            const int32_t* r = list->getRecords().getList();
+            for (long i = 0; i < list->getCount(); ++i)
+                fn(r[i]);
+        }
+    };
+    forLists([&](int32_t r) { branch[r] = -2; });
+    for (long b = 0; b < B; ++b) {
+        const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)];
+        if (!s)
+            continue;
+        const int32_t* r = s->getExampleSet()->getRecords().getList();
+        for (long i = 0; i < s->getCount(); ++i)
+            branch[r[i]] = int32_t(b);
+    }
+    if (partition->unknowns) {
+        const int32_t* r = partition->unknowns->getExampleSet()->getRecords().getList();
+        for (long i = 0; i < partition->unknowns->getCount(); ++i)
+            branch[r[i]] = -1;
+    }
+
+    std::vector<KVIndExampleSet*> known(static_cast<size_t>(B)), unknown(static_cast<size_t>(B));
+    for (long b = 0; b < B; ++b) {
+        known[size_t(b)] = emptySet(engineWeights);
+        unknown[size_t(b)] = emptySet(engineWeights);
+        const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)];
+        const int32_t room = s ? int32_t(s->getCount()) : 0;
+        known[size_t(b)]->getRecords().expandLimit(room);
+        if (anyWeights)
+            known[size_t(b)]->getWeights().expandLimit(room);
+    }
+    if (!anyWeights) {
+        for (int side = 0; side < 2; ++side) {
+            const KVIndExampleSet* list = side == 0 ? m_known : m_unknown;
+            std::vector<KVIndExampleSet*>& dest = side == 0 ? known : unknown;
+            const int32_t* r = list->getRecords().getList();
+            for (long i = 0; i < list->getCount(); ++i) {
+                const int32_t b = branch[r[i]];
+                if (b >= 0)
+                    dest[size_t(b)]->getRecords().push(r[i]);
+                else if (b == -1)
+                    for (long k = 0; k < B; ++k)
+                        dest[size_t(k)]->getRecords().push(r[i]);
+            }
+        }
+    } else {
+        // A record weighs in each child what it weighs in that branch's record set.
+        double* weight = KVIndScratch::weights(m_data->getCount());
+        for (long b = 0; b < B; ++b) {
+            const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)];
+            forLists([&](int32_t r) { weight[r] = 0.0; });
+            if (s) {
+                const KVIndExampleSet& set = *s->getExampleSet();
+                const KVIndWeightReader w(set);
+                const int32_t* r = set.getRecords().getList();
+                for (long i = 0; i < set.getCount(); ++i)
+                    weight[r[i]] = w(i, r[i]);
+            }
+            for (int side = 0; side < 2; ++side) {
+                const KVIndExampleSet* list = side == 0 ? m_known : m_unknown;
+                KVIndExampleSet* dest = side == 0 ? known[size_t(b)] : unknown[size_t(b)];
+                const int32_t* r = list->getRecords().getList();
+                for (long i = 0; i < list->getCount(); ++i) {
+                    const int32_t rb = branch[r[i]];
+                    if (rb == b || rb == -1) {
+                        dest->getRecords().push(r[i]);
+                        dest->getWeights().push(weight[r[i]]);
+                    }
+                }
+            }
+        }
+    }
+    for (long b = 0; b < B; ++b)
+        out->add(new T_KVIndOrderedAttributeNode<T>(m_data, known[size_t(b)], unknown[size_t(b)]));
+}
+
+template <class T>
+void T_KVIndOrderedAttributeNode<T>::releaseLists()
+{
+    delete m_known;
+    delete m_unknown;
+    m_known = nullptr;
+    m_unknown = nullptr;
+}
+
+template <class T>
+void T_KVIndOrderedAttributeNode<T>::takeLists(_KVIndAttributeNode* otherNode)
+{
+    auto* other = dynamic_cast<T_KVIndOrderedAttributeNode<T>*>(otherNode);
+    if (m_known || !other || other == this)
+        return;
+    m_known = other->m_known;
+    m_unknown = other->m_unknown;
+    other->m_known = nullptr;
+    other->m_unknown = nullptr;
+    if (!m_known != !m_unknown) {
+        if (!m_known)
+            m_known = emptySet(m_data->getWeights());
+        if (!m_unknown)
+            m_unknown = emptySet(m_data->getWeights());
+    }
+}
+
+template <class T>
+void T_KVIndOrderedAttributeNode<T>::rebuildLists()
+{
+    if (m_known)
+        return;
+    if (this->m_owner && this->m_owner->getFather()) {
+        this->m_owner->wakeUp();
+        return;
+    }
+    m_known = setOf(m_data->getKnown(), m_data->getWeights());
+    m_unknown = setOf(m_data->getUnknown(), m_data->getWeights());
+}
+
+template <class T>
+KVIndExampleSetByConcept* T_KVIndOrderedAttributeNode<T>::createExampleSetByConcept(const KVIndExampleSet& records)
+{
+    if (records.getCount() == 0)
+        return m_data->createRootExampleSetByConcept();
+    if constexpr (Storage::isCode) {
+        if (m_data->isSymbolicType())
+            return kvindGroupByCode<T>(m_data, records);
+    }
+    wakeOwner();
+    auto* set = new KVIndExampleSet(*m_known);
+    set->append(*m_unknown);
+    auto* starts = new T_KVList<int32_t>(3, 16);
+    starts->push(0);
+    starts->push(int32_t(m_known->getCount()));
+    starts->push(int32_t(set->getCount()));
+    return new KVIndExampleSetByConcept(set, this->attributeNumber(), starts);
+}
+
+template <class T>
+void T_KVIndOrderedAttributeNode<T>::evaluatePower(_KVIndAttributeNode* conceptNode)
+{
+    wakeOwner();
+    m_cuts.clear();
+    this->m_computed = 1;
+    auto oneValue = [&] {
+        this->m_power = 0.0;
+        this->m_status = kKVIndPowerOneValue;
+    };
+    const long n = m_known->getCount();
+    static thread_local T_KVList<int32_t> ties(16, 16);
+    if (n <= 1 || kvindTieRuns(m_data->values(), m_known->getRecords().getList(), n, ties) ||
+        !conceptNode || conceptNode->allValuesEqual()) {
+        oneValue();
+        return;
+    }
+    const _KVIndAttributeData* conceptColumn = conceptNode->getColumn();
+    const bool symbolic = conceptColumn && conceptColumn->isSymbolicType();
+    if (symbolic) {
+        this->m_status = conceptNode->bestCutsSymbolic(m_known, m_unknown, &ties, &this->m_power, &this->m_khi2,
+                                                       &m_cuts, this->attributeNumber());
+    } else {
+        this->m_status = conceptNode->bestCutNumeric(m_known, m_unknown, &ties, &this->m_power, &this->m_khi2,
+                                                     &m_cuts, this->attributeNumber());
+        this->m_khi2 = -1.0;
+    }
+    this->m_computed = 1;
+}
+
+template class T_KVIndOrderedAttributeNode<double>;
+template class T_KVIndOrderedAttributeNode<char>;
+template class T_KVIndOrderedAttributeNode<short>;
+template class T_KVIndOrderedAttributeNode<int>;
+template class T_KVIndOrderedAttributeNode<unsigned int>;
+template class T_KVIndOrderedAttributeNode<unsigned short>;
+template class T_KVIndOrderedAttributeNode<unsigned char>;
+#endif

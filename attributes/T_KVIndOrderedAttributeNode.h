@@ -1,0 +1,52 @@
+#pragma once
+
+#include "attributes/T_KVIndConceptNode.h"
+#include "attributes/T_KVIndOrderedData.h"
+
+// Statistics of an ordered object at a tree node: the node's records in value order (known
+// values) and those with an unknown value, thresholds by hand and the cuts of the last
+// evaluation. Lists are filtered to the children, merged on insertion, released while the tree
+// node sleeps and rebuilt when it wakes; they are never sorted again.
+template <class T>
+class T_KVIndOrderedAttributeNode : public T_KVIndConceptNode<T> {
+public:
+    using Storage = KVIndStorage<T>;
+
+    // Takes ownership of both sets (null for none: the node is then asleep).
+    T_KVIndOrderedAttributeNode(T_KVIndOrderedData<T>* column, KVIndExampleSet* known, KVIndExampleSet* unknown);
+    ~T_KVIndOrderedAttributeNode() override;
+
+    _KVIndAttributeNode* copyNode() const override;
+    int setThresholds(const T_KVList<double>& thresholds) override;
+    int allValuesEqual() override;
+    void mergeSorted(_KVIndAttributeNode* other) override;
+    void absorbNode(_KVIndAttributeNode* other) override;
+    KVIndPartition* partitionFromRanges(const T_KVPtrList<_KVIndRange>* ranges) override;
+    long branchOfValue(double value, int unknown, const T_KVPtrList<_KVIndRange>* ranges) override;
+    KVIndPartition* makePartition() override;
+    void splitToChildren(KVIndPartition* partition, KVPtrList* out) override;
+    void releaseLists() override;
+    int hasNoLists() const override { return m_known ? 0 : 1; }
+    void takeLists(_KVIndAttributeNode* other) override;
+    void rebuildLists() override;
+    KVIndExampleSetByConcept* createExampleSetByConcept(const KVIndExampleSet& records) override;
+    void evaluatePower(_KVIndAttributeNode* conceptNode) override;
+
+    KVIndExampleSet* getKnown() const { return m_known; }
+    KVIndExampleSet* getUnknown() const { return m_unknown; }
+    const T_KVList<T>& getThresholds() const { return m_thresholds; }
+    const T_KVList<int32_t>& getCuts() const { return m_cuts; }
+    T_KVIndOrderedData<T>* getOrderedColumn() const { return m_data; }
+
+private:
+    void wakeOwner();
+    T valueAt(long position) const { return m_data->values()[m_known->getRecords().getList()[position]]; }
+    // Partition of the owner's records from a branch per record; ranges from the thresholds.
+    KVIndPartition* buildPartition(const int32_t* branch, long branches, const T_KVList<double>& thresholds);
+
+    KVIndExampleSet* m_known;
+    KVIndExampleSet* m_unknown;
+    T_KVList<T> m_thresholds;
+    T_KVList<int32_t> m_cuts;
+    T_KVIndOrderedData<T>* m_data;
+};

@@ -1,0 +1,90 @@
+// Built with the tree node and the building options, which come from other folders.
+#if __has_include("engine/KVIndNode.h") && __has_include("data/KVIndPreferences.h")
+#include "attributes/_KVIndAttributeData.h"
+
+#include "attributes/T_KVIndOrderedData.h"
+#include "attributes/T_KVIndSymbolicData.h"
+#include "data/KVDataBase.h"
+
+namespace {
+const _KVErrMsg kNoMessages[] = {{-1, "\n"}};
+
+template <class Fn>
+auto withStorage(int32_t storage, Fn&& fn)
+{
+    switch (storage) {
+    case 1: return fn((char*)nullptr);
+    case 2: return fn((unsigned char*)nullptr);
+    case 3: return fn((short*)nullptr);
+    case 4: return fn((unsigned short*)nullptr);
+    case 5: return fn((int*)nullptr);
+    case 6: return fn((unsigned int*)nullptr);
+    case 8: return fn((double*)nullptr);
+    default: return fn((void*)nullptr);
+    }
+}
+} // namespace
+
+_KVIndAttributeData::_KVIndAttributeData(KVDataBase* data, long object, T_KVList<double>* weights,
+                                         T_KVList<int32_t>* recordNumbers)
+    : KVFailer(data ? data->getError() : nullptr), m_weights(weights), m_recordNumbers(recordNumbers), m_data(data),
+      m_object(object)
+{
+    if (data) {
+        m_type = data->attributeType(int32_t(object));
+        if (m_type == 0 || m_type == 1)
+            m_domainSize = data->domainSize(int32_t(object));
+    }
+}
+
+_KVIndAttributeData::~_KVIndAttributeData() = default;
+
+const _KVErrMsg* _KVIndAttributeData::getArrayErrors() const { return kNoMessages; }
+
+void* _KVIndAttributeData::newValueList(int32_t storage)
+{
+    return withStorage(storage, [](auto* tag) -> void* {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        if constexpr (std::is_void_v<T>)
+            return nullptr;
+        else
+            return new T_KVList<T>(16, 16);
+    });
+}
+
+void _KVIndAttributeData::deleteValueList(int32_t storage, void* list)
+{
+    withStorage(storage, [list](auto* tag) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        if constexpr (!std::is_void_v<T>)
+            delete static_cast<T_KVList<T>*>(list);
+    });
+}
+
+_KVIndAttributeData* _KVIndAttributeData::create(KVDataBase* data, int32_t object, int32_t type, int32_t storage,
+                                                 T_KVList<double>* weights, T_KVList<int32_t>* recordNumbers,
+                                                 _KVIndAttributeData** cache, void* values)
+{
+    return withStorage(storage, [&](auto* tag) -> _KVIndAttributeData* {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        if constexpr (std::is_void_v<T>) {
+            return nullptr;
+        } else {
+            auto* list = static_cast<T_KVList<T>*>(values);
+            constexpr bool code = KVIndStorage<T>::isCode;
+            const bool symbolicType = type == 0 || type == 1;
+            // A storage that does not fit the type would read values as the wrong kind.
+            if (code != symbolicType || (type > 2 && !std::is_same_v<T, double>) ||
+                (type == 2 && (code || std::is_same_v<T, double>))) {
+                delete list;
+                return nullptr;
+            }
+            if constexpr (code) {
+                if (type == 0)
+                    return new T_KVIndSymbolicData<T>(data, object, weights, recordNumbers, cache, list);
+            }
+            return new T_KVIndOrderedData<T>(data, object, weights, recordNumbers, cache, list);
+        }
+    });
+}
+#endif
