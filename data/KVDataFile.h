@@ -56,7 +56,7 @@ class KVDataFileWriter {
  private:
   void resetRecord();
 
-  const KVAttributeArray& m_dict;
+  KVAttributeArray m_dict;  // a copy: the writer may outlive the caller's dictionary
   std::vector<int32_t> m_offsets;
   int32_t m_recordSize = 8;
   int32_t m_dataOffset = 0;
