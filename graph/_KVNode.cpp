@@ -1,8 +1,10 @@
 #include "graph/_KVNode.h"
 
 #include "graph/KVColor.h"
+#include "graph/KVNode.h"
 
-_KVNode::~_KVNode() = default;
+// Drawn nodes still showing this host must not keep a pointer to it.
+_KVNode::~_KVNode() { KVNode::hostDestroyed(this); }
 
 int _KVNode::_calcLabel(void*, char**) { return 0; }
 void _KVNode::_calcBarChart(void*) {}
