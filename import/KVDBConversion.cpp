@@ -12,7 +12,6 @@
 #include "data/KVError.h"
 #include "data/KVMessageTables.h"
 #include "import/KVDBImport.h"
-#include "import/KVDateText.h"
 #include "import/KVNewFile.h"
 
 namespace {
@@ -125,7 +124,7 @@ void KVDBConversion::InitEmptyAttArray(int32_t n) {
             lowest = 86399.0 / 86400, highest = 0.0; // 23:59:59 and 00:00:00
             break;
         default:
-            lowest = KVOLEDateFromCivil(9999, 12, 31), highest = KVOLEDateFromCivil(100, 1, 1);
+            lowest = 2958465.0, highest = -657434.0; // 9999-12-31 and 0100-01-01
             break;
         }
         // Reversed on purpose: the first value seen sets both bounds.

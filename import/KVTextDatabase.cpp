@@ -11,7 +11,7 @@
 
 #include "data/KVError.h"
 #include "data/KVMessageTables.h"
-#include "import/KVDateText.h"
+#include "data/KVOleDate.h"
 #include "import/KVDecimal.h"
 
 namespace {
@@ -405,8 +405,9 @@ int KVTextDatabase::GetValueDate(int32_t handle, double* value, int type) {
     if (handle < 0) return 1;
     const char* field = GetField(handle);
     if (!field) return kNoData;
+    const int parts = type == 4 ? kKVOleDateOnly : type == 5 ? kKVOleTimeOnly : kKVOleDateAndTime;
     double v;
-    if (KVParseOLEDate(field, type, &v)) return kCorrupt;
+    if (!KVOleDateParse(field, parts, v)) return kCorrupt;
     *value = v;
     return 0;
 }

@@ -161,7 +161,9 @@ TEST(TextReader, ReadsValues) {
     KVError error;
     KVTextDatabase reader(&error);
     reader.setImportParameters(params(";", 0, 0, ','));
-    ASSERT_EQ(reader.Open(dir.write("f.txt", "3,7;1,5;x;;2000-01-01;12:00\n").c_str()), 0);
+    ASSERT_EQ(
+        reader.Open(dir.write("f.txt", "3,7;1,5;x;;2000-01-01;12:00;2000-01-01 18:00\n").c_str()),
+        0);
     ASSERT_EQ(reader.ReadCaseRecord(), 0);
     int32_t i = 0;
     double d = 0;
@@ -177,6 +179,13 @@ TEST(TextReader, ReadsValues) {
     EXPECT_DOUBLE_EQ(d, 36526);
     EXPECT_EQ(reader.GetValueDate(5, &d, 5), 0);
     EXPECT_DOUBLE_EQ(d, 0.5);
+    d = 7;
+    EXPECT_EQ(reader.GetValueDate(6, &d, 6), 0);
+    EXPECT_DOUBLE_EQ(d, 36526.75);
+    EXPECT_EQ(reader.GetValueDate(6, &d, 4), 0); // a date object keeps the day
+    EXPECT_DOUBLE_EQ(d, 36526);
+    EXPECT_EQ(reader.GetValueDate(4, &d, 5), 6); // no time in the text
+    EXPECT_EQ(reader.GetValueDate(9, &d, 4), 5);
     d = 7;
     EXPECT_EQ(reader.GetValueDate(2, &d, 4), 6);
     EXPECT_DOUBLE_EQ(d, 7);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "import/KVDateText.h"
 #include "import/KVDecimal.h"
 #include "import/KVValueIndex.h"
 #include "util/KVText.h"
@@ -52,41 +51,6 @@ TEST(Decimal, IntegersTruncateAndStayInRange) {
         EXPECT_EQ(KVParseDecimalLong(c.text, &v), c.ok ? 0 : 1) << c.text;
         if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
-        }
-    }
-}
-
-TEST(DateText, FormsByType) {
-    const double d2000 = 36526; // 2000-01-01
-    struct Case {
-        const char* text;
-        int type;
-        bool ok;
-        double value;
-    } cases[] = {
-        {"2000-01-01", 4, true, d2000},
-        {"2000/01/01", 4, true, d2000},
-        {"01/01/2000", 4, false, 0}, // day and month orders cannot be told apart
-        {"1899-12-30", 4, true, 0},
-        {"1899-12-29", 4, true, -1},
-        {"2000-02-30", 4, false, 0},
-        {"2000-01-01 12:00", 4, false, 0},
-        {"12:00", 5, true, 0.5},
-        {"06:00:00", 5, true, 0.25},
-        {"24:00", 5, false, 0},
-        {"2000-01-01", 5, false, 0},
-        {"2000-01-01 18:00", 6, true, d2000 + 0.75},
-        {"2000-01-01T06:00:00", 6, true, d2000 + 0.25},
-        {"2000-01-01", 6, true, d2000},
-        {"1899-12-29 06:00", 6, true, -1.25},
-        {"", 6, false, 0},
-        {"yesterday", 4, false, 0},
-    };
-    for (const Case& c : cases) {
-        double v = -99;
-        EXPECT_EQ(KVParseOLEDate(c.text, c.type, &v), c.ok ? 0 : 1) << c.text;
-        if (c.ok) {
-            EXPECT_NEAR(v, c.value, 1e-9) << c.text;
         }
     }
 }
