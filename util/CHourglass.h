@@ -3,20 +3,20 @@
 #pragma once
 
 class CHourglass {
- public:
-  using Hook = void (*)(void* window);
-  // begin shows the wait cursor over whatever is shown (and captures for a window);
-  // end restores what was shown before (and releases the capture).
-  static void setHooks(Hook begin, Hook end);
+public:
+    using Hook = void (*)(void* window);
+    // begin shows the wait cursor over whatever is shown (and captures for a window);
+    // end restores what was shown before (and releases the capture).
+    static void setHooks(Hook begin, Hook end);
 
-  explicit CHourglass(void* window = nullptr);
-  ~CHourglass();
-  CHourglass(const CHourglass&) = delete;  // a copy would restore the cursor twice
-  CHourglass& operator=(const CHourglass&) = delete;
+    explicit CHourglass(void* window = nullptr);
+    ~CHourglass();
+    CHourglass(const CHourglass&) = delete; // a copy would restore the cursor twice
+    CHourglass& operator=(const CHourglass&) = delete;
 
-  static int depth();  // wait cursors alive now
+    static int depth(); // wait cursors alive now
 
- private:
-  void* m_window;
-  Hook m_end;  // the hook that matches the begin that ran
+private:
+    void* m_window;
+    Hook m_end; // the hook that matches the begin that ran
 };

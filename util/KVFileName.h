@@ -8,21 +8,21 @@ class KVStrList;
 
 // Results of the file-system operations; they carry no text (callers map them to messages).
 enum KVFileNameCode : int {
-  KVFileOk = 0,
-  KVFileSourceUnreadable = 4500,
-  KVFileDestinationNotCreated = 4501,
-  KVFileDirNotRemoved = 4502,
-  KVFileNotDeleted = 4503,
-  KVFileDirNotListed = 4504,
-  KVFileSourceDirUnreadable = 4505,
-  KVFileCopyIncomplete = 4506,
-  KVFileDirNotCreated = 4508,
-  KVFileIsDirectory = 4509,
-  KVFileIsRegular = 4510,
-  KVFileIsOther = 4511,
-  KVFileBackupFailed = 4512,
-  KVFileNoMagic = 4513,
-  KVFileNotRegular = 4514,
+    KVFileOk = 0,
+    KVFileSourceUnreadable = 4500,
+    KVFileDestinationNotCreated = 4501,
+    KVFileDirNotRemoved = 4502,
+    KVFileNotDeleted = 4503,
+    KVFileDirNotListed = 4504,
+    KVFileSourceDirUnreadable = 4505,
+    KVFileCopyIncomplete = 4506,
+    KVFileDirNotCreated = 4508,
+    KVFileIsDirectory = 4509,
+    KVFileIsRegular = 4510,
+    KVFileIsOther = 4511,
+    KVFileBackupFailed = 4512,
+    KVFileNoMagic = 4513,
+    KVFileNotRegular = 4514,
 };
 
 // Posix paths use '/', Windows paths '\' and drive letters; either accepts both separators
@@ -30,62 +30,62 @@ enum KVFileNameCode : int {
 enum class KVPathStyle { Posix, Windows };
 
 class KVFileName {
- public:
-  KVFileName();
-  KVFileName(const char* path, KVPathStyle style = KVPathStyle::Posix);
-  KVFileName(const cstr& path);
-  KVFileName(const KVFileName& other);
-  KVFileName& operator=(const KVFileName& other);
-  KVFileName& operator=(const char* path);
-  KVFileName& operator=(const cstr& path);
-  ~KVFileName();
-  void set(const char* path);
+public:
+    KVFileName();
+    KVFileName(const char* path, KVPathStyle style = KVPathStyle::Posix);
+    KVFileName(const cstr& path);
+    KVFileName(const KVFileName& other);
+    KVFileName& operator=(const KVFileName& other);
+    KVFileName& operator=(const char* path);
+    KVFileName& operator=(const cstr& path);
+    ~KVFileName();
+    void set(const char* path);
 
-  KVPathStyle style() const { return m_style; }
-  char separator() const { return m_style == KVPathStyle::Windows ? '\\' : '/'; }
-  const char* c() const { return m_path; }  // as stored, not normalised
+    KVPathStyle style() const { return m_style; }
+    char separator() const { return m_style == KVPathStyle::Windows ? '\\' : '/'; }
+    const char* c() const { return m_path; } // as stored, not normalised
 
-  const char* getFile();  // without a trailing separator; roots keep theirs
-  const char* getDir();   // with a trailing separator
-  const char* getExt();   // at the last '.' of the last component, or null
-  const char* getExtNoDot();
-  void rmExt();
-  void add(const char* component);
-  void add(const cstr& component);
-  void addExt(const char* ext);
-  void addExt(const cstr& ext);
-  void addSimple(const char* text);
-  void up();
-  const char* last();
-  const char* lastNoExt();
-  void replaceSlash();  // every separator becomes this style's
-  int validName(int noExtension);
+    const char* getFile(); // without a trailing separator; roots keep theirs
+    const char* getDir();  // with a trailing separator
+    const char* getExt();  // at the last '.' of the last component, or null
+    const char* getExtNoDot();
+    void rmExt();
+    void add(const char* component);
+    void add(const cstr& component);
+    void addExt(const char* ext);
+    void addExt(const cstr& ext);
+    void addSimple(const char* text);
+    void up();
+    const char* last();
+    const char* lastNoExt();
+    void replaceSlash(); // every separator becomes this style's
+    int validName(int noExtension);
 
-  int exists();
-  int createDir();
-  int createIfNotExist();
-  int remove();
-  int removeDir();
-  int dup(KVFileName& destination);
-  int dupDir(KVFileName& destination);
-  // Adds directories (kind 1) or other entries of the directory through names.add.
-  int ls(const char* pattern, int kind, KVStrList& names, KVStrList& unused);
-  int ls(const char* pattern, int kind, KVStrList& names);
-  void setBackupName();
-  int makeBackup();
-  // Turns folder/name.ext into folder/nameN.ext with the next free N and creates that file
-  // exclusively (empty), so no one else can take the name; returns N, or 0 when it cannot.
-  int makeVersion();
-  int checkMagic(KVStrList& magics, int& index);
+    int exists();
+    int createDir();
+    int createIfNotExist();
+    int remove();
+    int removeDir();
+    int dup(KVFileName& destination);
+    int dupDir(KVFileName& destination);
+    // Adds directories (kind 1) or other entries of the directory through names.add.
+    int ls(const char* pattern, int kind, KVStrList& names, KVStrList& unused);
+    int ls(const char* pattern, int kind, KVStrList& names);
+    void setBackupName();
+    int makeBackup();
+    // Turns folder/name.ext into folder/nameN.ext with the next free N and creates that file
+    // exclusively (empty), so no one else can take the name; returns N, or 0 when it cannot.
+    int makeVersion();
+    int checkMagic(KVStrList& magics, int& index);
 
- private:
-  void adopt(char* buffer);
-  bool isDriveRoot() const;
-  bool isBareDrive() const;
-  const char* lastSeparator() const;  // at index 1 or later, or null
+private:
+    void adopt(char* buffer);
+    bool isDriveRoot() const;
+    bool isBareDrive() const;
+    const char* lastSeparator() const; // at index 1 or later, or null
 
-  char* m_path;
-  KVPathStyle m_style = KVPathStyle::Posix;
+    char* m_path;
+    KVPathStyle m_style = KVPathStyle::Posix;
 };
 
 int strfilequal(const char* a, const char* b);

@@ -4,5 +4,9 @@
 
 const KVPoint kgrZeroPoint(0, 0);
 
-std::ostream& KVPoint::operator<<(std::ostream& out) const { return out << x << ' ' << y; }
-std::ostream& operator<<(std::ostream& out, const KVPoint& p) { return p.operator<<(out); }
+std::ostream& KVPoint::operator<<(std::ostream& out) const {
+    return out << x << ' ' << y;
+}
+std::ostream& operator<<(std::ostream& out, const KVPoint& p) {
+    return p.operator<<(out);
+}

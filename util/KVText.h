@@ -7,18 +7,18 @@
 
 // Character class bits of gCharClass.
 enum : unsigned char {
-  KVCharUpper = 0x01,
-  KVCharLower = 0x02,
-  KVCharDigit = 0x04,
-  KVCharSpace = 0x08,
-  KVCharPunct = 0x10,
-  KVCharControl = 0x20,
-  KVCharHex = 0x40,
-  KVCharBlank = 0x80,
+    KVCharUpper = 0x01,
+    KVCharLower = 0x02,
+    KVCharDigit = 0x04,
+    KVCharSpace = 0x08,
+    KVCharPunct = 0x10,
+    KVCharControl = 0x20,
+    KVCharHex = 0x40,
+    KVCharBlank = 0x80,
 };
 
 extern const unsigned char gCharClass[256];
-extern const unsigned char gLatinUpperMap[128];  // codes 0x80-0xFF
+extern const unsigned char gLatinUpperMap[128]; // codes 0x80-0xFF
 extern const unsigned char gLatinLowerMap[128];
 // Folds every lower-case letter, accented ones included, to its bare capital.
 extern const unsigned char gCaseFold[256];
@@ -26,12 +26,14 @@ extern const unsigned char gCaseFold[256];
 int isotoupper(int ch);
 int isotolower(int ch);
 
-inline bool KVIsSpace(unsigned char c) { return (gCharClass[c] & KVCharSpace) != 0; }
+inline bool KVIsSpace(unsigned char c) {
+    return (gCharClass[c] & KVCharSpace) != 0;
+}
 
 // Conversions: 1 when the text is empty (out untouched) or characters remain after the number.
 int KVToLong(const char* s, int32_t* out);
 int KVToInt(const char* s, int* out);
-int KVToLongD(const char* s, int32_t* out);  // parses a real, truncates toward zero
+int KVToLongD(const char* s, int32_t* out); // parses a real, truncates toward zero
 int KVToIntD(const char* s, int* out);
 int KVToDouble(const char* s, double* out);
 
@@ -39,17 +41,16 @@ int strequal(const char* a, const char* b);
 int strcasequal(const char* a, const char* b);
 int strncasequal(const char* a, const char* b, int n);
 int strcasecomp(const char* a, const char* b);
-int strnumcasecmp(const char* a, const char* b);  // natural order: item9 < item10
+int strnumcasecmp(const char* a, const char* b); // natural order: item9 < item10
 
 // Buffers of the shared allocator (global new[]), freed with KVStrFree in any deliverable.
 char* KVStrDup(const char* s);
 void KVStrFree(char* s);
-char* KVStrAppend(char* s, const char* t);  // frees s
+char* KVStrAppend(char* s, const char* t); // frees s
 char* KVStrCreateList(std::initializer_list<const char*> parts);
 // Concatenation of every argument up to the first null pointer.
-template <class... Rest>
-char* KVStrCreate(const char* first, Rest... rest) {
-  return KVStrCreateList({first, static_cast<const char*>(rest)...});
+template <class... Rest> char* KVStrCreate(const char* first, Rest... rest) {
+    return KVStrCreateList({first, static_cast<const char*>(rest)...});
 }
 char* KVStrTrim(char* s);
 

@@ -4,21 +4,21 @@
 #include "util/fostream.h"
 
 class textefostream : public fostream {
- public:
-  textefostream(std::ostream& out, BusyCallback busy = nullptr) : fostream(out, busy) {}
+public:
+    textefostream(std::ostream& out, BusyCallback busy = nullptr) : fostream(out, busy) {}
 
-  void normal() override {}
-  void bold() override {}
-  void tab() override;
-  void endtab() override;
-  void italic() override {}
-  void ul() override {}
-  void endOfPage() override;
-  void putcpasmacro(char c) override;
+    void normal() override {}
+    void bold() override {}
+    void tab() override;
+    void endtab() override;
+    void italic() override {}
+    void ul() override {}
+    void endOfPage() override;
+    void putcpasmacro(char c) override;
 
- private:
-  void indent();
+private:
+    void indent();
 
-  int m_level = 0;
-  int m_atLineStart = 1;
+    int m_level = 0;
+    int m_atLineStart = 1;
 };

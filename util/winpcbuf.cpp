@@ -9,192 +9,198 @@
 #include <algorithm>
 
 struct winpcbuf::Fonts {
-  QFont font[8];
-  QPaintDevice* device = nullptr;
-  int dpiX = 72, dpiY = 72, width = 0, height = 0;
-  int advance(int index, const char* text, std::size_t n) const {
-    return QFontMetrics(font[index], device).horizontalAdvance(QString::fromLatin1(text, static_cast<qsizetype>(n)));
-  }
+    QFont font[8];
+    QPaintDevice* device = nullptr;
+    int dpiX = 72, dpiY = 72, width = 0, height = 0;
+    int advance(int index, const char* text, std::size_t n) const {
+        return QFontMetrics(font[index], device)
+            .horizontalAdvance(QString::fromLatin1(text, static_cast<qsizetype>(n)));
+    }
 };
 
-winpcbuf::winpcbuf(winpcPrintInfo* info, QPainter* painter, const char* face, int pointSize, int tabWidth)
-    : m_info(info), m_painter(painter), m_fonts(std::make_unique<Fonts>()), m_tabWidth(std::max(tabWidth, 0)) {
-  QPaintDevice* dev = painter ? painter->device() : nullptr;
-  m_fonts->device = dev;
-  if (dev) {
-    m_fonts->dpiX = std::max(dev->logicalDpiX(), 1);
-    m_fonts->dpiY = std::max(dev->logicalDpiY(), 1);
-    m_fonts->width = dev->width();
-    m_fonts->height = dev->height();
-  }
-  for (int i = 0; i < 8; ++i) {
-    QFont& f = m_fonts->font[i];
-    f.setFamily(QString::fromLatin1(face ? face : ""));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(std::max(1, pointSize * m_fonts->dpiY / 72));
-    f.setWeight((i & 1) ? QFont::Bold : QFont::Medium);
-    f.setItalic((i & 2) != 0);
-    f.setUnderline((i & 4) != 0);
-  }
-  if (info) {
-    m_firstPage = info->fromPage;
-    m_lastPage = info->toPage;
-  }
-  QFontMetrics m(m_fonts->font[5], dev);
-  m_lineHeight = std::max(1, m.height() + m.leading());  // a zero height would divide by zero
-  setMargins(0, 0, 0, 0);
+winpcbuf::winpcbuf(winpcPrintInfo* info, QPainter* painter, const char* face, int pointSize,
+                   int tabWidth)
+    : m_info(info), m_painter(painter), m_fonts(std::make_unique<Fonts>()),
+      m_tabWidth(std::max(tabWidth, 0)) {
+    QPaintDevice* dev = painter ? painter->device() : nullptr;
+    m_fonts->device = dev;
+    if (dev) {
+        m_fonts->dpiX = std::max(dev->logicalDpiX(), 1);
+        m_fonts->dpiY = std::max(dev->logicalDpiY(), 1);
+        m_fonts->width = dev->width();
+        m_fonts->height = dev->height();
+    }
+    for (int i = 0; i < 8; ++i) {
+        QFont& f = m_fonts->font[i];
+        f.setFamily(QString::fromLatin1(face ? face : ""));
+        f.setStyleHint(QFont::SansSerif);
+        f.setPixelSize(std::max(1, pointSize * m_fonts->dpiY / 72));
+        f.setWeight((i & 1) ? QFont::Bold : QFont::Medium);
+        f.setItalic((i & 2) != 0);
+        f.setUnderline((i & 4) != 0);
+    }
+    if (info) {
+        m_firstPage = info->fromPage;
+        m_lastPage = info->toPage;
+    }
+    QFontMetrics m(m_fonts->font[5], dev);
+    m_lineHeight = std::max(1, m.height() + m.leading()); // a zero height would divide by zero
+    setMargins(0, 0, 0, 0);
 }
 
 winpcbuf::~winpcbuf() = default;
 
 void winpcbuf::recomputePage() {
-  m_width = m_rightEdge - m_left;
-  m_linesPerPage = std::max(1, (m_bottomEdge - m_top) / m_lineHeight - 1);
+    m_width = m_rightEdge - m_left;
+    m_linesPerPage = std::max(1, (m_bottomEdge - m_top) / m_lineHeight - 1);
 }
 
 void winpcbuf::setMargins(int left, int right, int top, int bottom) {
-  m_left = left * m_fonts->dpiX / 72;
-  m_rightEdge = m_fonts->width - right * m_fonts->dpiX / 72;
-  m_top = top * m_fonts->dpiY / 72;
-  m_bottomEdge = m_fonts->height - bottom * m_fonts->dpiY / 72;
-  recomputePage();
+    m_left = left * m_fonts->dpiX / 72;
+    m_rightEdge = m_fonts->width - right * m_fonts->dpiX / 72;
+    m_top = top * m_fonts->dpiY / 72;
+    m_bottomEdge = m_fonts->height - bottom * m_fonts->dpiY / 72;
+    recomputePage();
 }
 
 void winpcbuf::printPageInfo(const char* title, int distance) {
-  if (!m_painter || !m_painter->isActive()) return;
-  flushPending();
-  const QFont& font = m_fonts->font[m_font];
-  QFontMetrics m(font, m_fonts->device);
-  int d = distance * m_fonts->dpiY / 72;
-  int h = m.height();
-  int fivePoints = 5 * m_fonts->dpiY / 72;
-  m_painter->save();
-  m_painter->setFont(font);
-  m_painter->drawText(QPoint(m_left, d + m.ascent()), QString::fromLatin1(title ? title : ""));
-  m_painter->drawLine(m_left, d + fivePoints + h, m_rightEdge, d + fivePoints + h);
-  QString number = QString::number(m_info ? m_info->currentPage : m_page);
-  int footerY = m_fonts->height - d - h;
-  int x = m_left + (m_width - m.horizontalAdvance(number)) / 2;
-  m_painter->drawText(QPoint(x, footerY + m.ascent()), number);
-  m_painter->drawLine(m_left, footerY - fivePoints, m_rightEdge, footerY - fivePoints);
-  m_painter->restore();
+    if (!m_painter || !m_painter->isActive()) return;
+    flushPending();
+    const QFont& font = m_fonts->font[m_font];
+    QFontMetrics m(font, m_fonts->device);
+    int d = distance * m_fonts->dpiY / 72;
+    int h = m.height();
+    int fivePoints = 5 * m_fonts->dpiY / 72;
+    m_painter->save();
+    m_painter->setFont(font);
+    m_painter->drawText(QPoint(m_left, d + m.ascent()), QString::fromLatin1(title ? title : ""));
+    m_painter->drawLine(m_left, d + fivePoints + h, m_rightEdge, d + fivePoints + h);
+    QString number = QString::number(m_info ? m_info->currentPage : m_page);
+    int footerY = m_fonts->height - d - h;
+    int x = m_left + (m_width - m.horizontalAdvance(number)) / 2;
+    m_painter->drawText(QPoint(x, footerY + m.ascent()), number);
+    m_painter->drawLine(m_left, footerY - fivePoints, m_rightEdge, footerY - fivePoints);
+    m_painter->restore();
 }
 
 void winpcbuf::printOnePage(unsigned page) {
-  m_pending.clear();
-  m_font = 0;
-  m_page = 1;
-  m_line = 1;
-  m_x = m_indent = 1;
-  m_firstPage = m_lastPage = page;
+    m_pending.clear();
+    m_font = 0;
+    m_page = 1;
+    m_line = 1;
+    m_x = m_indent = 1;
+    m_firstPage = m_lastPage = page;
 }
 
 void winpcbuf::setFont(int font) {
-  flushPending();
-  m_font = font == 0 ? 0 : ((m_font | font) & 7);
+    flushPending();
+    m_font = font == 0 ? 0 : ((m_font | font) & 7);
 }
 
 void winpcbuf::tab() {
-  flushPending();
-  m_indent += m_tabWidth;
-  m_x = std::max(m_x, m_indent);
+    flushPending();
+    m_indent += m_tabWidth;
+    m_x = std::max(m_x, m_indent);
 }
 
 void winpcbuf::unTab() {
-  flushPending();
-  if (m_indent != 1) m_indent = std::max(1, m_indent - m_tabWidth);
-  m_x = m_indent;
+    flushPending();
+    if (m_indent != 1) m_indent = std::max(1, m_indent - m_tabWidth);
+    m_x = m_indent;
 }
 
 void winpcbuf::endOfPage() {
-  flushPending();  // what was written before the break belongs to this page
-  m_x = m_indent;
-  m_line = 1;
-  ++m_page;
+    flushPending(); // what was written before the break belongs to this page
+    m_x = m_indent;
+    m_line = 1;
+    ++m_page;
 }
 
 void winpcbuf::endOfPrint() {
-  flushPending();
-  m_lastReached = m_page;
+    flushPending();
+    m_lastReached = m_page;
 }
 
 int winpcbuf::overflow(int c) {
-  if (c != traits_type::eof()) m_pending += static_cast<char>(c);
-  return traits_type::not_eof(c);
+    if (c != traits_type::eof()) m_pending += static_cast<char>(c);
+    return traits_type::not_eof(c);
 }
 
 std::streamsize winpcbuf::xsputn(const char* s, std::streamsize n) {
-  m_pending.append(s, static_cast<std::size_t>(n));
-  return n;
+    m_pending.append(s, static_cast<std::size_t>(n));
+    return n;
 }
 
 int winpcbuf::sync() {
-  flushPending();
-  return 0;
+    flushPending();
+    return 0;
 }
 
 void winpcbuf::flushPending() {
-  if (m_pending.empty()) return;
-  std::string text;
-  text.swap(m_pending);
-  layout(text);
+    if (m_pending.empty()) return;
+    std::string text;
+    text.swap(m_pending);
+    layout(text);
 }
 
 void winpcbuf::advanceLine() {
-  if (++m_line > m_linesPerPage) {
-    m_line = 1;
-    ++m_page;
-  }
-  m_x = m_indent;
+    if (++m_line > m_linesPerPage) {
+        m_line = 1;
+        ++m_page;
+    }
+    m_x = m_indent;
 }
 
 void winpcbuf::layout(const std::string& text) {
-  if (m_page > m_lastPage) return;
-  bool draw = m_painter && m_painter->isActive();
-  if (draw) m_painter->setFont(m_fonts->font[m_font]);
-  const int font = m_font;
-  const char* p = text.c_str();
-  const char* end = p + text.size();
-  while (p < end && m_page <= m_lastPage) {
-    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    std::size_t len = nl ? static_cast<std::size_t>(nl - p) : static_cast<std::size_t>(end - p);
-    bool continuesLine = !nl;
-    std::size_t skip = nl ? 1 : 0;
-    if (m_x + m_fonts->advance(font, p, len) > m_width) {
-      continuesLine = false;
-      skip = 0;
-      auto fits = [&](std::size_t n) { return m_x + m_fonts->advance(font, p, n) < m_width; };
-      std::size_t firstSpace = std::string::npos, lastFitSpace = std::string::npos;
-      for (std::size_t i = 0; i < len; ++i) {
-        if (p[i] != ' ') continue;
-        if (firstSpace == std::string::npos) firstSpace = i;
-        if (!fits(i)) break;
-        lastFitSpace = i;
-      }
-      if (lastFitSpace != std::string::npos) {
-        len = lastFitSpace;
-        skip = 1;
-      } else if (m_x > m_indent && firstSpace != std::string::npos) {
-        len = 0;  // the first word goes whole to the next line
-      } else {
-        // Cut inside the word; a line without text takes at least one character, so a
-        // character wider than the line (or a zero width) cannot stall the layout.
-        std::size_t limit = firstSpace == std::string::npos ? len : firstSpace;
-        std::size_t n = 0;
-        while (n < limit && fits(n + 1)) ++n;
-        if (n == 0 && m_x <= m_indent) n = 1;
-        len = n;
-      }
+    if (m_page > m_lastPage) return;
+    bool draw = m_painter && m_painter->isActive();
+    if (draw) m_painter->setFont(m_fonts->font[m_font]);
+    const int font = m_font;
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    while (p < end && m_page <= m_lastPage) {
+        const char* nl =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        std::size_t len = nl ? static_cast<std::size_t>(nl - p) : static_cast<std::size_t>(end - p);
+        bool continuesLine = !nl;
+        std::size_t skip = nl ? 1 : 0;
+        if (m_x + m_fonts->advance(font, p, len) > m_width) {
+            continuesLine = false;
+            skip = 0;
+            auto fits = [&](std::size_t n) { return m_x + m_fonts->advance(font, p, n) < m_width; };
+            std::size_t firstSpace = std::string::npos, lastFitSpace = std::string::npos;
+            for (std::size_t i = 0; i < len; ++i) {
+                if (p[i] != ' ') continue;
+                if (firstSpace == std::string::npos) firstSpace = i;
+                if (!fits(i)) break;
+                lastFitSpace = i;
+            }
+            if (lastFitSpace != std::string::npos) {
+                len = lastFitSpace;
+                skip = 1;
+            } else if (m_x > m_indent && firstSpace != std::string::npos) {
+                len = 0; // the first word goes whole to the next line
+            } else {
+                // Cut inside the word; a line without text takes at least one character, so a
+                // character wider than the line (or a zero width) cannot stall the layout.
+                std::size_t limit = firstSpace == std::string::npos ? len : firstSpace;
+                std::size_t n = 0;
+                while (n < limit && fits(n + 1))
+                    ++n;
+                if (n == 0 && m_x <= m_indent) n = 1;
+                len = n;
+            }
+        }
+        if (len && draw && m_page >= m_firstPage && m_page <= m_lastPage) {
+            QFontMetrics m(m_fonts->font[font], m_fonts->device);
+            int y = m_top + m_lineHeight * m_line;
+            m_painter->drawText(QPoint(m_left + m_x, y + m.ascent()),
+                                QString::fromLatin1(p, static_cast<qsizetype>(len)));
+        }
+        if (continuesLine)
+            m_x += m_fonts->advance(font, p, len);
+        else
+            advanceLine();
+        p += len + skip;
     }
-    if (len && draw && m_page >= m_firstPage && m_page <= m_lastPage) {
-      QFontMetrics m(m_fonts->font[font], m_fonts->device);
-      int y = m_top + m_lineHeight * m_line;
-      m_painter->drawText(QPoint(m_left + m_x, y + m.ascent()), QString::fromLatin1(p, static_cast<qsizetype>(len)));
-    }
-    if (continuesLine)
-      m_x += m_fonts->advance(font, p, len);
-    else
-      advanceLine();
-    p += len + skip;
-  }
 }

@@ -11,56 +11,57 @@ class QPainter;
 
 // What the print dialog and the printing loop hand in.
 struct winpcPrintInfo {
-  unsigned fromPage = 1;
-  unsigned toPage = 0xFFFF;
-  unsigned currentPage = 1;  // shown in the footer
+    unsigned fromPage = 1;
+    unsigned toPage = 0xFFFF;
+    unsigned currentPage = 1; // shown in the footer
 };
 
 class winpcbuf : public std::streambuf {
- public:
-  // Draws with painter on its paged device (QPrinter, QPdfWriter); tab width in device units.
-  winpcbuf(winpcPrintInfo* info, QPainter* painter, const char* face, int pointSize, int tabWidth);
-  ~winpcbuf() override;
-  winpcbuf(const winpcbuf&) = delete;
-  winpcbuf& operator=(const winpcbuf&) = delete;
+public:
+    // Draws with painter on its paged device (QPrinter, QPdfWriter); tab width in device units.
+    winpcbuf(winpcPrintInfo* info, QPainter* painter, const char* face, int pointSize,
+             int tabWidth);
+    ~winpcbuf() override;
+    winpcbuf(const winpcbuf&) = delete;
+    winpcbuf& operator=(const winpcbuf&) = delete;
 
-  void setMargins(int left, int right, int top, int bottom);  // in points
-  void printPageInfo(const char* title, int distance);        // distance from the edge in points
-  void printOnePage(unsigned page);
-  void setFont(int font);  // 0 selects font 0; other values add their bits
-  void tab();
-  void unTab();
-  void endOfPage();
-  void endOfPrint();
-  int mustContinue(unsigned page) const { return page <= m_lastReached ? 1 : 0; }
-  int getFont() const { return m_font; }
+    void setMargins(int left, int right, int top, int bottom); // in points
+    void printPageInfo(const char* title, int distance);       // distance from the edge in points
+    void printOnePage(unsigned page);
+    void setFont(int font); // 0 selects font 0; other values add their bits
+    void tab();
+    void unTab();
+    void endOfPage();
+    void endOfPrint();
+    int mustContinue(unsigned page) const { return page <= m_lastReached ? 1 : 0; }
+    int getFont() const { return m_font; }
 
-  int lineHeight() const { return m_lineHeight; }
-  int linesPerPage() const { return m_linesPerPage; }
-  unsigned currentPage() const { return m_page; }
+    int lineHeight() const { return m_lineHeight; }
+    int linesPerPage() const { return m_linesPerPage; }
+    unsigned currentPage() const { return m_page; }
 
- protected:
-  int overflow(int c) override;
-  std::streamsize xsputn(const char* s, std::streamsize n) override;
-  int sync() override;
-  int underflow() override { return traits_type::eof(); }
+protected:
+    int overflow(int c) override;
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+    int sync() override;
+    int underflow() override { return traits_type::eof(); }
 
- private:
-  struct Fonts;
-  void flushPending();
-  void layout(const std::string& text);
-  void recomputePage();
-  void advanceLine();
+private:
+    struct Fonts;
+    void flushPending();
+    void layout(const std::string& text);
+    void recomputePage();
+    void advanceLine();
 
-  winpcPrintInfo* m_info;
-  QPainter* m_painter;
-  std::unique_ptr<Fonts> m_fonts;
-  std::string m_pending;
-  int m_left = 0, m_rightEdge = 0, m_top = 0, m_bottomEdge = 0, m_width = 0;
-  int m_lineHeight = 1;
-  int m_linesPerPage = 1;
-  int m_line = 1, m_x = 1, m_indent = 1;
-  int m_tabWidth;
-  unsigned m_page = 1, m_firstPage = 1, m_lastPage = 0xFFFF, m_lastReached = 0xFFFF;
-  int m_font = 0;
+    winpcPrintInfo* m_info;
+    QPainter* m_painter;
+    std::unique_ptr<Fonts> m_fonts;
+    std::string m_pending;
+    int m_left = 0, m_rightEdge = 0, m_top = 0, m_bottomEdge = 0, m_width = 0;
+    int m_lineHeight = 1;
+    int m_linesPerPage = 1;
+    int m_line = 1, m_x = 1, m_indent = 1;
+    int m_tabWidth;
+    unsigned m_page = 1, m_firstPage = 1, m_lastPage = 0xFFFF, m_lastReached = 0xFFFF;
+    int m_font = 0;
 };

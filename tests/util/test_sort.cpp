@@ -11,104 +11,111 @@
 namespace {
 
 int byValue(const void* a, const void* b, void*) {
-  int32_t x = *static_cast<const int32_t*>(a), y = *static_cast<const int32_t*>(b);
-  return x < y ? -1 : (x > y ? 1 : 0);
+    int32_t x = *static_cast<const int32_t*>(a), y = *static_cast<const int32_t*>(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
 }
 
 // Sorts record numbers by the values of a column, as the data library does.
 int byColumn(const void* a, const void* b, void* ctx) {
-  const double* col = static_cast<const double*>(ctx);
-  double x = col[*static_cast<const int32_t*>(a)], y = col[*static_cast<const int32_t*>(b)];
-  return x < y ? -1 : (x > y ? 1 : 0);
+    const double* col = static_cast<const double*>(ctx);
+    double x = col[*static_cast<const int32_t*>(a)], y = col[*static_cast<const int32_t*>(b)];
+    return x < y ? -1 : (x > y ? 1 : 0);
 }
 
 int liar(const void*, const void*, void* ctx) {
-  auto* rng = static_cast<std::mt19937*>(ctx);
-  return static_cast<int>((*rng)() % 3) - 1;
+    auto* rng = static_cast<std::mt19937*>(ctx);
+    return static_cast<int>((*rng)() % 3) - 1;
 }
 
-int alwaysLess(const void*, const void*, void*) { return -1; }
+int alwaysLess(const void*, const void*, void*) {
+    return -1;
+}
 
-}  // namespace
+} // namespace
 
 TEST(KVSort, SortsEverySize) {
-  std::mt19937 rng(7);
-  for (unsigned n : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 17u, 100u, 5000u}) {
-    std::vector<int32_t> v(n);
-    for (auto& x : v) x = static_cast<int32_t>(rng() % 50);
-    std::vector<int32_t> expected = v;
-    std::sort(expected.begin(), expected.end());
-    KVqsort4(v.data(), n, nullptr, byValue);
-    EXPECT_EQ(v, expected) << n;
-  }
+    std::mt19937 rng(7);
+    for (unsigned n : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 17u, 100u, 5000u}) {
+        std::vector<int32_t> v(n);
+        for (auto& x : v)
+            x = static_cast<int32_t>(rng() % 50);
+        std::vector<int32_t> expected = v;
+        std::sort(expected.begin(), expected.end());
+        KVqsort4(v.data(), n, nullptr, byValue);
+        EXPECT_EQ(v, expected) << n;
+    }
 }
 
 TEST(KVSort, SortedAndReversedInputs) {
-  std::vector<int32_t> up(1000), down(1000), same(1000, 3);
-  for (int i = 0; i < 1000; ++i) up[i] = i, down[i] = 1000 - i;
-  for (auto* v : {&up, &down, &same}) {
-    std::vector<int32_t> expected = *v;
-    std::sort(expected.begin(), expected.end());
-    KVqsort(v->data(), 1000, 4, nullptr, byValue);
-    EXPECT_EQ(*v, expected);
-  }
+    std::vector<int32_t> up(1000), down(1000), same(1000, 3);
+    for (int i = 0; i < 1000; ++i)
+        up[i] = i, down[i] = 1000 - i;
+    for (auto* v : {&up, &down, &same}) {
+        std::vector<int32_t> expected = *v;
+        std::sort(expected.begin(), expected.end());
+        KVqsort(v->data(), 1000, 4, nullptr, byValue);
+        EXPECT_EQ(*v, expected);
+    }
 }
 
 TEST(KVSort, ContextComparator) {
-  double col[] = {3.5, -1.0, 2.0, 0.0, 9.0, -4.0};
-  std::vector<int32_t> rec = {0, 1, 2, 3, 4, 5};
-  KVqsort4(rec.data(), 6, col, byColumn);
-  EXPECT_EQ(rec, (std::vector<int32_t>{5, 1, 3, 2, 0, 4}));
-  std::vector<int64_t> wide = {5, -3, 9};
-  KVqsort8(wide.data(), 3, nullptr, [](const void* a, const void* b, void*) {
-    int64_t x = *static_cast<const int64_t*>(a), y = *static_cast<const int64_t*>(b);
-    return x < y ? -1 : (x > y ? 1 : 0);
-  });
-  EXPECT_EQ(wide, (std::vector<int64_t>{-3, 5, 9}));
+    double col[] = {3.5, -1.0, 2.0, 0.0, 9.0, -4.0};
+    std::vector<int32_t> rec = {0, 1, 2, 3, 4, 5};
+    KVqsort4(rec.data(), 6, col, byColumn);
+    EXPECT_EQ(rec, (std::vector<int32_t>{5, 1, 3, 2, 0, 4}));
+    std::vector<int64_t> wide = {5, -3, 9};
+    KVqsort8(wide.data(), 3, nullptr, [](const void* a, const void* b, void*) {
+        int64_t x = *static_cast<const int64_t*>(a), y = *static_cast<const int64_t*>(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    });
+    EXPECT_EQ(wide, (std::vector<int64_t>{-3, 5, 9}));
 }
 
 TEST(KVSort, InconsistentComparatorStaysInBounds) {
-  std::mt19937 rng(1);
-  for (unsigned n : {2u, 4u, 5u, 9u, 300u}) {
-    // Guard elements around the array catch any write past either end.
-    std::vector<int32_t> v(n + 2, -777);
-    for (unsigned i = 1; i <= n; ++i) v[i] = static_cast<int32_t>(i);
-    KVqsort4(v.data() + 1, n, &rng, liar);
-    KVqsort4(v.data() + 1, n, nullptr, alwaysLess);
-    EXPECT_EQ(v.front(), -777);
-    EXPECT_EQ(v.back(), -777);
-    std::vector<int32_t> inner(v.begin() + 1, v.end() - 1);
-    std::sort(inner.begin(), inner.end());
-    for (unsigned i = 0; i < n; ++i) EXPECT_EQ(inner[i], static_cast<int32_t>(i + 1));  // a permutation
-  }
+    std::mt19937 rng(1);
+    for (unsigned n : {2u, 4u, 5u, 9u, 300u}) {
+        // Guard elements around the array catch any write past either end.
+        std::vector<int32_t> v(n + 2, -777);
+        for (unsigned i = 1; i <= n; ++i)
+            v[i] = static_cast<int32_t>(i);
+        KVqsort4(v.data() + 1, n, &rng, liar);
+        KVqsort4(v.data() + 1, n, nullptr, alwaysLess);
+        EXPECT_EQ(v.front(), -777);
+        EXPECT_EQ(v.back(), -777);
+        std::vector<int32_t> inner(v.begin() + 1, v.end() - 1);
+        std::sort(inner.begin(), inner.end());
+        for (unsigned i = 0; i < n; ++i)
+            EXPECT_EQ(inner[i], static_cast<int32_t>(i + 1)); // a permutation
+    }
 }
 
 TEST(GeneSort, PermutationLeavesInputInPlace) {
-  int32_t values[] = {30, 10, 20};
-  KVPtrList list;
-  for (auto& v : values) list.add(&v);
-  GeneSort s(list, [](void* a, void* b) {
-    int32_t x = *static_cast<int32_t*>(static_cast<KVPermutation*>(a)->ptr);
-    int32_t y = *static_cast<int32_t*>(static_cast<KVPermutation*>(b)->ptr);
-    return x - y;
-  });
-  EXPECT_EQ(list[0], &values[0]);
-  EXPECT_EQ(s.getPos(0), 1);
-  EXPECT_EQ(s.getPos(1), 2);
-  EXPECT_EQ(s.getPos(2), 0);
-  EXPECT_EQ(s.getPtr(0), &values[1]);
+    int32_t values[] = {30, 10, 20};
+    KVPtrList list;
+    for (auto& v : values)
+        list.add(&v);
+    GeneSort s(list, [](void* a, void* b) {
+        int32_t x = *static_cast<int32_t*>(static_cast<KVPermutation*>(a)->ptr);
+        int32_t y = *static_cast<int32_t*>(static_cast<KVPermutation*>(b)->ptr);
+        return x - y;
+    });
+    EXPECT_EQ(list[0], &values[0]);
+    EXPECT_EQ(s.getPos(0), 1);
+    EXPECT_EQ(s.getPos(1), 2);
+    EXPECT_EQ(s.getPos(2), 0);
+    EXPECT_EQ(s.getPtr(0), &values[1]);
 
-  double reals[] = {2.5, -1.0, 0.5, 7.0};
-  GeneSort r(reals, 4, sizeof(double), [](const void* a, const void* b) {
-    double x = *static_cast<const double*>(static_cast<const KVPermutation*>(a)->ptr);
-    double y = *static_cast<const double*>(static_cast<const KVPermutation*>(b)->ptr);
-    return x < y ? -1 : (x > y ? 1 : 0);
-  });
-  GeneSort copy(r);
-  EXPECT_EQ(copy.getPos(0), 1);
-  EXPECT_EQ(copy.getPos(3), 3);
-  EXPECT_EQ(reals[0], 2.5);
-  copy = s;
-  EXPECT_EQ(copy.getCount(), 3);
-  EXPECT_TRUE(copy[0] == KVPermutation(1, nullptr));
+    double reals[] = {2.5, -1.0, 0.5, 7.0};
+    GeneSort r(reals, 4, sizeof(double), [](const void* a, const void* b) {
+        double x = *static_cast<const double*>(static_cast<const KVPermutation*>(a)->ptr);
+        double y = *static_cast<const double*>(static_cast<const KVPermutation*>(b)->ptr);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    });
+    GeneSort copy(r);
+    EXPECT_EQ(copy.getPos(0), 1);
+    EXPECT_EQ(copy.getPos(3), 3);
+    EXPECT_EQ(reals[0], 2.5);
+    copy = s;
+    EXPECT_EQ(copy.getCount(), 3);
+    EXPECT_TRUE(copy[0] == KVPermutation(1, nullptr));
 }
