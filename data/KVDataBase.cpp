@@ -11,12 +11,14 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <sstream>
 
 #include "data/KVBinStream.h"
 #include "data/KVDataFile.h"
 #include "data/KVError.h"
 #include "data/KVMessageTables.h"
 #include "data/KVOleDate.h"
+#include "util/KVDate.h"
 
 namespace {
 
@@ -450,8 +452,17 @@ void KVDataBase::valueName(int32_t a, double x, char* buf, int flags) const {
       long long d = static_cast<long long>(whole);
       const char* fmt = d == 0 ? gIndText[49] : d == 1 ? gIndText[47] : gIndText[48];
       formatDuration(fmt, d, h, m, s, buf, 256);
-    } else if (!KVOleDateFormat(x, buf, 256)) {
-      std::snprintf(buf, 256, "...");
+    } else if (type == kKVTime) {
+      int y, mo, d, h, m, sec;
+      if (KVExplodeOLEDate(x, y, mo, d, h, m, sec))
+        std::snprintf(buf, 256, "%02d:%02d:%02d", h, m, sec);
+      else
+        std::snprintf(buf, 256, "...");
+    } else {
+      // The desktop's short date form, as every other date of the program.
+      std::ostringstream text;
+      KVFormatOLEDate(text, x);
+      std::snprintf(buf, 256, "%s", text.str().c_str());
     }
     return;
   }

@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr double kFirstDay = -657434.0;  // 100-01-01
-constexpr double kLastDay = 2958465.0;   // 9999-12-31
-
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.
 int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
@@ -18,18 +15,6 @@ int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
   const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void civilFromDays(int64_t z, int& y, int& m, int& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
 
 constexpr int64_t kOleEpoch = -25569;  // 1899-12-30 in days since 1970-01-01
@@ -87,27 +72,6 @@ void KVOleTimeOfDay(double fraction, int& h, int& m, int& s) {
   h = int(secs / 3600);
   m = int(secs / 60 % 60);
   s = int(secs % 60);
-}
-
-int KVOleDateFormat(double x, char* buf, size_t size) {
-  if (!std::isfinite(x) || x < kFirstDay || x >= kLastDay + 1.0) return 0;
-  double whole = std::trunc(x);
-  int64_t days = static_cast<int64_t>(whole);
-  long long secs = std::llround(std::fabs(x - whole) * 86400.0);
-  if (secs >= 86400) {
-    secs = 0;
-    ++days;
-  }
-  int y, mo, d;
-  civilFromDays(days + kOleEpoch, y, mo, d);
-  int h = int(secs / 3600), mi = int(secs / 60 % 60), s = int(secs % 60);
-  if (days == 0 && secs != 0)
-    std::snprintf(buf, size, "%02d:%02d:%02d", h, mi, s);
-  else if (secs == 0)
-    std::snprintf(buf, size, "%04d-%02d-%02d", y, mo, d);
-  else
-    std::snprintf(buf, size, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
-  return 1;
 }
 
 int KVOleDateParse(const char* text, int parts, double& out) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <random>
 
 #include "DataFileFixture.h"
@@ -99,6 +101,24 @@ TEST(KVDataFile, BadFilesAreRefusedWithTheirCode) {
     ASSERT_EQ(e.getMessages().getCount(), 1) << c.what;
     EXPECT_STREQ(e.getFatalMessage(), db.getErrorMessage(c.code)) << c.what;
   }
+}
+
+TEST(KVDataFile, FilesPastTheOffsetRangeAreRefused) {
+  std::string file = path("huge.vrd");
+  writeBytes(file, workedFile());
+  // Sparse: the file claims 2 GiB and more without taking the disk.
+  ASSERT_EQ(::truncate(file.c_str(), int64_t(INT32_MAX) + 10), 0);
+  KVError e;
+  KVDataBase db(&e);
+  EXPECT_EQ(db.create(workedDictionary(), file.c_str()), KVDataBase::kTooLarge);
+  EXPECT_STREQ(e.getFatalMessage(), "The Orevane data file is too large: its offsets must stay below 2 GB.");
+  ::unlink(file.c_str());
+
+  std::string bytes = workedFile();
+  bytes.replace(101, 4, le32(200000000));  // 200 million records of 20 bytes
+  writeBytes(file, bytes);
+  KVDataBase db2(&e);
+  EXPECT_EQ(db2.create(workedDictionary(), file.c_str()), KVDataBase::kTooLarge);
 }
 
 TEST(KVDataFile, MissingFileGivesReadError) {
