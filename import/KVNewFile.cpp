@@ -114,6 +114,14 @@ int KVNewFile::commit() {
     if (!e && ::rename(m_temp.c_str(), m_destination.c_str()) != 0) e = errno;
     if (e) {
         ::unlink(m_temp.c_str());
+    } else {
+        // The new name itself must survive a crash: sync the folder (best effort).
+        std::string folder = m_destination.substr(0, m_destination.find_last_of('/') + 1);
+        int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
     }
     m_temp.clear();
     m_stream.reset();
