@@ -18,7 +18,14 @@ struct KVIndCutOptions {
     int32_t khi2Test = 1;
     double khi2Threshold = 0.1;
     int32_t skipKhi2 = 0; // the tested object is forced at this node
+    const T_KVList<double>* unitWeights = nullptr; // engine weights known to be all 1.0
 };
+
+namespace kvind_detail {
+// Records are read in value order, scattered over the column: loads are asked for this many
+// records ahead.
+constexpr long kAhead = 24;
+} // namespace kvind_detail
 
 // Tie runs of known records in value order: per run of equal values its first and last
 // positions, closed by n-1 (last run reaching the end) or n, then 0. Answers 1 when every value
@@ -32,6 +39,8 @@ int kvindTieRuns(const T* values, const int32_t* known, long n, T_KVList<int32_t
     bool inRun = false;
     T previous = values[known[0]];
     for (long p = 1; p < n; ++p) {
+        if (p + kvind_detail::kAhead < n)
+            __builtin_prefetch(values + known[p + kvind_detail::kAhead]);
         const T v = values[known[p]];
         const bool equal = v == previous;
         if (equal != inRun) {
@@ -90,7 +99,7 @@ int kvindBestCutsSymbolic(const Tc* conceptCodes, uint32_t k, const KVIndExample
     using kvind_detail::Group;
     const long n = known.getCount();
     const int32_t* rec = known.getRecords().getList();
-    const KVIndWeightReader weight(known);
+    const KVIndWeightReader weight(known, options.unitWeights);
     const uint32_t nv = k + (options.conceptUnknownIsValue ? 1 : 0);
 
     // Groups: stretches of one class, never crossing the edge of a tie run.
@@ -114,6 +123,8 @@ int kvindBestCutsSymbolic(const Tc* conceptCodes, uint32_t k, const KVIndExample
                 next += 2;
                 edge = true;
             }
+            if (p + kvind_detail::kAhead < n)
+                __builtin_prefetch(conceptCodes + rec[p + kvind_detail::kAhead]);
             const int32_t code = int32_t(conceptCodes[rec[p]]);
             const double w = weight(p, rec[p]);
             if (!edge && groups.back().code == code) {
@@ -135,7 +146,7 @@ int kvindBestCutsSymbolic(const Tc* conceptCodes, uint32_t k, const KVIndExample
         table.cell(g.code, 1) += g.weight;
     if (options.unknownTreatmentPower == 1 && unknown) {
         const int32_t* urec = unknown->getRecords().getList();
-        const KVIndWeightReader uweight(*unknown);
+        const KVIndWeightReader uweight(*unknown, options.unitWeights);
         for (long i = 0; i < unknown->getCount(); ++i)
             table.cell(long(conceptCodes[urec[i]]), 2) += uweight(i, urec[i]);
     }
@@ -199,7 +210,7 @@ int kvindBestCutNumeric(const Ty* y, const KVIndExampleSet& known, const KVIndEx
     using S = KVIndStorage<Ty>;
     const long n = known.getCount();
     const int32_t* rec = known.getRecords().getList();
-    const KVIndWeightReader weight(known);
+    const KVIndWeightReader weight(known, options.unitWeights);
 
     // Sums are taken about a value near the records' own, so that squares of dates and large
     // integers keep their precision; deviations do not depend on it.
@@ -223,7 +234,7 @@ int kvindBestCutNumeric(const Ty* y, const KVIndExampleSet& known, const KVIndEx
     table.clear();
     if (unknown) {
         const int32_t* urec = unknown->getRecords().getList();
-        const KVIndWeightReader uweight(*unknown);
+        const KVIndWeightReader uweight(*unknown, options.unitWeights);
         for (long i = 0; i < unknown->getCount(); ++i) {
             const Ty v = y[urec[i]];
             const double w = uweight(i, urec[i]);
@@ -233,30 +244,47 @@ int kvindBestCutNumeric(const Ty* y, const KVIndExampleSet& known, const KVIndEx
                 table.add(2, w, S::toDouble(v) - shift);
         }
     }
+    // The values and weights in value order, gathered once: the scan below reads them in order.
+    static thread_local std::vector<double> gatheredY, gatheredW;
+    static thread_local std::vector<unsigned char> gatheredKnown;
+    gatheredY.resize(size_t(n));
+    gatheredW.resize(size_t(n));
+    gatheredKnown.resize(size_t(n));
+    double* gy = gatheredY.data();
+    double* gw = gatheredW.data();
+    unsigned char* gk = gatheredKnown.data();
     for (long p = 0; p < n; ++p) {
+        if (p + kvind_detail::kAhead < n)
+            __builtin_prefetch(y + rec[p + kvind_detail::kAhead]);
         const Ty v = y[rec[p]];
         const double w = weight(p, rec[p]);
-        if (S::isUnknown(v, 0))
+        gw[p] = w;
+        if (S::isUnknown(v, 0)) {
+            gk[p] = 0;
+            gy[p] = 0.0;
             table.addUnknown(1, w);
-        else
-            table.add(1, w, S::toDouble(v) - shift);
+        } else {
+            gk[p] = 1;
+            gy[p] = S::toDouble(v) - shift;
+            table.add(1, w, gy[p]);
+        }
     }
     table.computeTotals();
     const bool considerUnknowns = options.unknownTreatmentPower == 1 && table.cell(3, 2) >= kKVIndMinWeight;
 
     double best = 0.0;
+    double bestD = HUGE_VAL;
     long bestPos = -1;
     KVIndMomentsTable saved(4);
     kvind_detail::TieWalk walk(ties);
     double* c = table.getCells();
     for (long i = 0; i + 1 < n; ++i) {
-        const Ty v = y[rec[i]];
-        const double w = weight(i, rec[i]);
-        if (S::isUnknown(v, 0)) {
+        const double w = gw[i];
+        if (!gk[i]) {
             c[2 * 4 + 0] += w;
             c[2 * 4 + 1] -= w;
         } else {
-            const double d = S::toDouble(v) - shift;
+            const double d = gy[i];
             const double wy = w * d, wyy = wy * d;
             c[0] += wy;
             c[1] -= wy;
@@ -268,17 +296,34 @@ int kvindBestCutNumeric(const Ty* y, const KVIndExampleSet& known, const KVIndEx
         if (walk.insideAt(i + 1))
             continue;
         double p = 0.0;
-        int status;
         if (considerUnknowns) {
             saved = table;
             table.distributeUnknowns(options.unknownTreatment);
-            status = table.power(&p);
+            const int status = table.power(&p);
             table = saved;
-        } else {
-            status = table.power(&p);
+            if (status == 0 && p > best) {
+                best = p;
+                bestPos = i;
+            }
+            continue;
         }
-        if (status == 0 && p > best) {
+        // The power falls as the deviation grows: only a smaller deviation can beat the best,
+        // so the logarithm is taken for those alone.
+        const double WL = c[12], WR = c[13];
+        if (!(WL > kKVIndMinWeight) || !(WR > kKVIndMinWeight))
+            continue;
+        double dl = c[4] - c[0] * c[0] / WL, dr = c[5] - c[1] * c[1] / WR;
+        if (!(dl > 0.0))
+            dl = 0.0;
+        if (!(dr > 0.0))
+            dr = 0.0;
+        const double D = dl + dr;
+        if (!(D < bestD))
+            continue;
+        p = 1.0 / std::log10(D + 10.0);
+        if (std::isfinite(p) && p > best) {
             best = p;
+            bestD = D;
             bestPos = i;
         }
     }

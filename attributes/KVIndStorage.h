@@ -82,11 +82,13 @@ struct KVIndWeightReader {
     const double* own = nullptr;
     const double* engine = nullptr;
 
-    explicit KVIndWeightReader(const KVIndExampleSet& set)
+    // unitWeights, when given, is an engine weight list known to hold 1.0 for every record.
+    explicit KVIndWeightReader(const KVIndExampleSet& set, const T_KVList<double>* unitWeights = nullptr)
     {
         if (set.hasWeights())
             own = set.getWeights().getList();
-        else if (set.getEngineWeights() && set.getEngineWeights()->getCount() > 0)
+        else if (set.getEngineWeights() && set.getEngineWeights()->getCount() > 0 &&
+                 set.getEngineWeights() != unitWeights)
             engine = set.getEngineWeights()->getList();
     }
     double operator()(long i, int32_t record) const { return own ? own[i] : engine ? engine[record] : 1.0; }

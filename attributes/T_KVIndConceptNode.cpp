@@ -25,6 +25,7 @@ KVIndCutOptions T_KVIndConceptNode<T>::cutOptions(long tested) const
     o.khi2Threshold = readReal(prefs, KVIndAttributeOptions::khi2Threshold, 0.1);
     const long forced = this->m_owner ? this->m_owner->getForcedAttribute() : -1;
     o.skipKhi2 = forced >= 0 && forced == tested ? 1 : 0;
+    o.unitWeights = m_typed->getUnitWeights();
     return o;
 }
 

@@ -297,7 +297,7 @@ void T_KVIndSymbolicAttributeNode<T>::evaluatePower(_KVIndAttributeNode* concept
     const long C = V + 2;
     const KVIndExampleSet& records = *set->getExampleSet();
     const int32_t* rec = records.getRecords().getList();
-    const KVIndWeightReader weight(records);
+    const KVIndWeightReader weight(records, m_data->getUnitWeights());
     const T_KVList<int32_t>& starts = *set->getGroupStarts();
     const _KVIndAttributeData* conceptColumn = conceptNode->getColumn();
     std::unique_ptr<_KVIndSplitTable> table;

@@ -30,6 +30,11 @@ _KVIndAttributeData::_KVIndAttributeData(KVDataBase* data, long object, T_KVList
     : KVFailer(data ? data->getError() : nullptr), m_weights(weights), m_recordNumbers(recordNumbers), m_data(data),
       m_object(object)
 {
+    if (weights) {
+        m_unitWeights = true;
+        for (int32_t i = 0; i < weights->getCount() && m_unitWeights; ++i)
+            m_unitWeights = (*weights)[i] == 1.0;
+    }
     if (data) {
         m_type = data->attributeType(int32_t(object));
         if (m_type == 0 || m_type == 1)

@@ -49,6 +49,9 @@ public:
     int32_t getDomainSize() const { return m_domainSize; }
     int32_t getType() const { return m_type; }
     int isSymbolicType() const { return m_type == 0 || m_type == 1 ? 1 : 0; }
+    // The engine's weights when every record weighs 1.0 (the searches then skip reading them),
+    // else null.
+    const T_KVList<double>* getUnitWeights() const { return m_unitWeights ? m_weights : nullptr; }
 
     // An empty T_KVList of the storage's element type (capacity and step 16), for
     // KVDataBase::getValueLists; null for code 0 or an unknown code.
@@ -68,4 +71,5 @@ protected:
     long m_object;
     int32_t m_type = 0;
     int32_t m_domainSize = 0;
+    bool m_unitWeights = false;
 };
