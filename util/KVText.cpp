@@ -91,24 +91,16 @@ int32_t truncToInt32(double d) {
 } // namespace
 
 // Constant-initialised: ready before any static constructor of any deliverable runs.
-const unsigned char gCharClass[256] = {
-#define R16(b)                                                                                     \
-    kTables.charClass[b + 0], kTables.charClass[b + 1], kTables.charClass[b + 2],                  \
-        kTables.charClass[b + 3], kTables.charClass[b + 4], kTables.charClass[b + 5],              \
-        kTables.charClass[b + 6], kTables.charClass[b + 7], kTables.charClass[b + 8],              \
-        kTables.charClass[b + 9], kTables.charClass[b + 10], kTables.charClass[b + 11],            \
-        kTables.charClass[b + 12], kTables.charClass[b + 13], kTables.charClass[b + 14],           \
-        kTables.charClass[b + 15]
-    R16(0),   R16(16),  R16(32),  R16(48),  R16(64),  R16(80),  R16(96), R16(112), R16(128),
-    R16(144), R16(160), R16(176), R16(192), R16(208), R16(224), R16(240)
-#undef R16
-};
-
 #define T16(t, b)                                                                                  \
     kTables.t[b + 0], kTables.t[b + 1], kTables.t[b + 2], kTables.t[b + 3], kTables.t[b + 4],      \
         kTables.t[b + 5], kTables.t[b + 6], kTables.t[b + 7], kTables.t[b + 8], kTables.t[b + 9],  \
         kTables.t[b + 10], kTables.t[b + 11], kTables.t[b + 12], kTables.t[b + 13],                \
         kTables.t[b + 14], kTables.t[b + 15]
+const unsigned char gCharClass[256] = {
+    T16(charClass, 0),   T16(charClass, 16),  T16(charClass, 32),  T16(charClass, 48),
+    T16(charClass, 64),  T16(charClass, 80),  T16(charClass, 96),  T16(charClass, 112),
+    T16(charClass, 128), T16(charClass, 144), T16(charClass, 160), T16(charClass, 176),
+    T16(charClass, 192), T16(charClass, 208), T16(charClass, 224), T16(charClass, 240)};
 const unsigned char gLatinUpperMap[128] = {T16(upper, 0),  T16(upper, 16), T16(upper, 32),
                                            T16(upper, 48), T16(upper, 64), T16(upper, 80),
                                            T16(upper, 96), T16(upper, 112)};
