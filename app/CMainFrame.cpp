@@ -121,7 +121,8 @@ void CMainFrame::BuildMenus(int menuId) {
             }
             if (item.command == Cmd::FileMruFirst) {
                 for (int i = Cmd::FileMruFirst; i <= Cmd::FileMruLast; ++i) menu->addAction(MakeAction(i));
-                Action(Cmd::FileMruFirst)->setText(menuText(item.text));
+                m_mruPlaceholder = menuText(item.text);
+                Action(Cmd::FileMruFirst)->setText(m_mruPlaceholder);
                 continue;
             }
             QAction* a = MakeAction(item.command);
@@ -272,7 +273,7 @@ void CMainFrame::UpdateRecentFiles() {
             a->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]));
             a->setVisible(true);
         } else {
-            a->setText(VorelRes::Menu(Res::MainFrame).empty() ? QString() : QStringLiteral("Recent File"));
+            a->setText(m_mruPlaceholder);
             a->setVisible(i == 0);
         }
     }

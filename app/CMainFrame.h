@@ -71,5 +71,6 @@ private:
     std::map<int, std::vector<QMenu*>> m_menus;
     int m_shownMenu = 0;
     bool m_toolTips = true;
+    QString m_mruPlaceholder;
     QObject* m_toolTipFilter = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "app/CProfileSection.h"
 
 #include "app/platform/CProfileFile.h"
+#include "util/KVStrList.h"
 
 namespace {
 QString lastComponent(const QString& path) {
@@ -34,5 +35,13 @@ int CProfileSection::GetEntries(QStringList* names) const {
         if (used > 4096) break;
         names->append(n);
     }
+    return 0;
+}
+
+int CProfileSection::GetEntries(KVStrList* names) const {
+    QStringList list;
+    GetEntries(&list);
+    names->clear();
+    for (const QString& n : list) names->add(n.toLatin1().constData());
     return 0;
 }

@@ -18,6 +18,7 @@ public:
     int WriteValue(const QString& entry, QString& value);
     // Entry names in file order; names past the first 4096 bytes of names are not listed.
     int GetEntries(QStringList* names) const;
+    int GetEntries(KVStrList* names) const;
 
 private:
     int m_mode = 0;

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "app/CProfileSection.h"
+#include "app/platform/CRecentFileList.h"
 #include "app/platform/CProfileFile.h"
 
 namespace {
@@ -128,4 +129,20 @@ TEST(ProfileSection, EntriesBeyondTheNameBufferAreNotListed) {
     s.GetEntries(&names);
     EXPECT_EQ(names.size(), 4095 / 16);
     EXPECT_EQ(names.first(), "Entry0000000000");
+}
+
+TEST(RecentFiles, NewestFirstFourAtMostKeptInTheProfile) {
+    CRecentFileList list(4, "Recent Test");
+    for (const char* f : {"/a.vrp", "/b.vrp", "/c.vrp", "/d.vrp", "/b.vrp", "/e.vrp"}) list.Add(f);
+    EXPECT_EQ(list.Files(), QStringList({"/e.vrp", "/b.vrp", "/d.vrp", "/c.vrp"}));
+    list.WriteList();
+    CRecentFileList again(4, "Recent Test");
+    again.ReadList();
+    EXPECT_EQ(again.Files(), list.Files());
+    again.Remove(0);
+    again.WriteList();
+    CRecentFileList third(4, "Recent Test");
+    third.ReadList();
+    EXPECT_EQ(third.Files(), QStringList({"/b.vrp", "/d.vrp", "/c.vrp"}));
+    EXPECT_EQ(CProfileFile::Application().Value("Recent Test", "File4"), "");
 }

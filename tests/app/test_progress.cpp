@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -12,7 +14,10 @@
 #include "app/CProgressDlg.h"
 #include "app/CVorelApp.h"
 #include "app/CWorkInProgressDlg.h"
+#include "app/platform/CDocTemplate.h"
+#include "app/platform/CDocument.h"
 #include "app/platform/CLongOperation.h"
+#include "app/platform/CView.h"
 #include "app/platform/CommandIds.h"
 
 TEST(WorkDialog, CounterTexts) {
@@ -120,4 +125,24 @@ TEST(ProgressDialog, CommandsAndClosesRefusedWhileAnOperationRuns) {
     // Afterwards the same command runs (here the message that no project document exists).
     EXPECT_TRUE(frame->RouteCommand(Cmd::FileNew));
     EXPECT_EQ(prompts.requests.size(), 1u);
+}
+
+TEST(ProgressDialog, ProjectWindowsDoNotCloseWhileAnOperationRuns) {
+    CVorelApp app;
+    ASSERT_TRUE(app.InitInstance({"-quiet"}));
+    app.DocTemplate()->SetFactories([] { return new CDocument; }, [](CDocument* d) { return new CView(d); });
+    ASSERT_NE(app.OpenDocumentFile("/d/p.vrp"), nullptr);
+    QMdiSubWindow* w = app.MainFrame()->WorkArea()->subWindowList().value(0);
+    ASSERT_NE(w, nullptr);
+    {
+        CWorkInProgressDlg dlg;
+        dlg.Create();
+        w->close();
+        CWorkInProgressDlg::ProgressCallback(&dlg, 3);
+        EXPECT_EQ(app.DocTemplate()->Documents().size(), 1u);
+        EXPECT_TRUE(w->isVisible());
+    }
+    w->close();
+    QTest::qWait(1);
+    EXPECT_TRUE(app.DocTemplate()->Documents().empty());
 }
