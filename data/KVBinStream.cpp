@@ -1,5 +1,6 @@
 #include "data/KVBinStream.h"
 
+#include "data/KVNodeColors.h"
 #include "graph/KVFontStyle.h"
 
 #include <algorithm>
@@ -271,6 +272,9 @@ int KVBinStream::read(KVLogFont& font) {
   font.fromBytes(b);
   return kOk;
 }
+
+int KVBinStream::write(const KVNodeColors& colors) { return colors.write(*this); }
+int KVBinStream::read(KVNodeColors& colors) { return colors.read(*this); }
 
 int KVBinStream::seek(int32_t offset, std::ios::seekdir dir) {
   if (m_out) {

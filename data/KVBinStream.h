@@ -9,6 +9,7 @@
 #include "util/T_KVList.h"
 
 struct KVLogFont;
+class KVNodeColors;
 
 // The one binary serialiser of every saved format: little-endian int32 and binary64,
 // strings as int32 length, the bytes and a NUL, tags as bare characters.
@@ -70,6 +71,10 @@ class KVBinStream {
   // The platform's 60-byte font record as it is.
   int write(const KVLogFont& font);
   int read(KVLogFont& font);
+
+  // The node-colouring record, as KVNodeColors writes and reads it.
+  int write(const KVNodeColors& colors);
+  int read(KVNodeColors& colors);
 
   int writeBuf(const void* buf, int32_t n);
   int readBuf(void* buf, int32_t n);

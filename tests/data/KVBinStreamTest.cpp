@@ -1,5 +1,6 @@
 #include "data/KVBinStream.h"
 
+#include "data/KVNodeColors.h"
 #include "graph/KVFontStyle.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +250,28 @@ TEST(KVBinStream, FontRecordIsSixtyBytesAsItIs) {
   EXPECT_EQ(back.lfHeight, -90);
   EXPECT_EQ(back.lfFaceName[31], 'z');
   std::istringstream cut(bytes.substr(0, 59));
+  KVBinStream bcut(&cut);
+  EXPECT_EQ(bcut.read(back), 2);
+}
+
+TEST(KVBinStream, NodeColoursGoThroughTheirOwnRecord) {
+  KVNodeColors colors;
+  T_KVList<double> thresholds;
+  T_KVList<int32_t> list;
+  thresholds.push(0);
+  thresholds.push(50);
+  list.push(0x0000FF);
+  list.push(0x00FF00);
+  colors.set(2, 1, thresholds, list);
+  std::ostringstream out;
+  KVBinStream bs(&out);
+  ASSERT_EQ(bs.write(colors), 0);
+  std::istringstream in(out.str());
+  KVBinStream bin(&in);
+  KVNodeColors back;
+  ASSERT_EQ(bin.read(back), 0);
+  EXPECT_TRUE(back == colors);
+  std::istringstream cut(out.str().substr(0, 6));
   KVBinStream bcut(&cut);
   EXPECT_EQ(bcut.read(back), 2);
 }
