@@ -1,0 +1,190 @@
+// Times the induction engine on a generated data base: 10 real and 10 symbolic objects
+// (2 to 50 values) and a 3-valued symbolic object to analyze.
+//   bench_engine [--records N] [--depth D] [--export raw-file] [--growth]
+// --export writes the records as float64 rows (20 objects, then the class) for bench/compare.
+#include "data/KVAttributeArray.h"
+#include "data/KVBinStream.h"
+#include "data/KVDataBase.h"
+#include "data/KVDataFile.h"
+#include "data/KVError.h"
+#include "data/KVIndPreferences.h"
+#include "engine/KVIndMotor.h"
+#include "engine/KVIndTree.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kReals = 10;
+constexpr int kSymbolics = 10;
+
+double seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double peakMB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+int valueCount(int symbolic) { return 2 + (symbolic * 48) / (kSymbolics - 1); } // 2 .. 50
+
+KVAttributeArray dictionary()
+{
+    KVAttributeArray dict;
+    for (int j = 0; j < kReals; ++j) {
+        int32_t o = dict.addObject(("r" + std::to_string(j)).c_str(), "", 3);
+        dict.ranges[o]->push(0.0);
+        dict.ranges[o]->push(1000.0);
+    }
+    for (int j = 0; j < kSymbolics; ++j) {
+        int32_t o = dict.addObject(("s" + std::to_string(j)).c_str(), "", 0);
+        for (int v = 0; v < valueCount(j); ++v) {
+            dict.valueNames[o]->add(("v" + std::to_string(v)).c_str());
+            dict.valueLabels[o]->add(("v" + std::to_string(v)).c_str());
+        }
+    }
+    int32_t c = dict.addObject("class", "", 0);
+    for (const char* v : {"low", "mid", "high"}) {
+        dict.valueNames[c]->add(v);
+        dict.valueLabels[c]->add(v);
+    }
+    return dict;
+}
+
+// Writes the data file (and the raw rows when asked); the class depends on a few objects plus noise.
+bool generate(const std::string& path, const KVAttributeArray& dict, int records, const char* rawPath)
+{
+    std::mt19937_64 rng(20261226);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    KVBinStream out(path.c_str(), std::ios::out | std::ios::binary);
+    KVDataFileWriter writer(dict);
+    if (writer.begin(out, records) != 0)
+        return false;
+    FILE* raw = rawPath ? std::fopen(rawPath, "wb") : nullptr;
+    double row[kReals + kSymbolics + 1];
+    for (int r = 0; r < records; ++r) {
+        for (int j = 0; j < kReals; ++j) {
+            row[j] = std::round(u(rng) * 1000000.0) / 1000.0;
+            writer.setDouble(j, row[j]);
+        }
+        for (int j = 0; j < kSymbolics; ++j) {
+            row[kReals + j] = std::floor(u(rng) * valueCount(j));
+            writer.setLong(kReals + j, int32_t(row[kReals + j]));
+        }
+        double score = row[0] / 1000.0 + 0.5 * (row[1] > 700.0) + 0.3 * (int(row[kReals + 3]) % 3 == 0) +
+                       0.2 * (row[kReals + 7] < 10) + 0.4 * u(rng);
+        row[kReals + kSymbolics] = score < 0.7 ? 0 : score < 1.2 ? 1 : 2;
+        writer.setLong(kReals + kSymbolics, int32_t(row[kReals + kSymbolics]));
+        if (writer.writeRecord(out) != 0)
+            return false;
+        if (raw)
+            std::fwrite(row, sizeof(row), 1, raw);
+    }
+    if (raw)
+        std::fclose(raw);
+    return true;
+}
+
+long nodes(KVIndNode* node)
+{
+    long count = 1;
+    for (long i = 0; i < node->getTrueChildrenCount(); ++i)
+        count += nodes(node->getTrueChild(i));
+    return count;
+}
+
+struct Result {
+    double init = 0, build = 0, peak = 0;
+    long nodeCount = 0;
+};
+
+Result run(int records, int depth, const char* rawPath, bool quiet)
+{
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir ? dir : "/tmp") + "/bench_engine_" + std::to_string(getpid()) + ".vrd";
+    KVAttributeArray dict = dictionary();
+    Result result;
+    auto t = std::chrono::steady_clock::now();
+    if (!generate(path, dict, records, rawPath)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+    if (!quiet)
+        std::printf("generate: %.3f s\n", seconds(t));
+    KVError error;
+    KVDataBase data(&error);
+    if (data.create(dict, path.c_str()) != 0) {
+        std::fprintf(stderr, "cannot open %s\n", path.c_str());
+        std::exit(1);
+    }
+    T_KVList<int32_t> objects(16, 16);
+    for (int32_t j = 0; j < dict.getCount(); ++j)
+        objects.push(j);
+    KVIndPreferences options(&objects);
+    options.set(18, int32_t(kReals + kSymbolics));
+    if (depth > 0)
+        options.set(2, int32_t(depth));
+    KVIndMotor motor(&data, &options);
+    t = std::chrono::steady_clock::now();
+    motor.initMotor(nullptr, nullptr);
+    result.init = seconds(t);
+    const double beforeBuild = peakMB();
+    KVIndTree tree(&data, &motor, &error, nullptr);
+    T_KVList<int32_t> sorted(16, 16);
+    motor.getSortedList(sorted);
+    t = std::chrono::steady_clock::now();
+    motor.start(&sorted, &tree, nullptr, nullptr);
+    result.build = seconds(t);
+    result.peak = peakMB();
+    result.nodeCount = nodes(&tree);
+    if (!quiet)
+        std::printf("memory: %.0f MB after loading, %.0f MB peak during the build\n", beforeBuild, result.peak);
+    std::remove(path.c_str());
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int records = 1000000, depth = 0;
+    const char* rawPath = nullptr;
+    bool growth = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--records") && i + 1 < argc)
+            records = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--depth") && i + 1 < argc)
+            depth = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--export") && i + 1 < argc)
+            rawPath = argv[++i];
+        else if (!std::strcmp(argv[i], "--growth"))
+            growth = true;
+    }
+    if (growth) {
+        for (int n : {100000, 1000000, 4000000}) {
+            Result r = run(n, depth, nullptr, true);
+            std::printf("records %7d: init %.3f s, build %.3f s, %ld nodes, peak %.0f MB\n", n, r.init, r.build,
+                        r.nodeCount, r.peak);
+            std::fflush(stdout);
+        }
+        return 0;
+    }
+    Result r = run(records, depth, rawPath, false);
+    std::printf("records: %d\ndepth: %d\nnodes: %ld\ninit: %.3f s\nbuild: %.3f s\n", records, depth ? depth : 4,
+                r.nodeCount, r.init, r.build);
+    return 0;
+}

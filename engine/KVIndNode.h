@@ -1,0 +1,148 @@
+#pragma once
+
+#include "graph/KVBarChart.h"
+#include "graph/_KVNode.h"
+#include "util/T_KVList.h"
+#include "util/T_KVPtrList.h"
+#include "util/cstr.h"
+
+class _KVIndAttributeNode;
+class _KVIndRange;
+class KVDataBase;
+class KVIndExampleSet;
+class KVIndExampleSetByConcept;
+class KVIndMotor;
+class KVIndPreferences;
+class KVIndTree;
+class KVTreePreferences;
+struct KVIndPartition;
+
+class KVIndNode;
+// Visitor of a tree walk; a nonzero result ends the walk (forEachNodeAfter: below 0 skips the subtree).
+typedef int (*KVIndNodeProc)(KVIndNode* node, void* user);
+
+// A node of a decision tree: its records grouped by class, one statistics per object, the test
+// that leads to it, its children and the building options it was developed with.
+// Statistics keep the address of the node's record-set cell, so a node is never copied by
+// value; operator= is the deep copy of a subtree into a freshly made node.
+class KVIndNode : public _KVNode {
+public:
+    KVIndNode();
+    KVIndNode(KVIndNode* father, KVIndPartition* partition, long branch);
+    KVIndNode(const KVIndNode&) = delete;
+    KVIndNode& operator=(const KVIndNode& other);
+    ~KVIndNode() override;
+
+    // The drawing's view: only children with records are shown.
+    int32_t _getChildrenCount() const override;
+    _KVNode* _getChild(int32_t i) const override;
+    int32_t _getBkgColor() override;
+    KVBarChart* _getBarChart() override { return &m_barChart; }
+
+    KVIndNode* getChild(int32_t i) const { return static_cast<KVIndNode*>(_getChild(i)); }
+    int hasExamples() const;
+    long getTrueChildrenCount() const { return m_children.getCount(); }
+    KVIndNode* getTrueChild(long i) const { return m_children[i]; }
+    const T_KVPtrList<KVIndNode>& getChildren() const { return m_children; }
+    int isLeaf() const { return m_children.getCount() == 0 ? 1 : 0; }
+    int isRoot() const { return m_father ? 0 : 1; }
+    KVIndNode* getFather() const { return m_father; }
+    void forgetChild(KVIndNode* child);
+    void adjustDepth();
+    int forEachNodeBefore(KVIndNodeProc proc, void* user);
+    int forEachNodeAfter(KVIndNodeProc proc, void* user);
+
+    // Options and context.
+    const KVIndPreferences* getIndPreferences() const;
+    const KVIndPreferences* getRegisteredPreferences() const { return m_prefs; }
+    // The object to analyze; -1 (reported to the tree's collector) when it is missing or invalid.
+    long getConcept() const;
+    KVTreePreferences* getTreePreferences() const;
+    KVDataBase* getData() const;
+    KVIndMotor* getMotor() const;
+    KVIndTree* getRoot() const { return m_tree; }
+    unsigned long getDepth() const { return m_depth; }
+    _KVIndRange* getRange() const { return m_range; }
+    long getSplittingAttribute() const { return m_splittingAttribute; }
+    void setSplittingAttribute(long object) { m_splittingAttribute = object; }
+    long getNextSplittingAttribute() const;
+    long getLeafReason() const { return m_leafReason; }
+    void setLeafReason(long reason) { m_leafReason = reason; }
+    void setForcedAttributes(const T_KVList<int32_t>* list);
+    const T_KVList<int32_t>& getForcedAttributes() const { return m_forced; }
+    const T_KVList<int32_t>& getSortedAttributes() const { return m_forced; }
+    long getForcedAttribute() const;
+    KVIndExampleSet* getExampleSet() const;
+    KVIndExampleSetByConcept* getExampleSetByConcept() const { return m_exampleSetBC; }
+    void setExampleSetByConcept(KVIndExampleSetByConcept* set) { m_exampleSetBC = set; }
+    void setColor(int32_t color) { m_color = color; }
+    cstr GetName() const { return m_name; }
+    void SetName(const cstr& name) { m_name = name; }
+    // Number of records, or their total weight when weighted.
+    double getNumberOfExamples(int weighted) const;
+
+    // Records and statistics.
+    long getNumberAttributeNode() const { return m_attributeNodes.getCount(); }
+    _KVIndAttributeNode* getAttributeNode(long object) const;
+    void attachAttributeNode(_KVIndAttributeNode* node);
+    void insertAttributeNode(_KVIndAttributeNode* node);
+    KVIndExampleSetByConcept* createExampleSetBC(const KVIndExampleSet& records);
+    KVIndExampleSetByConcept* createExampleSetBCfromInsert(const KVIndExampleSet& records);
+    void insertExampleSetBC(KVIndExampleSetByConcept* set) { m_insertedSetBC = set; }
+    void makeLeaf(long reason);
+    void evalDiscriminatingPower(long object);
+    long getBestAttribute();
+    int develop(int oneLevel, T_KVPtrList<KVIndNode>* newChildren);
+    int insert(T_KVPtrList<KVIndNode>* nextLevel);
+
+    // Sleep and wake: developed nodes release their statistics' sorted lists.
+    void fallAsleep();
+    int isAsleep() const;
+    void wakeUp();
+    void wakeUpChild(KVIndNode* child);
+
+    // Editing and pre-pruning.
+    int cut();
+    int developWithThreshold(long object, const T_KVList<double>& thresholds);
+    int ungroupTests();
+    int regroupTests(T_KVPtrList<KVIndNode>* siblings);
+    void gatherNodes2Levels();
+    static int cmpOrdRanges(const void* a, const void* b);
+    int stopTestsBefore();
+    int stopTestsAfter(KVIndPartition* partition);
+
+protected:
+    void initNode();
+    void ungatherNonOrderedNodes(KVIndNode* child);
+    void gatherOrderedBrothers(T_KVPtrList<KVIndNode>* sorted);
+    void gatherNonOrderedNodes(T_KVPtrList<KVIndNode>* siblings);
+    // Reports code through the tree's message table and returns it.
+    int treeError(int code) const;
+    // Weighted variance of a numeric object to analyze over a record set (known values only).
+    double conceptVariance(const KVIndExampleSetByConcept* set, double* weight) const;
+
+    long m_splittingAttribute = -1;
+    _KVIndRange* m_range = nullptr;
+    KVIndTree* m_tree = nullptr;
+    const KVIndPreferences* m_prefs = nullptr;
+    KVIndNode* m_father = nullptr;
+    unsigned long m_depth = 0;
+    long m_leafReason = 0;
+    T_KVPtrList<KVIndNode> m_children;
+    int32_t m_color = int32_t(0xFF000000u);
+    KVBarChart m_barChart{0, 0, 0, 20, 50};
+    KVIndExampleSetByConcept* m_exampleSetBC = nullptr;
+    T_KVList<int32_t> m_forced;
+    T_KVPtrList<_KVIndAttributeNode> m_attributeNodes;
+    cstr m_name;
+    T_KVPtrList<_KVIndAttributeNode> m_insertedNodes;
+    KVIndExampleSetByConcept* m_insertedSetBC = nullptr;
+    mutable double m_totalWeight = -1.0;
+
+private:
+    void rebuildExampleSetIfNeeded(long target);
+    void mergeSiblings(T_KVPtrList<KVIndNode>* siblings, int ordered);
+    void splitStatistics(KVIndPartition* partition, const T_KVPtrList<KVIndNode>& children,
+                         long firstBranch, long chosen, int markUsed);
+    void deleteAttributeNodes();
+};

@@ -1,0 +1,388 @@
+#include "EngineProject.h"
+
+#include "data/KVIndPreferences.h"
+#include "engine/KVIndExampleSetByConcept.h"
+#include "engine/KVIndMotor.h"
+#include "engine/KVIndNode.h"
+#include "engine/KVIndTree.h"
+#include "engine/_KVIndRange.h"
+#include "attributes/_KVIndAttributeNode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace kvtest;
+
+namespace {
+
+struct Leaves {
+    std::vector<KVIndNode*> nodes;
+};
+
+int collectLeaf(KVIndNode* node, void* user)
+{
+    if (node->isLeaf())
+        static_cast<Leaves*>(user)->nodes.push_back(node);
+    return 0;
+}
+
+int countNodes(KVIndNode* node, void* user)
+{
+    (void)node;
+    ++*static_cast<int*>(user);
+    return 0;
+}
+
+int nodeCount(KVIndNode* root)
+{
+    int count = 0;
+    root->forEachNodeBefore(countNodes, &count);
+    return count;
+}
+
+} // namespace
+
+TEST(Motor, StorageCodeFollowsTypeAndRange)
+{
+    struct Case {
+        int32_t type;
+        double lo, hi;
+        int32_t code;
+    } cases[] = {
+        {0, 0, 249, 2},        {1, 0, 250, 4},       {0, 0, 64999, 4},    {0, 0, 65000, 6},
+        {2, -119, 119, 1},     {2, -120, 5, 3},      {2, 0, 120, 3},      {2, -31999, 31999, 3},
+        {2, 0, 32000, 5},      {2, -32000, 0, 5},    {3, 0, 1, 8},        {4, 0, 1, 8},
+        {6, 0, 1, 8},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KVIndMotor::storageCode(c.type, c.lo, c.hi), c.code) << c.type << " " << c.lo << " " << c.hi;
+}
+
+TEST(Motor, InitReportsProgressAndLoadsOneColumnPerObject)
+{
+    kvtest::Base base(tempPath("progress"), twoClasses());
+    ASSERT_TRUE(base.data);
+    T_KVList<int32_t> objects(16, 16);
+    for (int32_t j = 0; j < 3; ++j)
+        objects.push(j);
+    KVIndPreferences options(&objects);
+    options.set(18, int32_t(2));
+    KVIndMotor motor(base.data.get(), &options);
+    std::vector<int> seen;
+    auto progress = [](int percent, void* user) {
+        static_cast<std::vector<int>*>(user)->push_back(percent);
+        return 0; // ignored by the engine
+    };
+    EXPECT_EQ(motor.initMotor(progress, &seen), 0);
+    EXPECT_EQ(seen, (std::vector<int>{0, 20, 40, 60, 80, 100}));
+    EXPECT_EQ(motor.getAttributedataList().getCount(), 3);
+    EXPECT_EQ(motor.getTranslateList().getCount(), 8);
+    EXPECT_EQ(motor.getTranslateList()[7], 8);
+    EXPECT_EQ(motor.getConcept(), 2);
+    cstr name;
+    EXPECT_EQ(motor.getConcept(name, 1), 0);
+    EXPECT_STREQ(name.c(), "class");
+}
+
+TEST(Motor, InitFailsWhenColumnsCannotBeLoaded)
+{
+    kvtest::Base base(tempPath("unreadable"), twoClasses());
+    ASSERT_TRUE(base.data);
+    base.data->closeFile();
+    base.data->setExampleFileName(tempPath("missing-file").c_str());
+    T_KVList<int32_t> objects(16, 16);
+    KVIndPreferences options(&objects);
+    KVIndMotor motor(base.data.get(), &options);
+    int rc = motor.initMotor(nullptr, nullptr);
+    EXPECT_NE(rc, 0);
+    EXPECT_EQ(motor.getAttributedataList().getCount(), 0);
+    EXPECT_TRUE(base.error.hasError());
+}
+
+TEST(Motor, InvalidObjectToAnalyzeFailsWithMessage)
+{
+    for (int32_t target : {-1, 3, 99}) {
+        Project p("badconcept", twoClasses(), target);
+        ASSERT_TRUE(p.motor);
+        EXPECT_EQ(p.motor->getConcept(), -1);
+        cstr name("x");
+        EXPECT_EQ(p.motor->getConcept(name, 1), 5);
+        EXPECT_STREQ(name.c(), "");
+        p.base.error.clear();
+        EXPECT_EQ(p.build(), 10);
+        EXPECT_STREQ(p.base.error.getMessages()[0], "Unexpected error: invalid object to analyze.");
+        EXPECT_TRUE(p.tree->isLeaf());
+    }
+}
+
+TEST(Motor, NewRootHoldsEveryRecordWithItsWeight)
+{
+    std::vector<double> weights{1, 2, 3, 4, 1, 1, 1, 1};
+    Project p("root", twoClasses(), 2, weights);
+    ASSERT_TRUE(p.motor);
+    ASSERT_EQ(p.initResult, 0);
+    T_KVList<int32_t> sorted(16, 16);
+    EXPECT_EQ(p.motor->newRoot(&sorted, p.tree.get()), 0);
+    EXPECT_EQ(p.tree->getNumberOfExamples(0), 8.0);
+    EXPECT_EQ(p.tree->getNumberOfExamples(1), 14.0);
+    EXPECT_EQ(p.tree->getNumberAttributeNode(), 3);
+    EXPECT_EQ(p.tree->getExampleSetByConcept()->getGroupingObject(), 2);
+    EXPECT_TRUE(p.tree->isLeaf());
+}
+
+TEST(Motor, FullBuildSplitsOnTheLowerOfTwoEqualObjects)
+{
+    Project p("twoclasses", twoClasses(), 2);
+    ASSERT_TRUE(p.motor);
+    EXPECT_EQ(p.build(), 0);
+    ASSERT_EQ(p.tree->getTrueChildrenCount(), 2);
+    EXPECT_EQ(p.tree->getNextSplittingAttribute(), 0);
+    for (long i = 0; i < 2; ++i) {
+        KVIndNode* child = p.tree->getTrueChild(i);
+        EXPECT_TRUE(child->isLeaf());
+        EXPECT_EQ(child->getLeafReason(), -1); // one class only
+        EXPECT_EQ(child->getNumberOfExamples(0), 4.0);
+        // A symbolic test marks the children's statistics of its object as used.
+        EXPECT_TRUE(child->getAttributeNode(0)->isAlreadyUsed());
+        EXPECT_FALSE(child->getAttributeNode(1)->isAlreadyUsed());
+    }
+    EXPECT_EQ(p.tree->getFather(), nullptr);
+    EXPECT_EQ(p.tree->getTrueChild(0)->getDepth(), 1u);
+    // The developed root holds the setup it was developed with.
+    EXPECT_EQ(p.tree->getPrefCount(), 1);
+    EXPECT_EQ(p.tree->getPrefUseCount(0), 1);
+}
+
+TEST(Motor, GrowingPartitionsEveryRecord)
+{
+    for (bool unknowns : {false, true}) {
+        std::vector<double> weights;
+        auto columns = generated(600, &weights, unknowns);
+        Project p(unknowns ? "gen-unknown" : "gen", columns, 3, weights);
+        ASSERT_TRUE(p.motor);
+        p.options->set(2, int32_t(5));
+        ASSERT_EQ(p.build(), 0);
+        ASSERT_FALSE(p.tree->isLeaf());
+        double total = 0;
+        for (double w : weights)
+            total += w;
+        EXPECT_NEAR(p.tree->getNumberOfExamples(1), total, 1e-9);
+
+        // Children's weights sum to their father's at every developed node.
+        std::vector<KVIndNode*> stack{p.tree.get()};
+        while (!stack.empty()) {
+            KVIndNode* node = stack.back();
+            stack.pop_back();
+            if (node->isLeaf())
+                continue;
+            double sum = 0;
+            for (long i = 0; i < node->getTrueChildrenCount(); ++i) {
+                sum += node->getTrueChild(i)->getNumberOfExamples(1);
+                stack.push_back(node->getTrueChild(i));
+                EXPECT_EQ(node->getTrueChild(i)->getDepth(), node->getDepth() + 1);
+                EXPECT_EQ(node->getTrueChild(i)->getFather(), node);
+            }
+            EXPECT_NEAR(sum, node->getNumberOfExamples(1), 1e-6 * total);
+            EXPECT_LE(node->getDepth(), 4u);
+        }
+
+        // Every record reaches the leaves with its whole weight.
+        Leaves leaves;
+        p.tree->forEachNodeBefore(collectLeaf, &leaves);
+        std::map<int32_t, double> reached;
+        std::map<int32_t, int> hits;
+        for (KVIndNode* leaf : leaves.nodes) {
+            const KVIndExampleSet& set = *leaf->getExampleSet();
+            for (long i = 0; i < set.getCount(); ++i) {
+                reached[set.getRecords()[i]] += set.weightAt(i);
+                ++hits[set.getRecords()[i]];
+            }
+        }
+        ASSERT_EQ(reached.size(), weights.size());
+        for (auto& [record, w] : reached) {
+            EXPECT_NEAR(w, weights[size_t(record)], 1e-9);
+            if (!unknowns) {
+                EXPECT_EQ(hits[record], 1);
+            }
+        }
+    }
+}
+
+namespace {
+struct Calls {
+    int stopAt = -1;
+    int answer = 1;
+    std::vector<long> counts;
+};
+
+int countingCallback(void* user, long created)
+{
+    auto* calls = static_cast<Calls*>(user);
+    calls->counts.push_back(created);
+    return int(calls->counts.size()) == calls->stopAt ? calls->answer : 0;
+}
+} // namespace
+
+TEST(Motor, CallbackStopsOnlyOnOne)
+{
+    std::vector<double> weights;
+    auto columns = generated(400, &weights, false);
+    Project full("cb-full", columns, 3, weights);
+    ASSERT_TRUE(full.motor);
+    Calls none;
+    ASSERT_EQ(full.build(countingCallback, &none), 0);
+    const int fullNodes = nodeCount(full.tree.get());
+    ASSERT_GT(fullNodes, 3);
+    // Every node made is counted once, also those merged away by regrouping.
+    EXPECT_GE(none.counts.back(), fullNodes - 1);
+    for (size_t i = 1; i < none.counts.size(); ++i)
+        EXPECT_GE(none.counts[i], none.counts[i - 1]);
+
+    Project two("cb-two", columns, 3, weights);
+    Calls answer2{int(none.counts.size()) / 2, 2, {}};
+    ASSERT_EQ(two.build(countingCallback, &answer2), 0);
+    EXPECT_EQ(nodeCount(two.tree.get()), fullNodes);
+
+    Project stopped("cb-stop", columns, 3, weights);
+    Calls stop{int(none.counts.size()) / 2, 1, {}};
+    ASSERT_EQ(stopped.build(countingCallback, &stop), 0);
+    EXPECT_EQ(int(stop.counts.size()), stop.stopAt);
+    int partial = nodeCount(stopped.tree.get());
+    EXPECT_GT(partial, 1); // the partial tree is kept
+    EXPECT_LT(partial, fullNodes);
+    EXPECT_LE(partial - 1, stop.counts.back());
+}
+
+TEST(Motor, DevelopRefusesANodeWithChildren)
+{
+    Project p("refuse", twoClasses(), 2);
+    ASSERT_TRUE(p.motor);
+    ASSERT_EQ(p.build(), 0);
+    KVIndNode* leaf = p.tree->getTrueChild(0);
+    T_KVPtrList<KVIndNode> nodes(16, 16);
+    nodes.add(leaf);
+    nodes.add(p.tree.get());
+    T_KVList<int32_t> forced(16, 16);
+    forced.push(1);
+    EXPECT_EQ(p.motor->develop(nodes, &forced, nullptr, nullptr, 0), 1);
+    EXPECT_EQ(leaf->getForcedAttributes().getCount(), 0); // nothing changed
+    EXPECT_EQ(p.motor->developOneLevel(p.tree.get(), &forced, nullptr, nullptr), 1);
+}
+
+TEST(Motor, ForcedObjectsDriveTheFirstLevels)
+{
+    std::vector<double> weights;
+    auto columns = generated(600, &weights, false);
+    Project p("forced", columns, 3, weights);
+    ASSERT_TRUE(p.motor);
+    T_KVList<int32_t> forced(16, 16);
+    forced.push(2); // the symbolic object first, then the integer one
+    forced.push(1);
+    T_KVList<int32_t> none(16, 16);
+    ASSERT_EQ(p.motor->newRoot(&none, p.tree.get()), 0);
+    ASSERT_EQ(p.motor->develop(p.tree.get(), &forced, nullptr, nullptr, 0), 0);
+    ASSERT_FALSE(p.tree->isLeaf());
+    EXPECT_EQ(p.tree->getNextSplittingAttribute(), 2);
+    for (long i = 0; i < p.tree->getTrueChildrenCount(); ++i) {
+        KVIndNode* child = p.tree->getTrueChild(i);
+        if (!child->isLeaf()) {
+            EXPECT_EQ(child->getNextSplittingAttribute(), 1);
+        }
+        EXPECT_EQ(child->getForcedAttribute(), 1);
+    }
+}
+
+TEST(Motor, DevelopOneLevelIgnoresTheDepthLimit)
+{
+    Project p("onelevel", twoClasses(), 2);
+    ASSERT_TRUE(p.motor);
+    p.options->set(2, int32_t(0)); // maxDepth 0: a full build keeps the root a leaf
+    ASSERT_EQ(p.build(), 0);
+    EXPECT_TRUE(p.tree->isLeaf());
+    EXPECT_EQ(p.tree->getLeafReason(), 1);
+    T_KVList<int32_t> none(16, 16);
+    EXPECT_EQ(p.motor->developOneLevel(p.tree.get(), &none, nullptr, nullptr), 0);
+    EXPECT_EQ(p.tree->getTrueChildrenCount(), 2);
+}
+
+TEST(Motor, ChosenObjectThatCannotSplitIsReported)
+{
+    // The class has one value in every record: no object can split the root.
+    auto columns = twoClasses();
+    columns[2].values.assign(8, 0);
+    Project p("nosplit", columns, 2);
+    ASSERT_TRUE(p.motor);
+    T_KVList<int32_t> none(16, 16);
+    ASSERT_EQ(p.motor->newRoot(&none, p.tree.get()), 0);
+    T_KVList<int32_t> forced(16, 16);
+    forced.push(1);
+    p.base.error.clear();
+    EXPECT_EQ(p.motor->developOneLevel(p.tree.get(), &forced, nullptr, nullptr), 3);
+    EXPECT_TRUE(p.base.error.hasError());
+    T_KVList<double> thresholds(16, 16);
+    thresholds.push(4.0);
+    EXPECT_EQ(p.motor->developWith(p.tree.get(), 1, thresholds, nullptr, nullptr), 3);
+    EXPECT_TRUE(p.tree->isLeaf());
+}
+
+TEST(Motor, DevelopWithThresholdsByHand)
+{
+    Project p("thresholds", twoClasses(), 2);
+    ASSERT_TRUE(p.motor);
+    T_KVList<int32_t> none(16, 16);
+    ASSERT_EQ(p.motor->newRoot(&none, p.tree.get()), 0);
+    T_KVList<double> thresholds(16, 16);
+    thresholds.push(2.0);
+    thresholds.push(6.0);
+    ASSERT_EQ(p.motor->developWith(p.tree.get(), 1, thresholds, nullptr, nullptr), 0);
+    ASSERT_EQ(p.tree->getTrueChildrenCount(), 3);
+    const double sizes[] = {2, 4, 2};
+    for (long i = 0; i < 3; ++i)
+        EXPECT_EQ(p.tree->getTrueChild(i)->getNumberOfExamples(0), sizes[i]);
+    double high = 0;
+    EXPECT_EQ(p.tree->getTrueChild(0)->getRange()->upper(&high), 0);
+    EXPECT_EQ(high, 2.0);
+    EXPECT_EQ(p.motor->developWith(p.tree.get(), 1, thresholds, nullptr, nullptr), 1);
+
+    // A symbolic object takes no thresholds: refused, and said so.
+    p.tree->cut();
+    p.base.error.clear();
+    EXPECT_EQ(p.motor->developWith(p.tree.get(), 0, thresholds, nullptr, nullptr), 3);
+    EXPECT_TRUE(p.tree->isLeaf());
+    EXPECT_TRUE(p.base.error.hasError());
+}
+
+TEST(Motor, CollapseAndExpandOneLevel)
+{
+    std::vector<double> weights;
+    auto columns = generated(600, &weights, false);
+    Project p("levels", columns, 3, weights);
+    ASSERT_TRUE(p.motor);
+    T_KVList<int32_t> none(16, 16);
+    ASSERT_EQ(p.motor->newRoot(&none, p.tree.get()), 0);
+    // Expand Tree One Level on a lone root develops the root.
+    ASSERT_EQ(p.motor->developLeavesOneLevel(p.tree.get(), nullptr, nullptr), 0);
+    ASSERT_FALSE(p.tree->isLeaf());
+    ASSERT_EQ(p.motor->developLeavesOneLevel(p.tree.get(), nullptr, nullptr), 0);
+    int twoLevels = nodeCount(p.tree.get());
+    EXPECT_GT(twoLevels, 1 + int(p.tree->getTrueChildrenCount()));
+
+    ASSERT_EQ(p.motor->cutOneLevel(p.tree.get(), nullptr, nullptr), 0);
+    for (long i = 0; i < p.tree->getTrueChildrenCount(); ++i) {
+        KVIndNode* child = p.tree->getTrueChild(i);
+        EXPECT_TRUE(child->isLeaf());
+        if (child->hasExamples() && child->getLeafReason() != -1) {
+            EXPECT_EQ(child->getLeafReason(), 1);
+        }
+        EXPECT_FALSE(child->isAsleep());
+    }
+    ASSERT_EQ(p.motor->cutOneLevel(p.tree.get(), nullptr, nullptr), 0);
+    EXPECT_TRUE(p.tree->isLeaf());
+    EXPECT_EQ(p.tree->getLeafReason(), 1);
+    EXPECT_EQ(p.tree->getPrefCount(), 0); // no developed node uses a setup any more
+}
