@@ -262,10 +262,13 @@ int KVDataBase::readExamplesHeader() {
     if (type != attributeArray.getType(i)) return report(kInvalidData);
     if (!in.long32(offset)) return report(kReadError);
     l.recordOffsets.push_back(offset);
+    l.recordTypes.push_back(type);
   }
   int32_t setCount;
-  if (!in.long32(l.recordSize) || !in.long32(l.setSectionOffset) || !in.long32(setCount))
-    return report(kReadError);
+  if (!in.long32(l.recordSize) || !in.long32(l.setSectionOffset)) return report(kReadError);
+  // The set section is rewritten in place at this offset: it must be where it was read.
+  if (l.setSectionOffset != in.pos()) return report(kInvalidData);
+  if (!in.long32(setCount)) return report(kReadError);
   // A record must hold its weight and every value inside it.
   if (l.recordSize < 8) return report(kInvalidData);
   for (int32_t i = 0; i < n; ++i) {

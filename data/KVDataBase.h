@@ -154,6 +154,7 @@ class KVDataBase : public KVFailer {
     int32_t setSectionOffset = 0;
     int32_t recordSize = 0;
     std::vector<int32_t> recordOffsets;
+    std::vector<int32_t> recordTypes;  // as the file holds them
     std::vector<int32_t> setIds;
     std::vector<std::string> setNames;
     std::vector<int32_t> recordCounts;

@@ -41,9 +41,21 @@ int createTemp(const char* dataPath, cstr& tempPath) {
 
 int KVDataBase::changeNames(int backup) {
   if (m_fd < 0 || m_layout.setIds.empty()) return report(kReadError);
+  // The records stay as they are: every object must keep its place and its field's width
+  // (Symbolic may become Ordered Symbolic, an Integer cannot become a Real).
+  if (size_t(getAttCount()) != m_layout.recordOffsets.size()) return report(kInvalidObjects);
+  for (int32_t a = 0; a < getAttCount(); ++a) {
+    int32_t type = attributeType(a);
+    if (type < 0 || type > 6 ||
+        KVDataFile::fieldWidth(type) != KVDataFile::fieldWidth(m_layout.recordTypes[size_t(a)]))
+      return report(kInvalidObjects);
+  }
   const Layout saved = m_layout;
   const int64_t from = sectionEnd(saved.setNames, saved.setSectionOffset, size_t(getAttCount()));
-  return rewrite(saved, {{from, saved.dataOffsets.back()}}, {}, true, backup);
+  int r = rewrite(saved, {{from, saved.dataOffsets.back()}}, {}, true, backup);
+  if (r == 0)
+    for (int32_t a = 0; a < getAttCount(); ++a) m_layout.recordTypes[size_t(a)] = attributeType(a);
+  return r;
 }
 
 int KVDataBase::addExampleSet(const char* name, const T_KVList<int32_t>& records, const T_KVList<double>& weights,

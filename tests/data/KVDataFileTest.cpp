@@ -74,6 +74,7 @@ TEST(KVDataFile, BadFilesAreRefusedWithTheirCode) {
       {"record size below the weight", 69, le32(4), 4},
       {"object offset at the record size", 65, le32(20), 4},
       {"object offset inside the weight", 51, le32(4), 4},
+      {"set section elsewhere", 73, le32(81), 4},
       {"no record set", 77, le32(0), 4},
       {"set count past the file", 77, le32(INT32_MAX), 2},
       {"negative name length", 81, le32(-3), 2},

@@ -84,6 +84,21 @@ TEST_F(RecordSetTest, RenamingWithoutBackupLeavesNoOtherFile) {
   EXPECT_EQ(reopened.create(m_db.getAttributeArray(), m_file.c_str()), 0);
 }
 
+TEST_F(RecordSetTest, TypeChangesMustKeepTheRecordsReadable) {
+  const std::string before = readBytes(m_file);
+  m_db.attributeArray.types[1] = 2;  // a Real's 8 bytes cannot be read as an Integer
+  EXPECT_EQ(m_db.changeNames(0), KVDataBase::kInvalidObjects);
+  EXPECT_EQ(readBytes(m_file), before);
+  m_db.attributeArray.types[1] = 3;
+  m_db.attributeArray.types[0] = 1;  // Symbolic to Ordered Symbolic keeps the field
+  ASSERT_EQ(m_db.changeNames(0), 0);
+  KVError e;
+  KVDataBase reopened(&e);
+  EXPECT_EQ(reopened.create(m_db.getAttributeArray(), m_file.c_str()), 0);
+  m_db.attributeArray.addObject("C", "C", 3);
+  EXPECT_EQ(m_db.changeNames(0), KVDataBase::kInvalidObjects);
+}
+
 TEST_F(RecordSetTest, FailedReplacementKeepsTheOriginalWhole) {
   const std::string before = readBytes(m_file);
   // The data file's name now holds a folder the new file cannot replace; the base still
