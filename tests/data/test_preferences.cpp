@@ -288,11 +288,19 @@ TEST(KVIndPreferences, CopyAndCompare) {
   a.set(18, 1);
   a.set(2, 9);
   a.set(21, list<double>({0.5, 2.0}));
+  a.set(12, 3);
+  a.set(6, 0.7);
   KVIndPreferences b(&objects, &a);
   EXPECT_TRUE(b == a);
+  int32_t v = 0;
+  double r = 0;
+  b.GPreferences::get(12, &v);
+  b.GPreferences::get(6, &r);
+  EXPECT_EQ(v, 3);  // copies take stored values, not the fixed answers
+  EXPECT_DOUBLE_EQ(r, 0.7);
   KVIndPreferences c(a);
   EXPECT_TRUE(c == a);
-  c.set(12, 3);  // a key whose getter gives a fixed answer
+  c.set(12, 4);  // a key whose getter gives a fixed answer
   EXPECT_FALSE(c == a);
   KVIndPreferences d(&objects);
   d = c;
@@ -319,6 +327,16 @@ TEST(KVTreePreferences, FreshDefaultsAndFixedAnswers) {
   EXPECT_EQ(c.getAttribute(), -1);
   double d;
   EXPECT_EQ(p.get(3, &d), 1);
+
+  // Every number and flag key but three gives its stored value.
+  KVTreePreferences q;
+  for (const prefRecord* r = q.getPrefRecord(); r->id != -1; ++r) {
+    if (r->type != kPrefFlag && r->type != kPrefNumber) continue;
+    ASSERT_EQ(q.set(r->id, 99), 0) << r->key;
+    q.get(r->id, &v);
+    const int32_t expected = r->id == 8 ? 1 : (r->id == 14 || r->id == 15) ? 0 : 99;
+    EXPECT_EQ(v, expected) << r->key;
+  }
 
   const struct {
     int id;
