@@ -165,6 +165,18 @@ void OneColumn(benchmark::State& state) {
     if (db.getValueList(3, 0, column)) std::abort();
 }
 
+// The values of every third record, as a node's records are asked for.
+void ChosenRecords(benchmark::State& state) {
+  KVError e;
+  KVDataBase db(&e);
+  if (db.create(g_dict, g_file.c_str())) std::abort();
+  T_KVList<int32_t> records;
+  for (int32_t k = 1; k <= g_records; k += 3) records.push(k);
+  T_KVList<double> out;
+  for (auto _ : state)
+    if (db.getValueList(3, records, out, 0)) std::abort();
+}
+
 void restoreHeader() {
   int fd = ::open(g_file.c_str(), O_WRONLY);
   if (pwrite(fd, g_header.data(), g_header.size(), 0) != ssize_t(g_header.size())) std::abort();
@@ -234,6 +246,7 @@ BENCHMARK(SequentialRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(AllColumnsOverSequentialRead)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(AllColumns)->Unit(benchmark::kMillisecond);
 BENCHMARK(OneColumn)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChosenRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortedOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortedOrderOverStdSort)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(StdSortSameValues)->Unit(benchmark::kMillisecond);

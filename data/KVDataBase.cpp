@@ -765,16 +765,28 @@ int KVDataBase::getValueList(int32_t a, const T_KVList<int32_t>& records, T_KVLi
   out.clear();
   const int32_t type = attributeType(a);
   const bool wide = KVDataFile::fieldWidth(type) == 8;
+  const int64_t r = m_layout.recordSize;
   const int64_t base = int64_t(m_layout.dataOffsets[0]) + m_layout.recordOffsets[size_t(a)];
-  unsigned char f[8];
-  for (int32_t j = 0; j < order.getCount(); ++j) {
-    int32_t k = order[j];
+  const int32_t width = wide ? 8 : 4;
+  // Records that follow one another closely in the list's order are read in one block.
+  std::vector<unsigned char> block;
+  for (int32_t j = 0; j < order.getCount();) {
+    const int32_t k = order[j];
     if (k < 1 || k > m_layout.recordCounts[0]) return report(kReadError);
-    if (!readAt(base + int64_t(k - 1) * m_layout.recordSize, f, wide ? 8 : 4)) return report(kReadError);
-    if (wide)
-      out.push(isFileUnknown(f) ? unknownDouble() : getLEDouble(f));
-    else
-      out.push(isFileUnknown(getLE32(f)) ? unknownDouble() : double(getLE32(f)));
+    int32_t last = j, highest = k;
+    while (last + 1 < order.getCount() && order[last + 1] >= k && order[last + 1] <= m_layout.recordCounts[0] &&
+           (int64_t(order[last + 1]) - k) * r + width <= int64_t(kBlockBytes))
+      highest = std::max(highest, order[++last]);
+    const int64_t span = (int64_t(highest) - k) * r + width;
+    block.resize(size_t(span));
+    if (!readAt(base + int64_t(k - 1) * r, block.data(), block.size())) return report(kReadError);
+    for (; j <= last; ++j) {
+      const unsigned char* f = block.data() + (int64_t(order[j]) - k) * r;
+      if (wide)
+        out.push(isFileUnknown(f) ? unknownDouble() : getLEDouble(f));
+      else
+        out.push(isFileUnknown(getLE32(f)) ? unknownDouble() : double(getLE32(f)));
+    }
   }
   return 0;
 }

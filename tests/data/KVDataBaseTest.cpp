@@ -213,6 +213,12 @@ TEST_F(DataBaseTest, ValuesOfChosenRecords) {
   ASSERT_EQ(m_db.getValueList(0, records, out, 0), 0);
   EXPECT_EQ(out[0], 0.0);
   EXPECT_EQ(out[1], 2.0);
+  // Unsorted, with repeats: each value still comes from its own record.
+  records.clear();
+  for (int32_t k : {3, 5, 4, 3, 1, 5}) records.push(k);
+  ASSERT_EQ(m_db.getValueList(1, records, out, 0), 0);
+  const double expected[] = {-5, 0, 7, -5, 300, 0};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], expected[i]) << i;
   records.push(6);
   EXPECT_EQ(m_db.getValueList(2, records, out, 0), 2);
 }
