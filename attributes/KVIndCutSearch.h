@@ -84,7 +84,7 @@ struct Group {
 
 inline std::vector<Group>& groupScratch()
 {
-    static thread_local std::vector<Group> groups;
+    static std::vector<Group> groups;
     return groups;
 }
 } // namespace kvind_detail
@@ -105,6 +105,7 @@ int kvindBestCutsSymbolic(const Tc* conceptCodes, uint32_t k, const KVIndExample
     // Groups: stretches of one class, never crossing the edge of a tie run.
     std::vector<Group>& groups = kvind_detail::groupScratch();
     groups.clear();
+    groups.reserve(size_t(n));
     {
         const int32_t* t = ties.getList();
         const long tc = ties.getCount();
@@ -245,8 +246,8 @@ int kvindBestCutNumeric(const Ty* y, const KVIndExampleSet& known, const KVIndEx
         }
     }
     // The values and weights in value order, gathered once: the scan below reads them in order.
-    static thread_local std::vector<double> gatheredY, gatheredW;
-    static thread_local std::vector<unsigned char> gatheredKnown;
+    static std::vector<double> gatheredY, gatheredW;
+    static std::vector<unsigned char> gatheredKnown;
     gatheredY.resize(size_t(n));
     gatheredW.resize(size_t(n));
     gatheredKnown.resize(size_t(n));

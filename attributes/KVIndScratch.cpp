@@ -13,19 +13,19 @@ T* grown(std::vector<T>& v, long size)
 namespace KVIndScratch {
 int32_t* branches(long size)
 {
-    static thread_local std::vector<int32_t> v;
+    static std::vector<int32_t> v;
     return grown(v, size);
 }
 
 double* weights(long size)
 {
-    static thread_local std::vector<double> v;
+    static std::vector<double> v;
     return grown(v, size);
 }
 
 unsigned char* marks(long size)
 {
-    static thread_local std::vector<unsigned char> v;
+    static std::vector<unsigned char> v;
     return grown(v, size);
 }
 } // namespace KVIndScratch

@@ -2,6 +2,7 @@
 #if __has_include("engine/KVIndNode.h") && __has_include("data/KVIndPreferences.h")
 #include "attributes/T_KVIndOrderedAttributeNode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -378,17 +379,38 @@ void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, 
             known[size_t(b)]->getWeights().expandLimit(room);
     }
     if (!anyWeights) {
+        // Branches read once in list order, then every child list written at its final size.
+        static std::vector<int32_t> gathered;
+        std::vector<int32_t> count(static_cast<size_t>(B + 1));
         for (int side = 0; side < 2; ++side) {
             const KVIndExampleSet* list = side == 0 ? m_known : m_unknown;
             std::vector<KVIndExampleSet*>& dest = side == 0 ? known : unknown;
+            const long n = list->getCount();
             const int32_t* r = list->getRecords().getList();
-            for (long i = 0; i < list->getCount(); ++i) {
+            gathered.resize(size_t(n));
+            std::fill(count.begin(), count.end(), 0);
+            for (long i = 0; i < n; ++i) {
+                if (i + 24 < n)
+                    __builtin_prefetch(branch + r[i + 24]);
                 const int32_t b = branch[r[i]];
+                gathered[size_t(i)] = b;
+                if (b >= -1)
+                    ++count[size_t(b + 1)];
+            }
+            std::vector<int32_t*> at(static_cast<size_t>(B));
+            for (long b = 0; b < B; ++b) {
+                T_KVList<int32_t>& out = dest[size_t(b)]->getRecords();
+                out.clear();
+                out.alloc(count[size_t(b + 1)] + count[0]);
+                at[size_t(b)] = out.getList();
+            }
+            for (long i = 0; i < n; ++i) {
+                const int32_t b = gathered[size_t(i)];
                 if (b >= 0)
-                    dest[size_t(b)]->getRecords().push(r[i]);
+                    *at[size_t(b)]++ = r[i];
                 else if (b == -1)
                     for (long k = 0; k < B; ++k)
-                        dest[size_t(k)]->getRecords().push(r[i]);
+                        *at[size_t(k)]++ = r[i];
             }
         }
     } else {
@@ -492,7 +514,7 @@ void T_KVIndOrderedAttributeNode<T>::evaluatePower(_KVIndAttributeNode* conceptN
         this->m_status = kKVIndPowerOneValue;
     };
     const long n = m_known->getCount();
-    static thread_local T_KVList<int32_t> ties(16, 16);
+    static T_KVList<int32_t> ties(16, 16);
     if (n <= 1 || kvindTieRuns(m_data->values(), m_known->getRecords().getList(), n, ties) ||
         !conceptNode || conceptNode->allValuesEqual()) {
         oneValue();

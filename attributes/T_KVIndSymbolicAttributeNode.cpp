@@ -54,7 +54,18 @@ int T_KVIndSymbolicAttributeNode<T>::allValuesEqual()
     const int32_t* rec = set->getExampleSet()->getRecords().getList();
     const long n = set->getCount();
     const uint32_t unknown = uint32_t(m_data->getDomainSize());
-    if (this->unknownIsValue()) {
+    const int32_t uiv = this->unknownIsValue();
+    // Grouped by this very object: the answer is in the group sizes.
+    const T_KVList<int32_t>* starts = set->getGroupStarts();
+    if (set->getGroupingObject() == this->attributeNumber() && starts &&
+        starts->getCount() == int32_t(unknown) + 2) {
+        long nonEmpty = 0;
+        for (uint32_t g = 0; g < unknown + (uiv ? 1 : 0); ++g)
+            if ((*starts)[int32_t(g + 1)] > (*starts)[int32_t(g)])
+                ++nonEmpty;
+        return nonEmpty <= 1 ? 1 : 0;
+    }
+    if (uiv) {
         const uint32_t first = code(rec[0]);
         for (long i = 1; i < n; ++i)
             if (code(rec[i]) != first)
@@ -310,9 +321,14 @@ void T_KVIndSymbolicAttributeNode<T>::evaluatePower(_KVIndAttributeNode* concept
         t->clear();
         double* cells = t->getCells();
         const long groups = set->getGroupCount();
+        const T* values = m_data->values();
+        const long n = records.getCount();
         for (long g = 0; g < groups && g <= K; ++g)
-            for (long i = starts[int32_t(g)]; i < starts[int32_t(g + 1)]; ++i)
+            for (long i = starts[int32_t(g)]; i < starts[int32_t(g + 1)]; ++i) {
+                if (i + 24 < n)
+                    __builtin_prefetch(values + rec[i + 24]);
                 cells[g * C + code(rec[i])] += weight(i, rec[i]);
+            }
         t->computeMargins();
         const long forced = this->m_owner ? this->m_owner->getForcedAttribute() : -1;
         if (!(forced >= 0 && forced == this->attributeNumber()) && readLong(prefs, khi2Test, 1)) {

@@ -46,10 +46,12 @@ void expectRange(const _KVIndRange* r, int lowAbsent, double low, int highAbsent
     double lo = -1, hi = -1;
     EXPECT_EQ(r->lower(&lo), lowAbsent);
     EXPECT_EQ(r->upper(&hi), highAbsent);
-    if (!lowAbsent)
+    if (!lowAbsent) {
         EXPECT_EQ(lo, low);
-    if (!highAbsent)
+    }
+    if (!highAbsent) {
         EXPECT_EQ(hi, high);
+    }
 }
 
 T_KVList<double> list(std::initializer_list<double> v)
@@ -309,8 +311,9 @@ TEST(OrderedNode, PowerEvaluation)
         Root p(("ord_pow" + std::to_string(k++)).c_str(), c.x, c.cls);
         double power = -1;
         EXPECT_EQ(p.x()->getPower(&power, 1, p.cls()), c.status) << c.name;
-        if (c.power >= 0)
+        if (c.power >= 0) {
             EXPECT_NEAR(power, c.power, 1e-12) << c.name;
+        }
         EXPECT_EQ(std::vector<int32_t>(p.x()->getCuts().getList(), p.x()->getCuts().getList() + p.x()->getCuts().getCount()),
                   c.cuts)
             << c.name;
