@@ -1,5 +1,3 @@
-// Built with the tree node and the building options, which come from other folders.
-#if __has_include("engine/KVIndNode.h") && __has_include("data/KVIndPreferences.h")
 #include "attributes/KVIndAttributeOptions.h"
 
 #include "data/KVIndPreferences.h"
@@ -38,4 +36,3 @@ double attributeWeight(const KVIndPreferences* options, long object)
     return object >= 0 && object < weights.getCount() ? weights[int32_t(object)] : 1.0;
 }
 } // namespace KVIndAttributeOptions
-#endif

@@ -1,5 +1,3 @@
-// Built with the tree node and the building options, which come from other folders.
-#if __has_include("engine/KVIndNode.h") && __has_include("data/KVIndPreferences.h")
 #include "attributes/T_KVIndConceptNode.h"
 
 #include "attributes/KVIndAttributeOptions.h"
@@ -106,4 +104,3 @@ template class T_KVIndConceptNode<unsigned char>;
 template KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<unsigned char>*, const KVIndExampleSet&);
 template KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<unsigned short>*, const KVIndExampleSet&);
 template KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<unsigned int>*, const KVIndExampleSet&);
-#endif

@@ -1,5 +1,3 @@
-// Built with the tree node and the building options, which come from other folders.
-#if __has_include("engine/KVIndNode.h") && __has_include("data/KVIndPreferences.h")
 #include "attributes/T_KVIndOrderedAttributeNode.h"
 
 #include <algorithm>
@@ -540,4 +538,3 @@ template class T_KVIndOrderedAttributeNode<int>;
 template class T_KVIndOrderedAttributeNode<unsigned int>;
 template class T_KVIndOrderedAttributeNode<unsigned short>;
 template class T_KVIndOrderedAttributeNode<unsigned char>;
-#endif

@@ -1,5 +1,3 @@
-// Built with the tree node and the building options, which come from other folders.
-#if __has_include("engine/KVIndNode.h") && __has_include("data/KVIndPreferences.h")
 #include "attributes/T_KVIndOrderedData.h"
 
 #include "attributes/KVIndScratch.h"
@@ -84,4 +82,3 @@ template class T_KVIndOrderedData<int>;
 template class T_KVIndOrderedData<unsigned int>;
 template class T_KVIndOrderedData<unsigned short>;
 template class T_KVIndOrderedData<unsigned char>;
-#endif

@@ -1,5 +1,3 @@
-// Built with the tree node and the building options, which come from other folders.
-#if __has_include("engine/KVIndNode.h") && __has_include("data/KVIndPreferences.h")
 #include "attributes/T_KVIndSymbolicAttributeNode.h"
 
 #include <memory>
@@ -384,4 +382,3 @@ void T_KVIndSymbolicAttributeNode<T>::evaluatePower(_KVIndAttributeNode* concept
 template class T_KVIndSymbolicAttributeNode<unsigned char>;
 template class T_KVIndSymbolicAttributeNode<unsigned short>;
 template class T_KVIndSymbolicAttributeNode<unsigned int>;
-#endif

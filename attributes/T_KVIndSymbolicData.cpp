@@ -1,5 +1,3 @@
-// Built with the tree node and the building options, which come from other folders.
-#if __has_include("engine/KVIndNode.h") && __has_include("data/KVIndPreferences.h")
 #include "attributes/T_KVIndSymbolicData.h"
 
 #include "attributes/T_KVIndSymbolicAttributeNode.h"
@@ -39,4 +37,3 @@ KVIndExampleSetByConcept* T_KVIndSymbolicData<T>::createRootExampleSetByConcept(
 template class T_KVIndSymbolicData<unsigned char>;
 template class T_KVIndSymbolicData<unsigned short>;
 template class T_KVIndSymbolicData<unsigned int>;
-#endif

@@ -1,5 +1,3 @@
-// Built with the tree node and the building options, which come from other folders.
-#if __has_include("engine/KVIndNode.h") && __has_include("data/KVIndPreferences.h")
 #include "attributes/_KVIndAttributeData.h"
 
 #include "attributes/T_KVIndOrderedData.h"
@@ -92,4 +90,3 @@ _KVIndAttributeData* _KVIndAttributeData::create(KVDataBase* data, int32_t objec
         }
     });
 }
-#endif

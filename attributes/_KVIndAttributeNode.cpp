@@ -1,5 +1,3 @@
-// Built with the tree node and the building options, which come from other folders.
-#if __has_include("engine/KVIndNode.h") && __has_include("data/KVIndPreferences.h")
 #include "attributes/_KVIndAttributeNode.h"
 
 #include "attributes/KVIndAttributeOptions.h"
@@ -136,4 +134,3 @@ KVIndExampleSetByConcept* _KVIndAttributeNode::createRootExampleSetByConcept() c
 {
     return m_column ? m_column->createRootExampleSetByConcept() : nullptr;
 }
-#endif

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#if __has_include("engine/KVIndNode.h") && __has_include("data/KVIndPreferences.h")
 #include <sstream>
 
 #include "attributes/_KVIndAttributeNode.h"
@@ -192,4 +191,3 @@ TEST(AttributeNode, CopiesCarryPowerAndMark)
     EXPECT_EQ(c->isAlreadyUsed(), 1);
     EXPECT_EQ(c->getStatus(), -666) << "the status is not copied";
 }
-#endif

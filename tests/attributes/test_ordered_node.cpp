@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#if __has_include("engine/KVIndNode.h") && __has_include("data/KVIndPreferences.h")
 #include <cmath>
 #include <vector>
 
@@ -332,4 +331,3 @@ TEST(OrderedNode, PowerEvaluation)
     EXPECT_DOUBLE_EQ(power, 1.0);
     EXPECT_EQ(num.tree->getAttributeNode(0)->getKhi2(), -1.0);
 }
-#endif

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#if __has_include("engine/KVIndNode.h") && __has_include("data/KVIndPreferences.h")
 #include <cmath>
 #include <sstream>
 #include <vector>
@@ -239,4 +238,3 @@ TEST(SymbolicNode, NumericObjectToAnalyze)
     EXPECT_EQ(p.tree->getAttributeNode(0)->getPower(&power, 0, p.tree->getAttributeNode(1)), 0);
     EXPECT_DOUBLE_EQ(power, 1.0) << "constant y per group, however large";
 }
-#endif
