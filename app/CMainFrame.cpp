@@ -186,6 +186,9 @@ bool CMainFrame::OnCreate() {
     ShowMenus(Res::MainFrame);
     connect(m_area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
         ShowMenus(w || !m_area->subWindowList().isEmpty() ? Res::ProjectType : Res::MainFrame);
+        // The caption names the active project window.
+        const QString app = VorelRes::String(Ids::AppTitle);
+        setWindowTitle(w && !w->windowTitle().isEmpty() ? app + QStringLiteral(" - ") + w->windowTitle() : app);
         UpdateCommandUI();
     });
 

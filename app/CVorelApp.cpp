@@ -34,6 +34,16 @@
 namespace {
 CVorelApp* gApp = nullptr;
 
+struct DocumentType {
+    CDocTemplate::DocumentFactory document;
+    CDocTemplate::ViewFactory view;
+    CDocTemplate::FrameFactory frame;
+};
+DocumentType& documentType() {
+    static DocumentType t;
+    return t;
+}
+
 QString profileValue(const char* section, const char* entry) {
     QString v;
     CProfileSection(QLatin1String(section)).ReadValue(QLatin1String(entry), v);
@@ -165,6 +175,11 @@ QPrinter* CVorelApp::Printer() {
     return m_printer.get();
 }
 
+void CVorelApp::RegisterDocumentType(std::function<CDocument*()> document, std::function<CView*(CDocument*)> view,
+                                     std::function<CMDIChildFrame*(CDocument*, CView*)> frame) {
+    documentType() = DocumentType{std::move(document), std::move(view), std::move(frame)};
+}
+
 bool CVorelApp::RouteCommand(int id) { return m_pMainWnd ? m_pMainWnd->RouteCommand(id) : false; }
 
 bool CVorelApp::InitInstance(const QStringList& arguments) {
@@ -181,9 +196,9 @@ bool CVorelApp::InitInstance(const QStringList& arguments) {
 
     m_recent.ReadList();
 
-    // The project document plugs its factories in here; until then projects cannot be made.
-    m_template = std::make_unique<CDocTemplate>(Res::ProjectType, CDocTemplate::DocumentFactory{},
-                                                CDocTemplate::ViewFactory{});
+    // Without a registered project document, projects cannot be made (the template says so).
+    m_template = std::make_unique<CDocTemplate>(Res::ProjectType, documentType().document, documentType().view,
+                                                documentType().frame);
 
     auto* frame = new CMainFrame;
     if (!frame->OnCreate()) {

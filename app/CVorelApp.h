@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "app/platform/CCmdTarget.h"
@@ -10,6 +11,8 @@
 class CDocTemplate;
 class CDocument;
 class CMainFrame;
+class CMDIChildFrame;
+class CView;
 class KVStrList;
 class QLibrary;
 class QPrinter;
@@ -54,6 +57,9 @@ public:
     CRecentFileList& RecentFiles() { return m_recent; }
     const QString& HelpFilePath() const { return m_helpPath; }
     QPrinter* Printer();
+    // The project document's classes; start-up gives them to the document template.
+    static void RegisterDocumentType(std::function<CDocument*()> document, std::function<CView*(CDocument*)> view,
+                                     std::function<CMDIChildFrame*(CDocument*, CView*)> frame = {});
     // Runs a command through the main frame's routing.
     bool RouteCommand(int id);
 

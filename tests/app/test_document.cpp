@@ -176,3 +176,17 @@ TEST(Document, CommandsGoToTheActiveViewThenItsDocument) {
     EXPECT_FALSE(frame->Action(Cmd::ViewRecords)->isEnabled());
     EXPECT_FALSE(frame->Action(Cmd::Segment)->isEnabled());
 }
+
+TEST(Document, RegisteredDocumentTypeIsUsedAtStartUp) {
+    CVorelApp::RegisterDocumentType([] { return new FakeDoc; }, [](CDocument* d) { return new FakeView(d); });
+    {
+        PromptLog prompts;
+        CVorelApp app;
+        ASSERT_TRUE(app.InitInstance({"-quiet", "/d/Start.vrp"}));  // the named file opens
+        EXPECT_TRUE(app.DocTemplate()->HasDocumentClass());
+        ASSERT_EQ(app.DocTemplate()->Documents().size(), 1u);
+        EXPECT_EQ(app.MainFrame()->windowTitle(), "Orevane - Start.vrp");
+        EXPECT_TRUE(prompts.requests.empty());
+    }
+    CVorelApp::RegisterDocumentType({}, {});
+}
