@@ -1,19 +1,21 @@
 #pragma once
 
-#include <deque>
+#include <vector>
 
 #include "util/KVRect.h"
 
 // Outline of a laid-out subtree: two staircases of steps (dx along depth, dy along breadth).
-// Staircases are deques so that a parent's step goes in front in constant time; the sums of
-// their dy values are kept so that the breadth at the far end costs nothing.
+// Each staircase is kept last step first, so that a parent's step goes in front at the cheap end
+// of the array; the sums of the dy values are kept so that the breadth at the far end is known
+// without a walk.
 class KVContour {
 public:
-    using Staircase = std::deque<KVPoint>;
-
+    // Steps from the origin outwards.
     int getWidth() const { return m_width; }
-    const Staircase& getUpper() const { return m_upper; }
-    const Staircase& getLower() const { return m_lower; }
+    int upperCount() const { return int(m_upper.size()); }
+    int lowerCount() const { return int(m_lower.size()); }
+    KVPoint upperStep(int i) const { return m_upper[m_upper.size() - 1 - size_t(i)]; }
+    KVPoint lowerStep(int i) const { return m_lower[m_lower.size() - 1 - size_t(i)]; }
     int getEndHeight() const { return m_lowerSum - m_upperSum; }
 
     void setLeaf(int width, int breadth);
@@ -29,9 +31,11 @@ public:
     int maxLowerBreadth() const;
 
 private:
+    using Reversed = std::vector<KVPoint>;
+
     int m_width = 0;
-    Staircase m_upper;
-    Staircase m_lower;
+    Reversed m_upper;
+    Reversed m_lower;
     int m_upperSum = 0;
     int m_lowerSum = 0;
 };

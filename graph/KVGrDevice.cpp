@@ -151,9 +151,47 @@ void KVGrDevice::applyAll() {
     m_painter->setFont(m_font);
 }
 
-QFontMetrics KVGrDevice::metrics() const {
-    if (m_painter && m_painter->device()) return QFontMetrics(m_font, m_painter->device());
-    return QFontMetrics(m_font);
+const QFontMetrics& KVGrDevice::metrics() const {
+    const QPaintDevice* device = m_painter ? m_painter->device() : nullptr;
+    if (!m_fm || device != m_fmDevice) {
+        m_fmDevice = device;
+        m_fm.emplace(device ? QFontMetrics(m_font, device) : QFontMetrics(m_font));
+        m_fmf.emplace(device ? QFontMetricsF(m_font, device) : QFontMetricsF(m_font));
+        m_lineHeight =
+            m_fm->boundingRect(QRect(0, 0, kMinWrapWidth, kHuge), kWrapFlags, QStringLiteral("X"))
+                .height();
+        m_advances.clear();
+    }
+    return *m_fm;
+}
+
+int KVGrDevice::advance(const char* s, int n) const {
+    const QFontMetrics& fm = metrics();
+    if (m_advances.size() > 4096) m_advances.clear();
+    auto [it, fresh] = m_advances.try_emplace(std::string(s, size_t(n)), 0);
+    if (fresh) it->second = fm.horizontalAdvance(decode(s, n));
+    return it->second;
+}
+
+int KVGrDevice::naturalWidth(const char* s, int n) const {
+    metrics();
+    return int(std::ceil(m_fmf->horizontalAdvance(decode(s, n))));
+}
+
+void KVGrDevice::freeSize(const char* s, int n, int wrap, int& w, int& h) const {
+    const QFontMetrics& fm = metrics();
+    // One line that fits needs no line breaking: the common case, and much cheaper.
+    if (!std::memchr(s, '\n', size_t(n)) && !std::memchr(s, '\t', size_t(n))) {
+        const int natural = naturalWidth(s, n);
+        if (natural <= wrap) {
+            w = natural;
+            h = m_lineHeight;
+            return;
+        }
+    }
+    const QRect r = fm.boundingRect(QRect(0, 0, wrap, kHuge), kWrapFlags, decode(s, n));
+    w = r.width();
+    h = r.height();
 }
 
 bool KVGrDevice::canDraw() {
@@ -207,6 +245,7 @@ QFont KVGrDevice::selectFont(const KVFontStyle& style) {
     f.setStrikeOut(lf.lfStrikeOut != 0);
     m_font = f;
     if (m_painter) m_painter->setFont(m_font);
+    m_fm.reset();
     m_tabWidth = metrics()
                      .boundingRect(QRect(0, 0, kMinWrapWidth, 1), kWrapFlags, QStringLiteral("\t"))
                      .width();
@@ -215,6 +254,7 @@ QFont KVGrDevice::selectFont(const KVFontStyle& style) {
 
 void KVGrDevice::unselectFont(const QFont& previous) {
     m_font = previous;
+    m_fm.reset();
     if (m_painter) m_painter->setFont(m_font);
 }
 
@@ -348,6 +388,13 @@ void KVGrDevice::text(int x, int y, const char* s, int n) {
 void KVGrDevice::textLimited(int x, int y, int right, int bottom, const char* s, int n) {
     if (!s || n <= 0 || right <= x || bottom <= y || !canDraw()) return;
     const QRect r(x, y, right - x, bottom - y);
+    metrics();
+    if (!std::memchr(s, '\n', size_t(n)) && !std::memchr(s, '\t', size_t(n)) &&
+        naturalWidth(s, n) <= r.width() && m_lineHeight <= r.height()) {
+        // A single line that fits: nothing to clip.
+        m_painter->drawText(QRect(x, y, r.width(), m_lineHeight), kLineFlags, decode(s, n));
+        return;
+    }
     m_painter->save();
     m_painter->setClipRect(r, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     m_painter->drawText(r, kWrapFlags, decode(s, n));
@@ -362,8 +409,7 @@ void KVGrDevice::tabbedTextOut(int x, int y, const char* s, int len, int nPos,
                                const int* positions) {
     if (!s || !canDraw()) return;
     if (len < 0) len = int(std::strlen(s));
-    const QFontMetrics fm = metrics();
-    const int rowHeight = fm.height();
+    const int rowHeight = metrics().height();
     int start = 0;
     while (start < len) {
         int end = start;
@@ -379,7 +425,8 @@ void KVGrDevice::tabbedTextOut(int x, int y, const char* s, int len, int nPos,
             }
             const int pos = positions[k - 1];
             if (pos < 0) {
-                const int w = fm.horizontalAdvance(cell);
+                const int w = k == kMaxColumns - 1 ? metrics().horizontalAdvance(cell)
+                                                   : advance(row.cell[k], row.len[k]);
                 m_painter->drawText(QRect(x - pos - w, y, w + kHuge, rowHeight), kLineFlags, cell);
             } else {
                 m_painter->drawText(QRect(x + pos, y, kHuge, rowHeight), kLineFlags, cell);
@@ -399,7 +446,7 @@ void KVGrDevice::getTextSize(const char* s, int& width, int& height, const char*
     const int len = s ? int(std::strlen(s)) : 0;
     tableStart = s ? s + len : s;
     if (len == 0) return;
-    const QFontMetrics fm = metrics();
+    const QFontMetrics& fm = metrics();
 
     const char* tab = static_cast<const char*>(std::memchr(s, '\t', len));
     if (tab) {
@@ -423,7 +470,9 @@ void KVGrDevice::getTextSize(const char* s, int& width, int& height, const char*
             const Row row = splitRow(p, int(e - p));
             columns = std::max(columns, row.count);
             for (int k = 0; k < row.count; ++k)
-                widths[k] = std::max(widths[k], fm.horizontalAdvance(cellText(row, k)));
+                widths[k] = std::max(widths[k], k == kMaxColumns - 1
+                                                    ? fm.horizontalAdvance(cellText(row, k))
+                                                    : advance(row.cell[k], row.len[k]));
             tableHeight += fm.height();
             p = e + 1;
         }
@@ -440,10 +489,7 @@ void KVGrDevice::getTextSize(const char* s, int& width, int& height, const char*
     if (freeLen > 0 && s[freeLen - 1] == '\n')
         --freeLen; // the line feed ending the free part is not measured
     if (!tab) {
-        const QRect r =
-            fm.boundingRect(QRect(0, 0, kMinWrapWidth, kHuge), kWrapFlags, decode(s, len));
-        width = r.width();
-        height = r.height();
+        freeSize(s, len, kMinWrapWidth, width, height);
         return;
     }
     if (tableStart == s) {
@@ -452,11 +498,12 @@ void KVGrDevice::getTextSize(const char* s, int& width, int& height, const char*
         height = tableHeight;
         return;
     }
-    const QRect r = fm.boundingRect(QRect(0, 0, std::max(tableWidth, kMinWrapWidth), kHuge),
-                                    kWrapFlags, decode(s, freeLen));
-    tableOffset = r.height() + 1;
-    height = r.height() + tableHeight;
-    width = std::max(tableWidth, r.width());
+    int fw = 0;
+    int fh = 0;
+    freeSize(s, freeLen, std::max(tableWidth, kMinWrapWidth), fw, fh);
+    tableOffset = fh + 1;
+    height = fh + tableHeight;
+    width = std::max(tableWidth, fw);
 }
 
 void KVGrDevice::useTrack() {

@@ -1,16 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QBrush>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPen>
 
 #include "graph/KVGrView.h"
 #include "util/KVRect.h"
 
-class QFontMetrics;
 class QPainter;
 class KVGrManager;
 class KVFontStyle;
@@ -125,7 +128,11 @@ private:
         bool owned;
     };
 
-    QFontMetrics metrics() const;
+    const QFontMetrics& metrics() const;
+    // Width of a table cell, remembered per font: tables repeat their value names and counts.
+    int advance(const char* s, int n) const;
+    int naturalWidth(const char* s, int n) const;
+    void freeSize(const char* s, int n, int wrap, int& w, int& h) const;
     bool canDraw();
     bool canXor() const;
     int sx(int v) const;
@@ -151,4 +158,9 @@ private:
     QPen m_penBeforeTrack;
     bool m_tracking = false;
     int m_tabWidth = 0;
+    mutable std::optional<QFontMetrics> m_fm;
+    mutable std::optional<QFontMetricsF> m_fmf;
+    mutable const QPaintDevice* m_fmDevice = nullptr;
+    mutable int m_lineHeight = 0;
+    mutable std::unordered_map<std::string, int> m_advances;
 };

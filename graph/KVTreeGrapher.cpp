@@ -287,9 +287,13 @@ void KVTreeGrapher::draw() {
         KVRect box = n->getBounds();
         box.move(s);
         if (box.doesIntersect(m_visible)) n->draw(dev);
-        // On screen edges leave the box one pixel further on, past the outline.
+        // On screen edges leave the box one pixel further on, past the outline. An edge wholly
+        // outside the visible part draws nothing there: it is skipped.
         drawEdges(n, [&](const KVPoint& a, const KVPoint& b) {
-            dev->line(a.x + s.x + 1, a.y + s.y, b.x + s.x, b.y + s.y);
+            KVRect span(a.x + s.x + 1, a.y + s.y, b.x + s.x, b.y + s.y);
+            span.normalize();
+            if (span.doesIntersect(m_visible))
+                dev->line(a.x + s.x + 1, a.y + s.y, b.x + s.x, b.y + s.y);
         });
     }
 }
