@@ -1,5 +1,6 @@
 #include "engine/KVIndTree.h"
 
+#include "attributes/_KVIndAttributeData.h"
 #include "data/KVDataBase.h"
 #include "data/KVIndPreferences.h"
 #include "data/KVMessageTables.h"
@@ -166,4 +167,43 @@ double KVIndTree::rootConceptVariance(double* weight)
     }
     *weight = m_varianceWeight;
     return m_variance;
+}
+
+namespace {
+struct ValueQuery {
+    T_KVPtrList<KVIndNode>* nodes;
+    _KVIndAttributeData* column;
+    int32_t value;
+    double threshold;
+};
+} // namespace
+
+int KVIndTree::testValueDistribution(KVIndNode* node, void* user)
+{
+    auto* query = static_cast<ValueQuery*>(user);
+    const KVIndExampleSet* set = node->getExampleSet();
+    double total = 0.0, matching = 0.0;
+    if (set && query->column) {
+        const int32_t* records = set->getRecords().getList();
+        for (int32_t i = 0; i < set->getCount(); ++i) {
+            double w = set->weightAt(i), v = 0.0;
+            total += w;
+            if (query->column->getColumnValue(records[i], 1, &v) && v == double(query->value))
+                matching += w;
+        }
+    }
+    // A node whose records weigh next to nothing has a share of 0.
+    double share = total < 0.0001 ? 0.0 : matching / total;
+    if (share > query->threshold)
+        query->nodes->add(node);
+    return 0;
+}
+
+void KVIndTree::collectNodesWhereGoodValueDistribution(T_KVPtrList<KVIndNode>* nodes, int32_t object, int32_t value,
+                                                       double threshold)
+{
+    if (!nodes)
+        return;
+    ValueQuery query{nodes, m_motor ? m_motor->getAttributedataList(object) : nullptr, value, threshold};
+    forEachNodeBefore(testValueDistribution, &query);
 }

@@ -37,6 +37,11 @@ public:
     // Records reach a tree through the engine.
     int insertExamples(T_KVList<int32_t>*, T_KVList<double>*) { return 0; }
 
+    // Appends every node (pre-order) whose share of value among its records for object is
+    // strictly above threshold.
+    void collectNodesWhereGoodValueDistribution(T_KVPtrList<KVIndNode>* nodes, int32_t object, int32_t value,
+                                                double threshold);
+
     // Option registry.
     const KVIndPreferences* registerPref();
     const KVIndPreferences* registerPrefIndex(long index);
@@ -56,6 +61,8 @@ public:
     double rootConceptVariance(double* weight);
 
 private:
+    static int testValueDistribution(KVIndNode* node, void* user);
+
     KVDataBase* m_data;
     KVIndMotor* m_motor;
     cstr m_treeName;

@@ -338,3 +338,23 @@ TEST(Tree, WalksVisitFatherFirstAndStopOnRequest)
     EXPECT_EQ(cutting.visits, 1);
     EXPECT_EQ(p.tree->forEachNodeAfter(skipRoot, nullptr), 0);
 }
+
+TEST(Tree, CollectsNodesByShareOfAValue)
+{
+    FourBranches p;
+    struct Case {
+        int32_t value;
+        double threshold;
+        int expected;
+    } cases[] = {
+        {0, 1.0, 0},  // a share is never above 1
+        {0, -1.0, 5}, // every node, the empty ones too
+        {0, 0.5, 1},  // class yes: (-inf,3] alone; the root and (3,5] hold exactly one half
+        {1, 0.49, 4}, // class no: the root, (3,5] at 0.5, (5,7] and (7,inf)
+    };
+    for (const Case& c : cases) {
+        T_KVPtrList<KVIndNode> nodes(16, 16);
+        p.tree->collectNodesWhereGoodValueDistribution(&nodes, 2, c.value, c.threshold);
+        EXPECT_EQ(nodes.getCount(), c.expected) << c.value << " " << c.threshold;
+    }
+}
