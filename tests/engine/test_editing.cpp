@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <vector>
 
 using namespace kvtest;
@@ -358,3 +359,21 @@ TEST(Tree, CollectsNodesByShareOfAValue)
         EXPECT_EQ(nodes.getCount(), c.expected) << c.value << " " << c.threshold;
     }
 }
+
+TEST(Editing, OrderedRangesSortInATotalOrder)
+{
+    FourBranches p;
+    ASSERT_EQ(p.tree->getTrueChildrenCount(), 4);
+    KVIndNode* a = p.child(0);
+    KVIndNode* b = p.child(1);
+    EXPECT_EQ(KVIndNode::cmpOrdRanges(&a, &a), 0); // a sort needs "equal" to be answered
+    EXPECT_EQ(KVIndNode::cmpOrdRanges(&a, &b), -1);
+    EXPECT_EQ(KVIndNode::cmpOrdRanges(&b, &a), 1);
+    KVIndNode* last = p.child(3); // no upper bound
+    EXPECT_EQ(KVIndNode::cmpOrdRanges(&last, &a), 1);
+    EXPECT_EQ(KVIndNode::cmpOrdRanges(&a, &last), -1);
+}
+
+// Columns and statistics keep addresses into the engine and the nodes.
+static_assert(!std::is_copy_constructible_v<KVIndMotor> && !std::is_copy_assignable_v<KVIndMotor>);
+static_assert(!std::is_copy_constructible_v<KVIndNode> && !std::is_copy_constructible_v<KVIndTree>);
