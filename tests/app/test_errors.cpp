@@ -7,11 +7,16 @@
 #include <QListWidget>
 #include <QMenu>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <QFont>
 #include <stdexcept>
 
 #include "TestPrompt.h"
 #include "app/DialogHelpers.h"
 #include "app/ErrorReport.h"
+#include "app/MakeOleFont.h"
+#include "graph/KVFontStyle.h"
 #include "app/platform/CDialog.h"
 #include "app/platform/VorelResources.h"
 #include "data/KVError.h"
@@ -147,4 +152,35 @@ TEST(DialogHelpers, FillListBox) {
     FillListBox(&list, items);
     ASSERT_EQ(list.count(), 2);
     EXPECT_EQ(list.item(0)->text(), "b");
+}
+
+TEST(DialogHelpers, OleFontFromAFontRecord) {
+    KVLogFont lf;
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "Arial");
+    lf.lfWeight = 700;
+    lf.lfItalic = 1;
+    lf.lfCharSet = 0xEE;
+    struct Case {
+        int32_t height;
+        int size;
+    } cases[] = {{-90, 9}, {-95, 9}, {-9, 0}, {9, 0}, {95, -9}, {-120, 12}};
+    for (const Case& c : cases) {
+        lf.lfHeight = c.height;
+        EXPECT_EQ(MakeOleFontDesc(lf).size, c.size) << c.height;
+    }
+    const COleFontDesc d = MakeOleFontDesc(lf);
+    EXPECT_EQ(d.faceName, "Arial");
+    EXPECT_EQ(d.weight, 700);
+    EXPECT_EQ(d.charSet, 0xEE);
+    EXPECT_TRUE(d.italic);
+    EXPECT_FALSE(d.underline);
+    lf.lfHeight = -100;
+    QFont f;
+    MakeOleFont(&f, &lf);
+    EXPECT_EQ(f.pointSize(), 10);
+    EXPECT_TRUE(f.bold());
+    EXPECT_TRUE(f.italic());
+    // A face name that fills the field without a terminator stays within it.
+    std::memset(lf.lfFaceName, 'A', sizeof lf.lfFaceName);
+    EXPECT_EQ(MakeOleFontDesc(lf).faceName.size(), 32);
 }
