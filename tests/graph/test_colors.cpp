@@ -81,3 +81,20 @@ TEST(KVColor, DrawingStyleDefaultsAndEquality) {
 }
 
 }  // namespace
+
+#include "graph/KVQtColor.h"
+
+namespace {
+
+TEST(KVQtColor, ConvertsByteOrderAndNoColour) {
+  const QColor q = KVToQColor(0x00336699u);
+  EXPECT_EQ(q.red(), 0x99);
+  EXPECT_EQ(q.green(), 0x66);
+  EXPECT_EQ(q.blue(), 0x33);
+  EXPECT_EQ(KVFromQColor(q), 0x00336699u);
+  EXPECT_FALSE(KVToQColor(kKVNoColor).isValid());
+  EXPECT_EQ(KVFromQColor(QColor()), kKVNoColor);
+  EXPECT_EQ(KVFromQColor(KVToQColor(KVRGBColor(1, 2, 3))), 0x030201u);
+}
+
+}  // namespace
