@@ -428,3 +428,26 @@ TEST(Conversion, ValueOrdersAndEmptyRanges) {
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_EQ(codes[i], INT32_MIN);
 }
+
+TEST(Conversion, ReportsProgressAboutFiftyTimesAPass) {
+    ScratchDir dir;
+    std::string rows = "a,b\n";
+    for (int i = 0; i < 1000; ++i)
+        rows += "v" + std::to_string(i % 13) + "," + std::to_string(i) + "\n";
+    TextRun run(dir.write("s.csv", rows));
+    ASSERT_EQ(run.read(), 0);
+    run.makeConversion();
+    ASSERT_EQ(run.conversion->CompleteAttributeArray(), 0);
+    std::vector<int> first = run.answers.seen;
+    run.answers.seen.clear();
+    ASSERT_EQ(run.conversion->CreateDataFile(dir.file("out.vrd").c_str()), 0);
+    std::vector<int> second = run.answers.seen;
+    for (const std::vector<int>* pass : {&first, &second}) {
+        EXPECT_GE(pass->size(), 40u);
+        EXPECT_LE(pass->size(), 52u);
+        for (size_t i = 1; i < pass->size(); ++i)
+            EXPECT_LE((*pass)[i - 1], (*pass)[i]);
+        EXPECT_LE(pass->back(), 100);
+    }
+    EXPECT_EQ(second.front(), 0); // before the second pass
+}
