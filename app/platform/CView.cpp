@@ -33,7 +33,11 @@ void CMDIChildFrame::closeEvent(QCloseEvent* event) {
     }
     // Closing the last frame of a document closes the document.
     CDocument* doc = m_view ? m_view->GetDocument() : nullptr;
-    if (doc && doc->Views().size() == 1) {
+    bool lastFrame = doc != nullptr;
+    if (doc)
+        for (CView* v : doc->Views())
+            if (!isAncestorOf(v)) lastFrame = false;
+    if (lastFrame) {
         if (!doc->SaveModified()) {
             event->ignore();
             return;

@@ -190,3 +190,22 @@ TEST(Document, RegisteredDocumentTypeIsUsedAtStartUp) {
     }
     CVorelApp::RegisterDocumentType({}, {});
 }
+
+TEST(Document, ADocumentWithTwoWindowsClosesWithTheLastOne) {
+    CVorelApp app;
+    ASSERT_TRUE(app.InitInstance({"-quiet"}));
+    plugFakeDocument(app);
+    CDocument* doc = app.OpenDocumentFile("/d/two.vrp");
+    ASSERT_NE(doc, nullptr);
+    CMDIChildFrame* second = app.DocTemplate()->CreateNewFrame(doc);
+    ASSERT_NE(second, nullptr);
+    app.DocTemplate()->InitialUpdateFrame(second, doc);
+    ASSERT_EQ(doc->Views().size(), 2u);
+    second->close();
+    QTest::qWait(1);
+    EXPECT_EQ(app.DocTemplate()->Documents().size(), 1u);
+    EXPECT_EQ(doc->Views().size(), 1u);
+    app.MainFrame()->WorkArea()->subWindowList().value(0)->close();
+    QTest::qWait(1);
+    EXPECT_TRUE(app.DocTemplate()->Documents().empty());
+}
