@@ -386,3 +386,59 @@ TEST(Motor, CollapseAndExpandOneLevel)
     EXPECT_EQ(p.tree->getLeafReason(), 1);
     EXPECT_EQ(p.tree->getPrefCount(), 0); // no developed node uses a setup any more
 }
+
+TEST(Motor, LeadingFreeEntryLeavesTheChoiceOpen)
+{
+    Project free("forced-free", twoClasses(), 2);
+    ASSERT_TRUE(free.motor);
+    T_KVList<int32_t> none(16, 16);
+    ASSERT_EQ(free.motor->newRoot(&none, free.tree.get()), 0);
+    T_KVList<int32_t> forced(16, 16);
+    forced.push(-1);
+    forced.push(1);
+    ASSERT_EQ(free.motor->developOneLevel(free.tree.get(), &forced, nullptr, nullptr), 0);
+    EXPECT_EQ(free.tree->getNextSplittingAttribute(), 0); // the best object, not the one listed next
+    EXPECT_EQ(free.tree->getTrueChild(0)->getForcedAttribute(), 1);
+}
+
+TEST(Motor, OptionListsAreReadPerObject)
+{
+    Project p("option-lists", twoClasses(), 2);
+    ASSERT_TRUE(p.motor);
+    T_KVList<double> weights(16, 16);
+    for (double w : {1.0, 0.5, 0.0})
+        weights.push(w);
+    p.options->set(21, weights);
+    double w = -1;
+    EXPECT_EQ(p.motor->attributeWeight(1, w), 0);
+    EXPECT_EQ(w, 0.5);
+    EXPECT_EQ(p.motor->attributeWeight(3, w), 4);
+    int32_t flag = -1;
+    EXPECT_EQ(p.motor->unknownIsValue(0, flag), 0);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(p.motor->unknownIsValue(-1, flag), 4);
+    T_KVList<int32_t> sorted(16, 16), list(16, 16);
+    sorted.push(1);
+    p.options->set(19, sorted);
+    list.push(7);
+    EXPECT_EQ(p.motor->getSortedList(list), 0);
+    ASSERT_EQ(list.getCount(), 1);
+    EXPECT_EQ(list[0], 1);
+}
+
+TEST(Motor, ChildrenOfNegligibleWeightAreNotShown)
+{
+    Column x = real("x", {1, 2, 3, 4}), cls = symbolic("class", {"a", "b"}, {0, 1, 0, 1});
+    Project p("negligible", {x, cls}, 1, {1, 1, 1, 0.00005});
+    ASSERT_TRUE(p.motor);
+    T_KVList<int32_t> none(16, 16);
+    ASSERT_EQ(p.motor->newRoot(&none, p.tree.get()), 0);
+    T_KVList<double> t(16, 16);
+    t.push(3.0);
+    ASSERT_EQ(p.motor->developWith(p.tree.get(), 0, t, nullptr, nullptr), 0);
+    ASSERT_EQ(p.tree->getTrueChildrenCount(), 2);
+    EXPECT_EQ(p.tree->getTrueChild(1)->getNumberOfExamples(0), 1.0);
+    EXPECT_EQ(p.tree->_getChildrenCount(), 1);
+    EXPECT_EQ(p.tree->getChild(0), p.tree->getTrueChild(0));
+    EXPECT_EQ(p.tree->getChild(1), nullptr);
+}
