@@ -213,3 +213,44 @@ TEST(Drawing, PrintsToPdfAndCopiesToSvg) {
     EXPECT_NE(text.find("<svg"), std::string::npos);
     EXPECT_NE(text.find("Customers"), std::string::npos);
 }
+
+TEST(Drawing, ColouredBoxKeepsAWhiteBandForItsChart) {
+    T_KVList<int32_t> colours;
+    colours.push(int32_t(0x000000FF));
+    KVBarChart strip(KVBarChart::Visible); // a colour strip, 10 px high
+    strip.AddValue(3);
+    strip.SetColorsBarChart(&colours);
+    TestTree t;
+    TestHost* r = t.add(nullptr, "coloured");
+    r->bkg = int32_t(0x0080C0FF);
+    r->chart = &strip;
+    Scene s(r);
+    const QImage img = s.render();
+    const KVRect b = s.node(r)->getBounds();
+    ASSERT_EQ(strip.GetHeight(), 10);
+    const QRgb shade =
+        QColor(KVShadeColor(KVRGBColor(r->bkg)).red, KVShadeColor(KVRGBColor(r->bkg)).green,
+               KVShadeColor(KVRGBColor(r->bkg)).blue)
+            .rgb() &
+        0xFFFFFF;
+    EXPECT_EQ(rgb(img, b.left + 2, b.bottom - 14), 0xFFFFFFu);
+    EXPECT_EQ(rgb(img, b.left + 2, b.bottom - 15), shade); // the separator
+    EXPECT_EQ(rgb(img, b.left + 2, b.bottom - 16), 0xFFC080u);
+    EXPECT_EQ(rgb(img, b.left + 8, b.bottom - 8), 0xFF0000u); // the strip itself
+}
+
+TEST(Drawing, PrintedColouredNodeIsWhiteWithABlackOutline) {
+    Sample f;
+    Scene s(f.root);
+    const KVRect b = s.grapher->getGraphBounds();
+    QImage page(b.right + 4, b.bottom + 4, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter p(&page);
+        s.manager->printGlobal(&p, nullptr, 1.0, 1.0);
+    }
+    const KVRect box = s.node(f.left)->getBounds();
+    EXPECT_EQ(rgb(page, box.left + 1, box.top + 1), 0xFFFFFFu);
+    EXPECT_EQ(rgb(page, box.left, box.top + 5), 0u);
+    EXPECT_EQ(rgb(page, box.right + 1, box.top + 5), 0xFFFFFFu); // no shadow on paper
+}

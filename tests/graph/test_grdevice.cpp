@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 
+#include <cmath>
+
 #include "GraphTestHost.h"
 #include "graph/KVFontStyle.h"
 #include "graph/KVGrDevice.h"
@@ -60,6 +62,12 @@ TEST_F(Device, TableOnlyLabelIsAsWideAsItsColumns) {
     EXPECT_EQ(m.h, 2 * fm->height());
 }
 
+TEST_F(Device, RowsBeyondThreeCellsKeepTheRestInTheThird) {
+    const Measured m = measure("a\tb\tc\td");
+    EXPECT_EQ(m.nPos, 2);
+    EXPECT_EQ(m.w, adv("a") + adv("b") + adv("c d") + 20);
+}
+
 TEST_F(Device, FreeLineThenTable) {
     const char* s = "Title\nk\tv\nkey\tvalue\n";
     const Measured m = measure(s);
@@ -81,6 +89,12 @@ TEST_F(Device, FreeTextWrapsAtTwoHundredPixels) {
     EXPECT_GT(longOne.w, 150);
     EXPECT_GE(longOne.h, 2 * fm->height());
     EXPECT_EQ(measure("").w, 0);
+}
+
+TEST_F(Device, LabelsAreLatinOneWithWindowsCharacters) {
+    const Measured m = measure("\x80 caf\xe9");
+    const QString shown = QString(QChar(0x20AC)) + QStringLiteral(" caf") + QChar(0xE9);
+    EXPECT_EQ(m.w, int(std::ceil(QFontMetricsF(dev.getFont(), &img).horizontalAdvance(shown))));
 }
 
 TEST_F(Device, PreviousPenStaysValidAfterLaterSelections) {
