@@ -1,12 +1,7 @@
-// Painting needs the drawing device; without it (a build of the chart alone) Draw paints nothing.
 #include "graph/KVBarChart.h"
-
-#if defined(KV_HAVE_GRDEVICE)
 #include "graph/KVGrDevice.h"
-#endif
 
 void KVBarChart::Draw(KVGrDevice* device, int32_t style) {
-#if defined(KV_HAVE_GRDEVICE)
   if (!device) return;
   std::vector<KVBarChartShape> shapes;
   GetShapes(style, shapes);
@@ -26,8 +21,4 @@ void KVBarChart::Draw(KVGrDevice* device, int32_t style) {
         break;
     }
   }
-#else
-  (void)device;
-  (void)style;
-#endif
 }

@@ -260,3 +260,37 @@ TEST(KVLabelFormat, CellTextCannotAddCellsOrRows) {
 }
 
 }  // namespace
+
+#include <QImage>
+#include <QPainter>
+
+#include "GraphTestHost.h"
+#include "graph/KVGrDevice.h"
+
+namespace {
+
+TEST(KVBarChartDraw, PaintsVisibleBarsOnTheDevice) {
+  ensureGuiApp();
+  QImage img(60, 30, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  T_KVList<int32_t> colours = list({rgb(255, 0, 0), rgb(0, 255, 0) | kHidden, rgb(0, 0, 255)});
+  KVBarChart chart(0x3, 0, 0, 46, 20);
+  chart.SetColorsBarChart(&colours);
+  chart.AddValue(5);
+  chart.AddValue(100);
+  chart.AddValue(10);
+  {
+    QPainter painter(&img);
+    KVGrDevice dev;
+    dev.open(&painter);
+    chart.Draw(&dev, 0);
+    dev.closeg();
+  }
+  auto at = [&](int x, int y) { return img.pixel(x, y) & 0xFFFFFF; };
+  EXPECT_EQ(at(5, 15), 0xFF0000u);   // red, half height
+  EXPECT_EQ(at(5, 5), 0xFFFFFFu);
+  EXPECT_EQ(at(30, 2), 0x0000FFu);   // blue, full height, after the gap
+  EXPECT_EQ(at(23, 15), 0xFFFFFFu);  // the gap; the hidden green bar is not drawn
+}
+
+}  // namespace

@@ -5,13 +5,17 @@
 #include <QFont>
 #include <QGuiApplication>
 
+#include "GraphTestHost.h"
 #include "graph/KVFontStyle.h"
 
 namespace {
 
 class FontStyle : public ::testing::Test {
  protected:
-  void SetUp() override { KVFontStyle::setScreenResolution(96); }
+  void SetUp() override {
+    ensureGuiApp();
+    KVFontStyle::setScreenResolution(96);
+  }
   void TearDown() override { KVFontStyle::setScreenResolution(0); }
 };
 
@@ -88,8 +92,6 @@ TEST_F(FontStyle, RecordBytesRoundTripAndKeepUnusedFields) {
 }
 
 TEST_F(FontStyle, QFontRoundTrip) {
-  int argc = 0;
-  QGuiApplication* app = qGuiApp ? nullptr : new QGuiApplication(argc, nullptr);
   const KVFontStyle f("DejaVu Sans", 12, KVFontStyle::BoldItalic);
   const QFont q = f.toQFont();
   EXPECT_EQ(q.family(), QString("DejaVu Sans"));
@@ -101,7 +103,6 @@ TEST_F(FontStyle, QFontRoundTrip) {
   QFont px("DejaVu Sans");
   px.setPixelSize(16);  // 12 pt at 96 dpi
   EXPECT_EQ(KVFontStyle::fromQFont(px).getLogFont().lfHeight, -120);
-  delete app;
 }
 
 }  // namespace
