@@ -177,7 +177,6 @@ void KVDataBase::setAttributeArray(const KVAttributeArray& dict) {
   if (&dict != &attributeArray) attributeArray = dict;
 }
 
-// ---- dictionary record of the project file ----
 
 int KVDataBase::saveAttributeArray(KVBinStream& out, KVAttributeArray* replacement) {
   if (replacement) setAttributeArray(*replacement);
@@ -233,7 +232,6 @@ int KVDataBase::readAttributeArray(KVBinStream& in) {
   return 0;
 }
 
-// ---- header of the data file ----
 
 int KVDataBase::readExamplesHeader() {
   if (m_fd < 0) return report(kReadError);
@@ -348,7 +346,6 @@ int KVDataBase::writeExampleSetDefinition(KVBinStream& out) {
   return 0;
 }
 
-// ---- objects and naming ----
 
 void KVDataBase::getAttributes(T_KVList<int32_t>& out) const {
   out.clear();
@@ -571,7 +568,6 @@ bool KVDataBase::isFileUnknown(const unsigned char* bytes8) const {
   return std::memcmp(bytes8, m_unknownReal, 8) == 0;
 }
 
-// ---- record sets ----
 
 void KVDataBase::getExampleSetId(T_KVList<int32_t>& out) const {
   out.clear();
@@ -588,7 +584,6 @@ void KVDataBase::getExampleSetName(int32_t id, cstr& out) const {
   out = i < 0 ? "" : m_layout.setNames[size_t(i)].c_str();
 }
 
-// ---- records and weights ----
 
 int KVDataBase::getId(int32_t id) const {
   for (size_t i = 0; i < m_layout.setIds.size(); ++i)
@@ -676,7 +671,6 @@ int KVDataBase::getFrequencies(int32_t set, T_KVList<double>& out) {
   return 0;
 }
 
-// ---- columns ----
 
 namespace {
 
