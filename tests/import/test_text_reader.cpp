@@ -49,6 +49,11 @@ TEST(TextReader, SplitsFieldsAsDocumented) {
         {"1,\"a,b\",2\n", ",", 0, {{"1", "a,b", "2"}}},
         {"1,\"a\"junk,2\n", ",", 0, {{"1", "a", "2"}}},
         {"a;b,c\n", ";,", 0, {{"a", "b", "c"}}},
+        {"a;b,c|\"d|e\"|f;;g\n", ";,|", 1, {{"a", "b", "c", "d|e", "f", "g"}}},
+        {"0123456789abcdef0123456789,\"x,y\",z\n",
+         ",",
+         0,
+         {{"0123456789abcdef0123456789", "x,y", "z"}}},
         {"a,b\n", "", 0, {{"a,b"}}},
         // Every line end alike; empty lines are never records.
         {"a\r\nb\rc\n\n\nd", ",", 0, {{"a"}, {"b"}, {"c"}, {"d"}}},
