@@ -238,3 +238,17 @@ TEST(SymbolicNode, NumericObjectToAnalyze)
     EXPECT_EQ(p.tree->getAttributeNode(0)->getPower(&power, 0, p.tree->getAttributeNode(1)), 0);
     EXPECT_DOUBLE_EQ(power, 1.0) << "constant y per group, however large";
 }
+
+TEST(SymbolicNode, ChiSquareGateSparesTheForcedObject)
+{
+    // A weak association: not significant at 0.1, unless the object is forced here.
+    Colours weak("sym_weak", {0, 1, 0, 1, 0, 1}, {0, 0, 1, 1, 0, 1});
+    EXPECT_EQ(weak.colour()->getPower(nullptr, 1, weak.cls()), 3);
+    EXPECT_GE(weak.colour()->getKhi2(), 0.0);
+    EXPECT_EQ(weak.colour()->getRawPower(), 0.0);
+    T_KVList<int32_t> forced(16, 16);
+    forced.push(0);
+    weak.tree->setForcedAttributes(&forced);
+    weak.colour()->resetPower();
+    EXPECT_EQ(weak.colour()->getPower(nullptr, 1, weak.cls()), 0);
+}
