@@ -254,3 +254,44 @@ TEST(Drawing, PrintedColouredNodeIsWhiteWithABlackOutline) {
     EXPECT_EQ(rgb(page, box.left, box.top + 5), 0u);
     EXPECT_EQ(rgb(page, box.right + 1, box.top + 5), 0xFFFFFFu); // no shadow on paper
 }
+
+TEST(Drawing, VerticalStripAndOverviewForms) {
+    T_KVList<int32_t> colours;
+    colours.push(int32_t(0x000000FF));
+    colours.push(int32_t(0x00FF0000));
+    KVBarChart chart(KVBarChart::Visible | KVBarChart::Bars | KVBarChart::Vertical |
+                     KVBarChart::ReducedShown | KVBarChart::ReducedBars |
+                     KVBarChart::ReducedFilled | KVBarChart::ReducedVertical);
+    chart.AddValue(2);
+    chart.AddValue(1);
+    chart.AddValueVert(1);
+    chart.AddValueVert(3);
+    chart.SetColorsBarChart(&colours);
+    TestTree t;
+    TestHost* r = t.add(nullptr);
+    r->bkg = int32_t(0x0000FFFF); // yellow
+    r->chart = &chart;
+    Scene s(r);
+    // 24 px of empty label widened to the chart's 35, then 10 for the strip, plus the borders.
+    EXPECT_EQ(s.node(r)->getSize(), KVPoint(35 + 10 + 6, 24 + 24 + 6));
+    const QImage img = s.render();
+    img.save(QString(KV_TEST_BINARY_DIR) + "/strip_node.png");
+    const KVRect b = s.node(r)->getBounds();
+    EXPECT_EQ(rgb(img, b.right - 5, b.top + 3), 0xFFFF00u); // the strip's column keeps the colour
+    EXPECT_EQ(chart.GetStyle() & KVBarChart::Vertical,
+              KVBarChart::Vertical); // restored after drawing
+
+    TestView overview;
+    overview.client = KVRect(0, 0, 300, 300);
+    s.manager->attachReducedView(&overview);
+    s.grapher->updateReduction();
+    QImage small(300, 300, QImage::Format_RGB32);
+    small.fill(Qt::white);
+    {
+        QPainter p(&small);
+        s.manager->drawReduced(&p);
+    }
+    EXPECT_EQ(rgb(small, b.left + 1, b.top + 1), 0xFFFF00u); // filled with the node's colour
+    EXPECT_EQ(chart.GetWidth(), 35);                         // the chart's own geometry is back
+    EXPECT_EQ(chart.GetWidthVert(), 10);
+}
