@@ -364,8 +364,13 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
 
 void CMainFrame::dropEvent(QDropEvent* event) {
     if (CLongOperation::Running()) return;
-    CVorelApp* app = CVorelApp::Instance();
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile() && app) app->OpenDocumentFile(url.toLocalFile());
+    OpenDroppedFiles(event->mimeData()->urls());
     event->acceptProposedAction();
+}
+
+void CMainFrame::OpenDroppedFiles(const QList<QUrl>& urls) {
+    if (CLongOperation::Running()) return;
+    CVorelApp* app = CVorelApp::Instance();
+    for (const QUrl& url : urls)
+        if (url.isLocalFile() && app) app->OpenDocumentFile(url.toLocalFile());
 }

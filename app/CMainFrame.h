@@ -11,6 +11,7 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 class QToolBar;
+class QUrl;
 class CMDIChildFrame;
 
 // The main window: a work area of project windows, three toolbars, the status bar, and the
@@ -46,6 +47,8 @@ public:
     void OnViewToolbars();
     void OnHelp();
     void ShowHelpContents();
+    // Files dropped on the window open as by File > Open.
+    void OpenDroppedFiles(const QList<QUrl>& urls);
     void SaveBarState() const;
     void LoadBarState();
 

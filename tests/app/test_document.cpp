@@ -4,6 +4,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 
 #include "TestPrompt.h"
 #include "app/CMainFrame.h"
@@ -13,6 +17,7 @@
 #include "app/platform/CDocument.h"
 #include "app/platform/CView.h"
 #include "app/platform/CVorelUpdateHint.h"
+#include "app/platform/CProfileFile.h"
 #include "app/platform/CommandIds.h"
 
 namespace {
@@ -208,4 +213,19 @@ TEST(Document, ADocumentWithTwoWindowsClosesWithTheLastOne) {
     app.MainFrame()->WorkArea()->subWindowList().value(0)->close();
     QTest::qWait(1);
     EXPECT_TRUE(app.DocTemplate()->Documents().empty());
+}
+
+TEST(Document, DroppedFilesOpenAndEnterTheRecentList) {
+    for (const char* f : {"File1", "File2", "File3", "File4"}) CProfileFile::Application().RemoveEntry("Recent File List", f);
+    CVorelApp app;
+    ASSERT_TRUE(app.InitInstance({"-quiet"}));
+    plugFakeDocument(app);
+    FakeDoc::log.clear();
+    app.MainFrame()->OpenDroppedFiles({QUrl::fromLocalFile("/d/dropped.vrp"), QUrl("https://example.org/x.vrp")});
+    EXPECT_EQ(FakeDoc::log, QStringList({"open /d/dropped.vrp"}));
+    app.MainFrame()->UpdateCommandUI();
+    QAction* first = app.MainFrame()->Action(Cmd::FileMruFirst);
+    EXPECT_EQ(first->text(), "&1 /d/dropped.vrp");
+    EXPECT_TRUE(first->isEnabled());
+    EXPECT_FALSE(app.MainFrame()->Action(Cmd::FileMruFirst + 1)->isVisible());
 }
