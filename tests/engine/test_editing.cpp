@@ -377,3 +377,23 @@ TEST(Editing, OrderedRangesSortInATotalOrder)
 // Columns and statistics keep addresses into the engine and the nodes.
 static_assert(!std::is_copy_constructible_v<KVIndMotor> && !std::is_copy_assignable_v<KVIndMotor>);
 static_assert(!std::is_copy_constructible_v<KVIndNode> && !std::is_copy_constructible_v<KVIndTree>);
+
+TEST(Tree, InsertedRecordsFlowDownTheTests)
+{
+    FourBranches p;
+    ASSERT_EQ(p.tree->getTrueChildrenCount(), 4);
+    T_KVList<int32_t> records(16, 16);
+    for (int32_t r : {1, 8, 5, 0, 99}) // record numbers; 0 and 99 are not records of the base
+        records.push(r);
+    ASSERT_EQ(p.motor->insertExamples(p.tree.get(), records), 0);
+    EXPECT_EQ(p.tree->getNumberOfExamples(0), 11.0);
+    const double expected[] = {4, 3, 2, 2};
+    for (long i = 0; i < 4; ++i)
+        EXPECT_EQ(p.child(i)->getNumberOfExamples(0), expected[i]) << i;
+    EXPECT_TRUE(p.tree->isAsleep());
+    // The statistics below took the records too: the mixed branch still splits.
+    T_KVList<double> t(16, 16);
+    t.push(4.0);
+    EXPECT_EQ(p.motor->developWith(p.child(1), 1, t, nullptr, nullptr), 0);
+    EXPECT_EQ(p.child(1)->getTrueChild(1)->getNumberOfExamples(0), 2.0);
+}
