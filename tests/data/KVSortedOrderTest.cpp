@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <random>
 
 #include "DataFileFixture.h"
@@ -150,6 +153,35 @@ TEST(KVSortedOrder, TypedSortMatchesTheLibrarySort) {
     });
     EXPECT_EQ(a, b) << n;
   }
+}
+
+// The cached order of a Real column is the library sort's order of the record numbers,
+// ties and unknowns included.
+TEST(KVSortedOrder, RealOrderIsTheLibrarySortsOrder) {
+  std::mt19937 rng(11);
+  std::vector<std::vector<double>> rows(5000);
+  for (auto& row : rows) row = {rng() % 10 == 0 ? kUnknown : double(rng() % 40) / 4};
+  OrderFile f("order_ties.vrd", dictionary({{"R", 3, {}, 0, 10}}), rows);
+  T_KVList<int32_t> known, unknown;
+  ASSERT_EQ(f.db.getExamplesOrdered(0, 0, known, unknown), 0);
+
+  T_KVList<double> column;
+  ASSERT_EQ(f.db.getValueList(0, 0, column), 0);
+  std::vector<int32_t> reference(rows.size());
+  for (size_t i = 0; i < reference.size(); ++i) reference[i] = int32_t(i + 1);
+  KVqsort4(reference.data(), unsigned(reference.size()), &column, [](const void* x, const void* y, void* ctx) {
+    const T_KVList<double>& col = *static_cast<const T_KVList<double>*>(ctx);
+    double vx = col[*static_cast<const int32_t*>(x) - 1], vy = col[*static_cast<const int32_t*>(y) - 1];
+    bool ux = std::memcmp(&vx, KVDataFile::kUnknownReal, 8) == 0;
+    bool uy = std::memcmp(&vy, KVDataFile::kUnknownReal, 8) == 0;
+    if (ux) return uy ? 0 : 1;
+    if (uy) return -1;
+    return vx > vy ? 1 : vx >= vy ? 0 : -1;
+  });
+  std::vector<int32_t> got = values(known);
+  got.insert(got.end(), unknown.getList(), unknown.getList() + unknown.getCount());
+  EXPECT_EQ(got, reference);
+  EXPECT_EQ(unknown.getCount(), int32_t(std::count_if(rows.begin(), rows.end(), [](auto& r) { return std::isnan(r[0]); })));
 }
 
 }  // namespace
