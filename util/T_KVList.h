@@ -41,6 +41,7 @@ public:
     }
     void insert(T value, int32_t index) {
         assert(index >= 0 && index <= m_count);
+        index = index < 0 ? 0 : (index > m_count ? m_count : index);
         if (m_count >= m_capacity) reallocTo(m_capacity + m_step);
         std::memmove(m_items + index + 1, m_items + index, sizeof(T) * (m_count - index));
         m_items[index] = value;
