@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "GraphTestHost.h"
+#include "graph/KVFontStyle.h"
 
 namespace {
 
@@ -249,4 +250,40 @@ TEST(Overview, ZeroWidthOverviewDoesNotDivideByZero) {
     QImage img(10, 150, QImage::Format_RGB32);
     QPainter p(&img);
     f.s.manager->drawReduced(&p);
+}
+
+TEST(Ghosts, RubberBandShowsInTheNextPaintOnly) {
+    TestTree t;
+    t.add(nullptr);
+    Scene s(t.root());
+    KVTreeGrapher& g = *s.grapher;
+    auto paint = [&] {
+        QImage img(400, 300, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        s.manager->drawGlobal(&p);
+        p.end();
+        int ink = 0;
+        for (int x = 200; x <= 300; ++x)
+            ink += (img.pixel(x, 200) & 0xFFFFFF) != 0xFFFFFF;
+        return ink;
+    };
+    g.installDragRect(nullptr, nullptr, KVPoint(200, 200));
+    const int asked = s.view.invalidations;
+    g.getMouseDrag()->drag(KVPoint(300, 260));
+    EXPECT_GT(s.view.invalidations, asked); // no painter outside a paint: a repaint is asked for
+    EXPECT_GT(paint(), 20);
+    g.getMouseDrag()->release(KVPoint(300, 260));
+    EXPECT_EQ(paint(), 0);
+}
+
+TEST(Fonts, NewLabelFontResizesTheNodes) {
+    TestTree t;
+    TestHost* r = t.add(nullptr, "a label of some length");
+    Scene s(r);
+    const KVPoint before = s.node(r)->getSize();
+    s.grapher->setLabelFont(KVFontStyle("DejaVu Sans", 20, KVFontStyle::Bold));
+    EXPECT_GT(s.node(r)->getWidth(), before.x);
+    EXPECT_GT(s.node(r)->getHeight(), before.y);
+    EXPECT_EQ(s.grapher->getDirty(), 1);
 }
