@@ -68,6 +68,11 @@ TEST(KVFileError, FillerIgnoresDirectivesOtherThanS) {
   EXPECT_STREQ(out.c(), "%d% of x, y and  %ld");
 }
 
+// A failing class outside the data library plugs its table in by registering it.
+const _KVErrMsg s_plugInTable[] = {{1, "Plug-in error."}, {-1, nullptr}};
+const _KVErrMsg* s_plugInMessages = s_plugInTable;
+KVMessageTableRegistrar s_plugInRegistrar("KVPlugInReporter", &s_plugInMessages);
+
 class LanguageLibrary : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -103,7 +108,9 @@ TEST_F(LanguageLibrary, ReplacesWellFormedTablesOnly) {
   KVDataBase db(&e);
   EXPECT_STREQ(db.getErrorMessage(1), "Orevane could not read the file: wrong File format");
   EXPECT_EQ(gIndText, englishTexts);
+  EXPECT_STREQ(KVFindErrorMessage(s_plugInMessages, 1), "Erreur du greffon.");
   INDResetMessages();
+  EXPECT_STREQ(KVFindErrorMessage(s_plugInMessages, 1), "Plug-in error.");
   KVFileError(&e, 11, "a", "b");
   EXPECT_STREQ(e.getMessages()[1], "Could not copy the file a to b.");
 }

@@ -9,6 +9,12 @@ extern "C" const _KVErrMsg KVFileError_sArrayError_FR[] = {
     {-1, nullptr},
 };
 
+// A class the data library does not know, registered by the test itself.
+extern "C" const _KVErrMsg KVPlugInReporter_sArrayError_FR[] = {
+    {1, "Erreur du greffon."},
+    {-1, nullptr},
+};
+
 // No end entry: must be refused.
 extern "C" const _KVErrMsg KVDataBase_sArrayError_FR[] = {
     {1, "mauvais format"},
