@@ -442,3 +442,14 @@ TEST(Motor, ChildrenOfNegligibleWeightAreNotShown)
     EXPECT_EQ(p.tree->getChild(0), p.tree->getTrueChild(0));
     EXPECT_EQ(p.tree->getChild(1), nullptr);
 }
+
+TEST(Motor, CallbackSequenceOfASmallBuild)
+{
+    Project p("cb-small", twoClasses(), 2);
+    ASSERT_TRUE(p.motor);
+    Calls calls;
+    ASSERT_EQ(p.build(countingCallback, &calls), 0);
+    // Level 0: after each of the two objects, then before the root; level 1 likewise with the
+    // two children made; then before each of the two leaves of the regrouping pass.
+    EXPECT_EQ(calls.counts, (std::vector<long>{0, 0, 0, 2, 2, 2, 2, 2, 2}));
+}
