@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "app/platform/VorelResources.h"
+
 namespace {
 const char* const kIdProperty = "vorelControlId";
 }
@@ -33,7 +35,9 @@ void CDataExchange::Fail() {
     throw CDataExchangeFailed{};
 }
 
-CDialog::CDialog(int templateId, QWidget* parent) : QDialog(parent), m_templateId(templateId) {}
+CDialog::CDialog(int templateId, QWidget* parent) : QDialog(parent), m_templateId(templateId) {
+    if (templateId) setWindowTitle(VorelRes::DialogText(templateId, 0, ""));
+}
 
 bool CDialog::OnInitDialog() {
     UpdateData(false);

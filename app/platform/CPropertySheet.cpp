@@ -7,8 +7,12 @@
 #include <QVBoxLayout>
 
 #include "app/platform/CLongOperation.h"
+#include "app/platform/VorelResources.h"
 
-CPropertyPage::CPropertyPage(int templateId, QWidget* parent) : QWidget(parent), m_templateId(templateId) {}
+CPropertyPage::CPropertyPage(int templateId, QWidget* parent) : QWidget(parent), m_templateId(templateId) {
+    // The caption comes with the template's texts (a language library may replace it).
+    if (templateId) setWindowTitle(VorelRes::DialogText(templateId, 0, ""));
+}
 
 bool CPropertyPage::OnInitDialog() {
     UpdateData(false);

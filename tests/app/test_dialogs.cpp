@@ -14,6 +14,7 @@
 #include "app/CWizardPage.h"
 #include "app/KVSpinCtrl.h"
 #include "app/platform/CommandIds.h"
+#include "app/platform/VorelResources.h"
 
 namespace {
 class SpinDialog : public CPictureDialog {
@@ -214,4 +215,19 @@ TEST(PropertySheet, TabsRefuseToLeaveAPageThatFails) {
     EXPECT_TRUE(sheet.SetActivePage(1));
     EXPECT_TRUE(sheet.PressButton(CPropertySheet::ButtonOK));
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
+}
+
+TEST(DialogFramework, CaptionsComeFromTheTemplateTexts) {
+    static const VorelResource texts[] = {
+        {kResDialogText, 7001, 0, "Nodes"},
+        {kResDialogText, 7002, 0, "Expand With"},
+        {kResEnd, 0, 0, nullptr},
+    };
+    VorelRes::RegisterBuiltin(texts);
+    CKVPropertyPage page(7001);
+    EXPECT_EQ(page.Caption(), "Nodes");
+    CPictureDialog dlg(7002, nullptr, 243);
+    EXPECT_EQ(dlg.windowTitle(), "Expand With");
+    CKVPropertyPage unnamed;
+    EXPECT_EQ(unnamed.Caption(), "");
 }
