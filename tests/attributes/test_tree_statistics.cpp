@@ -67,3 +67,41 @@ TEST(TreeStatistics, ListsStaySortedThroughSplitsSleepAndInsertion)
     walk(q.motor.get(), q.tree.get(), &visited);
     EXPECT_GT(visited, 3);
 }
+
+TEST(TreeStatistics, NumericObjectToAnalyzeWithLargeValues)
+{
+    // y is a date near 45000 days with a small spread: every power stays a number in [0, 1].
+    std::vector<double> weights;
+    std::vector<Column> columns = generated(500, &weights, true);
+    Column y{"when", 4, {}, {}};
+    for (size_t r = 0; r < columns[0].values.size(); ++r)
+        y.values.push_back(45000.0 + columns[3].values[r] * 0.001 + (r % 7) * 1e-6);
+    columns[3] = y;
+    Project p("tree_numeric", columns, 3, weights);
+    ASSERT_EQ(p.initResult, 0);
+    ASSERT_EQ(p.build(), 0);
+    ASSERT_FALSE(p.tree->isLeaf());
+    std::vector<KVIndNode*> stack{p.tree.get()};
+    int evaluated = 0;
+    while (!stack.empty()) {
+        KVIndNode* node = stack.back();
+        stack.pop_back();
+        for (long j = 0; j < 3; ++j) {
+            _KVIndAttributeNode* s = node->getAttributeNode(j);
+            if (s && s->isComputed() && s->getStatus() == 0) {
+                ++evaluated;
+                EXPECT_GE(s->getRawPower(), 0.0);
+                EXPECT_LE(s->getRawPower(), 1.0);
+            }
+        }
+        double sum = 0;
+        for (long i = 0; i < node->getTrueChildrenCount(); ++i) {
+            sum += node->getTrueChild(i)->getNumberOfExamples(1);
+            stack.push_back(node->getTrueChild(i));
+        }
+        if (!node->isLeaf()) {
+            EXPECT_NEAR(sum, node->getNumberOfExamples(1), 1e-9 * sum);
+        }
+    }
+    EXPECT_GT(evaluated, 0);
+}
