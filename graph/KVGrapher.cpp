@@ -44,6 +44,8 @@ KVGrapher::KVGrapher(KVGrManager* manager, void* userLabelData)
     : m_labelFont("Times New Roman", 9, 0), m_manager(manager), m_userLabelData(userLabelData) {}
 
 KVGrapher::~KVGrapher() {
+    // The mouse-drag pointer owns a drag still in progress.
+    delete m_mouseDrag;
     closeGraphic();
 }
 
