@@ -31,7 +31,8 @@ void LoadPopupMenu(QMenu& popup, int menuId) {
             if (CVorelApp* app = CVorelApp::Instance()) app->RouteCommand(id);
         });
     }
-    QObject::disconnect(&popup, &QMenu::aboutToShow, nullptr, nullptr);
+    if (popup.property("vorelPopupRouted").toBool()) return;  // reloading keeps the one update rule
+    popup.setProperty("vorelPopupRouted", true);
     QObject::connect(&popup, &QMenu::aboutToShow, &popup, [&popup] {
         CVorelApp* app = CVorelApp::Instance();
         CMainFrame* frame = app ? app->MainFrame() : nullptr;
