@@ -91,6 +91,9 @@ TEST(BestCutSymbolic, HandComputedCases)
         {"ties a b a b: only cut has gain 0", {1, 1, 2, 2}, {0, 1, 0, 1}, 8, -7, {}},
         // Cuts at 1 and 3 both give 1/6; the leftmost wins.
         {"equal gains: leftmost", {1, 2, 3, 4}, {0, 1, 1, 0}, 0, 1.0 / 6.0, {1}},
+        // A tie run holding two classes is never cut inside; both cuts around it score 1/6.
+        {"classes change inside a tie run", {1, 2, 2, 3}, {0, 0, 1, 1}, 0, 1.0 / 6.0, {1}},
+        {"two adjacent tie runs of one class", {1, 1, 2, 2}, {0, 0, 0, 0}, 8, -7, {}},
     };
     for (auto& c : cases) {
         SymResult r = symbolic(c.values, c.classes, 2, noTest);
