@@ -13,7 +13,9 @@
 #include <stdexcept>
 
 #include "TestPrompt.h"
+#include "app/CVorelApp.h"
 #include "app/DialogHelpers.h"
+#include "app/platform/CommandIds.h"
 #include "app/ErrorReport.h"
 #include "app/MakeOleFont.h"
 #include "graph/KVFontStyle.h"
@@ -183,4 +185,20 @@ TEST(DialogHelpers, OleFontFromAFontRecord) {
     // A face name that fills the field without a terminator stays within it.
     std::memset(lf.lfFaceName, 'A', sizeof lf.lfFaceName);
     EXPECT_EQ(MakeOleFontDesc(lf).faceName.size(), 32);
+}
+
+TEST(DialogHelpers, PopupItemsFollowTheCommandRules) {
+    static const VorelResource menu[] = {
+        {kResMenuItem, 131, Cmd::ExpandSelection, "E&xpand Selection"},
+        {kResMenuItem, 131, Cmd::ViewToolbars, "&Toolbars..."},
+        {kResEnd, 0, 0, nullptr},
+    };
+    VorelRes::RegisterBuiltin(menu);
+    CVorelApp app;
+    ASSERT_TRUE(app.InitInstance({"-quiet"}));
+    QMenu popup;
+    LoadPopupMenu(popup, 131);
+    emit popup.aboutToShow();
+    EXPECT_FALSE(popup.actions()[0]->isEnabled());  // no window handles it
+    EXPECT_TRUE(popup.actions()[1]->isEnabled());   // the main frame does
 }
