@@ -2,6 +2,7 @@
 
 #include "data/KVIndPreferences.h"
 #include "engine/KVIndExampleSetByConcept.h"
+#include "engine/KVIndPartition.h"
 #include "engine/KVIndMotor.h"
 #include "engine/KVIndNode.h"
 #include "engine/KVIndTree.h"
@@ -452,4 +453,43 @@ TEST(Motor, CallbackSequenceOfASmallBuild)
     // Level 0: after each of the two objects, then before the root; level 1 likewise with the
     // two children made; then before each of the two leaves of the regrouping pass.
     EXPECT_EQ(calls.counts, (std::vector<long>{0, 0, 0, 2, 2, 2, 2, 2, 2}));
+}
+
+TEST(Motor, RoutingByRangesMatchesTheSplit)
+{
+    std::vector<double> weights;
+    auto columns = generated(600, &weights, true);
+    Project p("routing", columns, 3, weights);
+    ASSERT_TRUE(p.motor);
+    T_KVList<int32_t> none(16, 16);
+    ASSERT_EQ(p.motor->newRoot(&none, p.tree.get()), 0);
+    for (int32_t object : {0, 1, 2}) {
+        p.tree->cut();
+        T_KVList<int32_t> forced(16, 16);
+        forced.push(object);
+        ASSERT_EQ(p.motor->developOneLevel(p.tree.get(), &forced, nullptr, nullptr), 0) << object;
+        ASSERT_GE(p.tree->getTrueChildrenCount(), 2);
+        // Records passed down a saved tree, or when a node wakes, go where the split sent them.
+        T_KVPtrList<_KVIndRange> ranges(16, 16);
+        for (long i = 0; i < p.tree->getTrueChildrenCount(); ++i)
+            ranges.add(p.tree->getTrueChild(i)->getRange());
+        KVIndPartition* partition = p.tree->getAttributeNode(object)->partitionFromRanges(&ranges);
+        ASSERT_NE(partition, nullptr);
+        partition->distributeUnknowns(1);
+        ASSERT_EQ(partition->getBranchCount(), p.tree->getTrueChildrenCount());
+        for (long b = 0; b < partition->getBranchCount(); ++b) {
+            std::map<int32_t, double> routed, split;
+            const KVIndExampleSet& a = *partition->branchSets[b]->getExampleSet();
+            for (long i = 0; i < a.getCount(); ++i)
+                routed[a.getRecords()[i]] += a.weightAt(i);
+            const KVIndExampleSet& c = *p.tree->getTrueChild(b)->getExampleSet();
+            for (long i = 0; i < c.getCount(); ++i)
+                split[c.getRecords()[i]] += c.weightAt(i);
+            ASSERT_EQ(routed.size(), split.size()) << object << " branch " << b;
+            for (auto& [record, w] : split)
+                EXPECT_NEAR(routed[record], w, 1e-12) << object << " record " << record;
+            delete partition->branchSets[b];
+        }
+        delete partition;
+    }
 }
