@@ -44,14 +44,18 @@ bool CDialog::OnInitDialog() {
     return true;
 }
 
-bool CDialog::UpdateData(bool save) {
-    CDataExchange dx(this, save);
+bool ExchangeData(QWidget* window, bool save, const std::function<void(CDataExchange*)>& exchange) {
+    CDataExchange dx(window, save);
     try {
-        DoDataExchange(&dx);
+        exchange(&dx);
     } catch (const CDataExchangeFailed&) {
         return false;
     }
     return true;
+}
+
+bool CDialog::UpdateData(bool save) {
+    return ExchangeData(this, save, [this](CDataExchange* dx) { DoDataExchange(dx); });
 }
 
 int CDialog::DoModal() {

@@ -2,6 +2,7 @@
 // Dialog base with the platform's dialog contract: controls found by number, an initialisation
 // step before the dialog shows, data exchange that may fail and keep the dialog open.
 #include <QDialog>
+#include <functional>
 
 class QWidget;
 
@@ -24,6 +25,9 @@ public:
     QWidget* m_pDlgWnd;
     QWidget* m_lastControl = nullptr;
 };
+
+// Runs one data exchange; false when it failed (the failing control then has the focus).
+bool ExchangeData(QWidget* window, bool save, const std::function<void(CDataExchange*)>& exchange);
 
 // Receives the vertical-scroll notifications of its spin controls.
 class CVScrollSink {

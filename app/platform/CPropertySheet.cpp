@@ -20,13 +20,7 @@ bool CPropertyPage::OnInitDialog() {
 }
 
 bool CPropertyPage::UpdateData(bool save) {
-    CDataExchange dx(this, save);
-    try {
-        DoDataExchange(&dx);
-    } catch (const CDataExchangeFailed&) {
-        return false;
-    }
-    return true;
+    return ExchangeData(this, save, [this](CDataExchange* dx) { DoDataExchange(dx); });
 }
 
 bool CPropertyPage::OnKillActive() { return UpdateData(true); }

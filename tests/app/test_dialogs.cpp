@@ -7,6 +7,7 @@
 
 #include "TestPrompt.h"
 #include "app/CKVPropertyPage.h"
+#include "app/DialogHelpers.h"
 #include "app/CPictureCtrl.h"
 #include "app/CPictureDialog.h"
 #include "app/CStyledStatic.h"
@@ -230,4 +231,25 @@ TEST(DialogFramework, CaptionsComeFromTheTemplateTexts) {
     EXPECT_EQ(dlg.windowTitle(), "Expand With");
     CKVPropertyPage unnamed;
     EXPECT_EQ(unnamed.Caption(), "");
+}
+
+TEST(DialogFramework, FailedExchangeKeepsTheDialogOpen) {
+    PromptLog prompts;
+    struct DateDialog : CDialog {
+        DateDialog() : CDialog(0) { edit = new QLineEdit(this); }
+        void DoDataExchange(CDataExchange* dx) override {
+            dx->PrepareCtrl(edit);
+            DDV_MinMaxDate(dx, value, 10.0, 20.0);
+        }
+        QLineEdit* edit;
+        double value = 5.0;
+    } dlg;
+    dlg.show();
+    dlg.OnOK();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(prompts.requests.size(), 1u);
+    dlg.value = 15.0;
+    dlg.OnOK();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), 1);
 }
