@@ -1,7 +1,9 @@
 // Times the induction engine on a generated data base: 10 real and 10 symbolic objects
 // (2 to 50 values) and a 3-valued symbolic object to analyze.
 //   bench_engine [--records N] [--depth D] [--export raw-file] [--growth]
+// Without --depth it builds at the default depth and then at depth 10 on the same engine.
 // --export writes the records as float64 rows (20 objects, then the class) for bench/compare.
+#include "attributes/_KVIndAttributeData.h"
 #include "data/KVAttributeArray.h"
 #include "data/KVBinStream.h"
 #include "data/KVDataBase.h"
@@ -110,7 +112,25 @@ long nodes(KVIndNode* node)
 struct Result {
     double init = 0, build = 0, peak = 0;
     long nodeCount = 0;
+    double deepBuild = 0;
+    long deepNodes = 0;
 };
+
+// Bytes of the loaded columns: the values in their storage, the weights and record numbers, and
+// the value-sorted record indexes of the ordered objects.
+double columnsMB(KVIndMotor& motor)
+{
+    static const int widths[] = {0, 1, 1, 2, 2, 4, 4, 4, 8};
+    double bytes = 12.0 * motor.getTranslateList().getCount();
+    for (int32_t j = 0; j < motor.getAttributedataList().getCount(); ++j) {
+        _KVIndAttributeData* column = motor.getAttributedataList()[j];
+        int32_t storage = column->getStorage();
+        bytes += double(column->getCount()) * (storage >= 0 && storage <= 8 ? widths[storage] : 8);
+        if (!(column->getType() == 0))
+            bytes += 4.0 * double(column->getCount());
+    }
+    return bytes / (1024.0 * 1024.0);
+}
 
 Result run(int records, int depth, const char* rawPath, bool quiet)
 {
@@ -152,7 +172,18 @@ Result run(int records, int depth, const char* rawPath, bool quiet)
     result.peak = peakMB();
     result.nodeCount = nodes(&tree);
     if (!quiet)
-        std::printf("memory: %.0f MB after loading, %.0f MB peak during the build\n", beforeBuild, result.peak);
+        std::printf("memory: columns %.0f MB, %.0f MB after loading, %.0f MB peak during the build\n",
+                    columnsMB(motor), beforeBuild, result.peak);
+    if (!quiet && depth == 0) {
+        // The same engine grows a second tree at depth 10.
+        options.set(2, int32_t(10));
+        KVIndTree deep(&data, &motor, &error, nullptr);
+        t = std::chrono::steady_clock::now();
+        motor.start(&sorted, &deep, nullptr, nullptr);
+        result.deepBuild = seconds(t);
+        result.deepNodes = nodes(&deep);
+        std::printf("memory: %.0f MB peak after the build at depth 10 (the first tree still held)\n", peakMB());
+    }
     std::remove(path.c_str());
     return result;
 }
@@ -186,5 +217,7 @@ int main(int argc, char** argv)
     Result r = run(records, depth, rawPath, false);
     std::printf("records: %d\ndepth: %d\nnodes: %ld\ninit: %.3f s\nbuild: %.3f s\n", records, depth ? depth : 4,
                 r.nodeCount, r.init, r.build);
+    if (r.deepNodes)
+        std::printf("build at depth 10: %.3f s, %ld nodes\n", r.deepBuild, r.deepNodes);
     return 0;
 }
