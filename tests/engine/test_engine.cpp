@@ -350,8 +350,19 @@ TEST(Motor, DevelopWithThresholdsByHand)
     EXPECT_EQ(high, 2.0);
     EXPECT_EQ(p.motor->developWith(p.tree.get(), 1, thresholds, nullptr, nullptr), 1);
 
-    // A symbolic object takes no thresholds: refused, and said so.
+    // Thresholds the object cannot take are refused with their message; the node stays a leaf.
     p.tree->cut();
+    for (double bad : {double(NAN), 0.5, 9.0, 1e300}) {
+        T_KVList<double> wrong(16, 16);
+        wrong.push(bad);
+        p.base.error.clear();
+        EXPECT_EQ(p.motor->developWith(p.tree.get(), 1, wrong, nullptr, nullptr), 12) << bad;
+        EXPECT_TRUE(p.tree->isLeaf());
+        ASSERT_EQ(p.base.error.getMessages().getCount(), 1);
+        EXPECT_STREQ(p.base.error.getMessages()[0], "Unexpected error: invalid thresholds.");
+    }
+
+    // A symbolic object takes no thresholds: refused, and said so.
     p.base.error.clear();
     EXPECT_EQ(p.motor->developWith(p.tree.get(), 0, thresholds, nullptr, nullptr), 3);
     EXPECT_TRUE(p.tree->isLeaf());
