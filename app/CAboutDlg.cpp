@@ -20,7 +20,8 @@ namespace {
 constexpr int kTemplate = 9004;
 }
 
-CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(kTemplate, parent), m_bitmap(LoadBitmapResource(212)) {
+CAboutDlg::CAboutDlg(QWidget* parent)
+    : CDialog(kTemplate, parent), m_bitmap(LoadBitmapResource(212)) {
     setWindowTitle(VorelRes::DialogText(kTemplate, 0, "About Orevane"));
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(20 + m_bitmap.width(), 10, 10, 10);
@@ -32,7 +33,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(kTemplate, parent), m_bitmap(Loa
     auto* placeholder = new QWidget(this);
     SetControlId(placeholder, Res::PicturePlaceholder);
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(VorelRes::DialogText(kTemplate, 1, "OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(VorelRes::DialogText(kTemplate, 1, "OK"), QDialogButtonBox::AcceptRole)
+        ->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &CAboutDlg::accept);
     grid->addWidget(m_name, 0, 0);
     grid->addWidget(m_info, 1, 0);
@@ -44,7 +46,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(kTemplate, parent), m_bitmap(Loa
 QString CAboutDlg::VersionText() const {
     QString version;
     CProfileSection(QStringLiteral("Orevane")).ReadValue(QStringLiteral("Version"), version);
-    if (version.isEmpty()) version = QStringLiteral("%1.%2").arg(VOREL_VERSION_MAJOR).arg(VOREL_VERSION_MINOR);
+    if (version.isEmpty())
+        version = QStringLiteral("%1.%2").arg(VOREL_VERSION_MAJOR).arg(VOREL_VERSION_MINOR);
     QString text = VorelRes::String(Ids::AboutVersion);
     const qsizetype at = text.indexOf(QLatin1String("%s"));
     if (at >= 0) text.replace(at, 2, version);

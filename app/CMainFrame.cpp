@@ -32,15 +32,21 @@ namespace {
 class ToolTipFilter : public QObject {
 public:
     explicit ToolTipFilter(const bool* on, QObject* parent) : QObject(parent), m_on(on) {}
-    bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::ToolTip && !*m_on; }
+    bool eventFilter(QObject*, QEvent* e) override {
+        return e->type() == QEvent::ToolTip && !*m_on;
+    }
 
 private:
     const bool* m_on;
 };
 
-QString menuText(const QString& text) { return text.section(QLatin1Char('\t'), 0, 0); }
-QString shortcutText(const QString& text) { return text.section(QLatin1Char('\t'), 1); }
-}  // namespace
+QString menuText(const QString& text) {
+    return text.section(QLatin1Char('\t'), 0, 0);
+}
+QString shortcutText(const QString& text) {
+    return text.section(QLatin1Char('\t'), 1);
+}
+} // namespace
 
 CMainFrame::CMainFrame() {
     setObjectName(QStringLiteral("MainFrame"));
@@ -57,9 +63,12 @@ CMainFrame::CMainFrame() {
     OnCommand(Cmd::DefaultHelp, [this] { ShowHelpContents(); });
     OnCommand(Cmd::ContextHelp, [] { QWhatsThis::enterWhatsThisMode(); });
     auto hasWindows = [this](CCmdUI& ui) { ui.Enable(!m_area->subWindowList().isEmpty()); };
-    OnCommand(Cmd::WindowCascade, [this] { m_area->cascadeSubWindows(); }, hasWindows);
-    OnCommand(Cmd::WindowTile, [this] { m_area->tileSubWindows(); }, hasWindows);
-    OnCommand(Cmd::WindowArrange, [this] { m_area->tileSubWindows(); }, hasWindows);
+    OnCommand(
+        Cmd::WindowCascade, [this] { m_area->cascadeSubWindows(); }, hasWindows);
+    OnCommand(
+        Cmd::WindowTile, [this] { m_area->tileSubWindows(); }, hasWindows);
+    OnCommand(
+        Cmd::WindowArrange, [this] { m_area->tileSubWindows(); }, hasWindows);
 }
 
 CMainFrame::~CMainFrame() {
@@ -78,7 +87,7 @@ QAction* CMainFrame::MakeAction(int id) {
     const QString icon = QStringLiteral(":/vorel/icons/%1.svg").arg(id);
     if (QFileInfo::exists(icon)) a->setIcon(QIcon(icon));
     connect(a, &QAction::triggered, this, [this, id] { RouteCommand(id); });
-    addAction(a);  // keys work while any part of the frame has the focus
+    addAction(a); // keys work while any part of the frame has the focus
     m_actions[id] = a;
     return a;
 }
@@ -88,8 +97,8 @@ QAction* CMainFrame::Action(int id) const {
     return it == m_actions.end() ? nullptr : it->second;
 }
 
-QToolBar* CMainFrame::MakeToolbar(int resourceId, int windowId, unsigned titleId, const char* objectName,
-                                  std::initializer_list<int> buttons) {
+QToolBar* CMainFrame::MakeToolbar(int resourceId, int windowId, unsigned titleId,
+                                  const char* objectName, std::initializer_list<int> buttons) {
     auto* bar = new QToolBar(VorelRes::String(titleId), this);
     bar->setObjectName(QLatin1String(objectName));
     bar->setProperty("vorelControlId", windowId);
@@ -120,14 +129,16 @@ void CMainFrame::BuildMenus(int menuId) {
                 continue;
             }
             if (item.command == Cmd::FileMruFirst) {
-                for (int i = Cmd::FileMruFirst; i <= Cmd::FileMruLast; ++i) menu->addAction(MakeAction(i));
+                for (int i = Cmd::FileMruFirst; i <= Cmd::FileMruLast; ++i)
+                    menu->addAction(MakeAction(i));
                 m_mruPlaceholder = menuText(item.text);
                 Action(Cmd::FileMruFirst)->setText(m_mruPlaceholder);
                 continue;
             }
             QAction* a = MakeAction(item.command);
             a->setText(menuText(item.text));
-            if (const QString keys = shortcutText(item.text); !keys.isEmpty() && a->shortcut().isEmpty())
+            if (const QString keys = shortcutText(item.text);
+                !keys.isEmpty() && a->shortcut().isEmpty())
                 a->setShortcut(QKeySequence(keys));
             menu->addAction(a);
         }
@@ -174,7 +185,8 @@ void CMainFrame::ShowMenus(int menuId) {
     if (m_shownMenu == menuId) return;
     m_shownMenu = menuId;
     menuBar()->clear();
-    for (QMenu* m : m_menus[menuId]) menuBar()->addMenu(m);
+    for (QMenu* m : m_menus[menuId])
+        menuBar()->addMenu(m);
 }
 
 bool CMainFrame::OnCreate() {
@@ -188,16 +200,20 @@ bool CMainFrame::OnCreate() {
         ShowMenus(w || !m_area->subWindowList().isEmpty() ? Res::ProjectType : Res::MainFrame);
         // The caption names the active project window.
         const QString app = VorelRes::String(Ids::AppTitle);
-        setWindowTitle(w && !w->windowTitle().isEmpty() ? app + QStringLiteral(" - ") + w->windowTitle() : app);
+        setWindowTitle(w && !w->windowTitle().isEmpty()
+                           ? app + QStringLiteral(" - ") + w->windowTitle()
+                           : app);
         UpdateCommandUI();
     });
 
-    m_standard = MakeToolbar(Res::MainFrame, Res::StandardToolbarWindow, Ids::ToolbarStandard, "Standard",
-                             {Cmd::FileNew, Cmd::FileOpen, Cmd::FileSave, 0, Cmd::EditCut, Cmd::EditCopy, Cmd::EditPaste,
-                              0, Cmd::FilePrint, Cmd::HelpFinder, Cmd::ContextHelp});
+    m_standard =
+        MakeToolbar(Res::MainFrame, Res::StandardToolbarWindow, Ids::ToolbarStandard, "Standard",
+                    {Cmd::FileNew, Cmd::FileOpen, Cmd::FileSave, 0, Cmd::EditCut, Cmd::EditCopy,
+                     Cmd::EditPaste, 0, Cmd::FilePrint, Cmd::HelpFinder, Cmd::ContextHelp});
     m_model = MakeToolbar(Res::ModelToolbar, Res::ModelToolbar, Ids::ToolbarModel, "Model",
-                          {Cmd::BuildFullTree, Cmd::BuildRootNode, 0, Cmd::ExpandTreeOneLevel, Cmd::CollapseTreeOneLevel,
-                           0, Cmd::ExpandSelection, Cmd::CollapseSelection, Cmd::ExpandSelectionOneLevel,
+                          {Cmd::BuildFullTree, Cmd::BuildRootNode, 0, Cmd::ExpandTreeOneLevel,
+                           Cmd::CollapseTreeOneLevel, 0, Cmd::ExpandSelection,
+                           Cmd::CollapseSelection, Cmd::ExpandSelectionOneLevel,
                            Cmd::ExpandSelectionWith, 0, Cmd::TreeBrowser, Cmd::TreeCaption});
     m_mine = MakeToolbar(Res::MineToolbar, Res::MineToolbar, Ids::ToolbarMine, "Mine",
                          {Cmd::DiscoverRules, Cmd::Visualize, Cmd::WhatIf, Cmd::Segment});
@@ -212,7 +228,7 @@ bool CMainFrame::OnCreate() {
         label->setFrameShadow(QFrame::Sunken);
         label->setAlignment(Qt::AlignCenter);
         label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 10);
-        label->setEnabled(false);  // the lock keys' state is not known here
+        label->setEnabled(false); // the lock keys' state is not known here
         bar->addPermanentWidget(label);
         m_indicators.push_back(label);
     }
@@ -223,7 +239,8 @@ bool CMainFrame::OnCreate() {
     });
 
     ApplyToolTips();
-    for (QToolBar* t : {m_standard, m_model, m_mine}) t->setFloatable(true);
+    for (QToolBar* t : {m_standard, m_model, m_mine})
+        t->setFloatable(true);
     UpdateRecentFiles();
     UpdateCommandUI();
     return true;
@@ -246,7 +263,7 @@ bool CMainFrame::OnCmdMsg(int id, CCmdUI* ui) {
 }
 
 bool CMainFrame::RouteCommand(int id) {
-    if (CLongOperation::Running()) return false;  // no re-entry while a long operation pumps events
+    if (CLongOperation::Running()) return false; // no re-entry while a long operation pumps events
     CCmdUI ui(id);
     if (!OnCmdMsg(id, &ui) || !ui.Enabled()) return false;
     return OnCmdMsg(id, nullptr);
@@ -291,7 +308,8 @@ int CMainFrame::ApplyToolTips() {
         const QString t = text.trimmed();
         qsizetype n = 0;
         if (n < t.size() && (t[n] == QLatin1Char('-') || t[n] == QLatin1Char('+'))) ++n;
-        while (n < t.size() && t[n].isDigit()) ++n;
+        while (n < t.size() && t[n].isDigit())
+            ++n;
         setting = t.left(n).toInt();
     }
     m_toolTips = setting != 0;
@@ -320,8 +338,8 @@ void CMainFrame::ShowHelpContents() {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
         return;
     }
-    Prompt::MessageBox(VorelRes::String(Ids::HelpNotFound).replace(QLatin1String("%s"), path), Prompt::OK,
-                       Prompt::Exclamation);
+    Prompt::MessageBox(VorelRes::String(Ids::HelpNotFound).replace(QLatin1String("%s"), path),
+                       Prompt::OK, Prompt::Exclamation);
 }
 
 void CMainFrame::OnHelp() {
@@ -331,7 +349,8 @@ void CMainFrame::OnHelp() {
 
 void CMainFrame::SaveBarState() const {
     QString state = QString::fromLatin1(saveState().toBase64());
-    CProfileSection(QStringLiteral("Settings\\Toolbar2")).WriteValue(QStringLiteral("State"), state);
+    CProfileSection(QStringLiteral("Settings\\Toolbar2"))
+        .WriteValue(QStringLiteral("State"), state);
 }
 
 void CMainFrame::LoadBarState() {
@@ -346,7 +365,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     CMDIChildFrame* child = ActiveChildFrame();
-    CDocument* doc = child && child->GetActiveView() ? child->GetActiveView()->GetDocument() : nullptr;
+    CDocument* doc =
+        child && child->GetActiveView() ? child->GetActiveView()->GetDocument() : nullptr;
     QString last = doc ? doc->GetPathName() : QString();
     CProfileSection(QStringLiteral("Settings")).WriteValue(QStringLiteral("LastFile"), last);
     SaveBarState();

@@ -8,7 +8,7 @@ QString lastComponent(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('\\'));
     return slash < 0 ? path : path.mid(slash + 1);
 }
-}  // namespace
+} // namespace
 
 CProfileSection::CProfileSection(const QString& path, int) : m_section(lastComponent(path)) {}
 
@@ -42,6 +42,7 @@ int CProfileSection::GetEntries(KVStrList* names) const {
     QStringList list;
     GetEntries(&list);
     names->clear();
-    for (const QString& n : list) names->add(n.toLatin1().constData());
+    for (const QString& n : list)
+        names->add(n.toLatin1().constData());
     return 0;
 }

@@ -6,14 +6,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/CMainFrame.h"
 #include "app/CStartupSplash.h"
 #include "app/CVorelApp.h"
-#include "app/CMainFrame.h"
 #include "app/platform/CLongOperation.h"
 #include "app/platform/CommandIds.h"
 #include "app/platform/VorelResources.h"
 
-void PumpMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void PumpMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void COwnerLock::Lock(QWidget* parent) {
     QWidget* owner = parent ? parent->window() : nullptr;
@@ -34,7 +36,8 @@ void COwnerLock::Unlock() {
     m_disabledOwner = false;
 }
 
-CProgressDlg::CProgressDlg(unsigned captionId) : CDialog(0, nullptr), m_captionId(captionId ? captionId : Ids::ProgressCaption) {
+CProgressDlg::CProgressDlg(unsigned captionId)
+    : CDialog(0, nullptr), m_captionId(captionId ? captionId : Ids::ProgressCaption) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 }
 

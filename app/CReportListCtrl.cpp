@@ -14,19 +14,25 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
     ~CReportListModel() override { clearRows(); }
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(titles.size()); }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(rows.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(titles.size());
+    }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || role != Qt::DisplayRole) return {};
         const QStringList* row = rows[size_t(index.row())];
         return index.column() < row->size() ? (*row)[index.column()] : QString();
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
-        if (o == Qt::Horizontal && role == Qt::DisplayRole && section < titles.size()) return titles[section];
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && section < titles.size())
+            return titles[section];
         return {};
     }
     void clearRows() {
-        for (QStringList* r : rows) delete r;
+        for (QStringList* r : rows)
+            delete r;
         rows.clear();
     }
     void reorder(const std::vector<QStringList*>& order) {
@@ -36,7 +42,8 @@ public:
             newPos[size_t(std::find(rows.begin(), rows.end(), order[i]) - rows.begin())] = int(i);
         const QModelIndexList old = persistentIndexList();
         QModelIndexList moved;
-        for (const QModelIndex& i : old) moved << index(newPos[size_t(i.row())], i.column());
+        for (const QModelIndex& i : old)
+            moved << index(newPos[size_t(i.row())], i.column());
         rows = order;
         changePersistentIndexList(old, moved);
         emit layoutChanged();
@@ -50,28 +57,32 @@ public:
     using QAbstractTableModel::endResetModel;
 
     QStringList titles;
-    std::vector<QStringList*> rows;  // owned, in display order
+    std::vector<QStringList*> rows; // owned, in display order
 };
 
 namespace {
 class CellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const bool selected = option.state & QStyle::State_Selected;
         const QPalette& pal = option.palette;
         p->save();
         p->setClipRect(option.rect);
         p->fillRect(option.rect, selected ? pal.highlight() : pal.base());
         p->setPen(selected ? pal.highlightedText().color() : pal.text().color());
-        const QString text = CReportListCtrl::ShortenText(option.fontMetrics, index.data().toString(), option.rect.width());
-        p->drawText(option.rect.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        const QString text = CReportListCtrl::ShortenText(
+            option.fontMetrics, index.data().toString(), option.rect.width());
+        p->drawText(option.rect.adjusted(2, 1, 0, 0),
+                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
         p->restore();
     }
 };
-}  // namespace
+} // namespace
 
-CReportListCtrl::CReportListCtrl(QWidget* parent) : QTreeView(parent), m_model(new CReportListModel(this)) {
+CReportListCtrl::CReportListCtrl(QWidget* parent)
+    : QTreeView(parent), m_model(new CReportListModel(this)) {
     setModel(m_model);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
@@ -95,7 +106,8 @@ QString CReportListCtrl::ShortenText(const QFontMetrics& metrics, const QString&
     const unsigned dotsWidth = unsigned(metrics.horizontalAdvance(dots));
     if (dotsWidth > available) return text;
     for (qsizetype n = text.size() - 1; n >= 0; --n)
-        if (unsigned(metrics.horizontalAdvance(text.left(n))) + dotsWidth <= available) return text.left(n) + dots;
+        if (unsigned(metrics.horizontalAdvance(text.left(n))) + dotsWidth <= available)
+            return text.left(n) + dots;
     return dots;
 }
 
@@ -103,7 +115,8 @@ int CReportListCtrl::SetColumns(const KVStrList* titles, const int* widths) {
     DeleteAllRows();
     m_model->beginResetModel();
     m_model->titles.clear();
-    for (int32_t i = 0; i < titles->getCount(); ++i) m_model->titles << QString::fromLatin1((*titles)[i]);
+    for (int32_t i = 0; i < titles->getCount(); ++i)
+        m_model->titles << QString::fromLatin1((*titles)[i]);
     m_model->endResetModel();
     m_columns = int(m_model->titles.size());
     m_widths.clear();
@@ -119,7 +132,8 @@ int CReportListCtrl::AddRow(QStringList* row, int position) {
     if (!row) return -1;
     const int count = int(m_model->rows.size());
     if (position < 0 || position > count) position = count;
-    while (row->size() < m_columns) row->append(QString());
+    while (row->size() < m_columns)
+        row->append(QString());
     m_model->beginInsertRows({}, position, position);
     m_model->rows.insert(m_model->rows.begin() + position, row);
     m_model->endInsertRows();
@@ -138,7 +152,8 @@ void CReportListCtrl::SetCellText(int row, int column, const QString& text) {
 }
 
 void CReportListCtrl::SetRowTexts(int row, const KVStrList* texts) {
-    for (int c = 0; c < m_columns && c < texts->getCount(); ++c) SetCellText(row, c, QString::fromLatin1((*texts)[c]));
+    for (int c = 0; c < m_columns && c < texts->getCount(); ++c)
+        SetCellText(row, c, QString::fromLatin1((*texts)[c]));
 }
 
 void CReportListCtrl::DeleteRow(int row) {
@@ -164,8 +179,10 @@ int CReportListCtrl::FindRow(const QString& text) const {
 int CReportListCtrl::GetSelectedRows(T_KVList<int32_t>* rows) const {
     rows->clear();
     QModelIndexList selected = selectionModel()->selectedRows();
-    std::sort(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    for (const QModelIndex& i : selected) rows->push(i.row());
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& i : selected)
+        rows->push(i.row());
     return rows->getCount();
 }
 
@@ -175,11 +192,14 @@ int CReportListCtrl::GetSingleSelection(const T_KVList<int32_t>& selection) cons
     return GetSelectedRows(&now) > 0 ? now[0] : -1;
 }
 
-int CReportListCtrl::GetItemCount() const { return int(m_model->rows.size()); }
+int CReportListCtrl::GetItemCount() const {
+    return int(m_model->rows.size());
+}
 
 int CReportListCtrl::StoreColumnWidths(bool redraw) {
     m_widths.clear();
-    for (int i = 0; i < m_columns; ++i) m_widths.push(header()->sectionSize(i));
+    for (int i = 0; i < m_columns; ++i)
+        m_widths.push(header()->sectionSize(i));
     if (redraw) viewport()->repaint();
     return 0;
 }
@@ -199,5 +219,7 @@ void CReportListCtrl::OnColumnClick(int column) {
 
 void CReportListCtrl::SetHeaderSorting(bool on) {
     disconnect(m_headerSort);
-    if (on) m_headerSort = connect(header(), &QHeaderView::sectionClicked, this, &CReportListCtrl::OnColumnClick);
+    if (on)
+        m_headerSort =
+            connect(header(), &QHeaderView::sectionClicked, this, &CReportListCtrl::OnColumnClick);
 }

@@ -15,7 +15,7 @@
 namespace {
 CStartupSplash* gSplash = nullptr;
 bool gSplashShown = false;
-}  // namespace
+} // namespace
 
 CStartupSplash::CStartupSplash(QWidget* owner, int bitmapId, const QPixmap& picture)
     : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
@@ -25,9 +25,9 @@ CStartupSplash::CStartupSplash(QWidget* owner, int bitmapId, const QPixmap& pict
     setCursor(Qt::ArrowCursor);
     setFixedSize(m_bitmap.size());
     // Centred over the owner, or over the screen while the owner is not visible.
-    QRect area = owner && owner->isVisible() ? owner->frameGeometry()
-                 : QGuiApplication::primaryScreen()    ? QGuiApplication::primaryScreen()->geometry()
-                                                       : QRect(0, 0, 800, 600);
+    QRect area = owner && owner->isVisible()        ? owner->frameGeometry()
+                 : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+                                                    : QRect(0, 0, 800, 600);
     move(area.center() - rect().center());
     m_timer = startTimer(2000);
 }
@@ -36,8 +36,12 @@ CStartupSplash::~CStartupSplash() {
     if (gSplash == this) gSplash = nullptr;
 }
 
-CStartupSplash* CStartupSplash::Current() { return gSplash; }
-bool CStartupSplash::Shown() { return gSplashShown; }
+CStartupSplash* CStartupSplash::Current() {
+    return gSplash;
+}
+bool CStartupSplash::Shown() {
+    return gSplashShown;
+}
 
 void CStartupSplash::ShowSplash(QWidget* mainFrame) {
     if (!gShowSplash || gSplash) return;
@@ -65,15 +69,15 @@ void CStartupSplash::HideSplash() {
 bool CStartupSplash::PreTranslateAppMessage(QObject*, QEvent* event) {
     if (!gSplash) return false;
     switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::ShortcutOverride:
-        case QEvent::MouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            HideSplash();
-            return true;
-        default:
-            return false;
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        HideSplash();
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -96,7 +100,8 @@ void CStartupSplash::paintEvent(QPaintEvent*) {
     product.setItalic(true);
     p.setFont(product);
     // Positions are the tops of the text lines.
-    p.drawText(QRect(114, 159, width() - 114, 40), Qt::AlignLeft | Qt::AlignTop, longName + QLatin1Char(' ') + version);
+    p.drawText(QRect(114, 159, width() - 114, 40), Qt::AlignLeft | Qt::AlignTop,
+               longName + QLatin1Char(' ') + version);
     const QStringList notices = VorelRes::String(Ids::SplashNotices).split(QLatin1Char('|'));
     QFont small(QStringLiteral("Arial"));
     bool ok = false;
@@ -106,5 +111,6 @@ void CStartupSplash::paintEvent(QPaintEvent*) {
     const int order[3] = {2, 3, 1};
     const int tops[3] = {238, 250, 264};
     for (int i = 0; i < 3; ++i)
-        p.drawText(QRect(114, tops[i], width() - 114, 14), Qt::AlignLeft | Qt::AlignTop, notices.value(order[i]));
+        p.drawText(QRect(114, tops[i], width() - 114, 14), Qt::AlignLeft | Qt::AlignTop,
+                   notices.value(order[i]));
 }

@@ -61,7 +61,9 @@ void CStyledStatic::Paint(QWidget* control) {
     }
     const QColor navy(0, 0, 128);
     QRect area = control->rect();
-    const QFont* font = m_kind == 0 ? CWizardPage::BulletFont() : m_kind == 1 ? CWizardPage::TitleFont() : CWizardPage::TextFont();
+    const QFont* font = m_kind == 0   ? CWizardPage::BulletFont()
+                        : m_kind == 1 ? CWizardPage::TitleFont()
+                                      : CWizardPage::TextFont();
     if (font) p.setFont(*font);
     if (m_kind == 0) {
         p.setPen(navy);

@@ -26,6 +26,6 @@ protected:
 private:
     void Paint(QWidget* control);
     int m_kind;
-    QImage* m_bitmap = nullptr;  // kind 3 only
+    QImage* m_bitmap = nullptr; // kind 3 only
     QWidget* m_control = nullptr;
 };

@@ -7,9 +7,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "app/CVorelApp.h"
 #include "app/platform/CommandIds.h"
 #include "app/platform/VorelResources.h"
-#include "app/CVorelApp.h"
 
 namespace {
 constexpr int kTemplate = 249;
@@ -31,9 +31,11 @@ CToolbarsDialog::CToolbarsDialog(QWidget* parent) : CPictureDialog(kTemplate, pa
     SetControlId(m_toolTipsBox, 1021);
     grid->addWidget(m_toolTipsBox, 2, 1);
     auto* buttons = new QDialogButtonBox(this);
-    auto* ok = buttons->addButton(VorelRes::DialogText(kTemplate, 1, "OK"), QDialogButtonBox::AcceptRole);
+    auto* ok =
+        buttons->addButton(VorelRes::DialogText(kTemplate, 1, "OK"), QDialogButtonBox::AcceptRole);
     buttons->addButton(VorelRes::DialogText(kTemplate, 2, "Cancel"), QDialogButtonBox::RejectRole);
-    auto* help = buttons->addButton(VorelRes::DialogText(kTemplate, Cmd::Help, "&Help"), QDialogButtonBox::HelpRole);
+    auto* help = buttons->addButton(VorelRes::DialogText(kTemplate, Cmd::Help, "&Help"),
+                                    QDialogButtonBox::HelpRole);
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &CToolbarsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CToolbarsDialog::reject);
@@ -63,7 +65,9 @@ void CToolbarsDialog::DoDataExchange(CDataExchange* dx) {
 }
 
 void CToolbarsDialog::OnOK() {
-    auto checked = [this](int row) { return m_list->item(row)->checkState() == Qt::Checked ? 1 : 0; };
+    auto checked = [this](int row) {
+        return m_list->item(row)->checkState() == Qt::Checked ? 1 : 0;
+    };
     m_standardShown = checked(0);
     m_modelShown = checked(1);
     m_mineShown = checked(2);

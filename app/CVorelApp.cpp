@@ -55,13 +55,15 @@ QString withSlash(QString folder) {
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     return folder;
 }
-}  // namespace
+} // namespace
 
-static void initResources() { Q_INIT_RESOURCE(vorel); }
+static void initResources() {
+    Q_INIT_RESOURCE(vorel);
+}
 
 CVorelApp::CVorelApp() {
     gApp = this;
-    initResources();  // the resources live in a static library
+    initResources(); // the resources live in a static library
     RegisterShellResources();
     VorelRes::InstallLibraryHook();
     CHourglass::setHooks([](void*) { QApplication::setOverrideCursor(Qt::WaitCursor); },
@@ -96,7 +98,9 @@ CVorelApp::~CVorelApp() {
     if (gApp == this) gApp = nullptr;
 }
 
-CVorelApp* CVorelApp::Instance() { return gApp; }
+CVorelApp* CVorelApp::Instance() {
+    return gApp;
+}
 
 bool CVorelApp::IsValidLanguageCode(const QString& code) {
     if (code.size() < 2 || code.size() > 3) return false;
@@ -105,13 +109,16 @@ bool CVorelApp::IsValidLanguageCode(const QString& code) {
     return true;
 }
 
-QString CVorelApp::GetLanguage() { return profileValue("Orevane", "Language").toUpper(); }
+QString CVorelApp::GetLanguage() {
+    return profileValue("Orevane", "Language").toUpper();
+}
 
 QString CVorelApp::GetLanguageLibraryPath(const QString& code) {
     if (code == QLatin1String("EN") || !IsValidLanguageCode(code)) return QString();
     const QString folder = profileValue("Orevane", "LangPath");
     // Only the configured folder: never the loader's own search path or the working folder.
-    if (folder.isEmpty() || !QDir::isAbsolutePath(QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/'))))
+    if (folder.isEmpty() ||
+        !QDir::isAbsolutePath(QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/'))))
         return QString();
     return withSlash(folder) + QStringLiteral("DOVRIN") + code + QStringLiteral(".so");
 }
@@ -164,7 +171,7 @@ bool CVorelApp::LoadLanguageLibrary(const QString& path, const QString& code) {
     // The data library's message tables and the engine's texts come from the same module.
     if (void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD)) {
         INDSetMessagesDLL(handle, code.toLatin1().constData());
-        dlclose(handle);  // the QLibrary keeps its own reference
+        dlclose(handle); // the QLibrary keeps its own reference
     }
     RunLanguageBinders(*lib, code);
     return true;
@@ -175,12 +182,15 @@ QPrinter* CVorelApp::Printer() {
     return m_printer.get();
 }
 
-void CVorelApp::RegisterDocumentType(std::function<CDocument*()> document, std::function<CView*(CDocument*)> view,
+void CVorelApp::RegisterDocumentType(std::function<CDocument*()> document,
+                                     std::function<CView*(CDocument*)> view,
                                      std::function<CMDIChildFrame*(CDocument*, CView*)> frame) {
     documentType() = DocumentType{std::move(document), std::move(view), std::move(frame)};
 }
 
-bool CVorelApp::RouteCommand(int id) { return m_pMainWnd ? m_pMainWnd->RouteCommand(id) : false; }
+bool CVorelApp::RouteCommand(int id) {
+    return m_pMainWnd ? m_pMainWnd->RouteCommand(id) : false;
+}
 
 bool CVorelApp::InitInstance(const QStringList& arguments) {
     // Language: the library's texts stand in for the built-in ones when it loads.
@@ -197,8 +207,8 @@ bool CVorelApp::InitInstance(const QStringList& arguments) {
     m_recent.ReadList();
 
     // Without a registered project document, projects cannot be made (the template says so).
-    m_template = std::make_unique<CDocTemplate>(Res::ProjectType, documentType().document, documentType().view,
-                                                documentType().frame);
+    m_template = std::make_unique<CDocTemplate>(Res::ProjectType, documentType().document,
+                                                documentType().view, documentType().frame);
 
     auto* frame = new CMainFrame;
     if (!frame->OnCreate()) {
@@ -238,7 +248,9 @@ bool CVorelApp::InitInstance(const QStringList& arguments) {
     return true;
 }
 
-bool CVorelApp::eventFilter(QObject* target, QEvent* event) { return PreTranslateMessage(target, event); }
+bool CVorelApp::eventFilter(QObject* target, QEvent* event) {
+    return PreTranslateMessage(target, event);
+}
 
 bool CVorelApp::PreTranslateMessage(QObject* target, QEvent* event) {
     return CStartupSplash::PreTranslateAppMessage(target, event);
@@ -263,9 +275,12 @@ CVorelApp::OpenRoute CVorelApp::RouteFor(const QString& path, QString* projectPa
     const QString name = normal.section(QLatin1Char('/'), -1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot < 0 ? QString() : name.mid(dot + 1);
-    auto is = [&ext](const char* e) { return ext.compare(QLatin1String(e), Qt::CaseInsensitive) == 0; };
+    auto is = [&ext](const char* e) {
+        return ext.compare(QLatin1String(e), Qt::CaseInsensitive) == 0;
+    };
     if (is("vrd")) {
-        if (projectPath) *projectPath = normal.left(normal.size() - ext.size()) + QStringLiteral("vrp");
+        if (projectPath)
+            *projectPath = normal.left(normal.size() - ext.size()) + QStringLiteral("vrp");
         return OpenRoute::DataFile;
     }
     if (is("txt") || is("csv") || is("asc")) return OpenRoute::TextFile;
@@ -276,40 +291,41 @@ CDocument* CVorelApp::OpenDocumentFile(const QString& path) {
     if (!m_template) return nullptr;
     QString project;
     switch (RouteFor(path, &project)) {
-        case OpenRoute::DataFile:
-            gSwitchDS = 0;
-            return m_template->OpenDocumentFile(project);
-        case OpenRoute::TextFile: {
-            CStartupSplash::HideSplash();
-            if (!m_template->HasDocumentClass()) {
-                Prompt::MessageBoxId(Ids::NoProjectDocument);
-                return nullptr;
-            }
-            CDocument* doc = m_template->CreateNewDocument();
-            CMDIChildFrame* frame = nullptr;
-            if (doc) {
-                const bool autoDelete = doc->m_bAutoDelete;
-                doc->m_bAutoDelete = false;
-                frame = m_template->CreateNewFrame(doc);
-                doc->m_bAutoDelete = autoDelete;
-            }
-            if (!doc || !frame) {
-                Prompt::MessageBoxId(Ids::FailedEmptyDocument);
-                delete doc;
-                return nullptr;
-            }
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            const bool ok = doc->OnOpenDocument(path);
-            QApplication::restoreOverrideCursor();
-            gSwitchDS = 0;
-            if (!ok) {
-                doc->OnCloseDocument();
-                return nullptr;
-            }
-            m_template->InitialUpdateFrame(frame, doc, true);
-            return doc;
+    case OpenRoute::DataFile:
+        gSwitchDS = 0;
+        return m_template->OpenDocumentFile(project);
+    case OpenRoute::TextFile: {
+        CStartupSplash::HideSplash();
+        if (!m_template->HasDocumentClass()) {
+            Prompt::MessageBoxId(Ids::NoProjectDocument);
+            return nullptr;
         }
-        case OpenRoute::Standard: break;
+        CDocument* doc = m_template->CreateNewDocument();
+        CMDIChildFrame* frame = nullptr;
+        if (doc) {
+            const bool autoDelete = doc->m_bAutoDelete;
+            doc->m_bAutoDelete = false;
+            frame = m_template->CreateNewFrame(doc);
+            doc->m_bAutoDelete = autoDelete;
+        }
+        if (!doc || !frame) {
+            Prompt::MessageBoxId(Ids::FailedEmptyDocument);
+            delete doc;
+            return nullptr;
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool ok = doc->OnOpenDocument(path);
+        QApplication::restoreOverrideCursor();
+        gSwitchDS = 0;
+        if (!ok) {
+            doc->OnCloseDocument();
+            return nullptr;
+        }
+        m_template->InitialUpdateFrame(frame, doc, true);
+        return doc;
+    }
+    case OpenRoute::Standard:
+        break;
     }
     gSwitchDS = 0;
     return m_template->OpenDocumentFile(path);
@@ -325,7 +341,8 @@ void CVorelApp::OnFileNew() {
 
 void CVorelApp::OnFileOpen() {
     if (!m_template) return;
-    const QString filter = m_template->GetDocString(3) + QStringLiteral(";;") + VorelRes::String(Ids::AllFilesFilter);
+    const QString filter =
+        m_template->GetDocString(3) + QStringLiteral(";;") + VorelRes::String(Ids::AllFilesFilter);
     const QString path = Prompt::GetOpenFileName(QStringLiteral("Open"), filter);
     if (!path.isEmpty()) OpenDocumentFile(path);
 }

@@ -42,13 +42,15 @@ public:
 
     static QString GetLanguage();
     static bool IsValidLanguageCode(const QString& code);
-    // Empty for "EN" and for any code that is not 2 or 3 letters A-Z or whose folder is not absolute.
+    // Empty for "EN" and for any code that is not 2 or 3 letters A-Z or whose folder is not
+    // absolute.
     static QString GetLanguageLibraryPath(const QString& code);
     static QString GetHelpFilePath(const QString& code);
     int GetLanguages(KVStrList* names, KVStrList* codes) const;
     int GetLanguageCode(const QString& name, QString* code) const;
     int GetLanguageName(QString* name) const;
-    // Loads a language library and takes its texts and message tables; false when it cannot be loaded.
+    // Loads a language library and takes its texts and message tables; false when it cannot be
+    // loaded.
     bool LoadLanguageLibrary(const QString& path, const QString& code);
     bool LanguageLoaded() const { return m_language != nullptr; }
 
@@ -58,7 +60,8 @@ public:
     const QString& HelpFilePath() const { return m_helpPath; }
     QPrinter* Printer();
     // The project document's classes; start-up gives them to the document template.
-    static void RegisterDocumentType(std::function<CDocument*()> document, std::function<CView*(CDocument*)> view,
+    static void RegisterDocumentType(std::function<CDocument*()> document,
+                                     std::function<CView*(CDocument*)> view,
                                      std::function<CMDIChildFrame*(CDocument*, CView*)> frame = {});
     // Runs a command through the main frame's routing.
     bool RouteCommand(int id);
@@ -78,7 +81,7 @@ private:
     QString m_helpPath;
     std::unique_ptr<CDocTemplate> m_template;
     CRecentFileList m_recent{4};
-    QLibrary* m_language = nullptr;  // never unloaded
+    QLibrary* m_language = nullptr; // never unloaded
     std::unique_ptr<QPrinter> m_printer;
     bool m_inIdle = false;
 };

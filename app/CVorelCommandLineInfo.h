@@ -7,7 +7,7 @@
 class CVorelCommandLineInfo {
 public:
     void ParseParam(const QString& param, bool isSwitch, bool isLast);
-    void ParseCommandLine(const QStringList& arguments);  // without the program name
+    void ParseCommandLine(const QStringList& arguments); // without the program name
 
     QString m_strFileName;
     bool m_bShowSplash = true;

@@ -15,7 +15,8 @@ int CWindowPlacementRecord::Parse(const QString& text, int screenWidth, int scre
         v[i] = parts[i].toLongLong(&ok);
         if (!ok) return 1;
         // The first two are unsigned, the rest signed 32-bit values.
-        if (i < 2 ? (v[i] < 0 || v[i] > 0xFFFFFFFFll) : (v[i] < INT32_MIN || v[i] > INT32_MAX)) return 1;
+        if (i < 2 ? (v[i] < 0 || v[i] > 0xFFFFFFFFll) : (v[i] < INT32_MIN || v[i] > INT32_MAX))
+            return 1;
     }
     if (v[6] < 0 || v[6] >= screenWidth || v[7] < 0 || v[7] >= screenHeight) return 1;
     length = 44;
@@ -43,7 +44,16 @@ int CWindowPlacementRecord::Read(const QString& entry) {
 
 QString CWindowPlacementRecord::Format() const {
     return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
-        .arg(flags).arg(showCmd).arg(minX).arg(minY).arg(maxX).arg(maxY).arg(left).arg(top).arg(right).arg(bottom);
+        .arg(flags)
+        .arg(showCmd)
+        .arg(minX)
+        .arg(minY)
+        .arg(maxX)
+        .arg(maxY)
+        .arg(left)
+        .arg(top)
+        .arg(right)
+        .arg(bottom);
 }
 
 void CWindowPlacementRecord::Write(const QString& entry) const {
@@ -52,7 +62,8 @@ void CWindowPlacementRecord::Write(const QString& entry) const {
 }
 
 void CWindowPlacementRecord::Take(const QWidget* window) {
-    const QRect r = window->isMaximized() || window->isMinimized() ? window->normalGeometry() : window->geometry();
+    const QRect r = window->isMaximized() || window->isMinimized() ? window->normalGeometry()
+                                                                   : window->geometry();
     showCmd = window->isMaximized() ? 3 : window->isMinimized() ? 2 : 1;
     left = r.left();
     top = r.top();

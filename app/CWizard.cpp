@@ -5,4 +5,5 @@
 CWizard::CWizard(unsigned captionId, QWidget* parent, int firstPage)
     : CPropertySheet(VorelRes::String(captionId), parent, firstPage) {}
 
-CWizard::CWizard(const QString& caption, QWidget* parent, int firstPage) : CPropertySheet(caption, parent, firstPage) {}
+CWizard::CWizard(const QString& caption, QWidget* parent, int firstPage)
+    : CPropertySheet(caption, parent, firstPage) {}

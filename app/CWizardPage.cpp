@@ -24,9 +24,10 @@ bool isBitmapStatic(const QWidget* w) {
     auto* label = qobject_cast<const QLabel*>(w);
     return label && !label->pixmap().isNull();
 }
-}  // namespace
+} // namespace
 
-CWizardPage::CWizardPage(int templateId, int, QWidget* parent) : CKVPropertyPage(templateId, parent) {
+CWizardPage::CWizardPage(int templateId, int, QWidget* parent)
+    : CKVPropertyPage(templateId, parent) {
     if (gPagesAlive++ == 0) {
         gTitleFont = makeFont(21, false);
         gBulletFont = makeFont(12, true);
@@ -44,10 +45,18 @@ CWizardPage::~CWizardPage() {
     }
 }
 
-const QFont* CWizardPage::TitleFont() { return gTitleFont; }
-const QFont* CWizardPage::BulletFont() { return gBulletFont; }
-const QFont* CWizardPage::TextFont() { return gTextFont; }
-int CWizardPage::PagesAlive() { return gPagesAlive; }
+const QFont* CWizardPage::TitleFont() {
+    return gTitleFont;
+}
+const QFont* CWizardPage::BulletFont() {
+    return gBulletFont;
+}
+const QFont* CWizardPage::TextFont() {
+    return gTextFont;
+}
+int CWizardPage::PagesAlive() {
+    return gPagesAlive;
+}
 
 bool CWizardPage::OnInitDialog() {
     CKVPropertyPage::OnInitDialog();

@@ -22,7 +22,7 @@ KVStrList& counterTexts() {
     }
     return texts;
 }
-}  // namespace
+} // namespace
 
 CWorkInProgressDlg::CWorkInProgressDlg(unsigned captionId)
     : CDialog(kTemplate, nullptr), m_captionId(captionId ? captionId : Ids::WorkCaption) {
@@ -33,7 +33,10 @@ CWorkInProgressDlg::CWorkInProgressDlg(unsigned captionId)
     m_counter = new QLabel(this);
     SetControlId(m_counter, 1081);
     m_counter->setAlignment(Qt::AlignCenter);
-    auto* fixed = new QLabel(VorelRes::DialogText(kTemplate, -1, "Press 'Stop Now' to display the tree developed so far:"), this);
+    auto* fixed =
+        new QLabel(VorelRes::DialogText(kTemplate, -1,
+                                        "Press 'Stop Now' to display the tree developed so far:"),
+                   this);
     fixed->setAlignment(Qt::AlignCenter);
     m_stopButton = new QPushButton(VorelRes::DialogText(kTemplate, 1082, "Stop Now"), this);
     SetControlId(m_stopButton, 1082);

@@ -19,7 +19,7 @@
 void LoadPopupMenu(QMenu& popup, int menuId) {
     popup.clear();
     for (const VorelRes::MenuEntry& e : VorelRes::Menu(menuId)) {
-        if (e.popup) continue;  // context menus are flat
+        if (e.popup) continue; // context menus are flat
         if (e.separator || e.command == 0) {
             popup.addSeparator();
             continue;
@@ -31,7 +31,7 @@ void LoadPopupMenu(QMenu& popup, int menuId) {
             if (CVorelApp* app = CVorelApp::Instance()) app->RouteCommand(id);
         });
     }
-    if (popup.property("vorelPopupRouted").toBool()) return;  // reloading keeps the one update rule
+    if (popup.property("vorelPopupRouted").toBool()) return; // reloading keeps the one update rule
     popup.setProperty("vorelPopupRouted", true);
     QObject::connect(&popup, &QMenu::aboutToShow, &popup, [&popup] {
         CVorelApp* app = CVorelApp::Instance();
@@ -46,12 +46,14 @@ void LoadPopupMenu(QMenu& popup, int menuId) {
 
 void FillComboBox(QComboBox* box, const KVStrList& strings) {
     box->clear();
-    for (int32_t i = 0; i < strings.getCount(); ++i) box->addItem(QString::fromLatin1(strings[i]));
+    for (int32_t i = 0; i < strings.getCount(); ++i)
+        box->addItem(QString::fromLatin1(strings[i]));
 }
 
 void FillListBox(QListWidget* box, const KVStrList& strings) {
     box->clear();
-    for (int32_t i = 0; i < strings.getCount(); ++i) box->addItem(QString::fromLatin1(strings[i]));
+    for (int32_t i = 0; i < strings.getCount(); ++i)
+        box->addItem(QString::fromLatin1(strings[i]));
 }
 
 void DDX_ComboText(CDataExchange* dx, QComboBox* box, QString& text) {
@@ -77,7 +79,7 @@ void DDX_ComboText(CDataExchange* dx, int controlId, QString& text) {
 
 void DDV_MinMaxDate(CDataExchange* dx, double& value, double min, double max) {
     if (!dx->m_bSaveAndValidate) return;
-    if (value >= min && value <= max) return;  // a NaN fails both
+    if (value >= min && value <= max) return; // a NaN fails both
     std::ostringstream lo, hi;
     KVFormatOLEDate(lo, min);
     KVFormatOLEDate(hi, max);

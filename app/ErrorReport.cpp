@@ -9,7 +9,9 @@ int ReportErrorList(KVError* errors) {
     KVStrList& messages = errors->getMessages();
     const int first = errors->getFatal();
     if (first != 0) {
-        const QString text = first >= 1 && first <= messages.getCount() ? QString::fromLatin1(messages[first - 1]) : QString();
+        const QString text = first >= 1 && first <= messages.getCount()
+                                 ? QString::fromLatin1(messages[first - 1])
+                                 : QString();
         Prompt::MessageBox(text);
         errors->clear();
         errors->setFatal(0);
@@ -30,7 +32,8 @@ int ReportErrorList(KVError* errors) {
 
 void ReportException(const std::exception& e) {
     const char* what = e.what();
-    Prompt::MessageBox(QString::fromLatin1(what ? what : "").left(255), Prompt::OK, Prompt::Exclamation);
+    Prompt::MessageBox(QString::fromLatin1(what ? what : "").left(255), Prompt::OK,
+                       Prompt::Exclamation);
 }
 
 bool RunProtected(const std::function<void()>& operation, bool catchAll) {

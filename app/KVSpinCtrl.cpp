@@ -14,14 +14,15 @@ namespace {
 // Reads a leading decimal number as the C library does, whatever the locale; 0 when there is none.
 double leadingNumber(const std::string& text, bool* empty) {
     size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
     *empty = i == text.size();
     if (i < text.size() && text[i] == '+') ++i;
     double v = 0;
     const auto r = std::from_chars(text.data() + i, text.data() + text.size(), v);
     return r.ec == std::errc() ? v : 0.0;
 }
-}  // namespace
+} // namespace
 
 KVSpinCtrl::KVSpinCtrl(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
@@ -62,7 +63,7 @@ void KVSpinCtrl::OnThumbPosition(int, int position) {
     const double delta = position == 0 ? m_step : -m_step;
     bool empty = false;
     double value = leadingNumber(m_buddy->text().toStdString(), &empty);
-    if (empty) value = m_min;  // nothing to step from: start at the minimum
+    if (empty) value = m_min; // nothing to step from: start at the minimum
     if (value == m_max && delta == m_step) return;
     if (!(value == m_min && delta == -m_step)) value += delta;
     if (value < m_min) value = m_min;

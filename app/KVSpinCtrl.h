@@ -13,7 +13,8 @@ public:
     void SetRange(double minimum, double maximum, double step);
     void SetBuddy(QLineEdit* buddy) { m_buddy = buddy; }
     QLineEdit* GetBuddy() const { return m_buddy; }
-    // Position 0 steps up, any other down; the dialog bases call it for thumb-position notifications.
+    // Position 0 steps up, any other down; the dialog bases call it for thumb-position
+    // notifications.
     void OnThumbPosition(int code, int position);
     int Position() const { return m_position; }
 

@@ -15,6 +15,7 @@ KVSysPrintDialog::KVSysPrintDialog(bool printSetupOnly, int, QWidget* parent, QP
 }
 
 int KVSysPrintDialog::Run() {
-    const int answer = Prompt::PrintDialog(windowTitle(), [this] { return exec() == Accepted ? 1 : 2; });
+    const int answer =
+        Prompt::PrintDialog(windowTitle(), [this] { return exec() == Accepted ? 1 : 2; });
     return answer == Prompt::IdOK ? 1 : 2;
 }

@@ -8,7 +8,8 @@
 COleFontDesc MakeOleFontDesc(const KVLogFont& font) {
     COleFontDesc d;
     d.faceName = QString::fromLatin1(font.lfFaceName, qsizetype(font.faceNameLength()));
-    d.size = font.lfHeight / -10;  // C++ division truncates toward zero, as the record's users expect
+    d.size =
+        font.lfHeight / -10; // C++ division truncates toward zero, as the record's users expect
     d.weight = font.lfWeight;
     d.charSet = font.lfCharSet;
     d.italic = font.lfItalic != 0;

@@ -7,7 +7,7 @@ class QFont;
 // The font description a data grid is given, made from a platform font record.
 struct COleFontDesc {
     QString faceName;
-    int size = 0;  // points: the record's height divided by -10, toward zero
+    int size = 0; // points: the record's height divided by -10, toward zero
     int weight = 0;
     int charSet = 0;
     bool italic = false;

@@ -16,7 +16,8 @@ QImage LoadBitmapResource(int id) {
 QPixmap ImageFromStrip(int bitmapId, int width, int index, QRgb mask) {
     QImage strip = LoadBitmapResource(bitmapId);
     if (strip.isNull() || width <= 0 || (index + 1) * width > strip.width()) return QPixmap();
-    QImage image = strip.copy(index * width, 0, width, strip.height()).convertToFormat(QImage::Format_ARGB32);
+    QImage image =
+        strip.copy(index * width, 0, width, strip.height()).convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x)

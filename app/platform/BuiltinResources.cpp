@@ -5,24 +5,34 @@
 #include "app/platform/VorelResources.h"
 
 namespace {
-#define STR(id, text) {kResString, 0, int32_t(id), text}
-#define DLG(tpl, ctl, text) {kResDialogText, tpl, ctl, text}
-#define POPUP(menu, text) {kResMenuPopup, menu, 0, text}
-#define ITEM(menu, cmd, text) {kResMenuItem, menu, cmd, text}
-#define SEP(menu) {kResMenuItem, menu, 0, nullptr}
+#define STR(id, text)                                                                              \
+    { kResString, 0, int32_t(id), text }
+#define DLG(tpl, ctl, text)                                                                        \
+    { kResDialogText, tpl, ctl, text }
+#define POPUP(menu, text)                                                                          \
+    { kResMenuPopup, menu, 0, text }
+#define ITEM(menu, cmd, text)                                                                      \
+    { kResMenuItem, menu, cmd, text }
+#define SEP(menu)                                                                                  \
+    { kResMenuItem, menu, 0, nullptr }
 
 const VorelResource kShellTexts[] = {
-    STR(Ids::OleInitFailed, "OLE Initialization failed. Check that OLE Libraries are the right versions."),
+    STR(Ids::OleInitFailed,
+        "OLE Initialization failed. Check that OLE Libraries are the right versions."),
     STR(Ids::ProgressCaption, "Progress"),
     STR(Ids::WorkCaption, " "),
     STR(Ids::LoadingCaption, "Loading"),
-    STR(Res::ProjectType, "\nOrevane\nOrevane\nOrevane Files (*.vrp)\n.VRP\nOrevane.Document\nOrevane Project"),
+    STR(Res::ProjectType,
+        "\nOrevane\nOrevane\nOrevane Files (*.vrp)\n.VRP\nOrevane.Document\nOrevane Project"),
     STR(Ids::DateRange, "Please enter a date between %1 and %2."),
     STR(Ids::UnknownError, "Unknown error."),
     STR(Ids::NodeCounter, "1 node created,%ld nodes created"),
-    STR(Ids::AboutVersion, "Version %s\nCopyright (c) the Orevane developers.\nAll rights reserved."),
-    STR(Ids::SplashNotices, "7|All rights reserved.|Orevane data-mining workbench.|Copyright (c) the Orevane developers."),
-    STR(Ids::AboutTexts, "No version information available.|||\n\nOptimized for Pentium or better."),
+    STR(Ids::AboutVersion,
+        "Version %s\nCopyright (c) the Orevane developers.\nAll rights reserved."),
+    STR(Ids::SplashNotices, "7|All rights reserved.|Orevane data-mining workbench.|Copyright (c) "
+                            "the Orevane developers."),
+    STR(Ids::AboutTexts,
+        "No version information available.|||\n\nOptimized for Pentium or better."),
     STR(Ids::ToolbarNames, "Standard,Model,Mine"),
     STR(Ids::ToolbarStandard, "Standard"),
     STR(Ids::ToolbarMine, "Mine"),
@@ -30,7 +40,8 @@ const VorelResource kShellTexts[] = {
     STR(Ids::AppTitle, "Orevane"),
     STR(Ids::Ready, "Ready"),
     STR(Ids::FailedEmptyDocument, "Failed to create empty document."),
-    STR(Ids::NoProjectDocument, "Projects cannot be created or opened yet: this build of Orevane has no project document."),
+    STR(Ids::NoProjectDocument,
+        "Projects cannot be created or opened yet: this build of Orevane has no project document."),
     STR(Ids::HelpNotFound, "The help file %s could not be found."),
     STR(Ids::OperationRunning, "An operation is in progress."),
     STR(Ids::AllFilesFilter, "All Files (*)"),
@@ -61,12 +72,15 @@ const VorelResource kShellTexts[] = {
     STR(Cmd::ViewOptions, "Change the general options\nOptions"),
     STR(Cmd::BuildFullTree, "Build a full tree\nBuild Full Tree"),
     STR(Cmd::BuildRootNode, "Build the root node of a new tree\nBuild Root Node"),
-    STR(Cmd::ExpandTreeOneLevel, "Expand every leaf of the tree by one level\nExpand Tree One Level"),
+    STR(Cmd::ExpandTreeOneLevel,
+        "Expand every leaf of the tree by one level\nExpand Tree One Level"),
     STR(Cmd::CollapseTreeOneLevel, "Remove the last level of the tree\nCollapse Tree One Level"),
     STR(Cmd::ExpandSelection, "Expand the selected nodes fully\nExpand Selection"),
     STR(Cmd::CollapseSelection, "Remove the children of the selected node\nCollapse Selection"),
-    STR(Cmd::ExpandSelectionOneLevel, "Expand the selected nodes by one level\nExpand Selection One Level"),
-    STR(Cmd::ExpandSelectionWith, "Expand the selected node with a chosen object\nExpand Selection With"),
+    STR(Cmd::ExpandSelectionOneLevel,
+        "Expand the selected nodes by one level\nExpand Selection One Level"),
+    STR(Cmd::ExpandSelectionWith,
+        "Expand the selected node with a chosen object\nExpand Selection With"),
     STR(Cmd::TreeBrowser, "Show the tree browser\nTree Browser"),
     STR(Cmd::TreeCaption, "Show the tree caption\nTree Caption"),
     STR(Cmd::DiscoverRules, "Discover the rules of a tree\nDiscover Rules"),
@@ -180,7 +194,7 @@ const VorelResource kShellTexts[] = {
 
     {kResEnd, 0, 0, nullptr},
 };
-}  // namespace
+} // namespace
 
 void RegisterShellResources() {
     static bool done = false;

@@ -29,9 +29,12 @@ void CCmdTarget::OnCommand(int id, Handler handler, UpdateRule rule) {
     if (rule) e.rule = std::move(rule);
 }
 
-void CCmdTarget::OnUpdateCommand(int id, UpdateRule rule) { m_commands[id].rule = std::move(rule); }
+void CCmdTarget::OnUpdateCommand(int id, UpdateRule rule) {
+    m_commands[id].rule = std::move(rule);
+}
 
-void CCmdTarget::OnCommandRange(int first, int last, std::function<void(int)> handler, UpdateRule rule) {
+void CCmdTarget::OnCommandRange(int first, int last, std::function<void(int)> handler,
+                                UpdateRule rule) {
     for (int id = first; id <= last; ++id) {
         Entry& e = m_commands[id];
         e.rangeHandler = handler;

@@ -13,7 +13,7 @@ public:
     void SetCheck(int check = 1) { m_check = check; }
     void SetText(const QString& text) { m_text = text; }
     bool Enabled() const { return m_enabled; }
-    int Check() const { return m_check; }  // -1 when no rule set it
+    int Check() const { return m_check; } // -1 when no rule set it
     const QString& Text() const { return m_text; }
 
 private:
@@ -34,10 +34,12 @@ public:
     virtual bool OnCmdMsg(int id, CCmdUI* ui);
 
 protected:
-    // Handlers of the same id replace each other; a rule alone enables or disables without a handler.
+    // Handlers of the same id replace each other; a rule alone enables or disables without a
+    // handler.
     void OnCommand(int id, Handler handler, UpdateRule rule = {});
     void OnUpdateCommand(int id, UpdateRule rule);
-    void OnCommandRange(int first, int last, std::function<void(int)> handler, UpdateRule rule = {});
+    void OnCommandRange(int first, int last, std::function<void(int)> handler,
+                        UpdateRule rule = {});
 
 private:
     struct Entry {

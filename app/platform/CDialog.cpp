@@ -89,6 +89,10 @@ void CDialog::OnOK() {
     if (UpdateData(true)) EndDialog(1);
 }
 
-void CDialog::OnCancel() { EndDialog(2); }
+void CDialog::OnCancel() {
+    EndDialog(2);
+}
 
-void CDialog::EndDialog(int result) { QDialog::done(result); }
+void CDialog::EndDialog(int result) {
+    QDialog::done(result);
+}

@@ -10,12 +10,14 @@
 #include "app/platform/CommandIds.h"
 #include "app/platform/VorelResources.h"
 
-CDocTemplate::CDocTemplate(unsigned resourceId, DocumentFactory document, ViewFactory view, FrameFactory frame)
+CDocTemplate::CDocTemplate(unsigned resourceId, DocumentFactory document, ViewFactory view,
+                           FrameFactory frame)
     : m_resourceId(resourceId), m_makeDocument(std::move(document)), m_makeView(std::move(view)),
       m_makeFrame(std::move(frame)) {}
 
 CDocTemplate::~CDocTemplate() {
-    for (CDocument* d : m_documents) d->SetDocTemplate(nullptr);
+    for (CDocument* d : m_documents)
+        d->SetDocTemplate(nullptr);
 }
 
 void CDocTemplate::SetFactories(DocumentFactory document, ViewFactory view, FrameFactory frame) {
@@ -30,7 +32,8 @@ QString CDocTemplate::GetDocString(int index) const {
 }
 
 void CDocTemplate::AddDocument(CDocument* d) {
-    if (std::find(m_documents.begin(), m_documents.end(), d) == m_documents.end()) m_documents.push_back(d);
+    if (std::find(m_documents.begin(), m_documents.end(), d) == m_documents.end())
+        m_documents.push_back(d);
     d->SetDocTemplate(this);
 }
 
@@ -40,7 +43,8 @@ void CDocTemplate::RemoveDocument(CDocument* d) {
 
 void CDocTemplate::CloseAllDocuments() {
     const std::vector<CDocument*> docs = m_documents;
-    for (CDocument* d : docs) d->OnCloseDocument();
+    for (CDocument* d : docs)
+        d->OnCloseDocument();
 }
 
 CDocument* CDocTemplate::CreateNewDocument() {
@@ -53,7 +57,8 @@ CDocument* CDocTemplate::CreateNewDocument() {
 CMDIChildFrame* CDocTemplate::CreateNewFrame(CDocument* document) {
     CView* view = m_makeView ? m_makeView(document) : new CView(document);
     if (!view) return nullptr;
-    CMDIChildFrame* frame = m_makeFrame ? m_makeFrame(document, view) : new CMDIChildFrame(document, view);
+    CMDIChildFrame* frame =
+        m_makeFrame ? m_makeFrame(document, view) : new CMDIChildFrame(document, view);
     if (!frame) {
         delete view;
         return nullptr;
@@ -94,7 +99,7 @@ CDocument* CDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible)
         return nullptr;
     }
     const bool autoDelete = doc->m_bAutoDelete;
-    doc->m_bAutoDelete = false;  // the document must outlive a failed frame creation
+    doc->m_bAutoDelete = false; // the document must outlive a failed frame creation
     CMDIChildFrame* frame = CreateNewFrame(doc);
     doc->m_bAutoDelete = autoDelete;
     if (!frame) {

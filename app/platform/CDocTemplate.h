@@ -16,7 +16,8 @@ public:
     using FrameFactory = std::function<CMDIChildFrame*(CDocument*, CView*)>;
 
     // The template strings: seven fields separated by line breaks.
-    CDocTemplate(unsigned resourceId, DocumentFactory document, ViewFactory view, FrameFactory frame = {});
+    CDocTemplate(unsigned resourceId, DocumentFactory document, ViewFactory view,
+                 FrameFactory frame = {});
     ~CDocTemplate();
 
     unsigned ResourceId() const { return m_resourceId; }

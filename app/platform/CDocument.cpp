@@ -9,7 +9,8 @@
 CDocument::CDocument() = default;
 
 CDocument::~CDocument() {
-    for (CView* v : m_views) v->DetachDocument();
+    for (CView* v : m_views)
+        v->DetachDocument();
     if (m_template) m_template->RemoveDocument(this);
 }
 
@@ -29,7 +30,9 @@ bool CDocument::OnSaveDocument(const QString&) {
     return true;
 }
 
-bool CDocument::SaveModified() { return true; }
+bool CDocument::SaveModified() {
+    return true;
+}
 
 void CDocument::OnCloseDocument() {
     if (m_closing) return;
@@ -38,10 +41,12 @@ void CDocument::OnCloseDocument() {
     std::vector<QWidget*> frames;
     for (CView* v : m_views) {
         QWidget* w = v;
-        while (w && !qobject_cast<CMDIChildFrame*>(w)) w = w->parentWidget();
+        while (w && !qobject_cast<CMDIChildFrame*>(w))
+            w = w->parentWidget();
         if (w && std::find(frames.begin(), frames.end(), w) == frames.end()) frames.push_back(w);
     }
-    for (CView* v : m_views) v->DetachDocument();
+    for (CView* v : m_views)
+        v->DetachDocument();
     m_views.clear();
     for (QWidget* f : frames) {
         f->hide();
@@ -53,14 +58,15 @@ void CDocument::OnCloseDocument() {
 }
 
 void CDocument::UpdateAllViews(CView* sender, int hint, CObject* hintObject) {
-    const std::vector<CView*> views = m_views;  // a view may close while it updates
+    const std::vector<CView*> views = m_views; // a view may close while it updates
     for (CView* v : views)
         if (v != sender && std::find(m_views.begin(), m_views.end(), v) != m_views.end())
             v->OnUpdate(sender, hint, hintObject);
 }
 
 void CDocument::AddView(CView* view) {
-    if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end()) m_views.push_back(view);
+    if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end())
+        m_views.push_back(view);
 }
 
 void CDocument::RemoveView(CView* view) {

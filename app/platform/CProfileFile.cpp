@@ -7,7 +7,9 @@
 #include <QStandardPaths>
 
 namespace {
-bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 bool isLatin1(const QString& s) {
     for (QChar c : s)
@@ -15,8 +17,10 @@ bool isLatin1(const QString& s) {
     return true;
 }
 
-bool hasLineBreak(const QString& s) { return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r')); }
-}  // namespace
+bool hasLineBreak(const QString& s) {
+    return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
+}
+} // namespace
 
 CProfileFile::CProfileFile(QString path) : m_path(std::move(path)) {}
 
@@ -52,12 +56,12 @@ void CProfileFile::Parse(const QByteArray& text) {
     for (qsizetype i = 0; i < rows.size(); ++i) {
         QByteArray row = rows[i];
         if (row.endsWith('\r')) row.chop(1);
-        if (i == rows.size() - 1 && row.isEmpty()) break;  // the final line break
+        if (i == rows.size() - 1 && row.isEmpty()) break; // the final line break
         const QString line = QString::fromLatin1(row);
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
             const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
-            current = FindSection(name);  // a repeated header continues its section
+            current = FindSection(name); // a repeated header continues its section
             if (!current) {
                 m_sections.push_back(Section{name, false, {}});
                 current = &m_sections.back();
@@ -69,9 +73,11 @@ void CProfileFile::Parse(const QByteArray& text) {
             current = &m_sections.back();
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const bool comment = trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#'));
+        const bool comment =
+            trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#'));
         if (eq > 0 && !comment && !line.left(eq).trimmed().isEmpty() && !current->headerless)
-            current->lines.push_back(Line{line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), false});
+            current->lines.push_back(
+                Line{line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), false});
         else
             current->lines.push_back(Line{QString(), line, true});
     }
@@ -95,7 +101,7 @@ QByteArray CProfileFile::Serialize() const {
 bool CProfileFile::Save() const {
     if (m_readOnly || m_path.isEmpty()) return false;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile f(m_path);  // new file beside the old one, renamed over it when complete
+    QSaveFile f(m_path); // new file beside the old one, renamed over it when complete
     if (!f.open(QIODevice::WriteOnly)) return false;
     if (f.write(Serialize()) < 0) {
         f.cancelWriting();
@@ -120,8 +126,8 @@ QString CProfileFile::Value(const QString& section, const QString& entry, bool* 
 bool CProfileFile::SetValue(const QString& section, const QString& entry, const QString& value) {
     if (m_readOnly || section.isEmpty() || entry.trimmed().isEmpty()) return false;
     if (!isLatin1(section) || !isLatin1(entry) || !isLatin1(value)) return false;
-    if (hasLineBreak(section) || hasLineBreak(entry) || hasLineBreak(value) || entry.contains(QLatin1Char('=')) ||
-        section.contains(QLatin1Char(']')))
+    if (hasLineBreak(section) || hasLineBreak(entry) || hasLineBreak(value) ||
+        entry.contains(QLatin1Char('=')) || section.contains(QLatin1Char(']')))
         return false;
     Section* s = FindSection(section);
     if (!s) {
@@ -172,7 +178,7 @@ QString& applicationPath() {
     static QString path;
     return path;
 }
-}  // namespace
+} // namespace
 
 QString CProfileFile::DefaultApplicationPath() {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);

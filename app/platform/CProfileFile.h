@@ -40,13 +40,13 @@ public:
 
 private:
     struct Line {
-        QString key;    // empty for a line kept as it was (comment, stray text)
-        QString value;  // the raw line for kept lines
+        QString key;   // empty for a line kept as it was (comment, stray text)
+        QString value; // the raw line for kept lines
         bool raw = false;
     };
     struct Section {
         QString name;
-        bool headerless = false;  // lines before the first section header
+        bool headerless = false; // lines before the first section header
         std::vector<Line> lines;
     };
     Section* FindSection(const QString& name);

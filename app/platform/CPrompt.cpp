@@ -27,25 +27,45 @@ int interactiveMessage(const Prompt::Request& r) {
     box.setWindowTitle(appTitle());
     box.setText(QString(r.text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     switch (r.icon) {
-        case Prompt::Stop: box.setIcon(QMessageBox::Critical); break;
-        case Prompt::Question: box.setIcon(QMessageBox::Question); break;
-        case Prompt::Exclamation: box.setIcon(QMessageBox::Warning); break;
-        case Prompt::Information: box.setIcon(QMessageBox::Information); break;
-        default: box.setIcon(QMessageBox::NoIcon); break;
+    case Prompt::Stop:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Prompt::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case Prompt::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Prompt::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
     }
     switch (r.buttons) {
-        case Prompt::OKCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-        case Prompt::YesNoCancel:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-            break;
-        case Prompt::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-        default: box.setStandardButtons(QMessageBox::Ok); break;
+    case Prompt::OKCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case Prompt::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case Prompt::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    default:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
     }
     switch (box.exec()) {
-        case QMessageBox::Ok: return Prompt::IdOK;
-        case QMessageBox::Yes: return Prompt::IdYes;
-        case QMessageBox::No: return Prompt::IdNo;
-        default: return r.buttons == Prompt::YesNo ? Prompt::IdNo : Prompt::IdCancel;
+    case QMessageBox::Ok:
+        return Prompt::IdOK;
+    case QMessageBox::Yes:
+        return Prompt::IdYes;
+    case QMessageBox::No:
+        return Prompt::IdNo;
+    default:
+        return r.buttons == Prompt::YesNo ? Prompt::IdNo : Prompt::IdCancel;
     }
 }
 
@@ -53,18 +73,21 @@ Prompt::Reply ask(const Prompt::Request& r) {
     if (responder()) return responder()(r);
     Prompt::Reply reply;
     switch (r.kind) {
-        case Prompt::Kind::Message: reply.answer = interactiveMessage(r); break;
-        case Prompt::Kind::OpenFile:
-            reply.path = QFileDialog::getOpenFileName(owner(), r.text, r.path, r.filter);
-            break;
-        case Prompt::Kind::SaveFile:
-            reply.path = QFileDialog::getSaveFileName(owner(), r.text, r.path, r.filter);
-            break;
-        case Prompt::Kind::Print: break;
+    case Prompt::Kind::Message:
+        reply.answer = interactiveMessage(r);
+        break;
+    case Prompt::Kind::OpenFile:
+        reply.path = QFileDialog::getOpenFileName(owner(), r.text, r.path, r.filter);
+        break;
+    case Prompt::Kind::SaveFile:
+        reply.path = QFileDialog::getSaveFileName(owner(), r.text, r.path, r.filter);
+        break;
+    case Prompt::Kind::Print:
+        break;
     }
     return reply;
 }
-}  // namespace
+} // namespace
 
 namespace Prompt {
 
@@ -74,7 +97,9 @@ Responder SetResponder(Responder r) {
     return old;
 }
 
-void SetOwner(QWidget* w) { owner() = w; }
+void SetOwner(QWidget* w) {
+    owner() = w;
+}
 
 int MessageBox(const QString& text, int buttons, int icon, unsigned helpId) {
     Request r;
@@ -108,7 +133,7 @@ QString GetSaveFileName(const QString& caption, const QString& filter, const QSt
     return ask(r).path;
 }
 
-}  // namespace Prompt
+} // namespace Prompt
 
 int Prompt::PrintDialog(const QString& caption, const std::function<int()>& interactive) {
     if (responder()) {

@@ -15,17 +15,17 @@ enum class Kind { Message, OpenFile, SaveFile, Print };
 
 struct Request {
     Kind kind = Kind::Message;
-    QString text;      // message text, or the file dialog's caption
+    QString text; // message text, or the file dialog's caption
     int buttons = OK;
     int icon = NoIcon;
     unsigned helpId = 0;
-    QString filter;    // file dialogs: "Name (*.ext);;..."
-    QString path;      // file dialogs: start folder or proposed name
+    QString filter; // file dialogs: "Name (*.ext);;..."
+    QString path;   // file dialogs: start folder or proposed name
 };
 
 struct Reply {
-    int answer = IdOK;  // message boxes
-    QString path;       // file dialogs; empty means cancelled
+    int answer = IdOK; // message boxes
+    QString path;      // file dialogs; empty means cancelled
 };
 
 using Responder = std::function<Reply(const Request&)>;
@@ -37,8 +37,10 @@ void SetOwner(QWidget* owner);
 
 int MessageBox(const QString& text, int buttons = OK, int icon = NoIcon, unsigned helpId = 0);
 int MessageBoxId(unsigned stringId, int buttons = OK, int icon = NoIcon, unsigned helpId = 0);
-QString GetOpenFileName(const QString& caption, const QString& filter, const QString& start = QString());
-QString GetSaveFileName(const QString& caption, const QString& filter, const QString& proposed = QString());
+QString GetOpenFileName(const QString& caption, const QString& filter,
+                        const QString& start = QString());
+QString GetSaveFileName(const QString& caption, const QString& filter,
+                        const QString& proposed = QString());
 // Print and print-setup dialogs: answers IdOK or IdCancel; `interactive` runs the real dialog.
 int PrintDialog(const QString& caption, const std::function<int()>& interactive);
-}  // namespace Prompt
+} // namespace Prompt

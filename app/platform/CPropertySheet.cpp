@@ -9,7 +9,8 @@
 #include "app/platform/CLongOperation.h"
 #include "app/platform/VorelResources.h"
 
-CPropertyPage::CPropertyPage(int templateId, QWidget* parent) : QWidget(parent), m_templateId(templateId) {
+CPropertyPage::CPropertyPage(int templateId, QWidget* parent)
+    : QWidget(parent), m_templateId(templateId) {
     // The caption comes with the template's texts (a language library may replace it).
     if (templateId) setWindowTitle(VorelRes::DialogText(templateId, 0, ""));
 }
@@ -23,7 +24,9 @@ bool CPropertyPage::UpdateData(bool save) {
     return ExchangeData(this, save, [this](CDataExchange* dx) { DoDataExchange(dx); });
 }
 
-bool CPropertyPage::OnKillActive() { return UpdateData(true); }
+bool CPropertyPage::OnKillActive() {
+    return UpdateData(true);
+}
 
 void CPropertyPage::SetModified(bool modified) {
     m_modified = modified;
@@ -75,7 +78,8 @@ void CPropertySheet::Build() {
     auto* layout = new QVBoxLayout(this);
     if (!m_wizard) {
         m_tabs = new QTabBar(this);
-        for (auto* p : m_pages) m_tabs->addTab(p->Caption());
+        for (auto* p : m_pages)
+            m_tabs->addTab(p->Caption());
         layout->addWidget(m_tabs);
         connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
             if (index != m_active && !SetActivePage(index)) {
@@ -85,7 +89,8 @@ void CPropertySheet::Build() {
         });
     }
     m_stack = new QStackedWidget(this);
-    for (auto* p : m_pages) m_stack->addWidget(p);
+    for (auto* p : m_pages)
+        m_stack->addWidget(p);
     layout->addWidget(m_stack, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -135,7 +140,8 @@ bool CPropertySheet::Activate(int index, int direction) {
 
 bool CPropertySheet::SetActivePage(int index) {
     if (index < 0 || index >= GetPageCount()) return false;
-    if (CPropertyPage* current = GetActivePage(); current && index != m_active && !current->OnKillActive())
+    if (CPropertyPage* current = GetActivePage();
+        current && index != m_active && !current->OnKillActive())
         return false;
     return Activate(index, m_wizard ? (index >= m_active ? 1 : -1) : 0);
 }
@@ -163,50 +169,52 @@ bool CPropertySheet::PressButton(Button button) {
     if (CLongOperation::Running()) return false;
     CPropertyPage* page = GetActivePage();
     switch (button) {
-        case ButtonBack:
-        case ButtonNext: {
-            if (!page) return false;
-            const bool next = button == ButtonNext;
-            const int answer = next ? page->OnWizardNext() : page->OnWizardBack();
-            if (answer == -1) return false;
-            int target = answer == 0 ? m_active + (next ? 1 : -1) : IndexOfTemplate(answer);
-            if (target < 0 || target >= GetPageCount()) return false;
-            if (!page->OnKillActive()) return false;
-            const int from = m_active;
-            if (!Activate(target, next ? 1 : -1)) {
-                Activate(from, 0);
-                return false;
-            }
-            return true;
+    case ButtonBack:
+    case ButtonNext: {
+        if (!page) return false;
+        const bool next = button == ButtonNext;
+        const int answer = next ? page->OnWizardNext() : page->OnWizardBack();
+        if (answer == -1) return false;
+        int target = answer == 0 ? m_active + (next ? 1 : -1) : IndexOfTemplate(answer);
+        if (target < 0 || target >= GetPageCount()) return false;
+        if (!page->OnKillActive()) return false;
+        const int from = m_active;
+        if (!Activate(target, next ? 1 : -1)) {
+            Activate(from, 0);
+            return false;
         }
-        case ButtonFinish:
-            if (page && (!page->OnKillActive() || !page->OnWizardFinish())) return false;
-            for (auto* p : m_pages)
-                if (p->IsInitialised()) p->OnOK();
-            done(Accepted);
-            return true;
-        case ButtonOK:
-            if (page && !page->OnKillActive()) return false;
-            for (auto* p : m_pages)
-                if (p->IsInitialised()) p->OnOK();
-            done(Accepted);
-            return true;
-        case ButtonApply:
-            if (page && !page->OnKillActive()) return false;
-            for (auto* p : m_pages)
-                if (p->IsInitialised() && p->IsModified()) p->OnApply();
-            if (m_apply) m_apply->setEnabled(false);
-            return true;
-        case ButtonCancel:
-            for (auto* p : m_pages)
-                if (p->IsInitialised()) p->OnCancel();
-            done(Rejected);
-            return true;
+        return true;
+    }
+    case ButtonFinish:
+        if (page && (!page->OnKillActive() || !page->OnWizardFinish())) return false;
+        for (auto* p : m_pages)
+            if (p->IsInitialised()) p->OnOK();
+        done(Accepted);
+        return true;
+    case ButtonOK:
+        if (page && !page->OnKillActive()) return false;
+        for (auto* p : m_pages)
+            if (p->IsInitialised()) p->OnOK();
+        done(Accepted);
+        return true;
+    case ButtonApply:
+        if (page && !page->OnKillActive()) return false;
+        for (auto* p : m_pages)
+            if (p->IsInitialised() && p->IsModified()) p->OnApply();
+        if (m_apply) m_apply->setEnabled(false);
+        return true;
+    case ButtonCancel:
+        for (auto* p : m_pages)
+            if (p->IsInitialised()) p->OnCancel();
+        done(Rejected);
+        return true;
     }
     return false;
 }
 
-void CPropertySheet::reject() { PressButton(ButtonCancel); }
+void CPropertySheet::reject() {
+    PressButton(ButtonCancel);
+}
 
 void CPropertySheet::Prepare() {
     Build();

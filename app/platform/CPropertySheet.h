@@ -22,18 +22,22 @@ public:
     int TemplateId() const { return m_templateId; }
     QString Caption() const { return windowTitle(); }
 
-    virtual bool OnInitDialog();  // once, before the page is first shown
+    virtual bool OnInitDialog(); // once, before the page is first shown
     virtual void DoDataExchange(CDataExchange*) {}
     bool UpdateData(bool save = true);
-    virtual bool OnSetActive() { return true; }  // false: the page skips itself
-    virtual bool OnKillActive();                 // false: the page is not left
+    virtual bool OnSetActive() { return true; } // false: the page skips itself
+    virtual bool OnKillActive();                // false: the page is not left
     // 0 the next (previous) page in order, -1 stay, any other value the template id to go to.
     virtual int OnWizardNext() { return 0; }
     virtual int OnWizardBack() { return 0; }
-    virtual bool OnWizardFinish() { return true; }  // false: the wizard stays open
+    virtual bool OnWizardFinish() { return true; } // false: the wizard stays open
     virtual void OnOK() {}
     virtual void OnCancel() {}
-    virtual bool OnApply() { OnOK(); m_modified = false; return true; }
+    virtual bool OnApply() {
+        OnOK();
+        m_modified = false;
+        return true;
+    }
     void SetModified(bool modified = true);
     bool IsModified() const { return m_modified; }
     bool IsInitialised() const { return m_initialised; }
@@ -58,7 +62,7 @@ public:
 
     explicit CPropertySheet(const QString& caption, QWidget* parent = nullptr, int selectPage = 0);
 
-    void AddPage(CPropertyPage* page);  // the sheet owns its pages
+    void AddPage(CPropertyPage* page); // the sheet owns its pages
     int GetPageCount() const { return int(m_pages.size()); }
     CPropertyPage* GetPage(int index) const;
     int GetPageIndex(const CPropertyPage* page) const;

@@ -2,13 +2,15 @@
 
 #include "app/platform/CProfileFile.h"
 
-CRecentFileList::CRecentFileList(int size, QString section) : m_size(size), m_section(std::move(section)) {}
+CRecentFileList::CRecentFileList(int size, QString section)
+    : m_size(size), m_section(std::move(section)) {}
 
 void CRecentFileList::Add(const QString& path) {
     if (path.isEmpty()) return;
     m_files.removeAll(path);
     m_files.prepend(path);
-    while (m_files.size() > m_size) m_files.removeLast();
+    while (m_files.size() > m_size)
+        m_files.removeLast();
 }
 
 void CRecentFileList::Remove(int index) {

@@ -13,11 +13,16 @@ CView::~CView() {
     if (m_document) m_document->RemoveView(this);
 }
 
-void CView::OnUpdate(CView*, int, CObject*) { update(); }
+void CView::OnUpdate(CView*, int, CObject*) {
+    update();
+}
 
-void CView::OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
+void CView::OnInitialUpdate() {
+    OnUpdate(nullptr, 0, nullptr);
+}
 
-CMDIChildFrame::CMDIChildFrame(CDocument* document, CView* view) : m_document(document), m_view(view) {
+CMDIChildFrame::CMDIChildFrame(CDocument* document, CView* view)
+    : m_document(document), m_view(view) {
     setAttribute(Qt::WA_DeleteOnClose);
     if (view) setWidget(view);
     if (document) {
@@ -42,7 +47,7 @@ void CMDIChildFrame::closeEvent(QCloseEvent* event) {
             event->ignore();
             return;
         }
-        event->ignore();  // the document closes its frames itself
+        event->ignore(); // the document closes its frames itself
         doc->OnCloseDocument();
         return;
     }

@@ -11,7 +11,7 @@ inline constexpr int FileSaveAs = 57604;
 inline constexpr int FilePrintSetup = 57606;
 inline constexpr int FilePrint = 57607;
 inline constexpr int FilePrintPreview = 57609;
-inline constexpr int FileMruFirst = 57616;  // four entries
+inline constexpr int FileMruFirst = 57616; // four entries
 inline constexpr int FileMruLast = 57619;
 inline constexpr int AppExit = 57665;
 // Edit
@@ -61,12 +61,12 @@ inline constexpr int HelpFinder = 57667;
 inline constexpr int ContextHelp = 57669;
 inline constexpr int Help = 57670;
 inline constexpr int DefaultHelp = 57671;
-}  // namespace Cmd
+} // namespace Cmd
 
 // Window and resource ids the frame uses.
 namespace Res {
-inline constexpr int MainFrame = 128;     // main menu and Standard toolbar
-inline constexpr int ProjectType = 129;   // document template: menu and strings
+inline constexpr int MainFrame = 128;   // main menu and Standard toolbar
+inline constexpr int ProjectType = 129; // document template: menu and strings
 inline constexpr int ModelToolbar = 195;
 inline constexpr int MineToolbar = 247;
 inline constexpr int StandardToolbarWindow = 59392;
@@ -75,7 +75,7 @@ inline constexpr int IndicatorCaps = 59137;
 inline constexpr int IndicatorNum = 59138;
 inline constexpr int IndicatorScroll = 59139;
 inline constexpr int PicturePlaceholder = 1252;
-}  // namespace Res
+} // namespace Res
 
 // Numbered strings used by the shell.
 namespace Ids {
@@ -100,4 +100,4 @@ inline constexpr unsigned NoProjectDocument = 61710;
 inline constexpr unsigned HelpNotFound = 61711;
 inline constexpr unsigned OperationRunning = 61712;
 inline constexpr unsigned AllFilesFilter = 61713;
-}  // namespace Ids
+} // namespace Ids

@@ -5,10 +5,10 @@
 
 // One resource text. A table ends with an entry whose type is -1.
 struct VorelResource {
-    int32_t type;   // one of VorelResourceType
-    int32_t owner;  // dialog template or menu id; 0 for strings
-    int32_t id;     // string id, control id (0 the caption) or command id (menus, see below)
-    const char* text;  // Latin-1
+    int32_t type;     // one of VorelResourceType
+    int32_t owner;    // dialog template or menu id; 0 for strings
+    int32_t id;       // string id, control id (0 the caption) or command id (menus, see below)
+    const char* text; // Latin-1
 };
 
 enum VorelResourceType : int32_t {
@@ -25,4 +25,3 @@ enum VorelResourceType : int32_t {
 inline constexpr const char* kLanguageResourceSymbol = "VorelResources_";
 // A loaded table is read up to its terminator and never past this many entries.
 inline constexpr std::size_t kMaxLanguageResources = 100000;
-

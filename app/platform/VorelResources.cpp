@@ -14,7 +14,8 @@ Tables& tables() {
     return t;
 }
 
-const VorelResource* findIn(const VorelResource* table, std::size_t bound, int32_t type, int32_t owner, int32_t id) {
+const VorelResource* findIn(const VorelResource* table, std::size_t bound, int32_t type,
+                            int32_t owner, int32_t id) {
     for (std::size_t i = 0; i < bound && table[i].type != kResEnd; ++i)
         if (table[i].type == type && table[i].owner == owner && table[i].id == id) return &table[i];
     return nullptr;
@@ -31,11 +32,14 @@ const VorelResource* find(int32_t type, int32_t owner, int32_t id) {
 
 bool tableHasMenu(const VorelResource* table, std::size_t bound, int menuId) {
     for (std::size_t i = 0; i < bound && table[i].type != kResEnd; ++i)
-        if ((table[i].type == kResMenuPopup || table[i].type == kResMenuItem) && table[i].owner == menuId) return true;
+        if ((table[i].type == kResMenuPopup || table[i].type == kResMenuItem) &&
+            table[i].owner == menuId)
+            return true;
     return false;
 }
 
-std::vector<VorelRes::MenuEntry> menuFrom(const VorelResource* table, std::size_t bound, int menuId) {
+std::vector<VorelRes::MenuEntry> menuFrom(const VorelResource* table, std::size_t bound,
+                                          int menuId) {
     std::vector<VorelRes::MenuEntry> out;
     for (std::size_t i = 0; i < bound && table[i].type != kResEnd; ++i) {
         const VorelResource& r = table[i];
@@ -57,7 +61,7 @@ std::vector<VorelRes::MenuEntry> menuFrom(const VorelResource* table, std::size_
     }
     return out;
 }
-}  // namespace
+} // namespace
 
 namespace VorelRes {
 
@@ -71,7 +75,8 @@ long SetLanguageTable(const VorelResource* table, std::size_t bound) {
     t.languageCount = 0;
     if (!table) return 0;
     std::size_t n = 0;
-    while (n < bound && table[n].type != kResEnd) ++n;
+    while (n < bound && table[n].type != kResEnd)
+        ++n;
     if (n == bound) return -1;
     t.language = table;
     t.languageCount = n;
@@ -109,7 +114,8 @@ std::vector<MenuEntry> Menu(int menuId) {
     if (t.language && tableHasMenu(t.language, t.languageCount, menuId))
         return menuFrom(t.language, t.languageCount, menuId);
     for (auto it = t.builtin.rbegin(); it != t.builtin.rend(); ++it)
-        if (tableHasMenu(*it, kMaxLanguageResources, menuId)) return menuFrom(*it, kMaxLanguageResources, menuId);
+        if (tableHasMenu(*it, kMaxLanguageResources, menuId))
+            return menuFrom(*it, kMaxLanguageResources, menuId);
     return {};
 }
 
@@ -122,4 +128,4 @@ void InstallLibraryHook() {
     });
 }
 
-}  // namespace VorelRes
+} // namespace VorelRes

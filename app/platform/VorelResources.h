@@ -30,7 +30,7 @@ struct MenuEntry {
     bool separator = false;
     int command = 0;
     QString text;
-    std::vector<MenuEntry> items;  // for a pop-up
+    std::vector<MenuEntry> items; // for a pop-up
 };
 // A menu resource as a tree of entries; empty when unknown. The language table wins as a whole.
 std::vector<MenuEntry> Menu(int menuId);
@@ -38,8 +38,12 @@ std::vector<MenuEntry> Menu(int menuId);
 // Installs the string hook of the foundation library so its string lists read these texts.
 void InstallLibraryHook();
 
-}  // namespace VorelRes
+} // namespace VorelRes
 
 // Latin-1 at the user-interface boundary.
-inline QString L1(const char* s) { return QString::fromLatin1(s ? s : ""); }
-inline QString L1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+inline QString L1(const char* s) {
+    return QString::fromLatin1(s ? s : "");
+}
+inline QString L1(const std::string& s) {
+    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+}

@@ -31,4 +31,4 @@ public:
     QTemporaryDir* dir = nullptr;
 };
 const auto* gEnv = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-}  // namespace
+} // namespace

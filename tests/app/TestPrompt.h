@@ -9,7 +9,7 @@
 
 struct PromptLog {
     std::vector<Prompt::Request> requests;
-    std::deque<Prompt::Reply> replies;  // answered in order; OK (or no file) when empty
+    std::deque<Prompt::Reply> replies; // answered in order; OK (or no file) when empty
     Prompt::Responder old;
     PromptLog() {
         old = Prompt::SetResponder([this](const Prompt::Request& r) {
@@ -23,9 +23,12 @@ struct PromptLog {
     ~PromptLog() { Prompt::SetResponder(old); }
     QStringList texts() const {
         QStringList t;
-        for (const auto& r : requests) t << r.text;
+        for (const auto& r : requests)
+            t << r.text;
         return t;
     }
 };
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}

@@ -7,12 +7,12 @@
 
 #include "TestPrompt.h"
 #include "app/CKVPropertyPage.h"
-#include "app/DialogHelpers.h"
 #include "app/CPictureCtrl.h"
 #include "app/CPictureDialog.h"
 #include "app/CStyledStatic.h"
 #include "app/CWizard.h"
 #include "app/CWizardPage.h"
+#include "app/DialogHelpers.h"
 #include "app/KVSpinCtrl.h"
 #include "app/platform/CommandIds.h"
 #include "app/platform/VorelResources.h"
@@ -37,7 +37,7 @@ public:
     QLineEdit* edit;
     KVSpinCtrl* spin;
 };
-}  // namespace
+} // namespace
 
 TEST(DialogFramework, PictureOnlyWithAPlaceholder) {
     SpinDialog with(true), without(false);
@@ -47,7 +47,7 @@ TEST(DialogFramework, PictureOnlyWithAPlaceholder) {
     EXPECT_EQ(without.PictureControl(), nullptr);
     const QImage image = with.PictureControl()->Image().toImage();
     ASSERT_EQ(image.width(), 48);
-    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);  // the teal mask colour is transparent
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0); // the teal mask colour is transparent
     EXPECT_GT(qAlpha(image.pixel(24, 8)), 0);
 }
 
@@ -64,9 +64,9 @@ TEST(SpinControl, StepsBetweenBounds) {
         QString text;
         bool up;
         QString after;
-    } cases[] = {{"10", true, "10"}, {"0", false, "0"}, {"12", false, "10"}, {"abc", true, "1"},
-                 {"5", true, "6"},   {"5", false, "4"}, {"-3", true, "0"},   {" 2.5kg", true, "3.5"},
-                 {"", true, "1"}};
+    } cases[] = {{"10", true, "10"}, {"0", false, "0"},       {"12", false, "10"},
+                 {"abc", true, "1"}, {"5", true, "6"},        {"5", false, "4"},
+                 {"-3", true, "0"},  {" 2.5kg", true, "3.5"}, {"", true, "1"}};
     for (const Case& c : cases) {
         dlg.edit->setText(c.text);
         if (c.up)
@@ -111,7 +111,8 @@ TEST(WizardPage, RestylesMarkedStatics) {
     add(picture, 1300);
     page.OnInitDialog();
     std::map<QWidget*, int> kinds;
-    for (const auto& s : page.StyledStatics()) kinds[s->Control()] = s->Kind();
+    for (const auto& s : page.StyledStatics())
+        kinds[s->Control()] = s->Kind();
     EXPECT_EQ(kinds.size(), 5u);
     EXPECT_EQ(kinds[title], 1);
     EXPECT_EQ(kinds[bullet], 0);
@@ -127,10 +128,10 @@ TEST(WizardPage, RestylesMarkedStatics) {
     EXPECT_EQ(static_cast<QLabel*>(withId)->text(), "*has id");
     for (const auto& s : page.StyledStatics())
         if (s->Kind() == 3) {
-            EXPECT_EQ(s->Bitmap()->size(), QSize(120, 240));  // bitmap 168, not the template's
+            EXPECT_EQ(s->Bitmap()->size(), QSize(120, 240)); // bitmap 168, not the template's
         }
     page.resize(300, 300);
-    EXPECT_FALSE(page.grab().isNull());  // every kind paints
+    EXPECT_FALSE(page.grab().isNull()); // every kind paints
 }
 
 TEST(WizardPage, FontsLiveWhilePagesDo) {
@@ -164,7 +165,7 @@ public:
     bool skip = false, refuseLeave = false, finishOk = true;
     int next = 0, activations = 0;
 };
-}  // namespace
+} // namespace
 
 TEST(Wizard, PageContract) {
     CWizard wizard(QStringLiteral("New Project"));
@@ -173,7 +174,8 @@ TEST(Wizard, PageContract) {
     auto* p2 = new ContractPage(502);
     auto* p3 = new ContractPage(503);
     auto* p4 = new ContractPage(504);
-    for (auto* p : {p1, p2, p3, p4}) wizard.AddPage(p);
+    for (auto* p : {p1, p2, p3, p4})
+        wizard.AddPage(p);
     wizard.Prepare();
     EXPECT_EQ(wizard.GetActivePage(), p1);
     // A page that skips itself is passed over in the direction of travel.

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QTest>
 #include <QApplication>
 #include <QDropEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 
 #include "TestPrompt.h"
@@ -15,9 +15,9 @@
 #include "app/VorelFlags.h"
 #include "app/platform/CDocTemplate.h"
 #include "app/platform/CDocument.h"
+#include "app/platform/CProfileFile.h"
 #include "app/platform/CView.h"
 #include "app/platform/CVorelUpdateHint.h"
-#include "app/platform/CProfileFile.h"
 #include "app/platform/CommandIds.h"
 
 namespace {
@@ -50,18 +50,21 @@ public:
 };
 
 void plugFakeDocument(CVorelApp& app) {
-    app.DocTemplate()->SetFactories([] { return new FakeDoc; }, [](CDocument* d) { return new FakeView(d); });
+    app.DocTemplate()->SetFactories([] { return new FakeDoc; },
+                                    [](CDocument* d) { return new FakeView(d); });
 }
-}  // namespace
+} // namespace
 
 TEST(Document, WithoutTheProjectDocumentOpeningSaysSo) {
     PromptLog prompts;
     CVorelApp app;
     ASSERT_TRUE(app.InitInstance({"-quiet"}));
-    for (const char* path : {"/d/p.vrp", "/d/p.vrd", "/d/t.csv"}) EXPECT_EQ(app.OpenDocumentFile(path), nullptr);
+    for (const char* path : {"/d/p.vrp", "/d/p.vrd", "/d/t.csv"})
+        EXPECT_EQ(app.OpenDocumentFile(path), nullptr);
     EXPECT_TRUE(app.RouteCommand(Cmd::FileNew));
     ASSERT_EQ(prompts.requests.size(), 4u);
-    for (const auto& r : prompts.requests) EXPECT_TRUE(r.text.contains("no project document")) << r.text.toStdString();
+    for (const auto& r : prompts.requests)
+        EXPECT_TRUE(r.text.contains("no project document")) << r.text.toStdString();
     // A file on the command line that cannot be opened ends start-up.
     CVorelApp second;
     EXPECT_FALSE(second.InitInstance({"-quiet", "/d/p.vrp"}));
@@ -83,7 +86,7 @@ TEST(Document, OpeningRoutesByExtension) {
     EXPECT_EQ(app.OpenDocumentFile("/d/Sales.vrp"), project);
     CDocument* text = app.OpenDocumentFile("/d/table.CSV");
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->GetPathName(), "");  // a converted text file is not recorded
+    EXPECT_EQ(text->GetPathName(), ""); // a converted text file is not recorded
     EXPECT_EQ(app.RecentFiles().Files().size(), 1);
     EXPECT_EQ(FakeDoc::log, QStringList({"open /d/Sales.vrp", "open /d/table.CSV"}));
     EXPECT_EQ(app.MainFrame()->WorkArea()->subWindowList().size(), 2);
@@ -173,8 +176,8 @@ TEST(Document, CommandsGoToTheActiveViewThenItsDocument) {
     frame->WorkArea()->setActiveSubWindow(frame->WorkArea()->subWindowList().value(0));
     EXPECT_TRUE(frame->RouteCommand(Cmd::BuildFullTree));
     EXPECT_TRUE(frame->RouteCommand(Cmd::ViewObjects));
-    EXPECT_FALSE(frame->RouteCommand(Cmd::ViewRecords));  // its rule disables it
-    EXPECT_FALSE(frame->RouteCommand(Cmd::Segment));      // no one handles it
+    EXPECT_FALSE(frame->RouteCommand(Cmd::ViewRecords)); // its rule disables it
+    EXPECT_FALSE(frame->RouteCommand(Cmd::Segment));     // no one handles it
     EXPECT_EQ(calls, QStringList({"view build", "doc objects"}));
     frame->UpdateCommandUI();
     EXPECT_TRUE(frame->Action(Cmd::BuildFullTree)->isEnabled());
@@ -183,11 +186,12 @@ TEST(Document, CommandsGoToTheActiveViewThenItsDocument) {
 }
 
 TEST(Document, RegisteredDocumentTypeIsUsedAtStartUp) {
-    CVorelApp::RegisterDocumentType([] { return new FakeDoc; }, [](CDocument* d) { return new FakeView(d); });
+    CVorelApp::RegisterDocumentType([] { return new FakeDoc; },
+                                    [](CDocument* d) { return new FakeView(d); });
     {
         PromptLog prompts;
         CVorelApp app;
-        ASSERT_TRUE(app.InitInstance({"-quiet", "/d/Start.vrp"}));  // the named file opens
+        ASSERT_TRUE(app.InitInstance({"-quiet", "/d/Start.vrp"})); // the named file opens
         EXPECT_TRUE(app.DocTemplate()->HasDocumentClass());
         ASSERT_EQ(app.DocTemplate()->Documents().size(), 1u);
         EXPECT_EQ(app.MainFrame()->windowTitle(), "Orevane - Start.vrp");
@@ -216,12 +220,14 @@ TEST(Document, ADocumentWithTwoWindowsClosesWithTheLastOne) {
 }
 
 TEST(Document, DroppedFilesOpenAndEnterTheRecentList) {
-    for (const char* f : {"File1", "File2", "File3", "File4"}) CProfileFile::Application().RemoveEntry("Recent File List", f);
+    for (const char* f : {"File1", "File2", "File3", "File4"})
+        CProfileFile::Application().RemoveEntry("Recent File List", f);
     CVorelApp app;
     ASSERT_TRUE(app.InitInstance({"-quiet"}));
     plugFakeDocument(app);
     FakeDoc::log.clear();
-    app.MainFrame()->OpenDroppedFiles({QUrl::fromLocalFile("/d/dropped.vrp"), QUrl("https://example.org/x.vrp")});
+    app.MainFrame()->OpenDroppedFiles(
+        {QUrl::fromLocalFile("/d/dropped.vrp"), QUrl("https://example.org/x.vrp")});
     EXPECT_EQ(FakeDoc::log, QStringList({"open /d/dropped.vrp"}));
     app.MainFrame()->UpdateCommandUI();
     QAction* first = app.MainFrame()->Action(Cmd::FileMruFirst);

@@ -3,25 +3,25 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QFont>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <QFont>
 #include <stdexcept>
 
 #include "TestPrompt.h"
 #include "app/CVorelApp.h"
 #include "app/DialogHelpers.h"
-#include "app/platform/CommandIds.h"
 #include "app/ErrorReport.h"
 #include "app/MakeOleFont.h"
-#include "graph/KVFontStyle.h"
 #include "app/platform/CDialog.h"
+#include "app/platform/CommandIds.h"
 #include "app/platform/VorelResources.h"
 #include "data/KVError.h"
+#include "graph/KVFontStyle.h"
 #include "util/KVStrList.h"
 
 TEST(ErrorList, DisplayRules) {
@@ -82,13 +82,13 @@ TEST(DialogHelpers, ComboTextExchange) {
         DDX_ComboText(&dx, 1100, text);
         return text;
     };
-    load("gamma");  // differs only in case
+    load("gamma"); // differs only in case
     EXPECT_EQ(box->currentIndex(), 2);
     EXPECT_EQ(save(), "Gamma");
-    load("Delta");  // equal to no item
+    load("Delta"); // equal to no item
     EXPECT_EQ(box->currentIndex(), 0);
     box->setCurrentIndex(1);
-    load("");  // keeps the selection, clears the edit field
+    load(""); // keeps the selection, clears the edit field
     EXPECT_EQ(box->currentIndex(), 1);
     EXPECT_EQ(box->lineEdit()->text(), "");
     box->setCurrentIndex(-1);
@@ -102,7 +102,8 @@ TEST(DialogHelpers, DateRangeValidation) {
     struct Case {
         double value;
         bool ok;
-    } cases[] = {{36526.0, true}, {36892.0, true}, {36700.5, true}, {36525.9, false}, {36892.1, false}, {NAN, false}};
+    } cases[] = {{36526.0, true},  {36892.0, true},  {36700.5, true},
+                 {36525.9, false}, {36892.1, false}, {NAN, false}};
     for (const Case& c : cases) {
         CDataExchange dx(&dlg, true);
         dx.PrepareCtrl(edit);
@@ -130,14 +131,16 @@ TEST(DialogHelpers, PopupMenuFromAFlatResource) {
         {kResMenuItem, 130, 32777, "E&xpand Selection"},
         {kResMenuItem, 130, 0, nullptr},
         {kResMenuItem, 130, 32776, "Collapse Selec&tion\tDel"},
-        {kResMenuItem, 130, 32836, "R&ename Node... with a very long text that goes on and on and on past the limit of ninety-nine characters"},
+        {kResMenuItem, 130, 32836,
+         "R&ename Node... with a very long text that goes on and on and on past the limit of "
+         "ninety-nine characters"},
         {kResEnd, 0, 0, nullptr},
     };
     VorelRes::RegisterBuiltin(menu);
     QMenu popup;
     popup.addAction("stale");
     LoadPopupMenu(popup, 130);
-    LoadPopupMenu(popup, 130);  // a popup that already holds a menu is replaced
+    LoadPopupMenu(popup, 130); // a popup that already holds a menu is replaced
     const auto actions = popup.actions();
     ASSERT_EQ(actions.size(), 4);
     EXPECT_EQ(actions[0]->data().toInt(), 32777);
@@ -199,6 +202,6 @@ TEST(DialogHelpers, PopupItemsFollowTheCommandRules) {
     QMenu popup;
     LoadPopupMenu(popup, 131);
     emit popup.aboutToShow();
-    EXPECT_FALSE(popup.actions()[0]->isEnabled());  // no window handles it
-    EXPECT_TRUE(popup.actions()[1]->isEnabled());   // the main frame does
+    EXPECT_FALSE(popup.actions()[0]->isEnabled()); // no window handles it
+    EXPECT_TRUE(popup.actions()[1]->isEnabled());  // the main frame does
 }

@@ -29,7 +29,8 @@ void answerToolbars(bool standard, bool model, bool mine, bool tips, bool ok) {
         auto* dlg = qobject_cast<CToolbarsDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         const bool shown[3] = {standard, model, mine};
-        for (int i = 0; i < 3; ++i) dlg->CheckList()->item(i)->setCheckState(shown[i] ? Qt::Checked : Qt::Unchecked);
+        for (int i = 0; i < 3; ++i)
+            dlg->CheckList()->item(i)->setCheckState(shown[i] ? Qt::Checked : Qt::Unchecked);
         dlg->ToolTipsBox()->setChecked(tips);
         if (ok)
             dlg->accept();
@@ -40,7 +41,7 @@ void answerToolbars(bool standard, bool model, bool mine, bool tips, bool ok) {
 QString profile(const char* section, const char* entry) {
     return CProfileFile::Application().Value(QLatin1String(section), QLatin1String(entry));
 }
-}  // namespace
+} // namespace
 
 TEST(Splash, BitmapByScreenDepth) {
     EXPECT_EQ(CStartupSplash::BitmapIdForDepth(8), 203);
@@ -56,11 +57,11 @@ TEST(Splash, FirstClickOnlyDismissesIt) {
     EXPECT_TRUE(CStartupSplash::Shown());
     EXPECT_EQ(CStartupSplash::Current()->BitmapId(), 102);
     EXPECT_FALSE(CStartupSplash::Current()->grab().isNull());
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     EXPECT_TRUE(app.PreTranslateMessage(app.MainFrame(), &press));
     EXPECT_EQ(CStartupSplash::Current(), nullptr);
-    EXPECT_FALSE(app.PreTranslateMessage(app.MainFrame(), &press));  // the next click goes through
+    EXPECT_FALSE(app.PreTranslateMessage(app.MainFrame(), &press)); // the next click goes through
 }
 
 TEST(Splash, GoneWhenAProgressDialogOpensOrAfterTwoSeconds) {
@@ -121,7 +122,8 @@ TEST(Toolbars, DialogHidesBarsAndTheBarStateIsKept) {
 }
 
 TEST(Toolbars, StoredPlacementIsApplied) {
-    CProfileFile::Application().SetValue("Settings", "MainPlacement", "0 1 -1 -1 -1 -1 30 40 530 440");
+    CProfileFile::Application().SetValue("Settings", "MainPlacement",
+                                         "0 1 -1 -1 -1 -1 30 40 530 440");
     {
         CVorelApp app;
         ASSERT_TRUE(app.InitInstance({"-quiet"}));

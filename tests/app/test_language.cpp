@@ -37,7 +37,7 @@ protected:
         p.RemoveEntry("Orevane", "LangPath");
     }
 };
-}  // namespace
+} // namespace
 
 TEST_F(LanguageLibrary, ReplacesStringsDialogTextsMenusAndMessageTables) {
     const std::string english = fileErrorText(4);
@@ -46,9 +46,9 @@ TEST_F(LanguageLibrary, ReplacesStringsDialogTextsMenusAndMessageTables) {
     ASSERT_TRUE(app.InitInstance({"-quiet"}));
     EXPECT_TRUE(app.LanguageLoaded());
     EXPECT_EQ(VorelRes::String(300), "Erreur inconnue.");
-    EXPECT_EQ(VorelRes::String(10023), "Standard");  // not in the library: built-in text
+    EXPECT_EQ(VorelRes::String(10023), "Standard"); // not in the library: built-in text
     KVStrList names;
-    names.loadString(10022, ',');  // the foundation library's lists read the same texts
+    names.loadString(10022, ','); // the foundation library's lists read the same texts
     ASSERT_EQ(names.getCount(), 3);
     EXPECT_STREQ(names[2], "Fouille");
     CToolbarsDialog dlg(app.MainFrame());
@@ -57,7 +57,8 @@ TEST_F(LanguageLibrary, ReplacesStringsDialogTextsMenusAndMessageTables) {
     QMenu* file = app.MainFrame()->Popup(128, 0);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->title(), "&Fichier");
-    EXPECT_EQ(app.MainFrame()->Popup(128, 1), nullptr);  // the library's menu replaces the whole menu
+    EXPECT_EQ(app.MainFrame()->Popup(128, 1),
+              nullptr); // the library's menu replaces the whole menu
     EXPECT_STREQ(fileErrorText(4), "Ce fichier ne peut pas etre lu:\n%s.");
     INDResetMessages();
     EXPECT_EQ(fileErrorText(4), english);
@@ -68,11 +69,11 @@ TEST_F(LanguageLibrary, LoadedFromTheConfiguredFolderOnly) {
     struct Case {
         QString code, folder;
     } cases[] = {
-        {"XX", empty.path()},                          // the library lies elsewhere
-        {"EN", QStringLiteral(KV_TEST_LANG_DIR)},      // English never loads a library
+        {"XX", empty.path()},                     // the library lies elsewhere
+        {"EN", QStringLiteral(KV_TEST_LANG_DIR)}, // English never loads a library
         {"X", QStringLiteral(KV_TEST_LANG_DIR)},
         {"XX/", QStringLiteral(KV_TEST_LANG_DIR)},
-        {"XX", QStringLiteral("lang")},                 // relative: not searched from the working folder
+        {"XX", QStringLiteral("lang")}, // relative: not searched from the working folder
     };
     for (const Case& c : cases) {
         setLanguage(c.code, c.folder);

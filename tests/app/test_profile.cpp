@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "app/CProfileSection.h"
-#include "app/platform/CRecentFileList.h"
 #include "app/platform/CProfileFile.h"
+#include "app/platform/CRecentFileList.h"
 
 namespace {
 QByteArray readAll(const QString& path) {
@@ -18,12 +18,14 @@ void writeAll(const QString& path, const QByteArray& data) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(data);
 }
-}  // namespace
+} // namespace
 
 TEST(ProfileFile, KeepsEntryOrderAndIgnoresCase) {
     QTemporaryDir dir;
     const QString path = dir.filePath("p.ini");
-    writeAll(path, "; kept comment\n[Language]\nZulu=ZU\nEnglish=EN\r\nAlpha = AL \n[Orevane]\nVersion=4.2\n");
+    writeAll(
+        path,
+        "; kept comment\n[Language]\nZulu=ZU\nEnglish=EN\r\nAlpha = AL \n[Orevane]\nVersion=4.2\n");
     CProfileFile p(path);
     ASSERT_TRUE(p.Load());
     EXPECT_EQ(p.Entries("LANGUAGE"), QStringList({"Zulu", "English", "Alpha"}));
@@ -45,11 +47,12 @@ TEST(ProfileFile, KeepsEntryOrderAndIgnoresCase) {
 
 TEST(ProfileFile, RoundTrip) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("sub/p.ini");  // the folder is made on first write
+    const QString path = dir.filePath("sub/p.ini"); // the folder is made on first write
     CProfileFile p(path);
     ASSERT_TRUE(p.Load());
     ASSERT_TRUE(p.SetValue("Settings", "MainPlacement", "0 1 -1 -1 -1 -1 10 20 610 420"));
-    ASSERT_TRUE(p.SetValue("Settings", "LastFile", QString::fromLatin1("/home/r\xe9sum\xe9/p.vrp")));
+    ASSERT_TRUE(
+        p.SetValue("Settings", "LastFile", QString::fromLatin1("/home/r\xe9sum\xe9/p.vrp")));
     ASSERT_TRUE(p.SetValue("Dovrin Prefs", "ToolTips", "0"));
     ASSERT_TRUE(p.SetValue("Settings", "Empty", ""));
     CProfileFile q(path);
@@ -65,7 +68,7 @@ TEST(ProfileFile, RefusesWhatItCannotStore) {
     CProfileFile p(dir.filePath("p.ini"));
     ASSERT_TRUE(p.SetValue("S", "Kept", "v"));
     const QByteArray before = readAll(dir.filePath("p.ini"));
-    EXPECT_FALSE(p.SetValue("S", "Name", QString::fromUtf8("\xe2\x82\xac")));  // outside Latin-1
+    EXPECT_FALSE(p.SetValue("S", "Name", QString::fromUtf8("\xe2\x82\xac"))); // outside Latin-1
     EXPECT_FALSE(p.SetValue("S", "Two", "line\nbreak"));
     EXPECT_FALSE(p.SetValue("S", "a=b", "x"));
     EXPECT_FALSE(p.SetValue("S", "", "x"));
@@ -75,7 +78,8 @@ TEST(ProfileFile, RefusesWhatItCannotStore) {
 TEST(ProfileFile, BadFilesLoseNothing) {
     QTemporaryDir dir;
     const QString path = dir.filePath("p.ini");
-    const QByteArray good = "[Settings]\nLastFile=/a/b.vrp\nMainPlacement=0 1 -1 -1 -1 -1 1 2 3 4\n[Language]\nX=XX\n";
+    const QByteArray good =
+        "[Settings]\nLastFile=/a/b.vrp\nMainPlacement=0 1 -1 -1 -1 -1 1 2 3 4\n[Language]\nX=XX\n";
     // Truncated and bit-flipped copies still read; what they hold is kept when written back.
     for (int cut : {5, 12, 30, int(good.size()) - 3}) {
         writeAll(path, good.left(cut));
@@ -124,7 +128,8 @@ TEST(ProfileSection, EntriesBeyondTheNameBufferAreNotListed) {
     CProfileSection s(QStringLiteral("ManyNames"));
     QString v = "1";
     // 300 names of 15 characters with terminators: 4800 bytes, more than the 4096-byte buffer.
-    for (int i = 0; i < 300; ++i) s.WriteValue(QStringLiteral("Entry%1").arg(i, 10, 10, QLatin1Char('0')), v);
+    for (int i = 0; i < 300; ++i)
+        s.WriteValue(QStringLiteral("Entry%1").arg(i, 10, 10, QLatin1Char('0')), v);
     QStringList names;
     s.GetEntries(&names);
     EXPECT_EQ(names.size(), 4095 / 16);
@@ -133,7 +138,8 @@ TEST(ProfileSection, EntriesBeyondTheNameBufferAreNotListed) {
 
 TEST(RecentFiles, NewestFirstFourAtMostKeptInTheProfile) {
     CRecentFileList list(4, "Recent Test");
-    for (const char* f : {"/a.vrp", "/b.vrp", "/c.vrp", "/d.vrp", "/b.vrp", "/e.vrp"}) list.Add(f);
+    for (const char* f : {"/a.vrp", "/b.vrp", "/c.vrp", "/d.vrp", "/b.vrp", "/e.vrp"})
+        list.Add(f);
     EXPECT_EQ(list.Files(), QStringList({"/e.vrp", "/b.vrp", "/d.vrp", "/c.vrp"}));
     list.WriteList();
     CRecentFileList again(4, "Recent Test");

@@ -24,9 +24,13 @@ TEST(WorkDialog, CounterTexts) {
     struct Case {
         long count;
         QString text;
-    } cases[] = {{-3, "1 node created"}, {0, "1 node created"}, {1, "1 node created"},
-                 {2, "2 nodes created"}, {123456, "123456 nodes created"}};
-    for (const Case& c : cases) EXPECT_EQ(CWorkInProgressDlg::CounterText(c.count), c.text) << c.count;
+    } cases[] = {{-3, "1 node created"},
+                 {0, "1 node created"},
+                 {1, "1 node created"},
+                 {2, "2 nodes created"},
+                 {123456, "123456 nodes created"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CWorkInProgressDlg::CounterText(c.count), c.text) << c.count;
 }
 
 TEST(WorkDialog, StopNowStopsTheNextCallbackAndStaysSet) {
@@ -40,7 +44,7 @@ TEST(WorkDialog, StopNowStopsTheNextCallbackAndStaysSet) {
     QTest::mouseClick(dlg.StopButton(), Qt::LeftButton);
     QTest::mouseClick(dlg.StopButton(), Qt::LeftButton);
     EXPECT_EQ(CWorkInProgressDlg::ProgressCallback(&dlg, 6), 1);
-    EXPECT_EQ(CWorkInProgressDlg::ProgressCallback(&dlg, 7), 1);  // nothing resets it
+    EXPECT_EQ(CWorkInProgressDlg::ProgressCallback(&dlg, 7), 1); // nothing resets it
     // Escape and Enter do not close it.
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_TRUE(dlg.isVisible());
@@ -61,13 +65,14 @@ TEST(ProgressDialog, CancelAndEscapeStopTheNextCallbackOnly) {
         if (tpl == 103) {
             QTest::mouseClick(dlg.CancelButton(), Qt::LeftButton);
             EXPECT_EQ(CProgressDlg::ProgressCallback(40, &dlg), 0);
-            EXPECT_EQ(CProgressDlg::ProgressCallback(50, &dlg), 1);  // a second check without a press
+            EXPECT_EQ(CProgressDlg::ProgressCallback(50, &dlg),
+                      1); // a second check without a press
         }
-        QTest::keyClick(&dlg, Qt::Key_Escape);  // also without a button
+        QTest::keyClick(&dlg, Qt::Key_Escape); // also without a button
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_EQ(dlg.CheckCancel(), 1);
         EXPECT_EQ(dlg.CheckCancel(), 0);
-        QTest::keyClick(&dlg, Qt::Key_Return);  // OK does nothing
+        QTest::keyClick(&dlg, Qt::Key_Return); // OK does nothing
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_EQ(dlg.SetPos(60), 50 * (tpl == 103) + 30 * (tpl == 214));
     }
@@ -91,7 +96,7 @@ TEST(ProgressDialog, OwnerDisabledDuringTheOperationOnly) {
         CWorkInProgressDlg dlg;
         ASSERT_EQ(dlg.Create(), 1);
         EXPECT_FALSE(frame->isEnabled());
-    }  // the destructor destroys the window
+    } // the destructor destroys the window
     EXPECT_TRUE(frame->isEnabled());
     // An owner that was already disabled stays disabled.
     frame->setEnabled(false);
@@ -115,7 +120,7 @@ TEST(ProgressDialog, CommandsAndClosesRefusedWhileAnOperationRuns) {
     // Events pumped by the callback may carry commands and closes: none of them runs.
     QTimer::singleShot(0, frame->Action(Cmd::FileNew), &QAction::trigger);
     QTimer::singleShot(0, frame, &QWidget::close);
-    QTest::qWait(5);  // let the timers expire; the callback's pump delivers them
+    QTest::qWait(5); // let the timers expire; the callback's pump delivers them
     EXPECT_EQ(CProgressDlg::ProgressCallback(10, &dlg), 1);
     EXPECT_FALSE(frame->RouteCommand(Cmd::AppAbout));
     EXPECT_TRUE(frame->isVisible());
@@ -130,7 +135,8 @@ TEST(ProgressDialog, CommandsAndClosesRefusedWhileAnOperationRuns) {
 TEST(ProgressDialog, ProjectWindowsDoNotCloseWhileAnOperationRuns) {
     CVorelApp app;
     ASSERT_TRUE(app.InitInstance({"-quiet"}));
-    app.DocTemplate()->SetFactories([] { return new CDocument; }, [](CDocument* d) { return new CView(d); });
+    app.DocTemplate()->SetFactories([] { return new CDocument; },
+                                    [](CDocument* d) { return new CView(d); });
     ASSERT_NE(app.OpenDocumentFile("/d/p.vrp"), nullptr);
     QMdiSubWindow* w = app.MainFrame()->WorkArea()->subWindowList().value(0);
     ASSERT_NE(w, nullptr);

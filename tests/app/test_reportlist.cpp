@@ -11,15 +11,17 @@
 namespace {
 QStringList* row(std::initializer_list<const char*> cells) {
     auto* r = new QStringList;
-    for (const char* c : cells) r->append(QString::fromLatin1(c));
+    for (const char* c : cells)
+        r->append(QString::fromLatin1(c));
     return r;
 }
 QStringList firstColumn(const CReportListCtrl& list) {
     QStringList out;
-    for (int i = 0; i < list.GetItemCount(); ++i) out << list.GetRowData(i)->first();
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        out << list.GetRowData(i)->first();
     return out;
 }
-}  // namespace
+} // namespace
 
 TEST(ReportList, ColumnsRowsAndLookup) {
     CReportListCtrl list;
@@ -35,7 +37,7 @@ TEST(ReportList, ColumnsRowsAndLookup) {
     EXPECT_EQ(list.AddRow(nullptr), -1);
     EXPECT_EQ(firstColumn(list), QStringList({"a", "b"}));
     EXPECT_EQ(list.FindRow("b"), 1);
-    EXPECT_EQ(list.FindRow("B"), -1);  // exact
+    EXPECT_EQ(list.FindRow("B"), -1); // exact
     list.SetCellText(1, 1, "22");
     EXPECT_EQ(list.GetRowData(1)->at(1), "22");
     KVStrList texts;
@@ -45,7 +47,7 @@ TEST(ReportList, ColumnsRowsAndLookup) {
     const int widths[] = {40, 60, 80};
     KVStrList three;
     three.addva("x", "y", "z", nullptr);
-    list.SetColumns(&three, widths);  // removes every row
+    list.SetColumns(&three, widths); // removes every row
     EXPECT_EQ(list.GetItemCount(), 0);
     EXPECT_EQ(list.header()->sectionSize(2), 80);
 }
@@ -61,10 +63,11 @@ TEST(ReportList, SortByColumnIgnoresCaseAndBreaksTiesByFirstColumn) {
     list.AddRow(row({"charlie", "x"}));
     list.OnColumnClick(1);
     EXPECT_EQ(firstColumn(list), QStringList({"bravo", "charlie", "delta", "alpha"}));
-    list.OnColumnClick(1);  // a second click sorts the same way
+    list.OnColumnClick(1); // a second click sorts the same way
     EXPECT_EQ(firstColumn(list), QStringList({"bravo", "charlie", "delta", "alpha"}));
     // The selection follows its rows.
-    list.selectionModel()->select(list.model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list.selectionModel()->select(list.model()->index(3, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
     list.OnColumnClick(0);
     T_KVList<int32_t> selected;
     EXPECT_EQ(list.GetSelectedRows(&selected), 1);
@@ -81,12 +84,14 @@ TEST(ReportList, SingleSelection) {
     KVStrList titles;
     titles.addva("A", nullptr);
     list.SetColumns(&titles);
-    for (const char* t : {"a", "b", "c"}) list.AddRow(row({t}));
+    for (const char* t : {"a", "b", "c"})
+        list.AddRow(row({t}));
     T_KVList<int32_t> none, two;
     two.push(0);
     two.push(2);
     EXPECT_EQ(list.GetSingleSelection(none), -1);
-    list.selectionModel()->select(list.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list.selectionModel()->select(list.model()->index(2, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_EQ(list.GetSingleSelection(none), 2);
     EXPECT_EQ(list.GetSingleSelection(two), -1);
 }
@@ -96,13 +101,13 @@ TEST(ReportList, TextShortening) {
     const QFontMetrics fm(font);
     const QString text = "Probability of the class";
     const int fits = fm.horizontalAdvance(text) + 4;
-    EXPECT_EQ(CReportListCtrl::ShortenText(fm, text, fits), text);  // exactly W - 4
+    EXPECT_EQ(CReportListCtrl::ShortenText(fm, text, fits), text); // exactly W - 4
     const QString cut = CReportListCtrl::ShortenText(fm, text, fits - 1);
     EXPECT_TRUE(cut.endsWith("..."));
     EXPECT_LE(fm.horizontalAdvance(cut), fits - 5);
     EXPECT_TRUE(text.startsWith(cut.left(cut.size() - 3)));
-    EXPECT_EQ(CReportListCtrl::ShortenText(fm, text, 3), text);   // narrower than 4: never shortened
-    EXPECT_EQ(CReportListCtrl::ShortenText(fm, text, 5), text);   // "..." does not fit either
+    EXPECT_EQ(CReportListCtrl::ShortenText(fm, text, 3), text); // narrower than 4: never shortened
+    EXPECT_EQ(CReportListCtrl::ShortenText(fm, text, 5), text); // "..." does not fit either
     const int dots = fm.horizontalAdvance("...") + 4;
     EXPECT_EQ(CReportListCtrl::ShortenText(fm, text, dots), "...");
     EXPECT_EQ(CReportListCtrl::ShortenText(fm, "", 0), "");

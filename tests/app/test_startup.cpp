@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include "TestPrompt.h"
 #include "app/CMainFrame.h"
 #include "app/CProfileSection.h"
 #include "app/CVorelApp.h"
@@ -21,17 +22,17 @@
 #include "app/platform/CPrompt.h"
 #include "app/platform/CommandIds.h"
 #include "util/KVStrList.h"
-#include "TestPrompt.h"
 
 namespace {
 void setProfile(const char* section, const char* entry, const QString& value) {
-    ASSERT_TRUE(CProfileFile::Application().SetValue(QLatin1String(section), QLatin1String(entry), value));
+    ASSERT_TRUE(
+        CProfileFile::Application().SetValue(QLatin1String(section), QLatin1String(entry), value));
 }
 void clearProfile(const char* section, const char* entry) {
     CProfileFile::Application().RemoveEntry(QLatin1String(section), QLatin1String(entry));
 }
 
-}  // namespace
+} // namespace
 
 TEST(CommandLine, SwitchesInAnyCaseAndOthersIgnored) {
     struct Case {
@@ -63,22 +64,22 @@ TEST(CommandLine, SwitchesInAnyCaseAndOthersIgnored) {
 
 TEST(Language, LibraryPathRules) {
     struct Case {
-        const char* language;  // null: no entry
+        const char* language; // null: no entry
         const char* folder;
         QString code, path;
     } cases[] = {
         {"EN", "/opt/lang", "EN", ""},
-        {"en", "/opt/lang", "EN", ""},  // upper-cased when read
+        {"en", "/opt/lang", "EN", ""}, // upper-cased when read
         {"fr", "/opt/lang", "FR", "/opt/lang/DOVRINFR.so"},
-        {"FR", "/opt/lang/", "FR", "/opt/lang/DOVRINFR.so"},  // no second separator
+        {"FR", "/opt/lang/", "FR", "/opt/lang/DOVRINFR.so"}, // no second separator
         {"DEU", "/opt/lang", "DEU", "/opt/lang/DOVRINDEU.so"},
-        {nullptr, "/opt/lang", "", ""},  // no code: nothing is loaded
+        {nullptr, "/opt/lang", "", ""}, // no code: nothing is loaded
         {"F", "/opt/lang", "F", ""},
         {"FRAN", "/opt/lang", "FRAN", ""},
         {"F1", "/opt/lang", "F1", ""},
         {"../X", "/opt/lang", "../X", ""},
-        {"FR", "", "FR", ""},         // no configured folder: never the loader's search path
-        {"FR", "lang", "FR", ""},     // nor a folder relative to wherever the program runs
+        {"FR", "", "FR", ""},     // no configured folder: never the loader's search path
+        {"FR", "lang", "FR", ""}, // nor a folder relative to wherever the program runs
     };
     for (const Case& c : cases) {
         if (c.language)
@@ -156,17 +157,13 @@ TEST(Placement, StoredPlacementParsing) {
         int result;
         uint32_t show;
     } cases[] = {
-        {"0 1 -1 -1 -1 -1 10 20 610 420", 0, 1},
-        {"0 3 -1 -1 -1 -1 0 0 800 600", 0, 3},
-        {"0 2 -1 -1 -1 -1 10 20 610 420", 0, 1},  // stored minimised: restored as a normal window
-        {"2 7 -1 -1 -1 -1 10 20 610 420", 0, 1},
-        {"0 9 -1 -1 -1 -1 10 20 610 420", 0, 9},
-        {"0 1 -1 -1 -1 -1 10 20 610", 1, 0},       // nine numbers
-        {"0 1 -1 -1 -1 -1 1024 20 1100 420", 1, 0},  // left at the screen width
-        {"0 1 -1 -1 -1 -1 10 768 610 900", 1, 0},
-        {"0 1 -1 -1 -1 -1 -5 20 610 420", 1, 0},
-        {"0 1 -1 -1 -1 -1 x 20 610 420", 1, 0},
-        {"", 1, 0},
+        {"0 1 -1 -1 -1 -1 10 20 610 420", 0, 1},    {"0 3 -1 -1 -1 -1 0 0 800 600", 0, 3},
+        {"0 2 -1 -1 -1 -1 10 20 610 420", 0, 1}, // stored minimised: restored as a normal window
+        {"2 7 -1 -1 -1 -1 10 20 610 420", 0, 1},    {"0 9 -1 -1 -1 -1 10 20 610 420", 0, 9},
+        {"0 1 -1 -1 -1 -1 10 20 610", 1, 0},        // nine numbers
+        {"0 1 -1 -1 -1 -1 1024 20 1100 420", 1, 0}, // left at the screen width
+        {"0 1 -1 -1 -1 -1 10 768 610 900", 1, 0},   {"0 1 -1 -1 -1 -1 -5 20 610 420", 1, 0},
+        {"0 1 -1 -1 -1 -1 x 20 610 420", 1, 0},     {"", 1, 0},
     };
     for (const Case& c : cases) {
         CWindowPlacementRecord r;
@@ -239,7 +236,8 @@ TEST(MainFrame, StartsWithToolbarsStatusBarAndNoProject) {
     EXPECT_FALSE(frame->Action(Cmd::BuildFullTree)->isEnabled());
     EXPECT_FALSE(frame->Action(Cmd::CopyTreePicture)->isEnabled());
     QStringList menus;
-    for (QAction* a : frame->menuBar()->actions()) menus << a->text();
+    for (QAction* a : frame->menuBar()->actions())
+        menus << a->text();
     EXPECT_EQ(menus, QStringList({"&File", "&View", "&Help"}));
 
     frame->resize(760, 420);
@@ -250,6 +248,7 @@ TEST(MainFrame, StartsWithToolbarsStatusBarAndNoProject) {
 
 TEST(MainFrame, IdleAsksForMoreUpToCount1000) {
     CVorelApp app;
-    for (long c : {0L, 1L, 2L, 999L}) EXPECT_TRUE(app.OnIdle(c)) << c;
+    for (long c : {0L, 1L, 2L, 999L})
+        EXPECT_TRUE(app.OnIdle(c)) << c;
     EXPECT_FALSE(app.OnIdle(1000));
 }
