@@ -8,6 +8,8 @@
 #include "engine/KVIndNode.h"
 #include "engine/KVIndTree.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <random>
 #include <string>
@@ -15,7 +17,14 @@
 
 namespace kvtest {
 
-inline std::string tempPath(const std::string& name) { return std::string(KV_TEST_BINARY_DIR) + "/" + name + ".vrd"; }
+// ctest runs tests of one executable in parallel: each test gets files of its own.
+inline std::string tempPath(const std::string& name)
+{
+    std::string path = std::string(KV_TEST_BINARY_DIR) + "/" + name;
+    if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
+        path += std::string("-") + test->test_suite_name() + "." + test->name();
+    return path + ".vrd";
+}
 
 // A data base, a setup over all objects with the given object to analyze, an engine and a tree.
 struct Project {
