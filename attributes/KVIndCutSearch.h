@@ -126,7 +126,9 @@ int kvindBestCutsSymbolic(const Tc* conceptCodes, uint32_t k, const KVIndExample
             }
             if (p + kvind_detail::kAhead < n)
                 __builtin_prefetch(conceptCodes + rec[p + kvind_detail::kAhead]);
-            const int32_t code = int32_t(conceptCodes[rec[p]]);
+            // A code past the values (never written by the data base) reads as the unknown class.
+            const uint32_t raw = uint32_t(conceptCodes[rec[p]]);
+            const int32_t code = int32_t(raw > k ? k : raw);
             const double w = weight(p, rec[p]);
             if (!edge && groups.back().code == code) {
                 groups.back().weight += w;
@@ -148,8 +150,10 @@ int kvindBestCutsSymbolic(const Tc* conceptCodes, uint32_t k, const KVIndExample
     if (options.unknownTreatmentPower == 1 && unknown) {
         const int32_t* urec = unknown->getRecords().getList();
         const KVIndWeightReader uweight(*unknown, options.unitWeights);
-        for (long i = 0; i < unknown->getCount(); ++i)
-            table.cell(long(conceptCodes[urec[i]]), 2) += uweight(i, urec[i]);
+        for (long i = 0; i < unknown->getCount(); ++i) {
+            const uint32_t raw = uint32_t(conceptCodes[urec[i]]);
+            table.cell(long(raw > k ? k : raw), 2) += uweight(i, urec[i]);
+        }
     }
     table.computeMargins();
     const long totalsRow = long(nv) + 1;

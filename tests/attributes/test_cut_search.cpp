@@ -131,6 +131,9 @@ TEST(BestCutSymbolic, UnknownClassMovesWithoutTouchingTotals)
     EXPECT_EQ(r.status, 0);
     EXPECT_NEAR(r.power, 0.5, 1e-12);
     EXPECT_EQ(r.cuts, (std::vector<int32_t>{2})) << "the leftmost of the equal cuts around the unknown class";
+    SymResult stray = symbolic({1, 2, 3, 4, 5}, {0, 0, 200, 1, 1}, 2, noTest);
+    EXPECT_EQ(stray.status, 0) << "a code past the values reads as the unknown class";
+    EXPECT_NEAR(stray.power, 0.5, 1e-12);
 }
 
 TEST(BestCutSymbolic, UnknownTestedValuesDistributed)
