@@ -331,3 +331,22 @@ TEST(OrderedNode, PowerEvaluation)
     EXPECT_DOUBLE_EQ(power, 1.0);
     EXPECT_EQ(num.tree->getAttributeNode(0)->getKhi2(), -1.0);
 }
+
+TEST(OrderedNode, CopiesAreIndependent)
+{
+    Root p("ord_copy", {1, 2, 3, 4, U}, {0, 0, 1, 1, 0});
+    double power = -1;
+    ASSERT_EQ(p.x()->getPower(&power, 0, p.cls()), 0);
+    p.x()->setAlreadyUsed();
+    std::unique_ptr<Ordered> copy(static_cast<Ordered*>(p.x()->copyNode()));
+    EXPECT_EQ(p.valuesOf(*copy->getKnown()), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(copy->getUnknown()->getCount(), 1);
+    EXPECT_EQ(copy->getCuts().getCount(), 1);
+    EXPECT_EQ(copy->getRawPower(), p.x()->getRawPower());
+    EXPECT_EQ(copy->isAlreadyUsed(), 1);
+    EXPECT_NE(copy->getKnown(), p.x()->getKnown());
+    p.x()->releaseLists();
+    EXPECT_EQ(copy->getKnown()->getCount(), 4) << "the copy keeps its own lists";
+    std::unique_ptr<Ordered> asleep(static_cast<Ordered*>(p.x()->copyNode()));
+    EXPECT_EQ(asleep->hasNoLists(), 1);
+}
