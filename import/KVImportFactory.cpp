@@ -3,6 +3,9 @@
 #include <new>
 
 #include "data/KVError.h"
+#include "import/KVSasConversion.h"
+#include "import/KVSasTransImport.h"
+#include "import/KVSasWinImport.h"
 #include "import/KVTextConversion.h"
 #include "import/KVTextImport.h"
 #include "import/KVUserConversion.h"
@@ -25,6 +28,10 @@ KVDBImport* KVCreateDBImport(CImportSettings& settings, KVError* error) {
     switch (settings.type) {
     case kImportText:
         return new (std::nothrow) KVTextImport(settings, error);
+    case kImportSASWin:
+        return new (std::nothrow) KVSasWinImport(settings, error);
+    case kImportSASTransport:
+        return new (std::nothrow) KVSasTransImport(settings, error);
     default:
         // The readers of the other kinds are not part of this build yet.
         refuse(error);
@@ -39,6 +46,11 @@ KVDBConversion* KVCreateDBConversion(KVDBImport* importer, KVProgressCallback pr
         case kImportText:
             if (auto* text = dynamic_cast<KVTextImport*>(importer))
                 return new (std::nothrow) KVTextConversion(text, progress, user, error);
+            break;
+        case kImportSASWin:
+        case kImportSASTransport:
+            if (auto* sas = dynamic_cast<KVSasImport*>(importer))
+                return new (std::nothrow) KVSasConversion(sas, progress, user, error);
             break;
         default:
             break;
