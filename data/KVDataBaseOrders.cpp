@@ -10,7 +10,7 @@
 #include "data/KVBinStream.h"
 #include "data/KVDataBase.h"
 #include "data/KVDataFile.h"
-#include "data/KVRecordSort.h"
+#include "util/KVQuicksort.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "util/KVPtrList.h"
+#include "util/KVQuicksort.h"
 
 namespace {
 
@@ -38,87 +39,35 @@ void swapBytes(char* a, char* b, unsigned size) {
     }
 }
 
-constexpr unsigned kThreshold = 4; // partitions this short are left to the insertion pass
-
-// Every index stays inside [lo, hi]: a comparator that contradicts itself cannot walk out.
-void quickPass(char* base, unsigned n, unsigned size, void* ctx, KVSortCompare cmp, char* pivot) {
-    struct Range {
-        unsigned lo, hi;
-    };
-    Range stack[64];
-    int depth = 0;
-    unsigned lo = 0, hi = n - 1;
-    auto at = [&](unsigned i) { return base + static_cast<std::size_t>(i) * size; };
-    for (;;) {
-        unsigned mid = lo + (hi - lo) / 2;
-        if (cmp(at(mid), at(lo), ctx) < 0) swapBytes(at(mid), at(lo), size);
-        if (cmp(at(hi), at(mid), ctx) < 0) {
-            swapBytes(at(mid), at(hi), size);
-            if (cmp(at(mid), at(lo), ctx) < 0) swapBytes(at(mid), at(lo), size);
-        }
-        std::memcpy(pivot, at(mid), size);
-        unsigned left = lo + 1, right = hi - 1;
-        while (left <= right) {
-            while (left < hi && cmp(at(left), pivot, ctx) < 0)
-                ++left;
-            while (right > lo && cmp(pivot, at(right), ctx) < 0)
-                --right;
-            if (left < right) {
-                swapBytes(at(left), at(right), size);
-                ++left, --right;
-            } else {
-                if (left == right) ++left, --right;
-                break;
-            }
-        }
-        // Now lo..right and left..hi remain; right may sit below lo only at lo's edge.
-        bool lowShort = right <= lo || right - lo < kThreshold;
-        bool highShort = left >= hi || hi - left < kThreshold;
-        if (lowShort && highShort) {
-            if (depth == 0) return;
-            --depth;
-            lo = stack[depth].lo, hi = stack[depth].hi;
-        } else if (lowShort) {
-            lo = left;
-        } else if (highShort) {
-            hi = right;
-        } else if (right - lo > hi - left) {
-            stack[depth++] = {lo, right}; // the larger part waits; the smaller goes first
-            lo = left;
-        } else {
-            stack[depth++] = {left, hi};
-            hi = right;
-        }
+// Elements of a size known only at run time, held in a caller's buffer.
+struct Bytes {
+    char* base;
+    unsigned size;
+    void* ctx;
+    KVSortCompare order;
+    char* held;
+    char* at(unsigned i) const { return base + static_cast<std::size_t>(i) * size; }
+    int cmp(unsigned i, unsigned j) const { return order(at(i), at(j), ctx); }
+    int cmpHeld(unsigned i) const { return order(at(i), held, ctx); }
+    int heldCmp(unsigned i) const { return order(held, at(i), ctx); }
+    void swap(unsigned i, unsigned j) const { swapBytes(at(i), at(j), size); }
+    void hold(unsigned i) const { std::memcpy(held, at(i), size); }
+    void moveTo(unsigned run, unsigned to) const {
+        std::memcpy(held, at(run), size);
+        std::memmove(at(to + 1), at(to), static_cast<std::size_t>(run - to) * size);
+        std::memcpy(at(to), held, size);
     }
-}
+};
 
 } // namespace
 
 void _quicksort(void* basePtr, unsigned n, unsigned size, void* context, KVSortCompare cmp) {
     if (n < 2 || size == 0) return;
-    char* base = static_cast<char*>(basePtr);
-    auto at = [&](unsigned i) { return base + static_cast<std::size_t>(i) * size; };
     char small[64];
-    char* pivot = size <= sizeof small ? small : static_cast<char*>(::operator new(size));
-    if (n > kThreshold + 1) quickPass(base, n, size, context, cmp, pivot);
-
-    // The smallest of the first few elements becomes the sentinel at the front.
-    unsigned first = n < kThreshold + 1 ? n : kThreshold + 1;
-    unsigned smallest = 0;
-    for (unsigned i = 1; i < first; ++i)
-        if (cmp(at(i), at(smallest), context) < 0) smallest = i;
-    swapBytes(at(0), at(smallest), size);
-    for (unsigned run = 1; run < n; ++run) {
-        unsigned to = run;
-        while (to > 0 && cmp(at(run), at(to - 1), context) < 0)
-            --to; // bounded: no reliance on the sentinel
-        if (to != run) {
-            std::memcpy(pivot, at(run), size);
-            std::memmove(at(to + 1), at(to), static_cast<std::size_t>(run - to) * size);
-            std::memcpy(at(to), pivot, size);
-        }
-    }
-    if (pivot != small) ::operator delete(pivot);
+    char* held = size <= sizeof small ? small : static_cast<char*>(::operator new(size));
+    Bytes s{static_cast<char*>(basePtr), size, context, cmp, held};
+    kvsort::quicksort(s, n);
+    if (held != small) ::operator delete(held);
 }
 
 void KVqsort(void* base, unsigned n, unsigned size, void* context, KVSortCompare cmp) {

@@ -9,7 +9,7 @@
 #include "DataFileFixture.h"
 #include "data/KVDataBase.h"
 #include "data/KVError.h"
-#include "data/KVRecordSort.h"
+#include "util/KVQuicksort.h"
 #include "util/KVSort.h"
 
 using namespace fixture;

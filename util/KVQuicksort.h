@@ -1,0 +1,106 @@
+// The library's quicksort as a template: median of three, short ranges left to one insertion
+// pass. KVqsort (elements of any size) and KVQuicksort (typed, comparator inlined) both run it,
+// so they make the same comparisons and moves and leave ties in the same order.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+namespace kvsort {
+
+constexpr unsigned kThreshold = 4; // partitions this short are left to the insertion pass
+
+// Seq reaches positions 0..n-1 and one held element:
+//   cmp(i, j), cmpHeld(i) = cmp(item i, held), heldCmp(i) = cmp(held, item i),
+//   swap(i, j), hold(i), moveTo(run, to): item run goes to to, to..run-1 move up one.
+// Every index stays inside [lo, hi]: a comparator that contradicts itself cannot walk out.
+template <class Seq> void quicksort(Seq& s, unsigned n) {
+    if (n < 2) return;
+    if (n > kThreshold + 1) {
+        struct Range {
+            unsigned lo, hi;
+        };
+        Range stack[64];
+        int depth = 0;
+        unsigned lo = 0, hi = n - 1;
+        for (;;) {
+            unsigned mid = lo + (hi - lo) / 2;
+            if (s.cmp(mid, lo) < 0) s.swap(mid, lo);
+            if (s.cmp(hi, mid) < 0) {
+                s.swap(mid, hi);
+                if (s.cmp(mid, lo) < 0) s.swap(mid, lo);
+            }
+            s.hold(mid);
+            unsigned left = lo + 1, right = hi - 1;
+            while (left <= right) {
+                while (left < hi && s.cmpHeld(left) < 0)
+                    ++left;
+                while (right > lo && s.heldCmp(right) < 0)
+                    --right;
+                if (left < right) {
+                    s.swap(left, right);
+                    ++left, --right;
+                } else {
+                    if (left == right) ++left, --right;
+                    break;
+                }
+            }
+            // Now lo..right and left..hi remain; right may sit below lo only at lo's edge.
+            bool lowShort = right <= lo || right - lo < kThreshold;
+            bool highShort = left >= hi || hi - left < kThreshold;
+            if (lowShort && highShort) {
+                if (depth == 0) break;
+                --depth;
+                lo = stack[depth].lo, hi = stack[depth].hi;
+            } else if (lowShort) {
+                lo = left;
+            } else if (highShort) {
+                hi = right;
+            } else if (right - lo > hi - left) {
+                stack[depth++] = {lo, right}; // the larger part waits; the smaller goes first
+                lo = left;
+            } else {
+                stack[depth++] = {left, hi};
+                hi = right;
+            }
+        }
+    }
+
+    // The smallest of the first few elements becomes the sentinel at the front.
+    unsigned first = n < kThreshold + 1 ? n : kThreshold + 1;
+    unsigned smallest = 0;
+    for (unsigned i = 1; i < first; ++i)
+        if (s.cmp(i, smallest) < 0) smallest = i;
+    if (smallest != 0) s.swap(0, smallest);
+    for (unsigned run = 1; run < n; ++run) {
+        unsigned to = run;
+        while (to > 0 && s.cmp(run, to - 1) < 0)
+            --to; // bounded: no reliance on the sentinel
+        if (to != run) s.moveTo(run, to);
+    }
+}
+
+} // namespace kvsort
+
+// Sorts count elements of a; cmp(a, b) is negative when a sorts before b. Not stable.
+template <class T, class Cmp> void KVQuicksort(T* a, std::size_t count, Cmp cmp) {
+    if (count < 2) return;
+    struct Typed {
+        T* a;
+        Cmp& order;
+        T held;
+        int cmp(unsigned i, unsigned j) { return order(a[i], a[j]); }
+        int cmpHeld(unsigned i) { return order(a[i], held); }
+        int heldCmp(unsigned i) { return order(held, a[i]); }
+        void swap(unsigned i, unsigned j) { std::swap(a[i], a[j]); }
+        void hold(unsigned i) { held = a[i]; }
+        void moveTo(unsigned run, unsigned to) {
+            T moving = a[run];
+            for (unsigned k = run; k > to; --k)
+                a[k] = a[k - 1];
+            a[to] = moving;
+        }
+    };
+    Typed s{a, cmp, a[0]};
+    kvsort::quicksort(s, static_cast<unsigned>(count));
+}
