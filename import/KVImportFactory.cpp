@@ -6,6 +6,8 @@
 #include "import/KVSasConversion.h"
 #include "import/KVSasTransImport.h"
 #include "import/KVSasWinImport.h"
+#include "import/KVSpssConversion.h"
+#include "import/KVSpssImport.h"
 #include "import/KVTextConversion.h"
 #include "import/KVTextImport.h"
 #include "import/KVUserConversion.h"
@@ -32,6 +34,8 @@ KVDBImport* KVCreateDBImport(CImportSettings& settings, KVError* error) {
         return new (std::nothrow) KVSasWinImport(settings, error);
     case kImportSASTransport:
         return new (std::nothrow) KVSasTransImport(settings, error);
+    case kImportSPSS:
+        return new (std::nothrow) KVSpssImport(settings, error);
     default:
         // The readers of the other kinds are not part of this build yet.
         refuse(error);
@@ -51,6 +55,10 @@ KVDBConversion* KVCreateDBConversion(KVDBImport* importer, KVProgressCallback pr
         case kImportSASTransport:
             if (auto* sas = dynamic_cast<KVSasImport*>(importer))
                 return new (std::nothrow) KVSasConversion(sas, progress, user, error);
+            break;
+        case kImportSPSS:
+            if (auto* spss = dynamic_cast<KVSpssImport*>(importer))
+                return new (std::nothrow) KVSpssConversion(spss, progress, user, error);
             break;
         default:
             break;

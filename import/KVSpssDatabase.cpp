@@ -1,0 +1,199 @@
+#include "import/KVSpssDatabase.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "data/KVMessageTables.h"
+#include "import/KVSpssIO.h"
+#include "util/KVText.h"
+
+namespace {
+
+const _KVErrMsg s_spssErrors[] = {
+    {2, "An error has occured while reading the file.\nData import aborted."},
+    {1, "Orevane cannot handle this file version.\nSelect a newer version of the file."},
+    {3, "Invalid file format."},
+    {4, "Not enough memory to perform data import."},
+    {5, "The file could not be opened."},
+    {6, "The file contains no data."},
+    {7, "An invalid value was found in the file."},
+    {-1, nullptr},
+};
+
+int64_t daysFromCivil(int64_t y, int m, int d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+}
+
+bool leapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+// The OLE Automation date of calendar parts; false when they form no date of 100 to 9999.
+bool oleDate(int y, int m, int d, int h, int mi, int s, double* out) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 100 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
+    if (d > kDays[m - 1] + (m == 2 && leapYear(y) ? 1 : 0)) return false;
+    if (h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return false;
+    const double day = static_cast<double>(daysFromCivil(y, m, d) - daysFromCivil(1899, 12, 30));
+    const double time = (h * 3600 + mi * 60 + s) / 86400.0;
+    // Before 1899-12-30 the time of day counts away from zero.
+    *out = day >= 0 ? day + time : day - time;
+    return true;
+}
+
+// The text of a number as value name: the usual short form while it reads back as the same
+// number, otherwise the shortest form that does, so distinct numbers stay distinct.
+void numberText(double v, cstr* out) {
+    out->set(v);
+    double back;
+    if (KVToDouble(*out, &back) == 0 && back == v) return;
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf - 1, v);
+    *r.ptr = '\0';
+    *out = buf;
+}
+
+} // namespace
+
+const _KVErrMsg* KVSpssDatabase::_sArrayError = s_spssErrors;
+static KVMessageTableRegistrar s_registerSpss("KVSpssDatabase", &KVSpssDatabase::_sArrayError);
+
+KVSpssDatabase::KVSpssDatabase(KVError* error) : KVFailer(error) {}
+KVSpssDatabase::KVSpssDatabase(const KVSpssDatabase& other) = default;
+KVSpssDatabase& KVSpssDatabase::operator=(const KVSpssDatabase& other) = default;
+KVSpssDatabase::~KVSpssDatabase() = default;
+
+int KVSpssDatabase::Open(const char* path) {
+    int handle = 0;
+    int r = KVSpssOpenRead(path, &handle);
+    if (r == kSpssOk) {
+        fileHandle = handle;
+        return 0;
+    }
+    switch (r) {
+    case kSpssReadError:
+        return report(kReadError);
+    case kSpssInvalidFile:
+    case kSpssBadVersion:
+    case kSpssBadCompression:
+        return report(kFormat);
+    case kSpssNoMemory:
+        return report(kNoMemory);
+    default:
+        return report(kOpen);
+    }
+}
+
+int KVSpssDatabase::Close() {
+    if (KVSpssCloseRead(fileHandle) != kSpssOk) return report(kReadError);
+    fileHandle = 0;
+    return 0;
+}
+
+int KVSpssDatabase::GetHandles(const KVStrList& names, T_KVList<double>& handles) {
+    for (int32_t i = 0; i < names.getCount(); ++i) {
+        double h = 0;
+        int r = KVSpssGetVarHandle(fileHandle, names[i], &h);
+        if (r == kSpssNoMemory) return report(kNoMemory);
+        if (r != kSpssOk) return report(kReadError);
+        handles.push(h);
+    }
+    return 0;
+}
+
+int KVSpssDatabase::readText(double handle) {
+    if (text.size() < 256) text.resize(256);
+    int r = KVSpssGetValueChar(fileHandle, handle, text.data(), static_cast<int>(text.size()));
+    if (r != kSpssBufferTooShort) return r;
+    // Long texts are kept whole, never cut at the first buffer's size.
+    int length = 0;
+    if (int e = KVSpssGetValueCharLength(fileHandle, handle, &length)) return e;
+    text.resize(static_cast<size_t>(length) + 1);
+    return KVSpssGetValueChar(fileHandle, handle, text.data(), static_cast<int>(text.size()));
+}
+
+int KVSpssDatabase::GetValue(double handle, int32_t* out) {
+    double v = 0;
+    int r = KVSpssGetValueNumeric(fileHandle, handle, &v);
+    if (r == kSpssTextVariable) {
+        int t = readText(handle);
+        int32_t parsed = 0;
+        if (t == kSpssOk && KVToLongD(text.data(), &parsed) != 0) return kUnknown;
+        if (t != kSpssOk) return kInvalid;
+        *out = parsed;
+        return 0;
+    }
+    if (r != kSpssOk) return kInvalid;
+    if (v == KVSpssSysmisVal()) return kUnknown;
+    // A whole number a 32-bit value cannot hold is not that number: unknown, not wrapped.
+    const double whole = std::trunc(v);
+    if (!(whole >= -2147483648.0 && whole <= 2147483647.0)) return kUnknown;
+    *out = static_cast<int32_t>(whole);
+    return 0;
+}
+
+int KVSpssDatabase::GetValue(double handle, double* out) {
+    int r = KVSpssGetValueNumeric(fileHandle, handle, out);
+    if (r == kSpssTextVariable) {
+        int t = readText(handle);
+        if (t != kSpssOk) return kInvalid;
+        if (!text[0] || KVToDouble(text.data(), out) != 0) return kUnknown;
+        return 0;
+    }
+    if (r != kSpssOk) return kInvalid;
+    return *out == KVSpssSysmisVal() ? kUnknown : 0;
+}
+
+int KVSpssDatabase::GetValue(double handle, cstr* out) {
+    const char* t = nullptr;
+    if (int r = GetText(handle, &t)) return r;
+    *out = t;
+    return 0;
+}
+
+int KVSpssDatabase::GetText(double handle, const char** out) {
+    double v = 0;
+    int r = KVSpssGetValueNumeric(fileHandle, handle, &v);
+    if (r == kSpssTextVariable) {
+        if (readText(handle) != kSpssOk) return kInvalid;
+        *out = text.data();
+        return 0;
+    }
+    if (r != kSpssOk) return kInvalid;
+    if (v == KVSpssSysmisVal()) {
+        *out = "";
+        return 0;
+    }
+    numberText(v, &number);
+    *out = number;
+    return 0;
+}
+
+int KVSpssDatabase::ConvertToFormat(int type, double* value) {
+    if (type < 4 || type > 6) return 0;
+    int day = 1, month = 1, year = 1900;
+    int32_t days = 0;
+    int hours = 0, minutes = 0;
+    double seconds = 0;
+    if (type != 5 && KVSpssConvertDate(*value, &day, &month, &year) != kSpssOk) return kInvalid;
+    if (type != 4 &&
+        KVSpssConvertTime(&days, &hours, &minutes, &seconds, *value) != kSpssOk)
+        return kInvalid;
+    if (type == 5) {
+        // A duration keeps its whole days; only the fraction of a second is dropped.
+        const double total = days * 86400.0 + hours * 3600.0 + minutes * 60.0 + std::trunc(seconds);
+        *value = total / 86400.0;
+        return 0;
+    }
+    double serial;
+    if (!oleDate(year, month, day, type == 6 ? hours : 0, type == 6 ? minutes : 0,
+                 type == 6 ? static_cast<int>(seconds) : 0, &serial))
+        return kInvalid;
+    *value = serial;
+    return 0;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <vector>
+
+#include "data/KVFailer.h"
+#include "util/KVStrList.h"
+#include "util/T_KVList.h"
+#include "util/cstr.h"
+
+// Reads one SPSS system file through the SPSS I/O calls: open and close, variable handles,
+// the values of the current case as a whole number, a real or a text, and SPSS dates as
+// OLE Automation dates. The importer and the conversion walk the cases themselves.
+class KVSpssDatabase : public KVFailer {
+public:
+    enum {
+        kVersion = 1,
+        kReadError = 2,
+        kFormat = 3,
+        kNoMemory = 4,
+        kOpen = 5,
+        kUnknown = 6, // a value is missing (no message)
+        kInvalid = 7, // the library refused a value (no message)
+    };
+
+    explicit KVSpssDatabase(KVError* error);
+    KVSpssDatabase(const KVSpssDatabase& other);
+    KVSpssDatabase& operator=(const KVSpssDatabase& other);
+    ~KVSpssDatabase() override;
+
+    const _KVErrMsg* getArrayErrors() const override { return _sArrayError; }
+    static void setArrayErrors(const _KVErrMsg* table) { _sArrayError = table; }
+    static const _KVErrMsg* _sArrayError;
+
+    // The collector reports go to; the conversion points it at its own while it runs.
+    void setError(KVError* error) { m_error = error; }
+
+    int Open(const char* path);
+    int Close();
+    int IsOpen() const { return fileHandle != 0; }
+    int GetHandles(const KVStrList& names, T_KVList<double>& handles);
+    int GetValue(double handle, int32_t* out);
+    int GetValue(double handle, double* out);
+    int GetValue(double handle, cstr* out);
+    // As the text form, into a buffer of the reader valid until the next value is read.
+    int GetText(double handle, const char** out);
+    int ConvertToFormat(int type, double* value);
+    int GetFileHandle() const { return fileHandle; }
+
+private:
+    // The text of a text variable whole, however long; 0 or the library's code.
+    int readText(double handle);
+
+    int fileHandle = 0;
+    std::vector<char> text; // grows to the longest text read
+    cstr number;
+};
