@@ -3,6 +3,8 @@
 #include <new>
 
 #include "data/KVError.h"
+#include "import/KVDaoConversion.h"
+#include "import/KVDaoImport.h"
 #include "import/KVSasConversion.h"
 #include "import/KVSasTransImport.h"
 #include "import/KVSasWinImport.h"
@@ -18,6 +20,17 @@ namespace {
 void refuse(KVError* error) {
     if (error)
         error->error(KVFindErrorMessage(KVDBImport::_sArrayError, KVDBImport::kBadSourceType));
+}
+
+// A kind with no reader on this system is refused by name.
+KVDBImport* refuseSource(EImportType type, KVError* error) {
+    if (error) {
+        cstr text;
+        text << KVFindErrorMessage(KVDBImport::_sArrayError, KVDBImport::kBadSourceType) << "\n"
+             << KVDaoImport::SourceName(type) << " sources cannot be read on this system.";
+        error->error(text);
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -37,9 +50,8 @@ KVDBImport* KVCreateDBImport(CImportSettings& settings, KVError* error) {
     case kImportSPSS:
         return new (std::nothrow) KVSpssImport(settings, error);
     default:
-        // The readers of the other kinds are not part of this build yet.
-        refuse(error);
-        return nullptr;
+        if (!KVDaoDatabase::CanRead(settings.type)) return refuseSource(settings.type, error);
+        return new (std::nothrow) KVDaoImport(settings, error);
     }
 }
 
@@ -61,6 +73,8 @@ KVDBConversion* KVCreateDBConversion(KVDBImport* importer, KVProgressCallback pr
                 return new (std::nothrow) KVSpssConversion(spss, progress, user, error);
             break;
         default:
+            if (auto* dao = dynamic_cast<KVDaoImport*>(importer))
+                return new (std::nothrow) KVDaoConversion(dao, progress, user, error);
             break;
         }
     }

@@ -1,0 +1,303 @@
+#include "import/KVDaoConversion.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "data/KVAttributeArray.h"
+#include "data/KVBinStream.h"
+#include "data/KVError.h"
+#include "import/KVDaoImport.h"
+#include "import/KVValueIndex.h"
+
+namespace {
+
+constexpr double kFirstDay = -657434.0;          // 0100-01-01
+constexpr double kLastDay = 2958465.0;           // 9999-12-31
+constexpr double kLastSecond = 86399.0 / 86400;  // 23:59:59
+
+// Whether the engine's own MIN and MAX give the range of an object of this type: only for
+// fields that hold numbers (or dates) themselves. A text field declared numeric would be
+// compared as text ("10" before "9"), so its range is taken from the values.
+bool engineRange(int32_t objectType, int32_t fieldType) {
+    switch (fieldType) {
+    case kDaoBoolean:
+    case kDaoByte:
+    case kDaoInteger:
+    case kDaoLong:
+    case kDaoSingle:
+    case kDaoDouble:
+        return objectType == 2 || objectType == 3;
+    case kDaoDate:
+        return objectType >= 4 && objectType <= 6;
+    default:
+        return false;
+    }
+}
+
+int convert(int32_t type, double& out, const KVDaoVariant& v, double fallback) {
+    switch (type) {
+    case 2: {
+        int32_t i;
+        int r = VariantToLong(i, v, 0);
+        out = r ? fallback : i;
+        return r;
+    }
+    case 3:
+        return VariantToDouble(out, v, fallback);
+    case 4:
+        return KVDaoConversion::VariantToDate(out, v, fallback);
+    case 5:
+        return KVDaoConversion::VariantToTime(out, v, fallback);
+    default:
+        return KVDaoConversion::VariantToDateTime(out, v, fallback);
+    }
+}
+
+} // namespace
+
+KVDaoConversion::KVDaoConversion(KVDaoImport* imp, KVProgressCallback callback, void* user,
+                                 KVError* error)
+    : KVDBConversion(imp, callback, user, error), daoImport(imp),
+      database(imp->getImportDatabase()), tableDef(imp->getImportTable()) {}
+
+KVDaoConversion::~KVDaoConversion() = default;
+
+int KVDaoConversion::VariantToDateTime(double& out, const KVDaoVariant& v, double fallback) {
+    return VariantToOleDate(out, v, fallback) ? 4 : 0;
+}
+
+int KVDaoConversion::VariantToDate(double& out, const KVDaoVariant& v, double fallback) {
+    double d;
+    if (VariantToOleDate(d, v, 0)) {
+        out = fallback;
+        return 4;
+    }
+    out = std::trunc(d); // before 1899-12-30 the day is the whole part too
+    return 0;
+}
+
+int KVDaoConversion::VariantToTime(double& out, const KVDaoVariant& v, double fallback) {
+    double d;
+    if (VariantToOleDate(d, v, 0)) {
+        out = fallback;
+        return 4;
+    }
+    double seconds = std::round(std::fabs(d - std::trunc(d)) * 86400.0);
+    if (seconds >= 86400) seconds = 86399;
+    out = seconds / 86400.0;
+    return 0;
+}
+
+int KVDaoConversion::CompleteAttributeArray() {
+    try {
+        return firstPass();
+    } catch (const std::exception& e) {
+        if (m_error) m_error->error(getErrorMessage(kError), e);
+        return kError;
+    }
+}
+
+int KVDaoConversion::ImportData(const char* path) {
+    try {
+        int r = secondPass(path);
+        if (r) DiscardDataFile();
+        return r;
+    } catch (const std::exception& e) {
+        DiscardDataFile();
+        if (m_error) m_error->error(getErrorMessage(kError), e);
+        return kError;
+    }
+}
+
+void KVDaoConversion::range(int32_t i, KVDaoVariant& lowest, KVDaoVariant& highest) {
+    KVAttributeArray& a = *attributeArray;
+    const int32_t type = a.types[i];
+    const std::string name = a.names[i];
+    if (engineRange(type, tableDef->GetFieldType(name.c_str()))) {
+        std::unique_ptr<KVDaoRecordset> rows =
+            database->OpenRecordset({KVDaoQuery::kMinMax, tableDef->GetName(), {name}});
+        lowest = highest = KVDaoVariant::null();
+        if (!rows->IsEOF() && rows->GetFieldCount() >= 2) {
+            lowest = rows->GetFieldValue(0);
+            highest = rows->GetFieldValue(1);
+        }
+        return;
+    }
+    // The range of what the second pass will read: each value converted as it will be.
+    std::unique_ptr<KVDaoRecordset> rows =
+        database->OpenRecordset({KVDaoQuery::kColumns, tableDef->GetName(), {name}});
+    bool seen = false;
+    double low = 0, high = 0;
+    for (; !rows->IsEOF(); rows->MoveNext()) {
+        double v;
+        if (convert(type, v, rows->GetFieldValue(0), 0)) continue;
+        if (!seen || v < low) low = v;
+        if (!seen || v > high) high = v;
+        seen = true;
+    }
+    const int32_t variantType = type == 2 || type == 3 ? KVDaoVariant::kDouble : KVDaoVariant::kDate;
+    lowest = seen ? KVDaoVariant::real(low, variantType) : KVDaoVariant::null();
+    highest = seen ? KVDaoVariant::real(high, variantType) : KVDaoVariant::null();
+}
+
+int KVDaoConversion::firstPass() {
+    if (Progress(0)) return kAborted;
+    if (int r = CheckAttributeTypes()) return r;
+    if (!tableDef->IsOpen()) throw KVDaoException("No table is open.");
+    KVAttributeArray& a = *attributeArray;
+    const int32_t start = a.valueNames.getCount();
+    const int32_t n = a.names.getCount();
+    for (int32_t i = start; i < n; ++i) {
+        if (Progress(static_cast<int>(int64_t{i - start} * 100 / (n - start)))) return kAborted;
+        a.labels.add(a.names[i]);
+        const int32_t type = a.types[i];
+        if (type >= 2 && type <= 6) {
+            KVDaoVariant low, high;
+            range(i, low, high);
+            double lo, hi, wideLow, wideHigh;
+            switch (type) {
+            case 2: {
+                int32_t l, h;
+                VariantToLong(l, low, 0);
+                VariantToLong(h, high, 0);
+                lo = l, hi = h;
+                wideLow = -2147483647.0, wideHigh = 2147483647.0;
+                break;
+            }
+            case 3:
+                VariantToDouble(lo, low, 0.0);
+                VariantToDouble(hi, high, 0.0);
+                wideLow = -DBL_MAX, wideHigh = DBL_MAX;
+                break;
+            case 5:
+                VariantToTime(lo, low, 0.0);
+                VariantToTime(hi, high, kLastSecond);
+                wideLow = 0.0, wideHigh = kLastSecond;
+                break;
+            default:
+                convert(type, lo, low, kFirstDay);
+                convert(type, hi, high, kLastDay);
+                wideLow = kFirstDay, wideHigh = kLastDay;
+                break;
+            }
+            if (hi < lo) lo = wideLow, hi = wideHigh;
+            a.valueNames.add(new KVStrList);
+            a.valueLabels.add(new KVStrList);
+            auto* r = new T_KVList<double>;
+            r->push(lo);
+            r->push(hi);
+            a.ranges.add(r);
+            continue;
+        }
+        a.ranges.add(new T_KVList<double>);
+        a.valueNames.add(new KVStrList);
+        a.valueLabels.add(new KVStrList);
+        if (ReplaceOrderedSymbolic(i) == 0) continue;
+        std::unique_ptr<KVDaoRecordset> rows = database->OpenRecordset(
+            {KVDaoQuery::kDistinct, tableDef->GetName(), {std::string(a.names[i])}});
+        // The second pass matches ignoring case, so values differing in case are one value.
+        KVValueIndex seen;
+        cstr text;
+        for (; !rows->IsEOF(); rows->MoveNext()) {
+            VariantToText(text, rows->GetFieldValue(0), "");
+            if (!*text) continue;
+            bool added = false;
+            seen.insert(text, std::strlen(text), &added);
+            if (added) {
+                a.valueNames[i]->add(text);
+                a.valueLabels[i]->add(text);
+            }
+        }
+    }
+    return 0;
+}
+
+int KVDaoConversion::secondPass(const char* path) {
+    KVAttributeArray& a = *attributeArray;
+    const int32_t n = a.names.getCount();
+    if (int r = CheckAttributeTypes()) return r;
+    if (!tableDef->IsOpen()) throw KVDaoException("No table is open.");
+    if (a.ranges.getCount() < n || a.valueNames.getCount() < n)
+        throw KVDaoException("The objects were not completed before the records were read.");
+    if (int r = OpenDataFile(path)) return r;
+
+    int32_t count = 0;
+    {
+        std::unique_ptr<KVDaoRecordset> rows =
+            database->OpenRecordset({KVDaoQuery::kCount, tableDef->GetName(), {}});
+        double d = 0;
+        if (!rows->IsEOF()) VariantToDouble(d, rows->GetFieldValue(0), 0.0);
+        if (d < 0 || d > INT32_MAX) return report(kTooLarge);
+        count = static_cast<int32_t>(d);
+    }
+    if (int r = WriteHeader(*dataStream(), count)) return r;
+
+    // The weight is one more column of the same rows, so it can never weigh another record.
+    KVDaoQuery records{KVDaoQuery::kColumns, tableDef->GetName(), {}};
+    for (int32_t i = 0; i < n; ++i)
+        records.columns.emplace_back(a.names[i]);
+    const bool weighted = frequencyIndex != -1;
+    if (weighted) records.columns.emplace_back(frequencyName);
+    std::unique_ptr<KVDaoRecordset> rows = database->OpenRecordset(records);
+
+    std::vector<KVValueIndex> values(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        if (a.types[i] <= 1) {
+            const KVStrList& list = *a.valueNames[i];
+            for (int32_t k = 0; k < list.getCount(); ++k)
+                values[static_cast<size_t>(i)].insert(list[k], std::strlen(list[k]));
+        }
+
+    const int32_t step = count / 50 > 0 ? count / 50 : 1;
+    int32_t written = 0;
+    cstr text;
+    for (; !rows->IsEOF(); rows->MoveNext()) {
+        // The header holds the count: a table that grew since is refused, not cut short.
+        if (written == count) return report(kSourceChanged);
+        ++written;
+        if (written % step == 0 && count != 0 &&
+            Progress(static_cast<int>(int64_t{written} * 100 / count)))
+            return kAborted;
+        double weight = 1.0;
+        if (weighted) {
+            const KVDaoVariant& w = rows->GetFieldValue(n);
+            if (!w.isNull()) VariantToDouble(weight, w, 1.0);
+        }
+        BeginRecord(weight);
+        for (int32_t i = 0; i < n; ++i) {
+            const KVDaoVariant& v = rows->GetFieldValue(i);
+            const int32_t type = a.types[i];
+            if (v.isNull()) {
+                PutUnknown(i);
+                continue;
+            }
+            if (type <= 1) {
+                VariantToText(text, v, "");
+                int32_t found = *text ? values[static_cast<size_t>(i)].find(text, std::strlen(text))
+                                      : -1;
+                PutCode(i, found >= 0 ? found : kUnknownInteger);
+                continue;
+            }
+            const T_KVList<double>& r = *a.ranges[i];
+            if (type == 2) {
+                int32_t x;
+                if (VariantToLong(x, v, kUnknownInteger) == 0 && !(x < r[0] || x > r[1]))
+                    PutCode(i, x);
+                else
+                    PutUnknown(i);
+                continue;
+            }
+            double x;
+            if (convert(type, x, v, 0) == 0 && !(x < r[0] || x > r[1]))
+                PutReal(i, x);
+            else
+                PutUnknown(i);
+        }
+        if (int w = EndRecord()) return w;
+    }
+    if (written != count) return report(kSourceChanged);
+    return CloseDataFile();
+}
