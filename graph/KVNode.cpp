@@ -245,6 +245,28 @@ void KVNode::drawShadow(KVGrDevice* dev, int l, int t, int r, int b) {
     dev->line(r + 1, t + 1, r + 1, b + 2);
 }
 
+// Fills the body, the strip and the white band under a visible chart, then redraws the
+// border the fill covered. Returns the band's height.
+int KVNode::fillBackground(KVGrDevice* dev, int l, int t, int w, int h, uint32_t colour,
+                           bool printing) {
+    KVBarChart* chart = barChart();
+    const bool strip = chart && (chart->GetStyle() & kStripStyle);
+    const int band = chart && chart->IsVisible() ? chart->GetHeight() + 4 : 0;
+    int d = w;
+    if (strip) {
+        d -= chart->GetWidthVert();
+        dev->fillRect(l + d, t, chart->GetWidthVert(), h, colour);
+    }
+    dev->fillRect(l, t, d, h - band, colour);
+    if (band) dev->fillRect(l, t + h - band, d, band, kWhite);
+    if (!band && !strip) return band;
+    if (printing)
+        redrawBordurePrint(dev);
+    else
+        redrawBordure(dev);
+    return band;
+}
+
 void KVNode::simpleDraw(KVGrDevice* dev) {
     const KVPoint o = dev->getOffset();
     const int l = m_bounds.left + o.x;
@@ -255,8 +277,6 @@ void KVNode::simpleDraw(KVGrDevice* dev) {
     const int w = (r - l) - (folded ? kFoldMarkerWidth : 0);
     const int h = b - t;
     KVBarChart* chart = barChart();
-    const bool strip = chart && (chart->GetStyle() & kStripStyle);
-    const bool chartVisible = chart && chart->IsVisible();
     if (chart) {
         chart->SetPos(l + dev->getInsideBorder(), b - chart->GetHeight() - 2);
         chart->SetPosVert(l + w - chart->GetWidthVert(), t);
@@ -265,19 +285,7 @@ void KVNode::simpleDraw(KVGrDevice* dev) {
     const bool selected = isHilited();
     if (hasBkgColor()) {
         const uint32_t bkg = getBkgColor();
-        const int band = chartVisible ? chart->GetHeight() + 4 : 0;
-        int d = w;
-        if (strip) {
-            d -= chart->GetWidthVert();
-            dev->fillRect(l + d, t, chart->GetWidthVert(), h, bkg);
-        }
-        dev->fillRect(l, t, d, h - band, bkg);
-        if (band) {
-            dev->fillRect(l, b - band, d, band, kWhite);
-            redrawBordure(dev);
-        } else if (strip) {
-            redrawBordure(dev);
-        }
+        fillBackground(dev, l, t, w, h, bkg, false);
         const QPen prev = dev->selectPen(shadeOf(bkg), 1);
         dev->rect(l, t, w, h);
         dev->unselectPen(prev);
@@ -446,8 +454,6 @@ void KVNode::simplePrint(KVGrDevice* dev) {
     const QPen prev = dev->selectBlackPen();
     KVBarChart* chart = barChart();
     const ChartState saved(chart);
-    const bool strip = chart && (chart->GetStyle() & kStripStyle);
-    const bool chartVisible = chart && chart->IsVisible();
     if (chart) {
         chart->SetSize(truncInt(chart->GetWidth() * sx), truncInt(chart->GetHeight() * sy));
         chart->SetSizeVert(truncInt(chart->GetWidthVert() * sx), h);
@@ -457,19 +463,7 @@ void KVNode::simplePrint(KVGrDevice* dev) {
     int clipBottom = b - 1;
     if (hasBkgColor()) {
         // A node prints without its colour.
-        const int band = chartVisible ? chart->GetHeight() + 4 : 0;
-        int d = w;
-        if (strip) {
-            d -= chart->GetWidthVert();
-            dev->fillRect(l + d, t, chart->GetWidthVert(), h, kWhite);
-        }
-        dev->fillRect(l, t, d, h - band, kWhite);
-        if (band) {
-            dev->fillRect(l, b - band, d, band, kWhite);
-            redrawBordurePrint(dev);
-        } else if (strip) {
-            redrawBordurePrint(dev);
-        }
+        const int band = fillBackground(dev, l, t, w, h, kWhite, true);
         dev->rect(l, t, w, h);
         clipBottom = b - band - 1;
     } else {
