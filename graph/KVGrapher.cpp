@@ -13,21 +13,6 @@ int truncInt(double v) {
     return int(std::trunc(v));
 }
 
-// A drawing bracket of the grapher's manager for the length of a scope.
-class Bracket {
-public:
-    explicit Bracket(KVGrManager* m) : m_manager(m) {
-        if (m_manager) m_manager->prepareDrawing(nullptr, nullptr);
-    }
-    ~Bracket() {
-        if (m_manager) m_manager->closeDrawing();
-    }
-    KVGrDevice* device() const { return m_manager ? &m_manager->getGlobalDevice() : nullptr; }
-
-private:
-    KVGrManager* m_manager;
-};
-
 // The overview device opened for one operation.
 class ReducedOpen {
 public:
@@ -39,6 +24,18 @@ private:
 };
 
 } // namespace
+
+KVGrapher::DrawingBracket::DrawingBracket(KVGrManager* m) : m_manager(m) {
+    if (m_manager) m_manager->prepareDrawing(nullptr, nullptr);
+}
+
+KVGrapher::DrawingBracket::~DrawingBracket() {
+    if (m_manager) m_manager->closeDrawing();
+}
+
+KVGrDevice* KVGrapher::DrawingBracket::device() const {
+    return m_manager ? &m_manager->getGlobalDevice() : nullptr;
+}
 
 KVGrapher::KVGrapher(KVGrManager* manager, void* userLabelData)
     : m_labelFont("Times New Roman", 9, 0), m_manager(manager), m_userLabelData(userLabelData) {}
@@ -65,7 +62,7 @@ void KVGrapher::setLabelFont(const KVFontStyle& font) {
     if (font == m_labelFont) return;
     m_labelFont = font;
     if (isRealized() && m_autoRefresh) {
-        Bracket b(m_manager);
+        DrawingBracket b(m_manager);
         calcNodesSize();
         updateDrawing();
     }
@@ -127,7 +124,7 @@ void KVGrapher::updateNode(_KVNode* host) {
     KVNode* node = findNode(host);
     if (!node) return;
     {
-        Bracket b(m_manager);
+        DrawingBracket b(m_manager);
         if (KVGrDevice* dev = b.device()) node->update(dev, m_userLabelData);
     }
     m_dirty = 1;
@@ -150,7 +147,7 @@ bool KVGrapher::isSelected(const KVNode* n) const {
 }
 
 void KVGrapher::reselect(KVNode* n, bool on) {
-    Bracket b(m_manager);
+    DrawingBracket b(m_manager);
     n->hilite(b.device(), on ? 1 : 0, m_autoSelect);
 }
 
@@ -234,7 +231,7 @@ void KVGrapher::unSelect(KVNode* n) {
 
 void KVGrapher::clearSelection() {
     if (m_selection.empty()) return;
-    Bracket b(m_manager);
+    DrawingBracket b(m_manager);
     for (KVNode* n : m_selection)
         n->hilite(b.device(), 0, m_autoSelect);
     m_selection.clear();

@@ -229,6 +229,19 @@ public:
     void updateScrollRect();
 
 protected:
+    // A drawing bracket of the manager for the length of a scope.
+    class DrawingBracket {
+    public:
+        explicit DrawingBracket(KVGrManager* m);
+        ~DrawingBracket();
+        DrawingBracket(const DrawingBracket&) = delete;
+        DrawingBracket& operator=(const DrawingBracket&) = delete;
+        KVGrDevice* device() const;
+
+    private:
+        KVGrManager* m_manager;
+    };
+
     void setWindowName(const char*) {}
     void setReducedName(const char*) {}
     void setGrafFonts() {}

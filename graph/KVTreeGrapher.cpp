@@ -15,19 +15,6 @@ int truncInt(double v) {
     return int(std::trunc(v));
 }
 
-class Bracket {
-public:
-    explicit Bracket(KVGrManager* m) : m_manager(m) {
-        if (m_manager) m_manager->prepareDrawing(nullptr, nullptr);
-    }
-    ~Bracket() {
-        if (m_manager) m_manager->closeDrawing();
-    }
-
-private:
-    KVGrManager* m_manager;
-};
-
 long childCount(const _KVNode* host) {
     return std::max<long>(0, long(host->_getChildrenCount()));
 }
@@ -177,7 +164,7 @@ void KVTreeGrapher::remake(_KVNode* root) {
     m_treeRoot = root ? static_cast<KVTreeNode*>(construct(nullptr, root)) : nullptr;
     m_root = m_treeRoot;
     {
-        Bracket b(m_manager);
+        DrawingBracket b(m_manager);
         rebuildChain();
         calcNodesSize();
     }
@@ -187,7 +174,7 @@ void KVTreeGrapher::remake(_KVNode* root) {
 void KVTreeGrapher::calcNodesSize() {
     KVGrDevice* dev = getWindow();
     if (!dev) return;
-    Bracket b(m_manager);
+    DrawingBracket b(m_manager);
     for (KVTreeNode* n = m_first; n; n = n->getNext())
         n->calcSize(dev);
 }
@@ -195,7 +182,7 @@ void KVTreeGrapher::calcNodesSize() {
 void KVTreeGrapher::updateNodes() {
     KVGrDevice* dev = getWindow();
     if (!dev) return;
-    Bracket b(m_manager);
+    DrawingBracket b(m_manager);
     for (KVTreeNode* n = m_first; n; n = n->getNext())
         n->update(dev, m_userLabelData);
 }
@@ -281,7 +268,7 @@ template <class Fn> void KVTreeGrapher::drawEdges(KVTreeNode* n, Fn&& line) {
 void KVTreeGrapher::draw() {
     KVGrDevice* dev = getWindow();
     if (!dev || !m_treeRoot) return;
-    Bracket bracket(m_manager);
+    DrawingBracket bracket(m_manager);
     const KVPoint s = m_scroll;
     for (KVTreeNode* n = m_first; n; n = n->getNext()) {
         KVRect box = n->getBounds();
@@ -370,7 +357,7 @@ void KVTreeGrapher::fold(KVNode* node, bool folded) {
     rebuildChain();
     m_dirty = 1;
     {
-        Bracket b(m_manager);
+        DrawingBracket b(m_manager);
         updateNodes();
         calcNodesSize();
         layout();
@@ -388,7 +375,7 @@ void KVTreeGrapher::expand(KVNode* node) {
 }
 
 void KVTreeGrapher::updateSelection(KVRect& r, int inside) {
-    Bracket b(m_manager);
+    DrawingBracket b(m_manager);
     KVGrDevice* dev = getWindow();
     std::vector<KVNode*> list = m_savedSelection;
     std::unordered_set<KVNode*> in(list.begin(), list.end());
