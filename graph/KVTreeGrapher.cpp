@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_set>
 #include <vector>
 
@@ -84,31 +85,7 @@ KVTreeNode* KVTreeGrapher::newEndLevelTreeNode(KVTreeNode* parent) {
 }
 
 KVNode* KVTreeGrapher::construct(KVNode* parent, _KVNode* host) {
-    if (!host) return nullptr;
-    struct Frame {
-        KVTreeNode* node;
-        _KVNode* host;
-        long next;
-        long count;
-        KVTreeNode* last;
-    };
-    auto* top = static_cast<KVTreeNode*>(newNode(parent, host));
-    // An explicit stack: a tree of many levels must not overflow the call stack.
-    std::vector<Frame> stack{{top, host, 0, childCount(host), nullptr}};
-    while (!stack.empty()) {
-        Frame& f = stack.back();
-        if (f.next >= f.count) {
-            stack.pop_back();
-            continue;
-        }
-        _KVNode* child = f.host->_getChild(f.next++);
-        if (!child) continue;
-        auto* n = static_cast<KVTreeNode*>(newNode(f.node, child));
-        f.node->appendChild(n, f.last);
-        f.last = n;
-        stack.push_back({n, child, 0, childCount(child), nullptr});
-    }
-    return top;
+    return constructLevel(parent, host, std::numeric_limits<long>::max()); // every level
 }
 
 KVNode* KVTreeGrapher::constructLevel(KVNode* parent, _KVNode* host, long levels) {
@@ -122,6 +99,7 @@ KVNode* KVTreeGrapher::constructLevel(KVNode* parent, _KVNode* host, long levels
         long levels;
     };
     auto* top = static_cast<KVTreeNode*>(newNode(parent, host));
+    // An explicit stack: a tree of many levels must not overflow the call stack.
     std::vector<Frame> stack;
     auto open = [&](KVTreeNode* n, _KVNode* h, long lv) {
         const long count = childCount(h);
