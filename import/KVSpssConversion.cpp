@@ -92,10 +92,9 @@ int KVSpssConversion::firstPass() {
     for (int32_t i = 0; i < n; ++i)
         if (a.types[i] == 1) ordered[static_cast<size_t>(i)] = ReplaceOrderedSymbolic(i) == 0;
 
-    const int file = reader->GetFileHandle();
     const int32_t step = count / 50 > 0 ? count / 50 : 1;
     for (int32_t c = 0; c < count; ++c) {
-        if (KVSpssReadCaseRecord(file) != kSpssOk) return report(kError);
+        if (reader->ReadCase() != 0) return report(kError);
         if (c % step == 0 && Progress(static_cast<int>(int64_t{c} * 100 / count)))
             return kAborted;
         for (int32_t i = 0; i < n; ++i) {
@@ -169,7 +168,7 @@ int KVSpssConversion::secondPass(const char* path) {
 
     const int32_t step = count / 50 > 0 ? count / 50 : 1;
     for (int32_t c = 0; c < count; ++c) {
-        if (KVSpssReadCaseRecord(file) != kSpssOk) return report(kError);
+        if (reader->ReadCase() != 0) return report(kError);
         if (c % step == 0 && Progress(static_cast<int>(int64_t{c} * 100 / count)))
             return kAborted;
         double weight = 1.0;

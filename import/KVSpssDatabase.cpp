@@ -68,7 +68,17 @@ KVSpssDatabase::KVSpssDatabase(const KVSpssDatabase& other) = default;
 KVSpssDatabase& KVSpssDatabase::operator=(const KVSpssDatabase& other) = default;
 KVSpssDatabase::~KVSpssDatabase() = default;
 
+int KVSpssDatabase::ReadCase() {
+    haveView = false;
+    int r = KVSpssReadCaseRecord(fileHandle);
+    if (r != kSpssOk) return r;
+    haveView = KVSpssGetCaseView(fileHandle, &view) == kSpssOk;
+    return 0;
+}
+
 int KVSpssDatabase::Open(const char* path) {
+    slots.clear();
+    haveView = false;
     int handle = 0;
     int r = KVSpssOpenRead(path, &handle);
     if (r == kSpssOk) {
@@ -90,6 +100,8 @@ int KVSpssDatabase::Open(const char* path) {
 }
 
 int KVSpssDatabase::Close() {
+    slots.clear();
+    haveView = false;
     if (KVSpssCloseRead(fileHandle) != kSpssOk) return report(kReadError);
     fileHandle = 0;
     return 0;
@@ -102,6 +114,12 @@ int KVSpssDatabase::GetHandles(const KVStrList& names, T_KVList<double>& handles
         if (r == kSpssNoMemory) return report(kNoMemory);
         if (r != kSpssOk) return report(kReadError);
         handles.push(h);
+        int slot = 0, isText = 0;
+        if (KVSpssGetVarSlot(fileHandle, h, &slot, &isText) == kSpssOk) {
+            const size_t at = static_cast<size_t>(h);
+            if (at >= slots.size()) slots.resize(at + 1, -1);
+            slots[at] = slot * 2 + isText;
+        }
     }
     return 0;
 }
@@ -119,7 +137,13 @@ int KVSpssDatabase::readText(double handle) {
 
 int KVSpssDatabase::GetValue(double handle, int32_t* out) {
     double v = 0;
-    int r = KVSpssGetValueNumeric(fileHandle, handle, &v);
+    int slot;
+    bool isText;
+    int r;
+    if (slotOf(handle, slot, isText))
+        r = isText ? kSpssTextVariable : (v = view.numbers[slot], kSpssOk);
+    else
+        r = KVSpssGetValueNumeric(fileHandle, handle, &v);
     if (r == kSpssTextVariable) {
         int t = readText(handle);
         int32_t parsed = 0;
@@ -138,7 +162,13 @@ int KVSpssDatabase::GetValue(double handle, int32_t* out) {
 }
 
 int KVSpssDatabase::GetValue(double handle, double* out) {
-    int r = KVSpssGetValueNumeric(fileHandle, handle, out);
+    int slot;
+    bool isText;
+    int r;
+    if (slotOf(handle, slot, isText))
+        r = isText ? kSpssTextVariable : (*out = view.numbers[slot], kSpssOk);
+    else
+        r = KVSpssGetValueNumeric(fileHandle, handle, out);
     if (r == kSpssTextVariable) {
         int t = readText(handle);
         if (t != kSpssOk) return kInvalid;
@@ -158,7 +188,19 @@ int KVSpssDatabase::GetValue(double handle, cstr* out) {
 
 int KVSpssDatabase::GetText(double handle, const char** out) {
     double v = 0;
-    int r = KVSpssGetValueNumeric(fileHandle, handle, &v);
+    int slot;
+    bool isText;
+    int r;
+    if (slotOf(handle, slot, isText)) {
+        if (isText) {
+            *out = view.arena + view.textStart[slot];
+            return 0;
+        }
+        v = view.numbers[slot];
+        r = kSpssOk;
+    } else {
+        r = KVSpssGetValueNumeric(fileHandle, handle, &v);
+    }
     if (r == kSpssTextVariable) {
         if (readText(handle) != kSpssOk) return kInvalid;
         *out = text.data();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "data/KVFailer.h"
+#include "import/KVSpssIO.h"
 #include "util/KVStrList.h"
 #include "util/T_KVList.h"
 #include "util/cstr.h"
@@ -45,12 +46,29 @@ public:
     int GetText(double handle, const char** out);
     int ConvertToFormat(int type, double* value);
     int GetFileHandle() const { return fileHandle; }
+    // Reads the next case; 0 or the library's code. Values of handles from GetHandles are
+    // then taken from the case at once instead of a library call each.
+    int ReadCase();
 
 private:
     // The text of a text variable whole, however long; 0 or the library's code.
     int readText(double handle);
 
+    // The slot of a handle from GetHandles in the case view: slot * 2 + 1 for a text
+    // variable, slot * 2 for a numeric one, -1 when not known.
+    bool slotOf(double handle, int& slot, bool& isText) const {
+        if (!haveView || !(handle >= 0)) return false;
+        const size_t i = static_cast<size_t>(handle);
+        if (static_cast<double>(i) != handle || i >= slots.size() || slots[i] < 0) return false;
+        slot = slots[i] >> 1;
+        isText = slots[i] & 1;
+        return true;
+    }
+
     int fileHandle = 0;
+    std::vector<int> slots;
+    KVSpssCaseView view{};
+    bool haveView = false;
     std::vector<char> text; // grows to the longest text read
     cstr number;
 };

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -72,9 +73,9 @@ OpenFile* fileOf(int handle) {
 // The variable a handle names; null when it names none.
 const SpssVar* varOf(const OpenFile* f, double handle) {
     if (!f || !(handle >= 1) || handle > static_cast<double>(f->data->vars.size())) return nullptr;
-    double whole;
-    if (std::modf(handle, &whole) != 0) return nullptr;
-    return &f->data->vars[static_cast<size_t>(whole) - 1];
+    const size_t i = static_cast<size_t>(handle);
+    if (static_cast<double>(i) != handle) return nullptr;
+    return &f->data->vars[i - 1];
 }
 
 // Unicode code point to Windows-1252; -1 when it has no place there.
@@ -172,12 +173,32 @@ struct ParseContext {
     std::vector<bool> textOf;
     int64_t capacity = 0; // rows the value arrays hold
     int failure = 0;
+    int64_t fileSize = 0;
+    int64_t varCount = 0;
 };
 
 int onMetadata(readstat_metadata_t* m, void* ctx) {
     auto* c = static_cast<ParseContext*>(ctx);
     c->data->headerCount = readstat_get_row_count(m);
+    c->varCount = readstat_get_var_count(m);
     return READSTAT_HANDLER_OK;
+}
+
+// Room for the cases the header announces, as far as the file can hold them: every value
+// of a case takes at least a byte; beyond that the arrays grow as cases come.
+void reserveRows(ParseContext* c, int64_t needed) {
+    SpssData& d = *c->data;
+    int64_t rows = c->capacity < 1024 ? 1024 : c->capacity * 2;
+    if (c->capacity == 0 && d.headerCount > 0) {
+        const int64_t fit = c->fileSize / (c->varCount > 0 ? c->varCount : 1);
+        rows = std::max<int64_t>(rows, std::min<int64_t>(d.headerCount, fit));
+    }
+    rows = std::max(rows, needed + 1);
+    d.numbers.resize(static_cast<size_t>(rows * d.numCount));
+    d.textStart.resize(static_cast<size_t>(rows * d.textCount));
+    d.textLength.resize(static_cast<size_t>(rows * d.textCount));
+    if (c->capacity == 0) d.arena.reserve(static_cast<size_t>(std::min<int64_t>(c->fileSize, rows * d.textCount * 16)));
+    c->capacity = rows;
 }
 
 int onVariable(int index, readstat_variable_t* var, const char*, void* ctx) {
@@ -219,14 +240,7 @@ int onValue(int obs, readstat_variable_t* var, readstat_value_t value, void* ctx
         return READSTAT_HANDLER_ABORT;
     }
     try {
-        if (obs >= c->capacity) {
-            // Grown as cases come, never from the header's count.
-            int64_t rows = c->capacity < 1024 ? 1024 : c->capacity * 2;
-            d.numbers.resize(static_cast<size_t>(rows * d.numCount));
-            d.textStart.resize(static_cast<size_t>(rows * d.textCount));
-            d.textLength.resize(static_cast<size_t>(rows * d.textCount));
-            c->capacity = rows;
-        }
+        if (obs >= c->capacity) reserveRows(c, obs);
         if (obs >= d.rows) d.rows = int64_t{obs} + 1;
         const size_t column = static_cast<size_t>(c->columnOf[static_cast<size_t>(index)]);
         if (c->textOf[static_cast<size_t>(index)]) {
@@ -239,6 +253,7 @@ int onValue(int obs, readstat_variable_t* var, readstat_value_t value, void* ctx
             }
             d.textStart[at] = start;
             d.textLength[at] = static_cast<uint32_t>(d.arena.size() - start);
+            d.arena.push_back('\0'); // so a case view hands out texts as they are
         } else {
             double x = readstat_double_value(value);
             if (readstat_value_is_system_missing(value) || std::isnan(x)) x = -DBL_MAX;
@@ -285,7 +300,7 @@ int codeOf(readstat_error_t e) {
 int parseFile(const char* path, SpssData& data) {
     readstat_parser_t* parser = readstat_parser_init();
     if (!parser) return kSpssNoMemory;
-    ParseContext ctx{&data, {}, {}, 0, 0};
+    ParseContext ctx{&data, {}, {}, 0, 0, static_cast<int64_t>(data.id.size), 0};
     readstat_set_metadata_handler(parser, onMetadata);
     readstat_set_variable_handler(parser, onVariable); // the library needs one
     readstat_set_value_handler(parser, onValue);
@@ -554,6 +569,27 @@ int KVSpssGetNumberofCases(int fileHandle, int32_t* count) {
     OpenFile* f = fileOf(fileHandle);
     if (!f || !count) return kSpssInvalidHandle;
     *count = static_cast<int32_t>(f->data->headerCount);
+    return kSpssOk;
+}
+
+int KVSpssGetVarSlot(int fileHandle, double varHandle, int* slot, int* text) {
+    const SpssVar* v = varOf(fileOf(fileHandle), varHandle);
+    if (!v || !slot || !text) return kSpssInvalidHandle;
+    *slot = v->column;
+    *text = v->text ? 1 : 0;
+    return kSpssOk;
+}
+
+int KVSpssGetCaseView(int fileHandle, KVSpssCaseView* view) {
+    OpenFile* f = fileOf(fileHandle);
+    if (!f || !view) return kSpssInvalidHandle;
+    if (f->current < 0) return kSpssNoCase;
+    const SpssData& d = *f->data;
+    const size_t row = static_cast<size_t>(f->current);
+    view->numbers = d.numbers.data() + row * static_cast<size_t>(d.numCount);
+    view->textStart = d.textStart.data() + row * static_cast<size_t>(d.textCount);
+    view->textLength = d.textLength.data() + row * static_cast<size_t>(d.textCount);
+    view->arena = d.arena.data();
     return kSpssOk;
 }
 

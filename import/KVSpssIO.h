@@ -64,6 +64,19 @@ int KVSpssGetVarPrintFormat(int fileHandle, const char* name, int* type, int* de
 // The count the file's header gives; -1 when the header does not know it.
 int KVSpssGetNumberofCases(int fileHandle, int32_t* count);
 int KVSpssReadCaseRecord(int fileHandle);
+
+// The values of the current case at once, for readers that take many values a case:
+// numbers (system-missing as KVSpssSysmisVal) and NUL-ended texts by a variable's slot.
+// Valid until the next case is read or the file is closed.
+struct KVSpssCaseView {
+    const double* numbers;
+    const uint64_t* textStart; // in arena
+    const uint32_t* textLength;
+    const char* arena;
+};
+int KVSpssGetCaseView(int fileHandle, KVSpssCaseView* view);
+// The slot of a variable in a case view, and whether it is a text variable (1) or not (0).
+int KVSpssGetVarSlot(int fileHandle, double varHandle, int* slot, int* text);
 // A file read in full is kept after it is closed, so reading it again does not parse it
 // again while it is unchanged; this lets go of that copy.
 void KVSpssReleaseCache();

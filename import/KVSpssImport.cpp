@@ -106,7 +106,7 @@ int KVSpssImport::UpdateSymbolicValues(cstr name) {
         KVValueIndex seen;
         cstr text;
         for (int32_t i = 0; i < count; ++i) {
-            if (KVSpssReadCaseRecord(reader.GetFileHandle()) != kSpssOk) return report(kError);
+            if (reader.ReadCase() != 0) return report(kError);
             if (reader.GetValue(handles[0], &text) == KVSpssDatabase::kInvalid)
                 return report(kError);
             const char* first = text;

@@ -98,7 +98,7 @@ struct CaseReader {
             names.add(n);
         EXPECT_EQ(reader.GetHandles(names, handles), 0);
         for (int i = 0; i <= at; ++i)
-            EXPECT_EQ(KVSpssReadCaseRecord(reader.GetFileHandle()), 0);
+            EXPECT_EQ(reader.ReadCase(), 0);
     }
     ~CaseReader() { reader.Close(); }
     double h(const char* name) const { return handles[names.find(name)]; }
