@@ -3,6 +3,7 @@
 #include <set>
 #include <tuple>
 
+#include "import/KVDaoDbf.h"
 #include "import/KVDaoOdbc.h"
 #include "util/KVText.h"
 
@@ -15,12 +16,21 @@ bool sameName(const std::string& a, const std::string& b) {
 // Orders values the way SQL compares a column: numbers and dates by value, text by bytes.
 struct ValueOrder {
     static int rank(const KVDaoVariant& v) { return v.type == KVDaoVariant::kText ? 1 : 0; }
+    static double number(const KVDaoVariant& v) {
+        switch (v.type) {
+        case KVDaoVariant::kSingle:
+        case KVDaoVariant::kDouble:
+        case KVDaoVariant::kDate:
+        case KVDaoVariant::kCurrency:
+            return v.d;
+        default:
+            return v.i;
+        }
+    }
     bool operator()(const KVDaoVariant& a, const KVDaoVariant& b) const {
         if (rank(a) != rank(b)) return rank(a) < rank(b);
         if (rank(a) == 1) return a.s < b.s;
-        double x = 0, y = 0;
-        VariantToDouble(x, a, 0);
-        VariantToDouble(y, b, 0);
+        const double x = number(a), y = number(b);
         if (x != y) return x < y;
         return a.type < b.type;
     }
@@ -33,6 +43,16 @@ std::unique_ptr<KVDaoDatabase> KVDaoDatabase::Create(EImportType type, const cha
 #ifdef KV_HAVE_ODBC
     case kImportODBC:
         return std::make_unique<KVDaoOdbcDatabase>();
+#endif
+#ifdef KV_HAVE_SHAPELIB
+    case kImportDBase3:
+    case kImportDBase4:
+    case kImportDBase5:
+    case kImportFoxPro20:
+    case kImportFoxPro25:
+    case kImportFoxPro26:
+    case kImportFoxPro30:
+        return std::make_unique<KVDaoDbfDatabase>();
 #endif
     default:
         return nullptr;
@@ -61,6 +81,77 @@ const KVDaoVariant& KVDaoMemoryRecordset::GetFieldValue(int i) const {
     if (IsEOF() || i < 0 || static_cast<size_t>(i) >= m_rows[m_at].size())
         throw KVDaoException("No such field in the current row.");
     return m_rows[m_at][static_cast<size_t>(i)];
+}
+
+namespace {
+
+// Picks the asked columns out of each full row.
+class ScanRecordset : public KVDaoRecordset {
+public:
+    ScanRecordset(std::unique_ptr<KVDaoFileDatabase::Rows> rows, std::vector<size_t> columns)
+        : m_rows(std::move(rows)), m_columns(std::move(columns)) {
+        MoveNext();
+    }
+    bool IsEOF() const override { return m_eof; }
+    void MoveNext() override {
+        if (m_eof) return;
+        if (!m_rows->Next(m_fields)) {
+            m_eof = true;
+            return;
+        }
+        m_row.resize(m_columns.size());
+        for (size_t k = 0; k < m_columns.size(); ++k)
+            m_row[k] = m_columns[k] < m_fields.size() ? m_fields[m_columns[k]]
+                                                      : KVDaoVariant::null();
+    }
+    int GetFieldCount() const override { return static_cast<int>(m_row.size()); }
+    const KVDaoVariant& GetFieldValue(int i) const override {
+        if (m_eof || i < 0 || static_cast<size_t>(i) >= m_row.size())
+            throw KVDaoException("No such field in the current row.");
+        return m_row[static_cast<size_t>(i)];
+    }
+
+private:
+    std::unique_ptr<KVDaoFileDatabase::Rows> m_rows;
+    std::vector<size_t> m_columns;
+    std::vector<KVDaoVariant> m_fields, m_row;
+    bool m_eof = false;
+};
+
+} // namespace
+
+std::string KVLatin1FromUtf8(const char* text) {
+    std::string out;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : "");
+    while (*p) {
+        unsigned c = *p;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++p;
+            continue;
+        }
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        unsigned code = extra == 1 ? c & 0x1F : extra == 2 ? c & 0x0F : c & 0x07;
+        ++p;
+        bool ok = extra > 0;
+        for (int k = 0; k < extra; ++k, ++p) {
+            if ((*p & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            code = code << 6 | (*p & 0x3F);
+        }
+        out += ok && code <= 0xFF ? static_cast<char>(code) : '?';
+    }
+    return out;
+}
+
+std::unique_ptr<KVDaoRecordset> KVDaoFileDatabase::Scan(const std::string& table,
+                                                        const std::vector<std::string>& columns) {
+    std::vector<size_t> picked;
+    for (const std::string& c : columns)
+        picked.push_back(ColumnIndex(table, c));
+    return std::make_unique<ScanRecordset>(ReadTable(table), std::move(picked));
 }
 
 size_t KVDaoFileDatabase::ColumnIndex(const std::string& table, const std::string& column) {

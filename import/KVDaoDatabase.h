@@ -126,10 +126,24 @@ class KVDaoFileDatabase : public KVDaoDatabase {
 public:
     std::unique_ptr<KVDaoRecordset> OpenRecordset(const KVDaoQuery& query) override;
 
+    // The rows of a table, every field of each, in file order.
+    class Rows {
+    public:
+        virtual ~Rows() = default;
+        // The next row into fields (one per field of the table); false at the end.
+        virtual bool Next(std::vector<KVDaoVariant>& fields) = 0;
+    };
+
 protected:
+    // Throws when there is no such table or it cannot be read.
+    virtual std::unique_ptr<Rows> ReadTable(const std::string& table) = 0;
     // The rows of the named columns of a table, in file order; throws on an unknown name.
-    virtual std::unique_ptr<KVDaoRecordset> Scan(const std::string& table,
-                                                 const std::vector<std::string>& columns) = 0;
+    std::unique_ptr<KVDaoRecordset> Scan(const std::string& table,
+                                         const std::vector<std::string>& columns);
     // Index of a column of the table by name, ignoring case; throws when absent.
     size_t ColumnIndex(const std::string& table, const std::string& column);
 };
+
+// The texts of an 8-bit source as they stand; UTF-8 text (spreadsheets) decoded to Latin-1,
+// a character outside Latin-1 becoming '?'.
+std::string KVLatin1FromUtf8(const char* text);

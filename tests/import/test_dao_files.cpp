@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "DaoTestSource.h"
+#include "ImportTestFiles.h"
+#include "data/KVDataBase.h"
+
+#ifdef KV_HAVE_SHAPELIB
+#include <shapefil.h>
+#endif
+
+namespace {
+
+bool isUnknownReal(double d) {
+    double u = KVDBConversion::unknownReal();
+    return std::memcmp(&d, &u, 8) == 0;
+}
+
+#ifdef KV_HAVE_SHAPELIB
+
+// clients.dbf: a text, an integer, a real, a logical and a date field, one record deleted.
+std::string writeClients(const ScratchDir& dir) {
+    std::string path = dir.file("clients.dbf");
+    DBFHandle h = DBFCreate(path.c_str());
+    EXPECT_TRUE(h);
+    DBFAddField(h, "Name", FTString, 12, 0);
+    DBFAddField(h, "Age", FTInteger, 4, 0);
+    DBFAddField(h, "Spent", FTDouble, 10, 2);
+    DBFAddNativeFieldType(h, "Member", 'L', 1, 0);
+    DBFAddNativeFieldType(h, "Since", 'D', 8, 0);
+    const char* names[] = {"Ann", "bob", "BOB", "Zed"};
+    const char* ages[] = {"31", "45", "x7", ""};
+    double spent[] = {10.5, 1234567.25, -3, 0};
+    const char* member[] = {"T", "F", "?", "Y"};
+    const char* since[] = {"20000101", "19991231", "20010230", "20000102"};
+    for (int r = 0; r < 4; ++r) {
+        DBFWriteStringAttribute(h, r, 0, names[r]);
+        // Raw field bytes, so a damaged number can be written too.
+        if (*ages[r])
+            DBFWriteAttributeDirectly(h, r, 1, const_cast<char*>(ages[r]));
+        else
+            DBFWriteNULLAttribute(h, r, 1);
+        DBFWriteDoubleAttribute(h, r, 2, spent[r]);
+        DBFWriteLogicalAttribute(h, r, 3, member[r][0]);
+        DBFWriteAttributeDirectly(h, r, 4, const_cast<char*>(since[r]));
+    }
+    DBFMarkRecordDeleted(h, 3, 1);
+    DBFClose(h);
+    return path;
+}
+
+struct DbfRun : DaoRun {
+    DbfRun() : DaoRun(kImportDBase3, "DBase III;", 5) {}
+};
+
+TEST(DaoDbf, FolderTablesFieldsAndConversion) {
+    ScratchDir dir;
+    std::string path = writeClients(dir);
+    dir.write("notes.txt", "not a table");
+    DbfRun run;
+    ASSERT_EQ(run.importer->openFile(path.c_str()), 0) << run.messages();
+    KVStrList tables;
+    ASSERT_EQ(run.importer->getTables(tables), 0);
+    ASSERT_EQ(tables.getCount(), 1);
+    EXPECT_STREQ(tables[0], "clients");
+    ASSERT_EQ(run.open(path, "CLIENTS"), 0) << run.messages();
+    int32_t types[] = {0, 2, 3, 2, 6};
+    ASSERT_EQ(run.importer->getAttCount(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(run.importer->getAttType(i), types[i]) << run.importer->getAttName(i);
+    EXPECT_STREQ(run.importer->getAttName(4), "Since");
+
+    std::string target = dir.file("out.vrd");
+    ASSERT_EQ(run.convert(target), 0) << run.messages();
+    KVAttributeArray& a = *run.importer->getAttributeArray();
+    ASSERT_EQ(a.valueNames[0]->getCount(), 2); // bob and BOB are one value
+    EXPECT_EQ((*a.ranges[1])[0], 31);
+    EXPECT_EQ((*a.ranges[1])[1], 45);
+    EXPECT_EQ((*a.ranges[2])[1], 1234567.25);
+    EXPECT_EQ((*a.ranges[3])[0], -1);
+    EXPECT_EQ((*a.ranges[4])[0], 36525);
+    EXPECT_EQ((*a.ranges[4])[1], 36526);
+
+    KVError e;
+    KVDataBase db(&e);
+    ASSERT_EQ(db.create(a, target.c_str()), 0);
+    ASSERT_EQ(db.getExamplesNumber(0), 3); // the deleted record is left out
+    T_KVList<int> codes;
+    ASSERT_EQ(db.getValueList(0, 0, codes), 0);
+    EXPECT_EQ(codes[1], 1);
+    EXPECT_EQ(codes[2], 1);
+    ASSERT_EQ(db.getValueList(1, 0, codes), 0);
+    EXPECT_EQ(codes[2], INT32_MIN); // a damaged number is unknown
+    ASSERT_EQ(db.getValueList(3, 0, codes), 0);
+    EXPECT_EQ(codes[0], -1);
+    EXPECT_EQ(codes[1], 0);
+    EXPECT_EQ(codes[2], INT32_MIN);
+    T_KVList<double> reals;
+    ASSERT_EQ(db.getValueList(4, 0, reals), 0);
+    EXPECT_EQ(reals[0], 36526);
+    EXPECT_TRUE(isUnknownReal(reals[2]));
+}
+
+TEST(DaoDbf, DamagedFilesAreRefused) {
+    ScratchDir dir;
+    std::string good = readBytes(writeClients(dir));
+    for (size_t keep : {size_t{0}, size_t{20}, size_t{100}, good.size() - 30}) {
+        std::string path = dir.write("bad.dbf", good.substr(0, keep));
+        DbfRun run;
+        ASSERT_EQ(run.importer->openFile(path.c_str()), 0);
+        EXPECT_EQ(run.importer->openTable("bad"), 2) << keep;
+        EXPECT_EQ(run.error.getMessages().getCount(), 1) << keep;
+    }
+    // A bit flipped in the record count claims more records than the file holds.
+    std::string flipped = good;
+    flipped[7] = static_cast<char>(flipped[7] ^ 0x40);
+    std::string path = dir.write("flip.dbf", flipped);
+    DbfRun run;
+    ASSERT_EQ(run.importer->openFile(path.c_str()), 0);
+    EXPECT_EQ(run.importer->openTable("flip"), 2);
+    EXPECT_NE(run.messages().find("shorter than its header"), std::string::npos);
+}
+
+#endif
+
+} // namespace
