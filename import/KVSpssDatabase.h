@@ -57,11 +57,12 @@ private:
     // The slot of a handle from GetHandles in the case view: slot * 2 + 1 for a text
     // variable, slot * 2 for a numeric one, -1 when not known.
     bool slotOf(double handle, int& slot, bool& isText) const {
-        if (!haveView || !(handle >= 0)) return false;
-        const size_t i = static_cast<size_t>(handle);
-        if (static_cast<double>(i) != handle || i >= slots.size() || slots[i] < 0) return false;
-        slot = slots[i] >> 1;
-        isText = slots[i] & 1;
+        if (!haveView || !(handle >= 0 && handle < static_cast<double>(slots.size())))
+            return false;
+        const int i = static_cast<int>(handle);
+        if (static_cast<double>(i) != handle || slots[static_cast<size_t>(i)] < 0) return false;
+        slot = slots[static_cast<size_t>(i)] >> 1;
+        isText = slots[static_cast<size_t>(i)] & 1;
         return true;
     }
 
