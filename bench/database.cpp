@@ -71,18 +71,6 @@ void makeFile() {
   in.read(g_header.data(), std::streamsize(g_header.size()));
 }
 
-void SequentialRead(benchmark::State& state) {
-  std::vector<char> buf(1 << 20);
-  for (auto _ : state) {
-    int fd = ::open(g_file.c_str(), O_RDONLY);
-    int64_t total = 0;
-    ssize_t n;
-    while ((n = ::read(fd, buf.data(), buf.size())) > 0) total += n;
-    ::close(fd);
-    benchmark::DoNotOptimize(total);
-  }
-}
-
 int64_t readWholeFile() {
   static std::vector<char> buf(1 << 20);
   int fd = ::open(g_file.c_str(), O_RDONLY);
@@ -92,6 +80,19 @@ int64_t readWholeFile() {
   ::close(fd);
   return total;
 }
+
+void SequentialRead(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(readWholeFile());
+}
+
+// The bench file opened as a data base.
+struct Base {
+  KVError e;
+  KVDataBase db{&e};
+  Base() {
+    if (db.create(g_dict, g_file.c_str())) std::abort();
+  }
+};
 
 struct Columns {
   T_KVList<int32_t> storage;
@@ -115,9 +116,8 @@ struct Columns {
 // Both in every iteration, so that a busy machine slows them alike; the counter is the
 // ratio of the best times.
 void AllColumnsOverSequentialRead(benchmark::State& state) {
-  KVError e;
-  KVDataBase db(&e);
-  if (db.create(g_dict, g_file.c_str())) std::abort();
+  Base base;
+  KVDataBase& db = base.db;
   Columns c;
   double bestRead = 1e9, bestLoad = 1e9;
   for (auto _ : state) {
@@ -135,31 +135,15 @@ void AllColumnsOverSequentialRead(benchmark::State& state) {
 }
 
 void AllColumns(benchmark::State& state) {
-  KVError e;
-  KVDataBase db(&e);
-  if (db.create(g_dict, g_file.c_str())) std::abort();
-  T_KVList<int32_t> storage;
-  std::vector<T_KVList<unsigned char>> codes(kObjects);
-  std::vector<T_KVList<int>> ints(kObjects);
-  std::vector<T_KVList<double>> reals(kObjects);
-  std::vector<void*> columns(kObjects);
-  for (int i = 0; i < kObjects; ++i) {
-    switch (typeOf(i)) {
-      case 0:
-      case 1: storage.push(KVDataBase::kCode8); columns[size_t(i)] = &codes[size_t(i)]; break;
-      case 2: storage.push(KVDataBase::kInt32); columns[size_t(i)] = &ints[size_t(i)]; break;
-      default: storage.push(KVDataBase::kDouble); columns[size_t(i)] = &reals[size_t(i)]; break;
-    }
-  }
-  T_KVList<double> weights;
+  Base base;
+  Columns c;
   for (auto _ : state)
-    if (db.getValueLists(0, storage, columns.data(), &weights)) std::abort();
+    if (base.db.getValueLists(0, c.storage, c.columns.data(), &c.weights)) std::abort();
 }
 
 void OneColumn(benchmark::State& state) {
-  KVError e;
-  KVDataBase db(&e);
-  if (db.create(g_dict, g_file.c_str())) std::abort();
+  Base base;
+  KVDataBase& db = base.db;
   T_KVList<double> column;
   for (auto _ : state)
     if (db.getValueList(3, 0, column)) std::abort();
@@ -167,9 +151,8 @@ void OneColumn(benchmark::State& state) {
 
 // The values of every third record, as a node's records are asked for.
 void ChosenRecords(benchmark::State& state) {
-  KVError e;
-  KVDataBase db(&e);
-  if (db.create(g_dict, g_file.c_str())) std::abort();
+  Base base;
+  KVDataBase& db = base.db;
   T_KVList<int32_t> records;
   for (int32_t k = 1; k <= g_records; k += 3) records.push(k);
   T_KVList<double> out;
@@ -189,9 +172,8 @@ void SortedOrder(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     restoreHeader();
-    KVError e;
-    KVDataBase db(&e);
-    if (db.create(g_dict, g_file.c_str())) std::abort();
+    Base base;
+    KVDataBase& db = base.db;
     T_KVList<double> column;
     if (db.getValueList(3, 0, column)) std::abort();
     state.ResumeTiming();
@@ -205,9 +187,8 @@ void SortedOrderOverStdSort(benchmark::State& state) {
   double bestOrder = 1e9, bestSort = 1e9;
   for (auto _ : state) {
     restoreHeader();
-    KVError e;
-    KVDataBase db(&e);
-    if (db.create(g_dict, g_file.c_str())) std::abort();
+    Base base;
+    KVDataBase& db = base.db;
     T_KVList<double> column;
     if (db.getValueList(3, 0, column)) std::abort();
     std::vector<double> values(column.getList(), column.getList() + column.getCount());
@@ -227,9 +208,8 @@ void SortedOrderOverStdSort(benchmark::State& state) {
 }
 
 void StdSortSameValues(benchmark::State& state) {
-  KVError e;
-  KVDataBase db(&e);
-  if (db.create(g_dict, g_file.c_str())) std::abort();
+  Base base;
+  KVDataBase& db = base.db;
   T_KVList<double> column;
   if (db.getValueList(3, 0, column)) std::abort();
   std::vector<double> values(column.getList(), column.getList() + column.getCount());
