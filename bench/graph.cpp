@@ -72,63 +72,63 @@ struct Tree {
     Host* root() const { return nodes.front().get(); }
 };
 
-void relayout(KVGrManager& manager, KVTreeGrapher& grapher, Host* root) {
-    grapher.remake(root); // drawn nodes made and measured
-    manager.prepareDrawing(nullptr, nullptr);
-    grapher.layout();
-    manager.closeDrawing();
-}
+// A random tree shown in a window.
+struct Scene {
+    Tree tree;
+    KVGrManager manager;
+    KVTreeGrapher grapher;
+    explicit Scene(size_t n) : tree(n), grapher(&manager, tree.root(), "", nullptr) {
+        manager.attachGlobalView(&grapher, nullptr);
+    }
+    void relayout() {
+        grapher.remake(tree.root()); // drawn nodes made and measured
+        manager.prepareDrawing(nullptr, nullptr);
+        grapher.layout();
+        manager.closeDrawing();
+    }
+};
 
 // Rebuild, measure, lay out, then draw every node onto an image (clipped to its 2048 x 2048 px).
 void LayoutAndDraw(benchmark::State& state) {
-    Tree tree(size_t(state.range(0)));
-    KVGrManager manager;
-    KVTreeGrapher grapher(&manager, tree.root(), "", nullptr);
-    manager.attachGlobalView(&grapher, nullptr);
+    Scene s(size_t(state.range(0)));
     QImage img(2048, 2048, QImage::Format_RGB32);
     for (auto _ : state) {
         img.fill(Qt::white);
         QPainter p(&img);
-        relayout(manager, grapher, tree.root());
-        grapher.setGlobalWRect(grapher.getGraphBounds());
-        manager.drawGlobal(&p);
+        s.relayout();
+        s.grapher.setGlobalWRect(s.grapher.getGraphBounds());
+        s.manager.drawGlobal(&p);
         p.end();
         benchmark::DoNotOptimize(img.constBits());
     }
-    state.counters["width"] = grapher.getGraphBounds().right;
-    state.counters["height"] = grapher.getGraphBounds().bottom;
+    state.counters["width"] = s.grapher.getGraphBounds().right;
+    state.counters["height"] = s.grapher.getGraphBounds().bottom;
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetComplexityN(state.range(0));
 }
 
 // What an edit costs before the window repaints: rebuild, measure and lay out.
 void Relayout(benchmark::State& state) {
-    Tree tree(size_t(state.range(0)));
-    KVGrManager manager;
-    KVTreeGrapher grapher(&manager, tree.root(), "", nullptr);
-    manager.attachGlobalView(&grapher, nullptr);
+    Scene s(size_t(state.range(0)));
     for (auto _ : state)
-        relayout(manager, grapher, tree.root());
+        s.relayout();
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetComplexityN(state.range(0));
 }
 
 // One paint of a 1600 x 1000 window over a laid-out tree: what scrolling and selection cost.
 void PaintWindow(benchmark::State& state) {
-    Tree tree(size_t(state.range(0)));
-    KVGrManager manager;
-    KVTreeGrapher grapher(&manager, tree.root(), "", nullptr);
-    manager.attachGlobalView(&grapher, nullptr);
-    manager.prepareDrawing(nullptr, nullptr);
-    grapher.calcNodesSize();
-    grapher.layout();
-    manager.closeDrawing();
+    Scene s(size_t(state.range(0)));
+    s.manager.prepareDrawing(nullptr, nullptr);
+    s.grapher.calcNodesSize();
+    s.grapher.layout();
+    s.manager.closeDrawing();
     QImage img(1600, 1000, QImage::Format_RGB32);
-    grapher.setGlobalWRect(KVRect(0, 0, 1600, 1000));
+    s.grapher.setGlobalWRect(KVRect(0, 0, 1600, 1000));
     for (auto _ : state) {
         img.fill(Qt::white);
         QPainter p(&img);
-        manager.drawGlobal(&p);
+        s.manager.drawGlobal(&p);
         p.end();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
