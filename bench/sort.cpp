@@ -17,13 +17,18 @@ int byColumn(const void* a, const void* b, void* ctx) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-void SortRecordNumbers(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
+std::vector<double> randomColumn(std::size_t n) {
     std::mt19937 rng(42);
     std::uniform_real_distribution<double> value(0, 1000);
     std::vector<double> column(n);
     for (double& v : column)
         v = value(rng);
+    return column;
+}
+
+void SortRecordNumbers(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::vector<double> column = randomColumn(n);
     std::vector<int32_t> records(n);
     for (auto _ : state) {
         state.PauseTiming();
@@ -38,11 +43,7 @@ void SortRecordNumbers(benchmark::State& state) {
 // The standard library's sort over the same data, as a yardstick.
 void StdSortRecordNumbers(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
-    std::mt19937 rng(42);
-    std::uniform_real_distribution<double> value(0, 1000);
-    std::vector<double> column(n);
-    for (double& v : column)
-        v = value(rng);
+    std::vector<double> column = randomColumn(n);
     std::vector<int32_t> records(n);
     for (auto _ : state) {
         state.PauseTiming();
