@@ -31,6 +31,12 @@ public:
     void rebuildLists() override;
     KVIndExampleSetByConcept* createExampleSetByConcept(const KVIndExampleSet& records) override;
     void evaluatePower(_KVIndAttributeNode* conceptNode) override;
+    int writeDistribution(cstr* out) override;
+    void writeTest(cstr* out, const _KVIndRange* range) override;
+    void writeTestSql(cstr* out, const _KVIndRange* range) override;
+    int readRange(KVBinStream& stream, _KVIndRange** out) override;
+    int writeRange(KVBinStream& stream, const _KVIndRange* range) override;
+    void computeDistribution(T_KVList<double>* out, int counts) override;
 
     KVIndExampleSet* getKnown() const { return m_known; }
     KVIndExampleSet* getUnknown() const { return m_unknown; }

@@ -30,6 +30,8 @@ public:
     void writeTestSql(cstr* out, const _KVIndRange* range) override;
     int readRange(KVBinStream& stream, _KVIndRange** out) override;
     int writeRange(KVBinStream& stream, const _KVIndRange* range) override;
+    int writeDistribution(cstr* out) override;
+    void computeDistribution(T_KVList<double>* out, int counts) override;
     KVIndExampleSetByConcept* createExampleSetByConcept(const KVIndExampleSet& records) override;
     void evaluatePower(_KVIndAttributeNode* conceptNode) override;
 

@@ -50,6 +50,10 @@ public:
                     void* user);
     int developLeavesOneLevel(KVIndNode* node, KVNodeCountCallback cb, void* user);
     int cutOneLevel(KVIndNode* node, KVNodeCountCallback cb, void* user);
+    // What-if?: the distribution of the object to analyze for the described case, and the
+    // objects the walk needed that the case does not give. Always 0.
+    int consult(KVIndTree* tree, long* conceptOut, const T_KVList<s_consult>& answers, T_KVList<double>* distribution,
+                T_KVList<int32_t>* missing);
 
     int32_t getConcept() const;
     int getConcept(cstr& text, KVDataBase::namePref which) const;

@@ -56,11 +56,19 @@ KVIndNode::~KVIndNode()
     if (m_prefs && m_tree)
         m_tree->unregisterPref(m_prefs);
     m_prefs = nullptr;
-    while (m_children.getCount() > 0) {
-        KVIndNode* child = m_children.last();
-        m_children.removeIndex(m_children.getCount() - 1);
-        delete child;
+    // Descendants are taken out first, so that deleting a deep tree never recurses.
+    std::vector<KVIndNode*> doomed;
+    for (long i = m_children.getCount() - 1; i >= 0; --i)
+        doomed.push_back(m_children[i]);
+    m_children.clear();
+    for (size_t k = 0; k < doomed.size(); ++k) {
+        T_KVPtrList<KVIndNode>& below = doomed[k]->m_children;
+        for (long i = below.getCount() - 1; i >= 0; --i)
+            doomed.push_back(below[i]);
+        below.clear();
     }
+    for (KVIndNode* node : doomed)
+        delete node;
     deleteAttributeNodes();
     for (long i = 0; i < m_insertedNodes.getCount(); ++i)
         delete m_insertedNodes[i];
@@ -481,6 +489,7 @@ int KVIndNode::insert(T_KVPtrList<KVIndNode>* nextLevel)
 {
     long target = getConcept();
     m_totalWeight = -1.0;
+    clearDistributionCache();
     if (m_children.getCount() > 0) {
         long object = m_children[0]->m_splittingAttribute;
         _KVIndAttributeNode* tested =

@@ -8,6 +8,7 @@
 
 class _KVIndAttributeNode;
 class _KVIndRange;
+class KVBinStream;
 class KVDataBase;
 class KVIndExampleSet;
 class KVIndExampleSetByConcept;
@@ -111,6 +112,31 @@ public:
     int stopTestsBefore();
     int stopTestsAfter(KVIndPartition* partition);
 
+    // Texts, label, bar chart and distributions.
+    struct s_collectStats {
+        long maxDepth = 0;
+        long leaves = 0;
+        long nodes = 0;
+    };
+    int _calcLabel(void* user, char** label) override;
+    void _calcBarChart(void* user) override;
+    int getInfo(cstr* text);
+    int getTestString(cstr* text) const;
+    int getTestStringSql(cstr* text) const;
+    void getTestPath(cstr* text);
+    void getPossibleAttributesList(T_KVList<int32_t>* objects, T_KVList<double>* powers);
+    int getAttributeDistribution(long object, T_KVList<double>* out, long mode);
+    double getValueDistribution(long object, long value, long mode);
+    void getExampleList(T_KVList<int32_t>* out) const;
+    void updateStats(s_collectStats* stats) const;
+    static int collectStats(KVIndNode* node, void* user);
+    // Forgets the cached distributions (the node's records changed).
+    void clearDistributionCache();
+
+    // Node record of the tree record: this node and its whole subtree.
+    int writeNode(KVBinStream* stream);
+    int readNode(KVBinStream* stream);
+
 protected:
     void initNode();
     void ungatherNonOrderedNodes(KVIndNode* child);
@@ -138,8 +164,32 @@ protected:
     T_KVPtrList<_KVIndAttributeNode> m_insertedNodes;
     KVIndExampleSetByConcept* m_insertedSetBC = nullptr;
     mutable double m_totalWeight = -1.0;
+    struct DistributionCache {
+        long object = -1;
+        T_KVList<double> values{16, 16};
+        long mode = -1;
+        // The record set it was computed from: regrouping replaces a node's records too.
+        const void* set = nullptr;
+        long count = -1;
+    };
+    DistributionCache m_distCache[2];
 
 private:
+    int _calcLabelConcept(cstr* text);
+    int _calcLabelExamples(cstr* text);
+    int _calcLabelPath(cstr* text);
+    int _calcLabelPower(cstr* text, long type);
+    int _calcLabelTest(cstr* text);
+    int _calcLabelStat(cstr* text);
+    int _calcLabelAttributeDistribution(cstr* text, long object);
+    int _calcLabelDepth(cstr* text);
+    // Object numbers ranked by status, then power; statuses alongside.
+    void rankAttributes(T_KVList<int32_t>* order, T_KVList<int32_t>* statuses, T_KVList<double>* powers);
+    // One node record without its children; *children is the stored child count.
+    int readNodeHeader(KVBinStream* stream, int32_t* children, long long* room);
+    int writeNodeHeader(KVBinStream* stream);
+    int makeReadChildren(int32_t count);
+
     void rebuildExampleSetIfNeeded(long target);
     void mergeSiblings(T_KVPtrList<KVIndNode>* siblings, int ordered);
     void splitStatistics(KVIndPartition* partition, const T_KVPtrList<KVIndNode>& children,

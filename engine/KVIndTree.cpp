@@ -69,6 +69,8 @@ KVIndTree& KVIndTree::operator=(const KVIndTree& other)
     if (this == &other)
         return *this;
     cut();
+    // Copied nodes take the entry at their source's index: no entry of ours may come first.
+    dropContent();
     m_data = other.m_data;
     m_motor = other.m_motor;
     m_error = other.m_error;
@@ -116,7 +118,11 @@ void KVIndTree::unregisterPref(const KVIndPreferences* options)
 {
     if (!options)
         return;
-    long index = findPrefIndex(options);
+    // The node's own entry: an equal entry elsewhere (a read record may hold two) is not its.
+    long index = -1;
+    for (long i = 0; i < m_registry.getCount() && index < 0; ++i)
+        if (m_registry[i] == options)
+            index = i;
     if (index < 0)
         return;
     KVIndRegisteredPreferences* entry = m_registry[index];
@@ -172,7 +178,7 @@ double KVIndTree::rootConceptVariance(double* weight)
 namespace {
 struct ValueQuery {
     T_KVPtrList<KVIndNode>* nodes;
-    _KVIndAttributeData* column;
+    int32_t object;
     int32_t value;
     double threshold;
 };
@@ -181,19 +187,8 @@ struct ValueQuery {
 int KVIndTree::testValueDistribution(KVIndNode* node, void* user)
 {
     auto* query = static_cast<ValueQuery*>(user);
-    const KVIndExampleSet* set = node->getExampleSet();
-    double total = 0.0, matching = 0.0;
-    if (set && query->column) {
-        const int32_t* records = set->getRecords().getList();
-        for (int32_t i = 0; i < set->getCount(); ++i) {
-            double w = set->weightAt(i), v = 0.0;
-            total += w;
-            if (query->column->getColumnValue(records[i], 1, &v) && v == double(query->value))
-                matching += w;
-        }
-    }
     // A node whose records weigh next to nothing has a share of 0.
-    double share = total < 0.0001 ? 0.0 : matching / total;
+    const double share = node->getValueDistribution(query->object, query->value, 2);
     if (share > query->threshold)
         query->nodes->add(node);
     return 0;
@@ -204,6 +199,30 @@ void KVIndTree::collectNodesWhereGoodValueDistribution(T_KVPtrList<KVIndNode>* n
 {
     if (!nodes)
         return;
-    ValueQuery query{nodes, m_motor ? m_motor->getAttributedataList(object) : nullptr, value, threshold};
+    ValueQuery query{nodes, object, value, threshold};
     forEachNodeBefore(testValueDistribution, &query);
+}
+
+T_KVList<int32_t>* KVIndTree::barChartColors(int n)
+{
+    T_KVList<int32_t>* stored = nullptr;
+    if (m_display.get(KVTreePreferences::kColorsBarChart, &stored) == 0 && stored) {
+        bool same = stored->getCount() == m_barColorsSource.getCount();
+        for (int32_t i = 0; same && i < stored->getCount(); ++i)
+            same = (*stored)[i] == m_barColorsSource[i];
+        if (!same) {
+            m_barColors = *stored;
+            m_barColorsSource = *stored;
+        }
+    }
+    if (n > m_barColors.getCount()) {
+        const int32_t count = m_barColors.getCount();
+        const bool hidden = count == 0 || (uint32_t(m_barColors[count - 1]) & KVBarChart::kHidden);
+        if (count > 0)
+            m_barColors[count - 1] = int32_t(uint32_t(m_barColors[count - 1]) & ~KVBarChart::kHidden);
+        KVBarChart::CompleteColor(m_barColors, n);
+        if (hidden)
+            m_barColors[n - 1] = int32_t(uint32_t(m_barColors[n - 1]) | KVBarChart::kHidden);
+    }
+    return &m_barColors;
 }

@@ -34,6 +34,11 @@ public:
     KVBinStream* getBinStream() const { return m_stream; }
     KVError* getKeptError() const { return m_keptError; }
 
+    // The tree record, through the stream given to setBinStream; value is kept by no reader.
+    int write(int value);
+    // Replaces the tree by the record; on a failure the tree is left empty (a root alone).
+    int read();
+
     // Records reach a tree through the engine.
     int insertExamples(T_KVList<int32_t>*, T_KVList<double>*) { return 0; }
 
@@ -60,7 +65,13 @@ public:
     // Variance and known weight of a numeric object to analyze over the root's records, cached.
     double rootConceptVariance(double* weight);
 
+    // Colours of the bar charts: the display options' list, completed to n entries without
+    // changing the options themselves.
+    T_KVList<int32_t>* barChartColors(int n);
+
 private:
+    // Deletes every node below the root and the registry; the root becomes undeveloped.
+    void dropContent();
     static int testValueDistribution(KVIndNode* node, void* user);
 
     KVDataBase* m_data;
@@ -72,6 +83,8 @@ private:
     mutable KVTreePreferences m_display;
     KVBinStream* m_stream = nullptr;
     KVError* m_keptError;
+    T_KVList<int32_t> m_barColors{16, 16};
+    T_KVList<int32_t> m_barColorsSource{16, 16};
 
     const void* m_varianceSet = nullptr;
     long m_varianceCount = -1;

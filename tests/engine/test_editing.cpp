@@ -257,7 +257,10 @@ TEST(Registry, EqualSetupsShareOneCountedEntry)
     EXPECT_EQ(p.tree->getPrefUseCount(0), 4);
 
     p.tree->unregisterPref(lastB);
+    // Release goes by identity: the setup itself is not the tree's entry.
     p.tree->unregisterPref(&b);
+    EXPECT_EQ(p.tree->getPrefUseCount(1), 1);
+    p.tree->unregisterPref(lastB);
     ASSERT_EQ(p.tree->getPrefCount(), 1);
     p.motor->setPreferences(&b);
     p.tree->registerPref();

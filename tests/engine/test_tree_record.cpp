@@ -1,0 +1,355 @@
+// Tree records: round trips, damaged records and deep trees.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "EngineProject.h"
+#include "attributes/_KVIndAttributeNode.h"
+#include "data/KVBinStream.h"
+#include "data/KVTreePreferences.h"
+#include "engine/_KVIndRange.h"
+
+using namespace kvtest;
+
+namespace {
+
+std::string recordOf(KVIndTree& tree)
+{
+    std::ostringstream out(std::ios::binary);
+    KVBinStream s(&out);
+    tree.setBinStream(&s);
+    EXPECT_EQ(tree.write(0), 0);
+    tree.setBinStream(nullptr);
+    return out.str();
+}
+
+// A tree made as the project file makes one before reading, then read from bytes.
+struct Loaded {
+    std::unique_ptr<KVIndTree> tree;
+    int result = -1;
+    Loaded(Project& p, const std::string& bytes, bool withRecords = true)
+    {
+        tree = std::make_unique<KVIndTree>(p.base.data.get(), p.motor.get(), &p.base.error, nullptr);
+        p.motor->initNode(tree.get(), 1);
+        std::istringstream in(bytes, std::ios::binary);
+        KVBinStream s(&in);
+        tree->setBinStream(&s);
+        result = tree->read();
+        tree->setBinStream(nullptr);
+        if (result == 0 && withRecords) {
+            T_KVList<int32_t> all(16, 16);
+            p.base.data->getExamples(0, all);
+            p.motor->insertExamples(tree.get(), all);
+        }
+    }
+};
+
+std::vector<KVIndNode*> preorder(KVIndNode* root)
+{
+    std::vector<KVIndNode*> out, stack{root};
+    while (!stack.empty()) {
+        KVIndNode* n = stack.back();
+        stack.pop_back();
+        out.push_back(n);
+        for (long i = n->getTrueChildrenCount() - 1; i >= 0; --i)
+            stack.push_back(n->getTrueChild(i));
+    }
+    return out;
+}
+
+struct Grown {
+    std::vector<double> weights;
+    Project p;
+    Grown() : p("record", generated(400, &weights, true), 3, weights)
+    {
+        p.build();
+        // Names, flags and forced objects travel with the nodes.
+        KVIndNode* first = p.tree->getTrueChild(0);
+        first->SetName("first");
+        first->m_flags = 0x41;
+        T_KVList<int32_t> forced(16, 16);
+        forced.push(-1);
+        forced.push(2);
+        first->setForcedAttributes(&forced);
+        p.tree->setName("Model 1");
+    }
+};
+
+} // namespace
+
+TEST(TreeRecord, RoundTripGivesTheSameTreeAndTheSameBytes)
+{
+    Grown g;
+    Project& p = g.p;
+    ASSERT_GT(p.tree->getTrueChildrenCount(), 0);
+    const std::string bytes = recordOf(*p.tree);
+    ASSERT_EQ(bytes.substr(0, 10), "Vorel_tree");
+
+    Loaded back(p, bytes);
+    ASSERT_EQ(back.result, 0);
+    EXPECT_STREQ(back.tree->getName(), "Model 1");
+    ASSERT_EQ(back.tree->getPrefCount(), p.tree->getPrefCount());
+    for (long i = 0; i < p.tree->getPrefCount(); ++i) {
+        EXPECT_TRUE(*back.tree->findPref(i) == *p.tree->findPref(i));
+        EXPECT_EQ(back.tree->getPrefUseCount(i), p.tree->getPrefUseCount(i));
+    }
+    EXPECT_TRUE(*back.tree->getTreePreferences() == *p.tree->getTreePreferences());
+
+    std::vector<KVIndNode*> a = preorder(p.tree.get()), b = preorder(back.tree.get());
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(a[i]->GetName().c(), b[i]->GetName().c());
+        EXPECT_EQ(a[i]->m_flags, b[i]->m_flags);
+        EXPECT_EQ(a[i]->getLeafReason(), b[i]->getLeafReason());
+        EXPECT_EQ(a[i]->getSplittingAttribute(), b[i]->getSplittingAttribute());
+        ASSERT_EQ(a[i]->getForcedAttributes().getCount(), b[i]->getForcedAttributes().getCount());
+        EXPECT_EQ(a[i]->getRange() == nullptr, b[i]->getRange() == nullptr);
+        // The records flow down the saved tests to the same nodes.
+        EXPECT_DOUBLE_EQ(a[i]->getNumberOfExamples(1), b[i]->getNumberOfExamples(1));
+        for (long j = 0; j < a[i]->getNumberAttributeNode(); ++j) {
+            _KVIndAttributeNode* sa = a[i]->getAttributeNode(j);
+            _KVIndAttributeNode* sb = b[i]->getAttributeNode(j);
+            ASSERT_EQ(sa == nullptr, sb == nullptr);
+            if (sa && sa->isComputed() && !a[i]->isLeaf()) {
+                EXPECT_EQ(sa->getStatus(), sb->getStatus());
+                EXPECT_EQ(sa->getRawPower(), sb->getRawPower());
+            }
+        }
+    }
+    const std::string again = recordOf(*back.tree);
+    size_t diff = 0;
+    while (diff < again.size() && diff < bytes.size() && again[diff] == bytes[diff])
+        ++diff;
+    EXPECT_EQ(diff, bytes.size()) << "records differ from byte " << diff;
+    EXPECT_EQ(again.size(), bytes.size());
+    Loaded bare(p, bytes, false);
+    EXPECT_TRUE(recordOf(*bare.tree) == bytes);
+    // Registry counts hold after the copy of a read tree too.
+    std::unique_ptr<KVIndTree> copy(back.tree->copy());
+    for (long i = 0; i < back.tree->getPrefCount(); ++i)
+        EXPECT_EQ(copy->getPrefUseCount(i), back.tree->getPrefUseCount(i));
+    EXPECT_EQ(recordOf(*copy).size(), again.size());
+}
+
+TEST(TreeRecord, TreeOfARootAloneHasNoTestAndNoChildren)
+{
+    Project p("record_root", twoClasses(), 2);
+    ASSERT_TRUE(p.motor);
+    T_KVList<int32_t> sorted(16, 16);
+    p.motor->newRoot(&sorted, p.tree.get());
+    const std::string bytes = recordOf(*p.tree);
+    Loaded back(p, bytes);
+    ASSERT_EQ(back.result, 0);
+    EXPECT_EQ(back.tree->getTrueChildrenCount(), 0);
+    EXPECT_EQ(back.tree->getPrefCount(), 0);
+    EXPECT_EQ(recordOf(*back.tree), bytes);
+    // The record ends with the root's child count 0.
+    EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string(4, '\0'));
+}
+
+TEST(TreeRecord, TagAndVersionAreChecked)
+{
+    Project p("record_tag", twoClasses(), 2);
+    ASSERT_TRUE(p.motor);
+    p.build();
+    std::string bytes = recordOf(*p.tree);
+    std::string badTag = bytes;
+    badTag[0] = 'W';
+    p.base.error.clear();
+    Loaded tag(p, badTag);
+    EXPECT_EQ(tag.result, 4);
+    ASSERT_GE(p.base.error.getMessages().getCount(), 1);
+    EXPECT_STREQ(p.base.error.getMessages()[0], "An error occured while reading a tree from file:\ninvalid file tag.");
+
+    std::string badVersion = bytes;
+    badVersion[10] = 3;
+    p.base.error.clear();
+    Loaded version(p, badVersion);
+    EXPECT_EQ(version.result, 3);
+    EXPECT_STREQ(p.base.error.getMessages()[0],
+                 "An error occured while reading a tree from file:\ninvalid file version.");
+}
+
+TEST(TreeRecord, DamagedRecordsLeaveNoHalfBuiltTree)
+{
+    Grown g;
+    Project& p = g.p;
+    const std::string bytes = recordOf(*p.tree);
+    auto checkEmpty = [&](const Loaded& l) {
+        if (l.result == 0)
+            return;
+        EXPECT_EQ(l.tree->getTrueChildrenCount(), 0);
+        EXPECT_EQ(l.tree->getPrefCount(), 0);
+        EXPECT_GE(p.base.error.getMessages().getCount(), 1);
+    };
+    for (size_t n = 0; n < bytes.size(); n += 7) {
+        SCOPED_TRACE(n);
+        p.base.error.clear();
+        Loaded l(p, bytes.substr(0, n), false);
+        EXPECT_NE(l.result, 0);
+        checkEmpty(l);
+    }
+    for (size_t at = 0; at < bytes.size(); at += 5) {
+        SCOPED_TRACE(at);
+        std::string flipped = bytes;
+        flipped[at] = char(flipped[at] ^ 0x5A);
+        p.base.error.clear();
+        Loaded l(p, flipped, false);
+        checkEmpty(l);
+    }
+}
+
+namespace {
+// Little-endian record pieces for a hand-made record.
+struct Bytes {
+    std::string s;
+    Bytes& i(int32_t v)
+    {
+        for (int k = 0; k < 4; ++k)
+            s += char((uint32_t(v) >> (8 * k)) & 0xFF);
+        return *this;
+    }
+    Bytes& d(double v)
+    {
+        uint64_t u;
+        std::memcpy(&u, &v, 8);
+        for (int k = 0; k < 8; ++k)
+            s += char((u >> (8 * k)) & 0xFF);
+        return *this;
+    }
+    Bytes& str(const std::string& t)
+    {
+        i(int32_t(t.size()));
+        s += t;
+        s += '\0';
+        return *this;
+    }
+    Bytes& power() { return i(3).i(0).i(-666).d(666.666).d(-666.0); }
+};
+} // namespace
+
+TEST(TreeRecord, DeepChainReadsWritesAndFrees)
+{
+    // Object 0 an integer, object 1 the class.
+    Project p("record_deep", {Column{"n", 2, {}, {1, 2, 3, 4}}, symbolic("class", {"a", "b"}, {0, 1, 0, 1})}, 1);
+    ASSERT_TRUE(p.motor);
+    const int depth = 60000;
+    Bytes b;
+    b.s = "Vorel_tree";
+    b.i(2).i(0).str("deep").i(0).i(1);
+    std::ostringstream display(std::ios::binary);
+    KVBinStream ds(&display);
+    KVTreePreferences().write(&ds);
+    b.s += display.str();
+    for (int level = 0; level <= depth; ++level) {
+        b.i(3).i(0).str("").i(0).i(-1).i(0).i(0);
+        if (level > 0)
+            b.i(0).i(1).i(1).i(0).i(666).i(10); // tested object 0, range (unbounded, 10]
+        b.i(2).i(1).power().i(1).power();
+        b.i(level < depth ? 1 : 0);
+    }
+    Loaded l(p, b.s, false);
+    ASSERT_EQ(l.result, 0);
+    KVIndNode* n = l.tree.get();
+    int levels = 0;
+    while (n->getTrueChildrenCount() == 1) {
+        n = n->getTrueChild(0);
+        ++levels;
+    }
+    EXPECT_EQ(levels, depth);
+    EXPECT_EQ(recordOf(*l.tree), b.s);
+}
+
+TEST(TreeRecord, CountsBeyondTheRecordAreRefused)
+{
+    Project p("record_counts", twoClasses(), 2);
+    ASSERT_TRUE(p.motor);
+    struct Case {
+        const char* what;
+        int32_t forced, slots, presence, children;
+    } cases[] = {
+        {"forced count", 1000000, 3, 1, 0}, {"negative forced count", -1, 3, 1, 0},
+        {"slot count", 0, 1000000, 1, 0},   {"more slots than objects", 0, 4, 1, 0},
+        {"presence not 0 or 1", 0, 3, 2, 0}, {"child count", 0, 3, 1, 1000000},
+        {"negative child count", 0, 3, 1, -5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes b;
+        b.s = "Vorel_tree";
+        b.i(1).i(0).str("t").i(0);
+        b.i(2).i(0).str("").i(-1).i(0).i(c.forced);
+        b.i(c.slots);
+        for (int32_t k = 0; k < 3 && k < c.slots; ++k) {
+            b.i(k == 0 ? c.presence : 1);
+            b.power();
+        }
+        b.i(c.children);
+        p.base.error.clear();
+        Loaded l(p, b.s, false);
+        EXPECT_NE(l.result, 0);
+        EXPECT_EQ(l.tree->getTrueChildrenCount(), 0);
+    }
+}
+
+TEST(RangeRecord, IntegerBranchBytesAndBadTag)
+{
+    Project p("range_bytes", {Column{"n", 2, {}, {1, 5, 10, 20}}, symbolic("class", {"a", "b"}, {0, 0, 1, 1})}, 1);
+    ASSERT_TRUE(p.motor);
+    p.motor->initNode(p.tree.get(), 1);
+    _KVIndAttributeNode* stats = p.tree->getAttributeNode(0);
+    ASSERT_NE(stats, nullptr);
+    std::ostringstream out(std::ios::binary);
+    KVBinStream s(&out);
+    _KVIndIntervalRange first(0.0, 10.0, 1, 0);
+    ASSERT_EQ(stats->writeRange(s, &first), 0);
+    const unsigned char expected[] = {1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x9A, 2, 0, 0, 10, 0, 0, 0};
+    EXPECT_EQ(out.str(), std::string(reinterpret_cast<const char*>(expected), sizeof expected));
+
+    std::istringstream in(out.str(), std::ios::binary);
+    KVBinStream r(&in);
+    _KVIndRange* range = nullptr;
+    ASSERT_EQ(stats->readRange(r, &range), 0);
+    double bound = 0.0;
+    EXPECT_EQ(range->lower(&bound), 1);
+    EXPECT_EQ(range->upper(&bound), 0);
+    EXPECT_EQ(bound, 10.0);
+    delete range;
+
+    std::string bad = out.str();
+    bad[0] = 2;
+    std::istringstream badIn(bad, std::ios::binary);
+    KVBinStream br(&badIn);
+    range = nullptr;
+    EXPECT_EQ(stats->readRange(br, &range), 3);
+    EXPECT_EQ(range, nullptr);
+    std::istringstream shortIn(out.str().substr(0, 15), std::ios::binary);
+    KVBinStream sr(&shortIn);
+    EXPECT_EQ(stats->readRange(sr, &range), 2);
+    EXPECT_EQ(range, nullptr);
+}
+
+TEST(RangeRecord, RealBoundsAreExactDoubles)
+{
+    Project p("range_real", {real("x", {0.1, 0.2, 0.3}), symbolic("class", {"a", "b"}, {0, 0, 1})}, 1);
+    ASSERT_TRUE(p.motor);
+    p.motor->initNode(p.tree.get(), 1);
+    _KVIndAttributeNode* stats = p.tree->getAttributeNode(0);
+    std::ostringstream out(std::ios::binary);
+    KVBinStream s(&out);
+    _KVIndIntervalRange mid(0.1, 0.30000000000000004, 0, 0);
+    ASSERT_EQ(stats->writeRange(s, &mid), 0);
+    EXPECT_EQ(out.str().size(), 28u);
+    std::istringstream in(out.str(), std::ios::binary);
+    KVBinStream r(&in);
+    _KVIndRange* range = nullptr;
+    ASSERT_EQ(stats->readRange(r, &range), 0);
+    double lo = 0, hi = 0;
+    range->lower(&lo);
+    range->upper(&hi);
+    EXPECT_EQ(lo, 0.1);
+    EXPECT_EQ(hi, 0.30000000000000004);
+    delete range;
+}
