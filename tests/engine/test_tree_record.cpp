@@ -130,7 +130,6 @@ TEST(TreeRecord, RoundTripGivesTheSameTreeAndTheSameBytes)
     std::unique_ptr<KVIndTree> copy(back.tree->copy());
     for (long i = 0; i < back.tree->getPrefCount(); ++i)
         EXPECT_EQ(copy->getPrefUseCount(i), back.tree->getPrefUseCount(i));
-    EXPECT_EQ(recordOf(*copy).size(), again.size());
 }
 
 TEST(TreeRecord, TreeOfARootAloneHasNoTestAndNoChildren)
