@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "import/KVDaoDbf.h"
+#include "import/KVDaoFixedText.h"
 #include "import/KVDaoOdbc.h"
 #include "util/KVText.h"
 
@@ -44,6 +45,8 @@ std::unique_ptr<KVDaoDatabase> KVDaoDatabase::Create(EImportType type, const cha
     case kImportODBC:
         return std::make_unique<KVDaoOdbcDatabase>();
 #endif
+    case kImportFixedText:
+        return std::make_unique<KVDaoFixedTextDatabase>();
 #ifdef KV_HAVE_SHAPELIB
     case kImportDBase3:
     case kImportDBase4:

@@ -18,6 +18,88 @@ bool isUnknownReal(double d) {
     return std::memcmp(&d, &u, 8) == 0;
 }
 
+struct FixedRun : DaoRun {
+    FixedRun() : DaoRun(kImportFixedText, "Text;", 11) {}
+};
+
+const char kSchema[] = "[other.txt]\nFormat=Delimited(,)\n\n"
+                       "[DATA.TXT]\nColNameHeader=True\nFormat=FixedLength\nDecimalSymbol=,\n"
+                       "Col1=Id Integer Width 5\nCol2=\"Full name\" Char Width 8\n"
+                       "col3=Amount Float Width 7\nCol4=When Date Width 10\n"
+                       "Col5=Gone Char Width 0\nCol6=After Char Width 3\n";
+
+TEST(DaoFixedText, ColumnsFromSchemaIni) {
+    ScratchDir dir;
+    dir.write("schema.ini", kSchema);
+    dir.write("other.txt", "a,b\n");
+    std::string path = dir.write("data.txt", "Id   Full nameAmount When\r\n"
+                                             "    1Ann     12,5   2000-01-01\r\n"
+                                             "   22ANN     -3     1999-12-31\r\n"
+                                             "\r\n"
+                                             "  abcBob     1.5    soon\r\n"
+                                             "    4\r\n");
+    FixedRun run;
+    ASSERT_EQ(run.importer->openFile(path.c_str()), 0) << run.messages();
+    KVStrList tables;
+    ASSERT_EQ(run.importer->getTables(tables), 0);
+    ASSERT_EQ(tables.getCount(), 1);
+    EXPECT_STREQ(tables[0], "data#txt");
+    ASSERT_EQ(run.open(path, "data#txt"), 0) << run.messages();
+    // A width of 0 ends the columns.
+    ASSERT_EQ(run.importer->getAttCount(), 4);
+    EXPECT_STREQ(run.importer->getAttName(1), "Full name");
+    int32_t types[] = {2, 0, 3, 6};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(run.importer->getAttType(i), types[i]);
+
+    std::string target = dir.file("out.vrd");
+    ASSERT_EQ(run.convert(target), 0) << run.messages();
+    KVAttributeArray& a = *run.importer->getAttributeArray();
+    EXPECT_EQ((*a.ranges[0])[0], 1);
+    EXPECT_EQ((*a.ranges[0])[1], 22);
+    ASSERT_EQ(a.valueNames[1]->getCount(), 2);
+    EXPECT_EQ((*a.ranges[2])[0], -3);
+    EXPECT_EQ((*a.ranges[2])[1], 12.5);
+    KVError e;
+    KVDataBase db(&e);
+    ASSERT_EQ(db.create(a, target.c_str()), 0);
+    ASSERT_EQ(db.getExamplesNumber(0), 4);
+    T_KVList<int> codes;
+    ASSERT_EQ(db.getValueList(0, 0, codes), 0);
+    EXPECT_EQ(codes[2], INT32_MIN);
+    EXPECT_EQ(codes[3], 4);
+    ASSERT_EQ(db.getValueList(1, 0, codes), 0);
+    EXPECT_EQ(codes[1], 0);
+    EXPECT_EQ(codes[3], INT32_MIN);
+    T_KVList<double> reals;
+    ASSERT_EQ(db.getValueList(2, 0, reals), 0);
+    EXPECT_TRUE(isUnknownReal(reals[2])); // '.' is not this file's decimal symbol
+    ASSERT_EQ(db.getValueList(3, 0, reals), 0);
+    EXPECT_EQ(reals[1], 36525);
+    EXPECT_TRUE(isUnknownReal(reals[2]));
+}
+
+TEST(DaoFixedText, MissingSectionsAndFilesAreErrors) {
+    ScratchDir dir;
+    std::string path = dir.write("data.txt", "1\n");
+    {
+        FixedRun run; // no schema.ini at all
+        ASSERT_EQ(run.importer->openFile(path.c_str()), 0);
+        EXPECT_EQ(run.importer->openTable("data#txt"), 2);
+        EXPECT_NE(run.messages().find("schema.ini"), std::string::npos);
+    }
+    dir.write("schema.ini", "[data.txt]\nFormat=FixedLength\nCol1=Id Integer Width x\n"
+                            "[gone.txt]\nFormat=FixedLength\nCol1=Id Integer Width 2\n");
+    for (const char* table : {"data#txt", "gone#txt", "../data#txt"}) {
+        FixedRun run;
+        ASSERT_EQ(run.importer->openFile(path.c_str()), 0);
+        EXPECT_EQ(run.importer->openTable(table), 2) << table;
+        EXPECT_EQ(run.error.getMessages().getCount(), 1);
+    }
+    FixedRun run;
+    EXPECT_EQ(run.importer->openFile(dir.file("nofolder/data.txt").c_str()), 2);
+}
+
 #ifdef KV_HAVE_SHAPELIB
 
 // clients.dbf: a text, an integer, a real, a logical and a date field, one record deleted.
