@@ -1,0 +1,10 @@
+// Feeds arbitrary bytes to the SAS transport-file reader: header records, NAMESTR
+// descriptors, member ends, padding and every value form of every observation.
+#include "SasReaderFuzz.h"
+#include "import/KVSasTransDatabase.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    KVError error;
+    KVSasTransDatabase reader(&error);
+    return SasFuzzReader(reader, data, size);
+}
