@@ -6,6 +6,7 @@
 #include "import/KVDaoDbf.h"
 #include "import/KVDaoFixedText.h"
 #include "import/KVDaoOdbc.h"
+#include "import/KVDaoXls.h"
 #include "util/KVText.h"
 
 namespace {
@@ -44,6 +45,11 @@ std::unique_ptr<KVDaoDatabase> KVDaoDatabase::Create(EImportType type, const cha
 #ifdef KV_HAVE_ODBC
     case kImportODBC:
         return std::make_unique<KVDaoOdbcDatabase>();
+#endif
+#ifdef KV_HAVE_FREEXL
+    case kImportExcel3:
+    case kImportExcel5:
+        return std::make_unique<KVDaoXlsDatabase>();
 #endif
     case kImportFixedText:
         return std::make_unique<KVDaoFixedTextDatabase>();

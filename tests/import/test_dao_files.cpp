@@ -100,6 +100,98 @@ TEST(DaoFixedText, MissingSectionsAndFilesAreErrors) {
     EXPECT_EQ(run.importer->openFile(dir.file("nofolder/data.txt").c_str()), 2);
 }
 
+// A workbook written by the spreadsheet writer of the system's Python.
+bool writeWorkbook(const ScratchDir& dir, const std::string& name) {
+    std::string script = dir.write("make.py",
+        "import sys, datetime, xlwt\n"
+        "b = xlwt.Workbook()\n"
+        "s = b.add_sheet('Sales \\'22\\'')\n"
+        "d = xlwt.easyxf(num_format_str='YYYY-MM-DD')\n"
+        "for c, h in enumerate(['Region', 'Units', 'When', '', 'Mixed']): s.write(0, c, h)\n"
+        "rows = [('North', 3, datetime.date(2000, 1, 1), 1.5, 'a'),\n"
+        "        ('north', 12, datetime.date(1999, 12, 31), 2, 7),\n"
+        "        ('S\\u00fcd', 7.5, None, None, 'b')]\n"
+        "for r, row in enumerate(rows, 1):\n"
+        "    for c, v in enumerate(row):\n"
+        "        if v is None: continue\n"
+        "        s.write(r, c, v, d) if c == 2 else s.write(r, c, v)\n"
+        "b.add_sheet('Other').write(0, 0, 'x')\n"
+        "b.save(sys.argv[1])\n");
+    std::string cmd = "/usr/bin/python3 '" + script + "' '" + dir.file(name) + "'";
+    return std::system(cmd.c_str()) == 0;
+}
+
+#ifdef KV_HAVE_FREEXL
+
+struct XlsRun : DaoRun {
+    XlsRun() : DaoRun(kImportExcel5, "Excel 5.0;", 0) {}
+};
+
+TEST(DaoXls, SheetsAsTables) {
+    ScratchDir dir;
+    ASSERT_TRUE(writeWorkbook(dir, "book.xls"));
+    std::string path = dir.file("book.xls");
+    XlsRun run;
+    ASSERT_EQ(run.importer->openFile(path.c_str()), 0) << run.messages();
+    KVStrList tables;
+    ASSERT_EQ(run.importer->getTables(tables), 0);
+    ASSERT_EQ(tables.getCount(), 2);
+    EXPECT_STREQ(tables[0], "Sales '22'");
+    ASSERT_EQ(run.open(path, "Sales '22'"), 0) << run.messages();
+    const char* names[] = {"Region", "Units", "When", "F4", "Mixed"};
+    int32_t types[] = {0, 3, 6, 3, 0};
+    ASSERT_EQ(run.importer->getAttCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_STREQ(run.importer->getAttName(i), names[i]);
+        EXPECT_EQ(run.importer->getAttType(i), types[i]) << names[i];
+    }
+    run.setType(1, 2);
+    std::string target = dir.file("out.vrd");
+    ASSERT_EQ(run.convert(target), 0) << run.messages();
+    KVAttributeArray& a = *run.importer->getAttributeArray();
+    ASSERT_EQ(a.valueNames[0]->getCount(), 2);
+    EXPECT_STREQ((*a.valueNames[0])[1], "S\xfc" "d"); // Latin-1
+    EXPECT_EQ((*a.ranges[1])[0], 3);
+    EXPECT_EQ((*a.ranges[1])[1], 12);
+    EXPECT_EQ((*a.ranges[2])[0], 36525);
+    ASSERT_EQ(a.valueNames[4]->getCount(), 3);
+    EXPECT_STREQ((*a.valueNames[4])[1], "7");
+    KVError e;
+    KVDataBase db(&e);
+    ASSERT_EQ(db.create(a, target.c_str()), 0);
+    ASSERT_EQ(db.getExamplesNumber(0), 3);
+    T_KVList<int> codes;
+    ASSERT_EQ(db.getValueList(0, 0, codes), 0);
+    EXPECT_EQ(codes[1], 0);
+    ASSERT_EQ(db.getValueList(1, 0, codes), 0);
+    EXPECT_EQ(codes[2], 7); // 7.5 as an integer
+    T_KVList<double> reals;
+    ASSERT_EQ(db.getValueList(2, 0, reals), 0);
+    EXPECT_EQ(reals[0], 36526);
+    EXPECT_TRUE(isUnknownReal(reals[2]));
+}
+
+TEST(DaoXls, DamagedWorkbooksAreRefused) {
+    ScratchDir dir;
+    ASSERT_TRUE(writeWorkbook(dir, "book.xls"));
+    std::string good = readBytes(dir.file("book.xls"));
+    std::string flipped = good;
+    for (size_t k = 0; k < 64; ++k)
+        flipped[k] = static_cast<char>(flipped[k] ^ 0x5A);
+    for (const std::string& bytes : {std::string(), good.substr(0, 700), flipped,
+                                     std::string("not a workbook at all")}) {
+        std::string path = dir.write("bad.xls", bytes);
+        XlsRun run;
+        EXPECT_EQ(run.importer->openFile(path.c_str()), 2) << bytes.size();
+        EXPECT_EQ(run.error.getMessages().getCount(), 1);
+    }
+    XlsRun run;
+    ASSERT_EQ(run.importer->openFile(dir.file("book.xls").c_str()), 0);
+    EXPECT_EQ(run.importer->openTable("Nope"), 2);
+}
+
+#endif
+
 #ifdef KV_HAVE_SHAPELIB
 
 // clients.dbf: a text, an integer, a real, a logical and a date field, one record deleted.
