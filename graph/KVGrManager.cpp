@@ -26,6 +26,19 @@ void KVGrManager::selectGrapherObjects(KVGrDevice& dev, Saved& saved, bool font)
     saved.font = font ? dev.selectFont(m_grapher->getLabelFont()) : dev.getFont();
 }
 
+// Brackets nest: the device closes, its objects put back, when the outermost one ends.
+void KVGrManager::closeDevice(KVGrDevice& dev, int& count, const Saved& saved) {
+    if (count == 0) return;
+    if (--count == 0) {
+        if (m_grapher) {
+            dev.unselectPen(saved.pen);
+            dev.unselectBrush(saved.brush);
+            dev.unselectFont(saved.font);
+        }
+        dev.closeg();
+    }
+}
+
 void KVGrManager::prepareDrawing(QPainter* dc, const KVPrintInfo* info) {
     if (m_drawCount == 0) {
         m_global.open(dc, info);
@@ -46,15 +59,7 @@ void KVGrManager::prepareDrawing(QPainter* dc, const KVPrintInfo* info) {
 }
 
 void KVGrManager::closeDrawing() {
-    if (m_drawCount == 0) return;
-    if (--m_drawCount == 0) {
-        if (m_grapher) {
-            m_global.unselectPen(m_savedDraw.pen);
-            m_global.unselectBrush(m_savedDraw.brush);
-            m_global.unselectFont(m_savedDraw.font);
-        }
-        m_global.closeg();
-    }
+    closeDevice(m_global, m_drawCount, m_savedDraw);
 }
 
 void KVGrManager::drawGlobal(QPainter* dc) {
@@ -103,15 +108,7 @@ void KVGrManager::openPrinting(QPainter* dc, const KVPrintInfo* info, double sx,
 }
 
 void KVGrManager::closePrinting() {
-    if (m_printCount == 0) return;
-    if (--m_printCount == 0) {
-        if (m_grapher) {
-            m_printer.unselectPen(m_savedPrint.pen);
-            m_printer.unselectBrush(m_savedPrint.brush);
-            m_printer.unselectFont(m_savedPrint.font);
-        }
-        m_printer.closeg();
-    }
+    closeDevice(m_printer, m_printCount, m_savedPrint);
 }
 
 void KVGrManager::printGlobal(QPainter* dc, const KVPrintInfo* info, double sx, double sy) {

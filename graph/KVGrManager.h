@@ -64,6 +64,7 @@ private:
     };
 
     void selectGrapherObjects(KVGrDevice& dev, Saved& saved, bool font);
+    void closeDevice(KVGrDevice& dev, int& count, const Saved& saved);
 
     KVGrapher* m_grapher = nullptr;
     int m_drawCount = 0;
