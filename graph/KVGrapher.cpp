@@ -366,30 +366,25 @@ void KVGrapher::dragSelection(int phase, KVDragCallback cb, const KVPoint& curre
 
 void KVGrapher::dragRect(int phase, KVDragCallback cb, const KVPoint& current,
                          const KVPoint& previous, const KVPoint& start) {
-    if (phase == 0) {
-        drawRectGhost(start, current);
-        return;
-    }
-    drawRectGhost(start, previous);
-    if (cb) cb(this, current, previous, start);
-    if (phase == 1) {
-        drawRectGhost(start, current);
-        return;
-    }
-    delete m_mouseDrag;
-    m_mouseDrag = nullptr;
+    dragGhost(phase, cb, current, previous, start, &KVGrapher::drawRectGhost);
 }
 
 void KVGrapher::dragLine(int phase, KVDragCallback cb, const KVPoint& current,
                          const KVPoint& previous, const KVPoint& start) {
+    dragGhost(phase, cb, current, previous, start, &KVGrapher::drawLineGhost);
+}
+
+// The ghost is drawn by xor: drawing it again over the previous place erases it.
+void KVGrapher::dragGhost(int phase, KVDragCallback cb, const KVPoint& current,
+                          const KVPoint& previous, const KVPoint& start, GhostFn ghost) {
     if (phase == 0) {
-        drawLineGhost(start, current);
+        (this->*ghost)(start, current);
         return;
     }
-    drawLineGhost(start, previous);
+    (this->*ghost)(start, previous);
     if (cb) cb(this, current, previous, start);
     if (phase == 1) {
-        drawLineGhost(start, current);
+        (this->*ghost)(start, current);
         return;
     }
     delete m_mouseDrag;

@@ -210,6 +210,9 @@ public:
                   const KVPoint& start);
     void dragLine(int phase, KVDragCallback cb, const KVPoint& current, const KVPoint& previous,
                   const KVPoint& start);
+    using GhostFn = void (KVGrapher::*)(const KVPoint&, const KVPoint&);
+    void dragGhost(int phase, KVDragCallback cb, const KVPoint& current, const KVPoint& previous,
+                   const KVPoint& start, GhostFn ghost);
     void dragScroll(int phase, KVDragCallback cb, const KVPoint& current, const KVPoint& previous,
                     const KVPoint& start);
     static void standardDragSel(KVGrapher* g, const KVPoint& current, const KVPoint& previous,
