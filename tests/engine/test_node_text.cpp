@@ -321,3 +321,14 @@ TEST(Consult, WalksTheTreeForACase)
     ASSERT_EQ(missing.getCount(), 1);
     EXPECT_EQ(d[2], root[2]);
 }
+
+TEST(SymbolicText, DistributionOfAnUnorderedObject)
+{
+    Rooted r("text_symbolic", {symbolic("colour", {"red", "blue", "green"}, {0, 0, 0, 2, NAN}),
+                                symbolic("class", {"a", "b"}, {0, 1, 0, 1, 0})},
+             1);
+    ASSERT_TRUE(r.p.motor);
+    cstr out;
+    ASSERT_EQ(r.stats(0)->writeDistribution(&out), 0);
+    EXPECT_STREQ(out.c(), "  red :   \t3 \t60%\n  green : \t1 \t20%\n  ? :     \t1 \t20%\n");
+}

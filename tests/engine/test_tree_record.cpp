@@ -352,3 +352,33 @@ TEST(RangeRecord, RealBoundsAreExactDoubles)
     EXPECT_EQ(hi, 0.30000000000000004);
     delete range;
 }
+
+TEST(TreeRegistry, AssignmentAndCopyKeepCountsAndOwnEntries)
+{
+    Project p("registry_assign", twoClasses(), 2);
+    ASSERT_TRUE(p.motor);
+    p.build();
+    KVIndPreferences other(*p.options);
+    other.set(2, int32_t(9));
+    KVIndTree second(p.base.data.get(), p.motor.get(), &p.base.error, nullptr);
+    p.motor->setPreferences(&other);
+    T_KVList<int32_t> sorted(16, 16);
+    p.motor->getSortedList(sorted);
+    p.motor->start(&sorted, &second, nullptr, nullptr);
+    p.motor->setPreferences(p.options.get());
+    ASSERT_EQ(second.getPrefCount(), 1);
+
+    second = *p.tree;
+    ASSERT_EQ(second.getPrefCount(), p.tree->getPrefCount());
+    for (long i = 0; i < second.getPrefCount(); ++i) {
+        EXPECT_TRUE(*second.findPref(i) == *p.tree->findPref(i));
+        EXPECT_EQ(second.getPrefUseCount(i), p.tree->getPrefUseCount(i));
+    }
+    for (KVIndNode* n : preorder(&second))
+        if (const KVIndPreferences* prefs = n->getRegisteredPreferences())
+            EXPECT_EQ(second.findPref(second.findPrefIndex(prefs)), prefs);
+    // Collapsing the copy releases its own entries only.
+    second.cut();
+    EXPECT_EQ(second.getPrefCount(), 0);
+    EXPECT_EQ(p.tree->getPrefUseCount(0), long(preorder(p.tree.get()).size() - 2));
+}
