@@ -27,6 +27,13 @@ KVDaoImport::~KVDaoImport() {
     if (database) database->Close();
 }
 
+void KVDaoImport::setImportDatabase(std::unique_ptr<KVDaoDatabase> other) {
+    tableDef.Close();
+    if (database) database->Close();
+    database = std::move(other);
+    tableDef.SetDatabase(database.get());
+}
+
 const char* KVDaoImport::SourceName(EImportType type) {
     return KVValidImportType(type) ? kSourceNames[type] : "unknown";
 }

@@ -24,6 +24,9 @@ public:
     int UpdateSymbolicValues(cstr name) override;
 
     KVDaoDatabase* getImportDatabase() const { return database.get(); }
+    // Puts another backend in place of the one the kind chose (a source of the caller's own);
+    // the open table is closed.
+    void setImportDatabase(std::unique_ptr<KVDaoDatabase> other);
     KVDaoTableDef* getImportTable() { return &tableDef; }
 
     // The object type of a field type of the engine; -1 for one that cannot be imported.

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <string>
@@ -16,6 +18,90 @@ namespace {
 bool isUnknownReal(double d) {
     double u = KVDBConversion::unknownReal();
     return std::memcmp(&d, &u, 8) == 0;
+}
+
+// A table of n rows (an integer and a text column) whose count query says what the test
+// wants, as a table that grows or shrinks between the two queries would.
+class ChangingTable : public KVDaoFileDatabase {
+public:
+    ChangingTable(int rows, int counted) : m_rows(rows), m_counted(counted) {}
+    void Open(const std::string&) override { m_open = true; }
+    void Close() override { m_open = false; }
+    bool IsOpen() const override { return m_open; }
+    std::vector<KVDaoTableInfo> GetTableDefs() override { return {{"t", 0}}; }
+    std::vector<KVDaoFieldInfo> GetFields(const std::string& table) override {
+        if (table != "t") throw KVDaoException("no such table");
+        return {{"n", kDaoLong}, {"s", kDaoText}};
+    }
+    std::unique_ptr<KVDaoRecordset> OpenRecordset(const KVDaoQuery& q) override {
+        if (q.kind == KVDaoQuery::kCount)
+            return std::make_unique<KVDaoMemoryRecordset>(
+                std::vector<std::vector<KVDaoVariant>>{{KVDaoVariant::integer(m_counted)}});
+        return KVDaoFileDatabase::OpenRecordset(q);
+    }
+
+protected:
+    class Counting : public Rows {
+    public:
+        explicit Counting(int n) : m_n(n) {}
+        bool Next(std::vector<KVDaoVariant>& row) override {
+            if (m_at >= m_n) return false;
+            row = {KVDaoVariant::integer(m_at), KVDaoVariant::text(m_at % 2 ? "odd" : "even")};
+            ++m_at;
+            return true;
+        }
+        int m_n, m_at = 0;
+    };
+    std::unique_ptr<Rows> ReadTable(const std::string& table) override {
+        GetFields(table);
+        return std::make_unique<Counting>(m_rows);
+    }
+
+private:
+    int m_rows, m_counted;
+    bool m_open = false;
+};
+
+struct ChangingRun : DaoRun {
+    ChangingRun(int rows, int counted) : DaoRun(kImportODBC, "", 0) {
+        importer->setImportDatabase(std::make_unique<ChangingTable>(rows, counted));
+        EXPECT_EQ(open("src", "t"), 0);
+    }
+};
+
+TEST(DaoConversion, RecordsMustMatchTheCountInTheHeader) {
+    ScratchDir dir;
+    for (int counted : {4, 6}) {
+        ChangingRun run(5, counted);
+        EXPECT_EQ(run.convert(dir.file("out.vrd")), KVDBConversion::kSourceChanged) << counted;
+        EXPECT_EQ(run.error.getMessages().getCount(), 1);
+    }
+    EXPECT_EQ(dir.files().size(), 0u);
+    ChangingRun run(5, 5);
+    ASSERT_EQ(run.convert(dir.file("out.vrd")), 0) << run.messages();
+    KVError e;
+    KVDataBase db(&e);
+    ASSERT_EQ(db.create(*run.importer->getAttributeArray(), dir.file("out.vrd").c_str()), 0);
+    EXPECT_EQ(db.getExamplesNumber(0), 5);
+}
+
+TEST(DaoConversion, AFailedWriteStopsThePass) {
+    ScratchDir dir;
+    ChangingRun run(20000, 20000);
+    run.makeConversion();
+    ASSERT_EQ(run.conversion->CompleteAttributeArray(), 0);
+    // A file-size limit makes the data file's writes fail as a full disk would.
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = {4096, old.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    int r = run.conversion->CreateDataFile(dir.file("out.vrd").c_str());
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(r, KVDBConversion::kWriteError);
+    ASSERT_EQ(run.error.getMessages().getCount(), 1);
+    EXPECT_STREQ(run.error.getMessages()[0], "An error occured while writing the new project.");
+    EXPECT_EQ(dir.files().size(), 0u);
 }
 
 struct FixedRun : DaoRun {
