@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr double kFirstDay = -657434.0;          // 0100-01-01
-constexpr double kLastDay = 2958465.0;           // 9999-12-31
-constexpr double kLastSecond = 86399.0 / 86400;  // 23:59:59
+constexpr double kFirstDay = -657434.0;         // 0100-01-01
+constexpr double kLastDay = 2958465.0;          // 9999-12-31
+constexpr double kLastSecond = 86399.0 / 86400; // 23:59:59
 
 // Whether the engine's own MIN and MAX give the range of an object of this type: only for
 // fields that hold numbers (or dates) themselves. A text field declared numeric would be
@@ -138,7 +138,8 @@ void KVDaoConversion::range(int32_t i, KVDaoVariant& lowest, KVDaoVariant& highe
         if (!seen || v > high) high = v;
         seen = true;
     }
-    const int32_t variantType = type == 2 || type == 3 ? KVDaoVariant::kDouble : KVDaoVariant::kDate;
+    const int32_t variantType =
+        type == 2 || type == 3 ? KVDaoVariant::kDouble : KVDaoVariant::kDate;
     lowest = seen ? KVDaoVariant::real(low, variantType) : KVDaoVariant::null();
     highest = seen ? KVDaoVariant::real(high, variantType) : KVDaoVariant::null();
 }
@@ -276,8 +277,8 @@ int KVDaoConversion::secondPass(const char* path) {
             }
             if (type <= 1) {
                 VariantToText(text, v, "");
-                int32_t found = *text ? values[static_cast<size_t>(i)].find(text, std::strlen(text))
-                                      : -1;
+                int32_t found =
+                    *text ? values[static_cast<size_t>(i)].find(text, std::strlen(text)) : -1;
                 PutCode(i, found >= 0 ? found : kUnknownInteger);
                 continue;
             }

@@ -10,8 +10,7 @@ class KVDaoImport;
 // weight as one more column of the same rows) and writes the data file.
 class KVDaoConversion : public KVDBConversion {
 public:
-    KVDaoConversion(KVDaoImport* importer, KVProgressCallback progress, void* user,
-                    KVError* error);
+    KVDaoConversion(KVDaoImport* importer, KVProgressCallback progress, void* user, KVError* error);
     ~KVDaoConversion() override;
 
     int CompleteAttributeArray() override;

@@ -110,8 +110,8 @@ public:
         }
         m_row.resize(m_columns.size());
         for (size_t k = 0; k < m_columns.size(); ++k)
-            m_row[k] = m_columns[k] < m_fields.size() ? m_fields[m_columns[k]]
-                                                      : KVDaoVariant::null();
+            m_row[k] =
+                m_columns[k] < m_fields.size() ? m_fields[m_columns[k]] : KVDaoVariant::null();
     }
     int GetFieldCount() const override { return static_cast<int>(m_row.size()); }
     const KVDaoVariant& GetFieldValue(int i) const override {

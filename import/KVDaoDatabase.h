@@ -85,10 +85,17 @@ public:
 class KVDaoTableDef {
 public:
     explicit KVDaoTableDef(KVDaoDatabase* database) : m_database(database) {}
-    void SetDatabase(KVDaoDatabase* database) { m_database = database; Close(); }
+    void SetDatabase(KVDaoDatabase* database) {
+        m_database = database;
+        Close();
+    }
     // Throws when the data base is closed or has no such table.
     void Open(const std::string& name);
-    void Close() { m_open = false; m_fields.clear(); m_name.clear(); }
+    void Close() {
+        m_open = false;
+        m_fields.clear();
+        m_name.clear();
+    }
     bool IsOpen() const { return m_open; }
     const std::string& GetName() const { return m_name; }
     int GetFieldCount() const { return static_cast<int>(m_fields.size()); }
@@ -109,7 +116,9 @@ public:
     explicit KVDaoMemoryRecordset(std::vector<std::vector<KVDaoVariant>> rows)
         : m_rows(std::move(rows)) {}
     bool IsEOF() const override { return m_at >= m_rows.size(); }
-    void MoveNext() override { if (m_at < m_rows.size()) ++m_at; }
+    void MoveNext() override {
+        if (m_at < m_rows.size()) ++m_at;
+    }
     int GetFieldCount() const override {
         return IsEOF() ? 0 : static_cast<int>(m_rows[m_at].size());
     }

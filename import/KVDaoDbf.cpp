@@ -3,8 +3,8 @@
 #ifdef KV_HAVE_SHAPELIB
 
 #include <dirent.h>
-#include <shapefil.h>
 #include <fcntl.h>
+#include <shapefil.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,8 +119,7 @@ private:
         text = lead == std::string::npos ? std::string() : text.substr(lead);
         switch (type) {
         case kDaoLong:
-        case kDaoDouble:
-        {
+        case kDaoDouble: {
             // Read by the strict number reader: a damaged field is unknown, not a zero.
             double d;
             if (KVParseDecimal(text.c_str(), &d)) return KVDaoVariant::null();
@@ -137,8 +136,9 @@ private:
         case kDaoDate: {
             double d;
             if (text.size() == 8 &&
-                KVParseIsoDate((text.substr(0, 4) + "-" + text.substr(4, 2) + "-" +
-                                text.substr(6, 2)).c_str(), d))
+                KVParseIsoDate(
+                    (text.substr(0, 4) + "-" + text.substr(4, 2) + "-" + text.substr(6, 2)).c_str(),
+                    d))
                 return KVDaoVariant::real(d, KVDaoVariant::kDate);
             return KVDaoVariant::null();
         }

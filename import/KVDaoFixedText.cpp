@@ -39,8 +39,8 @@ Profile readProfile(const std::string& path) {
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[') {
             size_t end = line.find(']');
-            section = lower(trim(line.substr(1, end == std::string::npos ? std::string::npos
-                                                                        : end - 1)));
+            section =
+                lower(trim(line.substr(1, end == std::string::npos ? std::string::npos : end - 1)));
             inSection = true;
             out[section];
             continue;
@@ -160,7 +160,8 @@ private:
         }
         case kDaoBoolean: {
             std::string l = lower(field);
-            if (l == "true" || l == "-1" || l == "1") return KVDaoVariant::integer(-1, KVDaoVariant::kBool);
+            if (l == "true" || l == "-1" || l == "1")
+                return KVDaoVariant::integer(-1, KVDaoVariant::kBool);
             if (l == "false" || l == "0") return KVDaoVariant::integer(0, KVDaoVariant::kBool);
             return KVDaoVariant::null();
         }
@@ -242,8 +243,8 @@ std::vector<KVDaoFieldInfo> KVDaoFixedTextDatabase::GetFields(const std::string&
     return out;
 }
 
-std::unique_ptr<KVDaoFileDatabase::Rows> KVDaoFixedTextDatabase::ReadTable(
-    const std::string& table) {
+std::unique_ptr<KVDaoFileDatabase::Rows>
+KVDaoFixedTextDatabase::ReadTable(const std::string& table) {
     Layout layout = GetLayout(table);
     std::string file = layout.file;
     return std::make_unique<FixedRows>(std::move(layout), file);

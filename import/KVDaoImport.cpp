@@ -8,11 +8,31 @@
 namespace {
 
 const char* const kSourceNames[] = {
-    "Microsoft Access", "Microsoft Excel 2.0-4.0", "Microsoft Excel 5.0-7.0", "Text (delimited)",
-    "Text (fixed length)", "DBase III", "DBase IV", "DBase 5", "Lotus WKS", "Lotus WK1",
-    "Lotus WK3", "Lotus WK4", "FoxPro2.0", "FoxPro 2.5", "FoxPro 2.6", "FoxPro 3.0 (*.dbf)",
-    "FoxPro 3.0 (*.dbc)", "Paradox 3", "Paradox 4", "Paradox 5", "Btrieve", "ODBC source",
-    "SPSS Files", "SAS Windows Files", "SAS Transport Files",
+    "Microsoft Access",
+    "Microsoft Excel 2.0-4.0",
+    "Microsoft Excel 5.0-7.0",
+    "Text (delimited)",
+    "Text (fixed length)",
+    "DBase III",
+    "DBase IV",
+    "DBase 5",
+    "Lotus WKS",
+    "Lotus WK1",
+    "Lotus WK3",
+    "Lotus WK4",
+    "FoxPro2.0",
+    "FoxPro 2.5",
+    "FoxPro 2.6",
+    "FoxPro 3.0 (*.dbf)",
+    "FoxPro 3.0 (*.dbc)",
+    "Paradox 3",
+    "Paradox 4",
+    "Paradox 5",
+    "Btrieve",
+    "ODBC source",
+    "SPSS Files",
+    "SAS Windows Files",
+    "SAS Transport Files",
 };
 
 } // namespace
@@ -69,8 +89,8 @@ std::string KVDaoImport::DatabaseName(const char* path, int32_t flags) {
 template <class F> int KVDaoImport::guarded(F&& operation) {
     try {
         if (!database)
-            throw KVDaoException(std::string("Sources of the kind ") +
-                                 SourceName(setting.type) + " cannot be read on this system.");
+            throw KVDaoException(std::string("Sources of the kind ") + SourceName(setting.type) +
+                                 " cannot be read on this system.");
         operation();
         return 0;
     } catch (const std::exception& e) {
@@ -98,8 +118,7 @@ int KVDaoImport::getTables(KVStrList& names) {
     names.clear();
     return guarded([&] {
         for (const KVDaoTableInfo& t : database->GetTableDefs())
-            if ((static_cast<uint32_t>(t.attributes) & 0x80000003u) == 0)
-                names.add(t.name.c_str());
+            if ((static_cast<uint32_t>(t.attributes) & 0x80000003u) == 0) names.add(t.name.c_str());
     });
 }
 

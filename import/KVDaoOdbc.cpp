@@ -17,8 +17,8 @@ std::string diagnostics(SQLSMALLINT kind, SQLHANDLE handle, const char* what) {
     SQLINTEGER native;
     SQLSMALLINT length;
     for (SQLSMALLINT k = 1; k <= 4; ++k) {
-        if (!SQL_SUCCEEDED(SQLGetDiagRec(kind, handle, k, state, &native, message,
-                                         sizeof message, &length)))
+        if (!SQL_SUCCEEDED(
+                SQLGetDiagRec(kind, handle, k, state, &native, message, sizeof message, &length)))
             break;
         text += "\n";
         text += reinterpret_cast<const char*>(message);
@@ -99,8 +99,8 @@ std::string getText(SQLHSTMT h, SQLUSMALLINT column, bool& isNull) {
             isNull = true;
             return out;
         }
-        if (r == SQL_SUCCESS_WITH_INFO && (length == SQL_NO_TOTAL ||
-                                           length >= static_cast<SQLLEN>(sizeof buf))) {
+        if (r == SQL_SUCCESS_WITH_INFO &&
+            (length == SQL_NO_TOTAL || length >= static_cast<SQLLEN>(sizeof buf))) {
             out.append(buf, sizeof buf - 1);
             continue;
         }
@@ -115,9 +115,9 @@ public:
     OdbcRecordset(SQLHDBC dbc, const std::string& sql) : m_stmt(dbc) {
         SQLSetStmtAttr(m_stmt.h, SQL_ATTR_CURSOR_TYPE,
                        reinterpret_cast<SQLPOINTER>(SQL_CURSOR_FORWARD_ONLY), 0);
-        SQLRETURN r = SQLExecDirect(m_stmt.h,
-                                    reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
-                                    static_cast<SQLINTEGER>(sql.size()));
+        SQLRETURN r =
+            SQLExecDirect(m_stmt.h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+                          static_cast<SQLINTEGER>(sql.size()));
         if (!SQL_SUCCEEDED(r)) fail(SQL_HANDLE_STMT, m_stmt.h, "The query failed.");
         SQLSMALLINT n = 0;
         SQLNumResultCols(m_stmt.h, &n);
@@ -185,8 +185,8 @@ private:
             if (!SQL_SUCCEEDED(r)) break;
             if (length == SQL_NULL_DATA) return KVDaoVariant::null();
             double d;
-            if (sqlType == SQL_TIME || sqlType == SQL_TYPE_TIME) t.year = 1899, t.month = 12,
-                t.day = 30;
+            if (sqlType == SQL_TIME || sqlType == SQL_TYPE_TIME)
+                t.year = 1899, t.month = 12, t.day = 30;
             if (!KVMakeOleDate(t.year, t.month, t.day, t.hour, t.minute, t.second, d))
                 return KVDaoVariant(); // no valid date: neither a value nor null
             return KVDaoVariant::real(d, KVDaoVariant::kDate);
@@ -235,8 +235,8 @@ std::vector<std::string> KVDaoOdbcDatabase::GetDataSources() {
     SQLCHAR name[SQL_MAX_DSN_LENGTH + 1], description[512];
     SQLSMALLINT nameLength, descriptionLength;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(SQLDataSources(env, direction, name, sizeof name, &nameLength,
-                                        description, sizeof description, &descriptionLength))) {
+    while (SQL_SUCCEEDED(SQLDataSources(env, direction, name, sizeof name, &nameLength, description,
+                                        sizeof description, &descriptionLength))) {
         out.emplace_back(reinterpret_cast<const char*>(name));
         direction = SQL_FETCH_NEXT;
     }
@@ -249,8 +249,7 @@ void KVDaoOdbcDatabase::Open(const std::string& name) {
     std::string dsn;
     for (const std::string& known : GetDataSources())
         if (strcasequal(known.c_str(), name.c_str())) dsn = known;
-    if (dsn.empty())
-        throw KVDaoException("There is no ODBC data source named \"" + name + "\".");
+    if (dsn.empty()) throw KVDaoException("There is no ODBC data source named \"" + name + "\".");
     SQLHENV env = newEnvironment();
     SQLHDBC dbc = nullptr;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {

@@ -42,8 +42,8 @@ bool KVMakeOleDate(int year, int month, int day, int hour, int minute, int secon
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         return false;
     // 1899-12-30 is day 0 of OLE dates; before it the fraction still counts forward in time.
-    const double days = static_cast<double>(daysFromCivil(year, month, day) -
-                                            daysFromCivil(1899, 12, 30));
+    const double days =
+        static_cast<double>(daysFromCivil(year, month, day) - daysFromCivil(1899, 12, 30));
     const double fraction = (hour * 3600 + minute * 60 + second) / 86400.0;
     out = days >= 0 ? days + fraction : days - fraction;
     return true;
@@ -52,7 +52,8 @@ bool KVMakeOleDate(int year, int month, int day, int hour, int minute, int secon
 bool KVParseIsoDate(const char* text, double& out) {
     if (!text) return false;
     const char* p = text;
-    while (*p == ' ') ++p;
+    while (*p == ' ')
+        ++p;
     int y, m, d, hh = 0, mm = 0, ss = 0;
     if (!digits(p, 4, y) || *p++ != '-' || !digits(p, 2, m) || *p++ != '-' || !digits(p, 2, d))
         return false;
@@ -63,10 +64,12 @@ bool KVParseIsoDate(const char* text, double& out) {
             ++p;
             if (!digits(p, 2, ss)) return false;
             if (*p == '.') // fractions of a second are dropped
-                for (++p; *p >= '0' && *p <= '9'; ++p) {}
+                for (++p; *p >= '0' && *p <= '9'; ++p) {
+                }
         }
     }
-    while (*p == ' ') ++p;
+    while (*p == ' ')
+        ++p;
     if (*p) return false;
     return KVMakeOleDate(y, m, d, hh, mm, ss, out);
 }

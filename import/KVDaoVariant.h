@@ -22,19 +22,32 @@ struct KVDaoVariant {
         kByte = 17,
     };
     int32_t type = kEmpty;
-    int32_t i = 0;    // kShort, kLong, kBool (true is -1), kByte
-    double d = 0;     // kSingle, kDouble, kDate (an OLE date), kCurrency
-    std::string s;    // kText
+    int32_t i = 0; // kShort, kLong, kBool (true is -1), kByte
+    double d = 0;  // kSingle, kDouble, kDate (an OLE date), kCurrency
+    std::string s; // kText
 
-    static KVDaoVariant null() { KVDaoVariant v; v.type = kNull; return v; }
+    static KVDaoVariant null() {
+        KVDaoVariant v;
+        v.type = kNull;
+        return v;
+    }
     static KVDaoVariant integer(int32_t value, int32_t t = kLong) {
-        KVDaoVariant v; v.type = t; v.i = value; return v;
+        KVDaoVariant v;
+        v.type = t;
+        v.i = value;
+        return v;
     }
     static KVDaoVariant real(double value, int32_t t = kDouble) {
-        KVDaoVariant v; v.type = t; v.d = value; return v;
+        KVDaoVariant v;
+        v.type = t;
+        v.d = value;
+        return v;
     }
     static KVDaoVariant text(std::string value) {
-        KVDaoVariant v; v.type = kText; v.s = std::move(value); return v;
+        KVDaoVariant v;
+        v.type = kText;
+        v.s = std::move(value);
+        return v;
     }
     bool isNull() const { return type == kNull || type == kEmpty; }
 };

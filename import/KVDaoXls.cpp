@@ -103,7 +103,8 @@ KVDaoVariant KVDaoXlsDatabase::Cell(unsigned row, unsigned short column) const {
         return KVDaoVariant::text(KVLatin1FromUtf8(v.value.text_value));
     case FREEXL_CELL_DATE:
     case FREEXL_CELL_DATETIME:
-        if (KVParseIsoDate(v.value.text_value, d)) return KVDaoVariant::real(d, KVDaoVariant::kDate);
+        if (KVParseIsoDate(v.value.text_value, d))
+            return KVDaoVariant::real(d, KVDaoVariant::kDate);
         return KVDaoVariant();
     case FREEXL_CELL_TIME:
         if (KVParseIsoDate((std::string("1899-12-30 ") + v.value.text_value).c_str(), d))

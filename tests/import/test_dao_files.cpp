@@ -188,7 +188,8 @@ TEST(DaoFixedText, MissingSectionsAndFilesAreErrors) {
 
 // A workbook written by the spreadsheet writer of the system's Python.
 bool writeWorkbook(const ScratchDir& dir, const std::string& name) {
-    std::string script = dir.write("make.py",
+    std::string script = dir.write(
+        "make.py",
         "import sys, datetime, xlwt\n"
         "b = xlwt.Workbook()\n"
         "s = b.add_sheet('Sales \\'22\\'')\n"
@@ -236,7 +237,8 @@ TEST(DaoXls, SheetsAsTables) {
     ASSERT_EQ(run.convert(target), 0) << run.messages();
     KVAttributeArray& a = *run.importer->getAttributeArray();
     ASSERT_EQ(a.valueNames[0]->getCount(), 2);
-    EXPECT_STREQ((*a.valueNames[0])[1], "S\xfc" "d"); // Latin-1
+    EXPECT_STREQ((*a.valueNames[0])[1], "S\xfc"
+                                        "d"); // Latin-1
     EXPECT_EQ((*a.ranges[1])[0], 3);
     EXPECT_EQ((*a.ranges[1])[1], 12);
     EXPECT_EQ((*a.ranges[2])[0], 36525);
@@ -264,8 +266,8 @@ TEST(DaoXls, DamagedWorkbooksAreRefused) {
     std::string flipped = good;
     for (size_t k = 0; k < 64; ++k)
         flipped[k] = static_cast<char>(flipped[k] ^ 0x5A);
-    for (const std::string& bytes : {std::string(), good.substr(0, 700), flipped,
-                                     std::string("not a workbook at all")}) {
+    for (const std::string& bytes :
+         {std::string(), good.substr(0, 700), flipped, std::string("not a workbook at all")}) {
         std::string path = dir.write("bad.xls", bytes);
         XlsRun run;
         EXPECT_EQ(run.importer->openFile(path.c_str()), 2) << bytes.size();

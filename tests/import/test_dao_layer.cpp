@@ -108,17 +108,17 @@ TEST(DaoVariant, Dates) {
     EXPECT_EQ(d, 0.25);
     EXPECT_EQ(KVDaoConversion::VariantToDate(d, KVDaoVariant::text("soon"), 9), 4);
     EXPECT_EQ(d, 9);
-    EXPECT_EQ(KVDaoConversion::VariantToDateTime(d, KVDaoVariant::real(1e9, KVDaoVariant::kDate), 9),
-              4);
+    EXPECT_EQ(
+        KVDaoConversion::VariantToDateTime(d, KVDaoVariant::real(1e9, KVDaoVariant::kDate), 9), 4);
 }
 
 TEST(DaoImport, FieldTypesAndFolderSources) {
     struct Case {
         int32_t field;
         int32_t object;
-    } cases[] = {{kDaoBoolean, 2}, {kDaoByte, 2},    {kDaoInteger, 2}, {kDaoLong, 2},
+    } cases[] = {{kDaoBoolean, 2},   {kDaoByte, 2},   {kDaoInteger, 2}, {kDaoLong, 2},
                  {kDaoCurrency, -1}, {kDaoSingle, 3}, {kDaoDouble, 3},  {kDaoDate, 6},
-                 {kDaoBinary, -1}, {kDaoText, 0},     {kDaoMemo, -1},   {kDaoOther, -1}};
+                 {kDaoBinary, -1},   {kDaoText, 0},   {kDaoMemo, -1},   {kDaoOther, -1}};
     for (const Case& c : cases)
         EXPECT_EQ(KVDaoImport::ObjectType(c.field), c.object) << c.field;
     EXPECT_EQ(KVDaoImport::DatabaseName("C:\\data\\clients.dbf", 5), "C:/data/");

@@ -85,8 +85,8 @@ TEST(DaoOdbc, NamesSourcesOnlyFromTheDriverManagersList) {
     std::vector<std::string> sources = KVDaoOdbcDatabase::GetDataSources();
     EXPECT_NE(std::find(sources.begin(), sources.end(), "orevane_test"), sources.end());
 
-    for (const char* bad : {"nosuchsource", "DSN=orevane_test;Driver=/tmp/evil.so",
-                            "Driver=/tmp/evil.so", ""}) {
+    for (const char* bad :
+         {"nosuchsource", "DSN=orevane_test;Driver=/tmp/evil.so", "Driver=/tmp/evil.so", ""}) {
         OdbcRun run;
         EXPECT_EQ(run.importer->openFile(bad), 2) << bad;
         ASSERT_EQ(run.error.getMessages().getCount(), 1) << bad;
@@ -234,6 +234,37 @@ TEST(DaoOdbc, DeclaredTypesOverTextAndEmptyColumns) {
     ASSERT_EQ(db.getValueList(4, 0, reals), 0);
     EXPECT_EQ(reals[0], 36925);
     EXPECT_TRUE(isUnknownReal(reals[1]));
+}
+
+TEST(DaoOdbc, UserOrderOfAnOrderedObject) {
+    setup().make("CREATE TABLE t (grade VARCHAR(5), other VARCHAR(5));\n"
+                 "INSERT INTO t VALUES ('mid', 'b');\nINSERT INTO t VALUES ('LOW', 'a');\n"
+                 "INSERT INTO t VALUES ('high', 'b');\n");
+    ScratchDir dir;
+    OdbcRun run;
+    ASSERT_EQ(run.open("orevane_test", "t"), 0) << run.messages();
+    run.setType(0, 1);
+    run.setType(1, 1); // ordered, but with no order of the user's: values in source order
+    ASSERT_EQ(run.importer->UpdateSymbolicValues(cstr("grade")), 0);
+    KVStrList* order = run.importer->getOrderValues("grade");
+    ASSERT_TRUE(order);
+    ASSERT_EQ(order->getCount(), 3);
+    order->clear();
+    for (const char* v : {"low", "mid", "high"})
+        order->add(v);
+    std::string target = dir.file("out.vrd");
+    ASSERT_EQ(run.convert(target), 0) << run.messages();
+    KVAttributeArray& a = *run.importer->getAttributeArray();
+    EXPECT_STREQ((*a.valueNames[0])[0], "low");
+    ASSERT_EQ(a.valueNames[1]->getCount(), 2);
+    KVError e;
+    KVDataBase db(&e);
+    ASSERT_EQ(db.create(a, target.c_str()), 0);
+    T_KVList<int> codes;
+    ASSERT_EQ(db.getValueList(0, 0, codes), 0);
+    EXPECT_EQ(codes[0], 1);
+    EXPECT_EQ(codes[1], 0); // LOW is low
+    EXPECT_EQ(codes[2], 2);
 }
 
 TEST(DaoOdbc, ProgressAndStops) {
