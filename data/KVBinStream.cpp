@@ -22,6 +22,17 @@ std::vector<char>& stringBuffer() {
   return buf;
 }
 
+// The count, then the items one by one.
+template <class T>
+int writeList(KVBinStream& bs, const T_KVList<T>& list) {
+  int32_t n = static_cast<int32_t>(list.getCount());
+  if (int r = bs.write(n)) return r;
+  for (int32_t i = 0; i < n; ++i) {
+    if (int r = bs.write(list[i])) return r;
+  }
+  return KVBinStream::kOk;
+}
+
 bool failed(const std::ios& s) { return s.fail() || s.bad(); }
 
 void putLE32(unsigned char* p, uint32_t v) {
@@ -215,14 +226,7 @@ int KVBinStream::read(KVStrList& list) {
   return kOk;
 }
 
-int KVBinStream::write(const T_KVList<int32_t>& list) {
-  int32_t n = static_cast<int32_t>(list.getCount());
-  if (int r = write(n)) return r;
-  for (int32_t i = 0; i < n; ++i) {
-    if (int r = write(list[i])) return r;
-  }
-  return kOk;
-}
+int KVBinStream::write(const T_KVList<int32_t>& list) { return writeList(*this, list); }
 
 int KVBinStream::read(T_KVList<int32_t>& list) {
   list.clear();
@@ -239,14 +243,7 @@ int KVBinStream::read(T_KVList<int32_t>& list) {
   return kOk;
 }
 
-int KVBinStream::write(const T_KVList<double>& list) {
-  int32_t n = static_cast<int32_t>(list.getCount());
-  if (int r = write(n)) return r;
-  for (int32_t i = 0; i < n; ++i) {
-    if (int r = write(list[i])) return r;
-  }
-  return kOk;
-}
+int KVBinStream::write(const T_KVList<double>& list) { return writeList(*this, list); }
 
 int KVBinStream::read(T_KVList<double>& list) {
   list.clear();
