@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "CommandOutput.h"
 #include "util/KVStrList.h"
 #include "util/rtffostream.h"
 #include "util/textefostream.h"
@@ -35,15 +36,7 @@ std::string runGroff(const std::string& troff) {
     std::string in = std::string(KV_TEST_BINARY_DIR) + "/fostream.tr";
     std::ofstream(in) << troff;
     std::string cmd = "groff -Tlatin1 -P-c -P-b -P-u " + in + " 2>&1";
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
+    return commandOutput(cmd);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandOutput.h"
 #include "util/winpcostream.h"
 
 namespace {
@@ -22,18 +23,6 @@ struct Word {
     double xMin, yMin;
     std::string text;
 };
-
-std::string run(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
 
 class PrinterTest : public ::testing::Test {
 protected:
@@ -76,10 +65,10 @@ protected:
         return static_cast<int>(page - 1);
     }
 
-    std::string layoutText() const { return run("pdftotext -layout '" + pdfPath() + "' -"); }
+    std::string layoutText() const { return commandOutput("pdftotext -layout '" + pdfPath() + "' -"); }
 
     std::vector<Word> words() const {
-        std::string html = run("pdftotext -bbox '" + pdfPath() + "' -");
+        std::string html = commandOutput("pdftotext -bbox '" + pdfPath() + "' -");
         std::vector<Word> result;
         std::regex re(R"rx(<page |<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>([^<]*)</word>)rx");
         int page = 0;
