@@ -374,9 +374,11 @@ TEST(TreeRegistry, AssignmentAndCopyKeepCountsAndOwnEntries)
         EXPECT_TRUE(*second.findPref(i) == *p.tree->findPref(i));
         EXPECT_EQ(second.getPrefUseCount(i), p.tree->getPrefUseCount(i));
     }
-    for (KVIndNode* n : preorder(&second))
-        if (const KVIndPreferences* prefs = n->getRegisteredPreferences())
+    for (KVIndNode* n : preorder(&second)) {
+        if (const KVIndPreferences* prefs = n->getRegisteredPreferences()) {
             EXPECT_EQ(second.findPref(second.findPrefIndex(prefs)), prefs);
+        }
+    }
     // Collapsing the copy releases its own entries only.
     second.cut();
     EXPECT_EQ(second.getPrefCount(), 0);
