@@ -43,6 +43,11 @@ inline int SasFuzzReader(KVSasDatabase& reader, const uint8_t* data, size_t size
             }
         }
         reader.Close();
+    } else {
+        // A refused file leaves nothing to read.
+        double d;
+        if (reader.GetValue(0, &d) != KVSasDatabase::kValueBadHandle) abort();
+        if (reader.ReadCaseRecord() == 0) abort();
     }
     close(fd);
     return 0;

@@ -56,7 +56,14 @@ int KVSasDatabase::GetNumberofCases(int32_t* count) {
 int KVSasDatabase::Open(const char* path) {
     if (stream.open(path) != 0) return report(kOpen);
     if (ReadHeader() || ReadDescriptions() || EndHeader()) {
+        // Nothing of a refused file stays to be read by handle.
         stream.close();
+        clearDescriptions();
+        names.clear();
+        handles.clear();
+        kinds.clear();
+        observationCount = recordLength = 0;
+        record.clear();
         return report(kFormat);
     }
     return 0;

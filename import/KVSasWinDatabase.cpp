@@ -95,6 +95,8 @@ int KVSasWinDatabase::EndHeader() {
 }
 
 int KVSasWinDatabase::ReadCaseRecord() {
+    // Nothing is open, or the file was refused.
+    if (recordLength < 1) return report(kTruncated);
     if (version610()) {
         if (firstPage) {
             if (onPage == firstPageBytes / recordLength) {

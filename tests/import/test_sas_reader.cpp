@@ -335,6 +335,11 @@ TEST(SasReaders, CraftedHeadersAreRefused) {
         else
             db = std::make_unique<KVSasTransDatabase>(&error);
         EXPECT_EQ(db->Open(path.c_str()), KVSasDatabase::kFormat) << c.what;
+        // Nothing of the refused file can be read.
+        double d;
+        EXPECT_EQ(db->GetValue(0, &d), KVSasDatabase::kValueBadHandle) << c.what;
+        EXPECT_EQ(db->ReadCaseRecord(), KVSasDatabase::kTruncated) << c.what;
+        error.getMessages().removeIndex(error.getMessages().getCount() - 1);
         const KVStrList& m = error.getMessages();
         ASSERT_EQ(m.getCount(), c.check ? 2 : 1) << c.what;
         EXPECT_STREQ(m[m.getCount() - 1], "Invalid file format.") << c.what;
