@@ -87,6 +87,16 @@ Prompt::Reply ask(const Prompt::Request& r) {
     }
     return reply;
 }
+QString askPath(Prompt::Kind kind, const QString& caption, const QString& filter,
+                const QString& path) {
+    Prompt::Request r;
+    r.kind = kind;
+    r.text = caption;
+    r.filter = filter;
+    r.path = path;
+    return ask(r).path;
+}
+
 } // namespace
 
 namespace Prompt {
@@ -116,21 +126,11 @@ int MessageBoxId(unsigned stringId, int buttons, int icon, unsigned helpId) {
 }
 
 QString GetOpenFileName(const QString& caption, const QString& filter, const QString& start) {
-    Request r;
-    r.kind = Kind::OpenFile;
-    r.text = caption;
-    r.filter = filter;
-    r.path = start;
-    return ask(r).path;
+    return askPath(Prompt::Kind::OpenFile, caption, filter, start);
 }
 
 QString GetSaveFileName(const QString& caption, const QString& filter, const QString& proposed) {
-    Request r;
-    r.kind = Kind::SaveFile;
-    r.text = caption;
-    r.filter = filter;
-    r.path = proposed;
-    return ask(r).path;
+    return askPath(Prompt::Kind::SaveFile, caption, filter, proposed);
 }
 
 } // namespace Prompt
