@@ -186,13 +186,9 @@ bool CPropertySheet::PressButton(Button button) {
         return true;
     }
     case ButtonFinish:
-        if (page && (!page->OnKillActive() || !page->OnWizardFinish())) return false;
-        for (auto* p : m_pages)
-            if (p->IsInitialised()) p->OnOK();
-        done(Accepted);
-        return true;
     case ButtonOK:
         if (page && !page->OnKillActive()) return false;
+        if (page && button == ButtonFinish && !page->OnWizardFinish()) return false;
         for (auto* p : m_pages)
             if (p->IsInitialised()) p->OnOK();
         done(Accepted);
