@@ -332,3 +332,47 @@ TEST(SymbolicText, DistributionOfAnUnorderedObject)
     ASSERT_EQ(r.stats(0)->writeDistribution(&out), 0);
     EXPECT_STREQ(out.c(), "  red :   \t3 \t60%\n  green : \t1 \t20%\n  ? :     \t1 \t20%\n");
 }
+
+TEST(NodeText, PathsJoinEveryTestFromTheRoot)
+{
+    std::vector<double> weights;
+    Project p("text_path", generated(300, &weights, false), 3, weights);
+    ASSERT_TRUE(p.motor);
+    p.build();
+    KVIndNode* node = p.tree.get();
+    std::vector<KVIndNode*> chain;
+    while (node->getTrueChildrenCount() > 0 && chain.size() < 3) {
+        node = node->getTrueChild(0);
+        chain.push_back(node);
+    }
+    ASSERT_GE(chain.size(), 2u);
+    std::string expected, words;
+    for (size_t k = 0; k < chain.size(); ++k) {
+        cstr one, shown;
+        chain[k]->getTestStringSql(&one);
+        chain[k]->getTestString(&shown);
+        expected += (k ? " \r\nAND (" : "") + std::string(one.c());
+        words += (k ? ", " : "") + std::string(shown.c());
+    }
+    cstr path;
+    node->getTestPath(&path);
+    EXPECT_EQ(std::string(path.c()), expected);
+    KVTreePreferences* display = p.tree->getTreePreferences();
+    for (int id : {KVTreePreferences::kInfoConcept, KVTreePreferences::kInfoExamples, KVTreePreferences::kInfoPower})
+        display->set(id, int32_t(0));
+    display->set(KVTreePreferences::kInfoPath, int32_t(1));
+    cstr info;
+    node->getInfo(&info);
+    EXPECT_EQ(std::string(info.c()), "Node path: " + words);
+
+    // A label lists the chosen objects' distributions after the one of the object to analyze.
+    T_KVList<int32_t> shown(16, 16);
+    shown.push(1);
+    display->set(KVTreePreferences::kAttributesToShow, shown);
+    display->set(KVTreePreferences::kShowAttributesDistribution, int32_t(1));
+    char* text = nullptr;
+    ASSERT_EQ(node->_calcLabel(nullptr, &text), 1);
+    const std::string l = text;
+    KVStrFree(text);
+    EXPECT_NE(l.find("n :\n  mean   \t"), std::string::npos);
+}

@@ -384,3 +384,49 @@ TEST(TreeRegistry, AssignmentAndCopyKeepCountsAndOwnEntries)
     EXPECT_EQ(second.getPrefCount(), 0);
     EXPECT_EQ(p.tree->getPrefUseCount(0), long(preorder(p.tree.get()).size() - 2));
 }
+
+TEST(TreeRecord, VersionOneRecordsRead)
+{
+    Project p("record_v1", twoClasses(), 2);
+    ASSERT_TRUE(p.motor);
+    KVTreePreferences display;
+    display.set(KVTreePreferences::kShowId, int32_t(1));
+    // Version 1: no display options; a node of version 1 has no flags and no forced objects,
+    // one of version 2 has forced objects; a preference index of P leaves a node undeveloped.
+    Bytes b;
+    b.s = "Vorel_tree";
+    b.i(1).i(0).str("old").i(0);
+    b.i(1).i(0).str("root").i(0).i(0).i(3);
+    b.i(1).power().i(1).power().i(1).power();
+    b.i(2);
+    for (int code = 0; code < 2; ++code) {
+        b.i(2).i(0).str("").i(-1).i(1).i(1).i(-1);
+        b.i(0).i(1).i(1).i(code); // tested object 0, a group of one code
+        b.i(3).i(1).power().i(1).power().i(1).power().i(0);
+    }
+    auto tree = std::make_unique<KVIndTree>(p.base.data.get(), p.motor.get(), &p.base.error, &display);
+    p.motor->initNode(tree.get(), 1);
+    std::istringstream in(b.s, std::ios::binary);
+    KVBinStream s(&in);
+    tree->setBinStream(&s);
+    ASSERT_EQ(tree->read(), 0);
+    EXPECT_STREQ(tree->getName(), "old");
+    EXPECT_STREQ(tree->GetName().c(), "root");
+    EXPECT_EQ(tree->getRegisteredPreferences(), nullptr);
+    EXPECT_EQ(tree->getForcedAttributes().getCount(), 0);
+    EXPECT_EQ(tree->m_flags, 0u);
+    int32_t showId = 0;
+    tree->getTreePreferences()->get(KVTreePreferences::kShowId, &showId);
+    EXPECT_EQ(showId, 1);
+    ASSERT_EQ(tree->getTrueChildrenCount(), 2);
+    EXPECT_EQ(tree->getTrueChild(1)->getLeafReason(), 1);
+    ASSERT_EQ(tree->getTrueChild(1)->getForcedAttributes().getCount(), 1);
+    EXPECT_EQ(tree->getTrueChild(1)->getForcedAttributes()[0], -1);
+    T_KVList<int32_t> all(16, 16);
+    p.base.data->getExamples(0, all);
+    p.motor->insertExamples(tree.get(), all);
+    EXPECT_EQ(tree->getTrueChild(0)->getNumberOfExamples(0), 4.0);
+    cstr text;
+    tree->getTrueChild(1)->getTestString(&text);
+    EXPECT_STREQ(text.c(), "color = blue");
+}
