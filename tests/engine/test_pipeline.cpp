@@ -43,8 +43,9 @@ std::string date(int y, int m, int d) {
 }
 
 // age, income, joined (a date), city, plan, class; the class follows age and plan, with noise.
-// About one cell in twenty of the explanatory columns is left empty.
-std::string makeCsv() {
+// About one cell in twenty of the explanatory columns is left empty, and classGaps in a hundred
+// of the class cells.
+std::string makeCsv(int classGaps = 0) {
     std::mt19937 rng(4242);
     std::uniform_int_distribution<int> age(18, 80), city(0, 3), plan(0, 2), day(1, 28),
         month(1, 12), year(1990, 2020), pct(0, 99);
@@ -60,7 +61,7 @@ std::string makeCsv() {
             line, sizeof line, "%s,%s,%s,%s,%s,%s\n", cell(std::to_string(a)).c_str(),
             cell(std::to_string(int(income)) + "." + std::to_string(pct(rng) % 10)).c_str(),
             cell(date(year(rng), month(rng), day(rng))).c_str(), cell(kCities[city(rng)]).c_str(),
-            cell(kPlans[p]).c_str(), cls);
+            cell(kPlans[p]).c_str(), pct(rng) < classGaps ? "" : cls);
         csv += line;
     }
     return csv;
@@ -260,6 +261,24 @@ TEST(Pipeline, TextToDrawnTree) {
     }
     EXPECT_TRUE(d.image.save(
         QString::fromStdString(std::string(KV_TEST_BINARY_DIR) + "/pipeline_tree.png")));
+}
+
+// Records without a class stay in the tree: they are neither lost nor counted twice.
+TEST(Pipeline, UnknownClassCellsKeepTheirRecords) {
+    ScratchDir dir;
+    const std::string source = dir.write("gaps.csv", makeCsv(10));
+    ImportedBase base(source, dir.file("gaps.vrd"));
+    ASSERT_TRUE(base.data);
+    Grower g(base);
+    ASSERT_EQ(g.build(), 0);
+    EXPECT_GT(countNodes(g.tree.get()), 3);
+    EXPECT_EQ(g.tree->getNumberOfExamples(0), kRows);
+    checkPartition(g.tree.get());
+    Drawing d(g.tree.get());
+    EXPECT_EQ(d.grapher->getNumNodes(), countNodes(g.tree.get()));
+    checkNoOverlap(d.nodes());
+    EXPECT_TRUE(d.image.save(
+        QString::fromStdString(std::string(KV_TEST_BINARY_DIR) + "/pipeline_gaps.png")));
 }
 
 TEST(Pipeline, StoppedBuildKeepsAPartialTree) {
