@@ -376,3 +376,13 @@ TEST(NodeText, PathsJoinEveryTestFromTheRoot)
     KVStrFree(text);
     EXPECT_NE(l.find("n :\n  mean   \t"), std::string::npos);
 }
+
+TEST(OrderedText, DateConditionsHoldTheExactDay)
+{
+    Rooted r("text_date", {Column{"day", 4, {}, {43831.25, 43832.5, 43833.0}}, symbolic("class", {"a", "b"}, {0, 1, 0})},
+             1);
+    ASSERT_TRUE(r.p.motor);
+    // A locale's date text is no SQL literal; the day number is exact and unambiguous.
+    EXPECT_EQ(sql(r.stats(0), _KVIndIntervalRange(43831.25, 0, 0, 1)), "[day] > 43831.25)");
+    EXPECT_EQ(test(r.stats(0), _KVIndIntervalRange(0, 0, 1, 1)), "day");
+}
