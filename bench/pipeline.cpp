@@ -34,7 +34,7 @@ const char* const kWords[] = {"north", "south", "east",  "west",  "red", "green"
 const char* const kClasses[] = {"low", "mid", "high"};
 
 // Twenty columns: six integers, five reals, two dates, six texts and the class, which follows
-// two numbers and a text with noise.
+// two numbers and a text, plus noise of its own.
 void generate(const char* path, long rows) {
     FILE* f = std::fopen(path, "wb");
     if (!f) {
@@ -56,7 +56,7 @@ void generate(const char* path, long rows) {
         const uint64_t a = next(), b = next(), c = next();
         const int age = int(a % 90), score = int(b % 100);
         const int region = int(a % 4);
-        const int mark = (age > 50) + (score > 60) + (region == 2) + (c % 10 == 0);
+        const int mark = (age > 50) + (score > 60) + (region == 2) + (next() % 10 == 0);
         const char* cls = kClasses[mark == 0 ? 0 : mark == 1 ? 1 : 2];
         int n = std::snprintf(
             line, sizeof line,
