@@ -35,6 +35,24 @@ int truncInt(double v) {
     return int(std::trunc(v));
 }
 
+// A node's box on a device; w leaves out the fold marker at the right.
+struct Box {
+    int l, t, r, b, w, h;
+    bool folded;
+};
+
+Box screenBox(const KVRect& bounds, const KVPoint& o, bool folded) {
+    const int l = bounds.left + o.x, t = bounds.top + o.y;
+    const int r = bounds.right + o.x, b = bounds.bottom + o.y;
+    return {l, t, r, b, (r - l) - (folded ? KVNode::kFoldMarkerWidth : 0), b - t, folded};
+}
+
+Box printBox(const KVRect& bounds, double sx, double sy, bool folded) {
+    const int l = truncInt(bounds.left * sx), t = truncInt(bounds.top * sy);
+    const int r = truncInt(bounds.right * sx), b = truncInt(bounds.bottom * sy);
+    return {l, t, r, b, (r - l) - (folded ? truncInt(KVNode::kFoldMarkerWidth * sx) : 0), b - t, folded};
+}
+
 // Keeps a chart's geometry and style across a call that draws it in another form.
 struct ChartState {
     explicit ChartState(KVBarChart* c) : chart(c) {
@@ -268,14 +286,7 @@ int KVNode::fillBackground(KVGrDevice* dev, int l, int t, int w, int h, uint32_t
 }
 
 void KVNode::simpleDraw(KVGrDevice* dev) {
-    const KVPoint o = dev->getOffset();
-    const int l = m_bounds.left + o.x;
-    const int t = m_bounds.top + o.y;
-    const int r = m_bounds.right + o.x;
-    const int b = m_bounds.bottom + o.y;
-    const bool folded = isCollapsed();
-    const int w = (r - l) - (folded ? kFoldMarkerWidth : 0);
-    const int h = b - t;
+    const auto [l, t, r, b, w, h, folded] = screenBox(m_bounds, dev->getOffset(), isCollapsed());
     KVBarChart* chart = barChart();
     if (chart) {
         chart->SetPos(l + dev->getInsideBorder(), b - chart->GetHeight() - 2);
@@ -309,14 +320,7 @@ void KVNode::simpleDraw(KVGrDevice* dev) {
 }
 
 void KVNode::redrawBordure(KVGrDevice* dev) {
-    const KVPoint o = dev->getOffset();
-    const int l = m_bounds.left + o.x;
-    const int t = m_bounds.top + o.y;
-    const int r = m_bounds.right + o.x;
-    const int b = m_bounds.bottom + o.y;
-    const bool folded = isCollapsed();
-    const int w = (r - l) - (folded ? kFoldMarkerWidth : 0);
-    const int h = b - t;
+    const auto [l, t, r, b, w, h, folded] = screenBox(m_bounds, dev->getOffset(), isCollapsed());
     const QPen remembered = dev->getPen();
     const bool coloured = hasBkgColor();
     const uint32_t bkg = coloured ? getBkgColor() : kWhite;
@@ -444,13 +448,7 @@ void KVNode::print(KVGrDevice*) {}
 void KVNode::simplePrint(KVGrDevice* dev) {
     const double sx = dev->getXScale();
     const double sy = dev->getYScale();
-    const int l = truncInt(m_bounds.left * sx);
-    const int t = truncInt(m_bounds.top * sy);
-    const int r = truncInt(m_bounds.right * sx);
-    const int b = truncInt(m_bounds.bottom * sy);
-    const bool folded = isCollapsed();
-    const int w = (r - l) - (folded ? truncInt(kFoldMarkerWidth * sx) : 0);
-    const int h = b - t;
+    const auto [l, t, r, b, w, h, folded] = printBox(m_bounds, sx, sy, isCollapsed());
     const QPen prev = dev->selectBlackPen();
     KVBarChart* chart = barChart();
     const ChartState saved(chart);
@@ -488,15 +486,10 @@ void KVNode::simplePrint(KVGrDevice* dev) {
 }
 
 void KVNode::redrawBordurePrint(KVGrDevice* dev) {
-    const double sx = dev->getXScale();
-    const double sy = dev->getYScale();
-    const int l = truncInt(m_bounds.left * sx);
-    const int t = truncInt(m_bounds.top * sy);
-    const int r = truncInt(m_bounds.right * sx);
-    const int b = truncInt(m_bounds.bottom * sy);
-    const int w = (r - l) - (isCollapsed() ? truncInt(kFoldMarkerWidth * sx) : 0);
+    const auto [l, t, r, b, w, h, folded] =
+        printBox(m_bounds, dev->getXScale(), dev->getYScale(), isCollapsed());
     const QPen prev = dev->selectBlackPen();
-    dev->rect(l, t, w, b - t);
+    dev->rect(l, t, w, h);
     KVBarChart* chart = barChart();
     if (chart) {
         const bool strip = chart->GetStyle() & kStripStyle;
