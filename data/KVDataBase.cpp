@@ -408,6 +408,16 @@ void KVDataBase::valueName(int32_t a, int32_t v, cstr& out, nameValPref p) const
 
 namespace {
 
+// Blanks and one '+' may lead; the number must fill the rest of the text.
+template <class T, class Form>
+bool parseWhole(const char* text, T& v, Form form) {
+  const char* s = text;
+  while (KVIsSpace(static_cast<unsigned char>(*s))) ++s;
+  if (*s == '+' && s[1] != '-') ++s;
+  auto r = std::from_chars(s, s + std::strlen(s), v, form);
+  return r.ec == std::errc() && !*r.ptr && r.ptr != s;
+}
+
 // Fills a duration format: %H %M %S two digits, %#d the days; other text stays.
 void formatDuration(const char* fmt, long long days, int h, int m, int s, char* buf, size_t size) {
   std::string out;
@@ -502,23 +512,15 @@ int KVDataBase::string2Value(int32_t a, const char* text, double& out, nameValPr
       return 0;
     }
     case kKVInteger: {
-      const char* s = text;
-      while (KVIsSpace(static_cast<unsigned char>(*s))) ++s;
-      if (*s == '+' && s[1] != '-') ++s;
       int32_t v;
-      auto r = std::from_chars(s, s + std::strlen(s), v, 10);
-      if (r.ec != std::errc() || *r.ptr || r.ptr == s) return kNotAValue;
+      if (!parseWhole(text, v, 10)) return kNotAValue;
       out = v;
       return 0;
     }
     case kKVReal: {
-      const char* s = text;
-      while (KVIsSpace(static_cast<unsigned char>(*s))) ++s;
-      if (*s == '+' && s[1] != '-') ++s;
       double v;
-      auto r = std::from_chars(s, s + std::strlen(s), v, std::chars_format::general);
       // Infinities and NaN are no values of a column.
-      if (r.ec != std::errc() || *r.ptr || r.ptr == s || !std::isfinite(v)) return kNotAValue;
+      if (!parseWhole(text, v, std::chars_format::general) || !std::isfinite(v)) return kNotAValue;
       out = v;
       return 0;
     }
