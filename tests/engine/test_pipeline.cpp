@@ -44,8 +44,8 @@ std::string date(int y, int m, int d) {
 
 // age, income, joined (a date), city, plan, class; the class follows age and plan, with noise.
 // About one cell in twenty of the explanatory columns is left empty, and classGaps in a hundred
-// of the class cells.
-std::string makeCsv(int classGaps = 0) {
+// of the class cells. With digits the class is 0 or 1, which the importer reads as a number.
+std::string makeCsv(int classGaps = 0, bool digits = false) {
     std::mt19937 rng(4242);
     std::uniform_int_distribution<int> age(18, 80), city(0, 3), plan(0, 2), day(1, 28),
         month(1, 12), year(1990, 2020), pct(0, 99);
@@ -55,7 +55,10 @@ std::string makeCsv(int classGaps = 0) {
         const int a = age(rng), p = plan(rng);
         const double income = 900.0 + a * 31.5 + pct(rng) * 7.25;
         int score = (a > 45 ? 1 : 0) + (p == 2 ? 1 : 0) + (pct(rng) < 10 ? 1 : 0);
-        const char* cls = score == 0 ? "lo" : score == 1 ? "mid" : "hi";
+        const char* cls = digits       ? (score == 0 ? "0" : "1")
+                          : score == 0 ? "lo"
+                          : score == 1 ? "mid"
+                                       : "hi";
         auto cell = [&](const std::string& s) { return pct(rng) < 5 ? std::string() : s; };
         std::snprintf(
             line, sizeof line, "%s,%s,%s,%s,%s,%s\n", cell(std::to_string(a)).c_str(),
@@ -130,6 +133,14 @@ struct Grower {
         return motor->start(&sorted, tree.get(), cb, user);
     }
 };
+
+// Nodes the drawing shows: children left without weight are hidden.
+long countShown(_KVNode* n) {
+    long c = 1;
+    for (int32_t i = 0; i < n->_getChildrenCount(); ++i)
+        c += countShown(n->_getChild(i));
+    return c;
+}
 
 long countNodes(const KVIndNode* n) {
     long c = 1;
@@ -248,8 +259,7 @@ TEST(Pipeline, TextToDrawnTree) {
     checkPartition(g.tree.get());
 
     Drawing d(g.tree.get());
-    // Every node with records is drawn.
-    EXPECT_EQ(d.grapher->getNumNodes(), nodes);
+    EXPECT_EQ(d.grapher->getNumNodes(), countShown(g.tree.get()));
     EXPECT_GT(d.image.width(), 100);
     EXPECT_GT(d.image.height(), 100);
     EXPECT_GT(d.inkedPixels(), d.image.width() * d.image.height() / 50);
@@ -263,22 +273,29 @@ TEST(Pipeline, TextToDrawnTree) {
         QString::fromStdString(std::string(KV_TEST_BINARY_DIR) + "/pipeline_tree.png")));
 }
 
-// Records without a class stay in the tree: they are neither lost nor counted twice.
+// Records without a class stay in the tree: they are neither lost nor counted twice, for a
+// text class and for a numeric one (grown as a regression tree).
 TEST(Pipeline, UnknownClassCellsKeepTheirRecords) {
-    ScratchDir dir;
-    const std::string source = dir.write("gaps.csv", makeCsv(10));
-    ImportedBase base(source, dir.file("gaps.vrd"));
-    ASSERT_TRUE(base.data);
-    Grower g(base);
-    ASSERT_EQ(g.build(), 0);
-    EXPECT_GT(countNodes(g.tree.get()), 3);
-    EXPECT_EQ(g.tree->getNumberOfExamples(0), kRows);
-    checkPartition(g.tree.get());
-    Drawing d(g.tree.get());
-    EXPECT_EQ(d.grapher->getNumNodes(), countNodes(g.tree.get()));
-    checkNoOverlap(d.nodes());
-    EXPECT_TRUE(d.image.save(
-        QString::fromStdString(std::string(KV_TEST_BINARY_DIR) + "/pipeline_gaps.png")));
+    for (bool digits : {false, true}) {
+        SCOPED_TRACE(digits ? "numeric class" : "text class");
+        ScratchDir dir;
+        const std::string source = dir.write("gaps.csv", makeCsv(10, digits));
+        ImportedBase base(source, dir.file("gaps.vrd"));
+        ASSERT_TRUE(base.data);
+        EXPECT_EQ(base.data->getAttributeArray().types[base.classObject], digits ? 2 : 0);
+        Grower g(base);
+        ASSERT_EQ(g.build(), 0);
+        EXPECT_GT(countNodes(g.tree.get()), 3);
+        EXPECT_EQ(g.tree->getNumberOfExamples(0), kRows);
+        checkPartition(g.tree.get());
+        Drawing d(g.tree.get());
+        EXPECT_EQ(d.grapher->getNumNodes(), countShown(g.tree.get()));
+        EXPECT_GT(d.inkedPixels(), 0);
+        checkNoOverlap(d.nodes());
+        EXPECT_TRUE(
+            d.image.save(QString::fromStdString(std::string(KV_TEST_BINARY_DIR) + "/pipeline_gaps" +
+                                                (digits ? "_numeric" : "") + ".png")));
+    }
 }
 
 TEST(Pipeline, StoppedBuildKeepsAPartialTree) {
@@ -305,7 +322,7 @@ TEST(Pipeline, StoppedBuildKeepsAPartialTree) {
 
     // What was grown stays usable: it lays out and draws.
     Drawing d(g.tree.get());
-    EXPECT_EQ(d.grapher->getNumNodes(), partial);
+    EXPECT_EQ(d.grapher->getNumNodes(), countShown(g.tree.get()));
     EXPECT_GT(d.inkedPixels(), 0);
     checkNoOverlap(d.nodes());
 }
