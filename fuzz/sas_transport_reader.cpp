@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the SAS transport-file reader: header records, NAMESTR
 // descriptors, member ends, padding and every value form of every observation.
+// Seeds: tests/fixtures/sas/*.xpt.
 #include "SasReaderFuzz.h"
 #include "import/KVSasTransDatabase.h"
 

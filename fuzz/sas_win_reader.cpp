@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the SAS for Windows data-set reader: header, descriptors, pages
 // and every value form of every observation.
+// Seeds: tests/fixtures/sas/*.ssd.
 #include "SasReaderFuzz.h"
 #include "import/KVSasWinDatabase.h"
 
