@@ -49,29 +49,27 @@ void trofffostream::closeUnderline() {
     m_inUnderline = 0;
 }
 
+void trofffostream::selectFont(char style) {
+    flushBreak();
+    write("\\f(");
+    write(m_fontLetter);
+    write(style);
+}
+
 void trofffostream::normal() {
     if (m_inUnderline) {
         closeUnderline();
         write('\n');
     }
-    flushBreak();
-    write("\\f(");
-    write(m_fontLetter);
-    write('R');
+    selectFont('R');
 }
 
 void trofffostream::bold() {
-    flushBreak();
-    write("\\f(");
-    write(m_fontLetter);
-    write('B');
+    selectFont('B');
 }
 
 void trofffostream::italic() {
-    flushBreak();
-    write("\\f(");
-    write(m_fontLetter);
-    write('I');
+    selectFont('I');
 }
 
 void trofffostream::ul() {

@@ -25,6 +25,7 @@ private:
     void write(char c);
     void closeUnderline();
     void indentBy(char sign);
+    void selectFont(char style); // R, B or I of the family
 
     int m_breakPending = 0;
     int m_atLineStart = 1;
