@@ -1,6 +1,7 @@
 // A user's whole path on a generated CSV: text conversion, data base open, engine start,
 // a full build at the default depth, then layout and drawing of the tree.
-//   bench_pipeline [--rows N] [--keep]
+//   bench_pipeline [--rows N] [--depth D] [--keep]
+// Without --depth the tree grows to the default depth.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -107,13 +108,16 @@ long countNodes(const KVIndNode* n) {
 int main(int argc, char** argv) {
     long rows = 1000000;
     bool keep = false;
+    int depth = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rows") && i + 1 < argc)
             rows = std::atol(argv[++i]);
+        else if (!std::strcmp(argv[i], "--depth") && i + 1 < argc)
+            depth = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--keep"))
             keep = true;
         else {
-            std::fprintf(stderr, "usage: %s [--rows N] [--keep]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--rows N] [--depth D] [--keep]\n", argv[0]);
             return 2;
         }
     }
@@ -176,6 +180,7 @@ int main(int argc, char** argv) {
         all.push(j);
     KVIndPreferences options(&all);
     options.set(18, classObject);
+    if (depth > 0) options.set(2, int32_t(depth));
     KVIndMotor motor(&data, &options);
     t = std::chrono::steady_clock::now();
     if ((r = motor.initMotor(nullptr, nullptr))) fail("engine initialisation", r, error);
@@ -188,7 +193,8 @@ int main(int argc, char** argv) {
     t = std::chrono::steady_clock::now();
     if ((r = motor.start(&sorted, &tree, nullptr, nullptr))) fail("build", r, error);
     const double build = seconds(t);
-    std::printf("build (default depth): %.3f s, %ld nodes\n", build, countNodes(&tree));
+    std::printf("build (depth %s): %.3f s, %ld nodes\n",
+                depth > 0 ? std::to_string(depth).c_str() : "default", build, countNodes(&tree));
 
     {
         KVGrManager manager;
