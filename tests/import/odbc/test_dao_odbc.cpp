@@ -6,10 +6,16 @@
 #include <fstream>
 #include <string>
 
-#include "DaoTestSource.h"
-#include "ImportTestFiles.h"
+#include "../DaoTestSource.h"
+#include "../ImportTestFiles.h"
 #include "data/KVDataBase.h"
 #include "import/KVDaoOdbc.h"
+
+// The SQLite driver keeps a little memory per connection that it never frees (suppressed in
+// tests/lsan.supp); only full stacks show the driver's frames to the suppression.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
 
 namespace {
 
