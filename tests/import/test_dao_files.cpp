@@ -24,7 +24,9 @@ bool isUnknownReal(double d) {
 // wants, as a table that grows or shrinks between the two queries would.
 class ChangingTable : public KVDaoFileDatabase {
 public:
-    ChangingTable(int rows, int counted) : m_rows(rows), m_counted(counted) {}
+    ChangingTable(int rows, int counted, int failAt = -1)
+        : m_rows(rows), m_counted(counted), m_failAt(failAt) {}
+    static inline int openRows = 0; // row readers alive now
     void Open(const std::string&) override { m_open = true; }
     void Close() override { m_open = false; }
     bool IsOpen() const override { return m_open; }
@@ -43,28 +45,30 @@ public:
 protected:
     class Counting : public Rows {
     public:
-        explicit Counting(int n) : m_n(n) {}
+        Counting(int n, int failAt) : m_n(n), m_failAt(failAt) { ++openRows; }
+        ~Counting() override { --openRows; }
         bool Next(std::vector<KVDaoVariant>& row) override {
+            if (m_at == m_failAt) throw KVDaoException("the engine failed");
             if (m_at >= m_n) return false;
             row = {KVDaoVariant::integer(m_at), KVDaoVariant::text(m_at % 2 ? "odd" : "even")};
             ++m_at;
             return true;
         }
-        int m_n, m_at = 0;
+        int m_n, m_failAt, m_at = 0;
     };
     std::unique_ptr<Rows> ReadTable(const std::string& table) override {
         GetFields(table);
-        return std::make_unique<Counting>(m_rows);
+        return std::make_unique<Counting>(m_rows, m_failAt);
     }
 
 private:
-    int m_rows, m_counted;
+    int m_rows, m_counted, m_failAt;
     bool m_open = false;
 };
 
 struct ChangingRun : DaoRun {
-    ChangingRun(int rows, int counted) : DaoRun(kImportODBC, "", 0) {
-        importer->setImportDatabase(std::make_unique<ChangingTable>(rows, counted));
+    ChangingRun(int rows, int counted, int failAt = -1) : DaoRun(kImportODBC, "", 0) {
+        importer->setImportDatabase(std::make_unique<ChangingTable>(rows, counted, failAt));
         EXPECT_EQ(open("src", "t"), 0);
     }
 };
@@ -83,6 +87,16 @@ TEST(DaoConversion, RecordsMustMatchTheCountInTheHeader) {
     KVDataBase db(&e);
     ASSERT_EQ(db.create(*run.importer->getAttributeArray(), dir.file("out.vrd").c_str()), 0);
     EXPECT_EQ(db.getExamplesNumber(0), 5);
+}
+
+TEST(DaoConversion, AnEngineErrorClosesTheRecordsetAndIsReported) {
+    ScratchDir dir;
+    ChangingRun run(10, 10, 7);
+    EXPECT_EQ(run.convert(dir.file("out.vrd")), KVDBConversion::kError);
+    EXPECT_EQ(ChangingTable::openRows, 0);
+    ASSERT_EQ(run.error.getMessages().getCount(), 1);
+    EXPECT_NE(run.messages().find("the engine failed"), std::string::npos);
+    EXPECT_EQ(dir.files().size(), 0u);
 }
 
 TEST(DaoConversion, AFailedWriteStopsThePass) {
