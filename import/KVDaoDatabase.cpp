@@ -5,6 +5,7 @@
 
 #include "import/KVDaoDbf.h"
 #include "import/KVDaoFixedText.h"
+#include "import/KVDaoLotus.h"
 #include "import/KVDaoOdbc.h"
 #include "import/KVDaoXls.h"
 #include "util/KVText.h"
@@ -51,6 +52,10 @@ std::unique_ptr<KVDaoDatabase> KVDaoDatabase::Create(EImportType type, const cha
     case kImportExcel5:
         return std::make_unique<KVDaoXlsDatabase>();
 #endif
+    case kImportLotusWKS:
+        return std::make_unique<KVDaoLotusDatabase>(".wks", true);
+    case kImportLotusWK1:
+        return std::make_unique<KVDaoLotusDatabase>(".wk1", false);
     case kImportFixedText:
         return std::make_unique<KVDaoFixedTextDatabase>();
 #ifdef KV_HAVE_SHAPELIB

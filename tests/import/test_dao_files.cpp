@@ -118,6 +118,99 @@ TEST(DaoConversion, AFailedWriteStopsThePass) {
     EXPECT_EQ(dir.files().size(), 0u);
 }
 
+// A worksheet written record by record: type, length, then the record's bytes.
+struct Worksheet {
+    std::string bytes;
+    void record(uint16_t type, const std::string& data) {
+        bytes += static_cast<char>(type & 0xFF);
+        bytes += static_cast<char>(type >> 8);
+        bytes += static_cast<char>(data.size() & 0xFF);
+        bytes += static_cast<char>(data.size() >> 8);
+        bytes += data;
+    }
+    static std::string place(int column, int row) {
+        std::string p(1, '\xFF'); // the format byte
+        p += {static_cast<char>(column), 0, static_cast<char>(row), 0};
+        return p;
+    }
+    void label(int c, int r, const std::string& text) { record(0x0F, place(c, r) + text + '\0'); }
+    void integer(int c, int r, int16_t v) {
+        record(0x0D, place(c, r) + std::string{static_cast<char>(v & 0xFF),
+                                               static_cast<char>((v >> 8) & 0xFF)});
+    }
+    void number(int c, int r, double v, uint16_t type = 0x0E) {
+        std::string d(8, '\0');
+        std::memcpy(d.data(), &v, 8); // little-endian here
+        record(type, place(c, r) + d + (type == 0x10 ? std::string("\0\0", 2) : ""));
+    }
+};
+
+std::string sheetBytes() {
+    Worksheet w;
+    w.record(0x00, std::string("\x06\x04", 2));
+    w.label(0, 0, "'Name");
+    w.label(1, 0, "'Qty");
+    w.label(0, 1, "'Ann");
+    w.integer(1, 1, -5);
+    w.label(0, 2, "^ANN");
+    w.number(1, 2, 2.5);
+    w.label(0, 3, "\"Bo");
+    w.number(1, 3, 7, 0x10); // a formula's value
+    w.record(0x01, "");
+    return w.bytes;
+}
+
+TEST(DaoLotus, WorksheetsAsTables) {
+    ScratchDir dir;
+    std::string path = dir.write("sales.wk1", sheetBytes());
+    DaoRun run(kImportLotusWK1, "Lotus WK1;", 5);
+    ASSERT_EQ(run.importer->openFile(path.c_str()), 0) << run.messages();
+    KVStrList tables;
+    ASSERT_EQ(run.importer->getTables(tables), 0);
+    ASSERT_EQ(tables.getCount(), 1);
+    EXPECT_STREQ(tables[0], "sales");
+    ASSERT_EQ(run.open(path, "sales"), 0) << run.messages();
+    ASSERT_EQ(run.importer->getAttCount(), 2);
+    EXPECT_STREQ(run.importer->getAttName(1), "Qty");
+    EXPECT_EQ(run.importer->getAttType(0), 0);
+    EXPECT_EQ(run.importer->getAttType(1), 3);
+    std::string target = dir.file("out.vrd");
+    ASSERT_EQ(run.convert(target), 0) << run.messages();
+    KVAttributeArray& a = *run.importer->getAttributeArray();
+    ASSERT_EQ(a.valueNames[0]->getCount(), 2);
+    EXPECT_EQ((*a.ranges[1])[0], -5);
+    EXPECT_EQ((*a.ranges[1])[1], 7);
+    KVError e;
+    KVDataBase db(&e);
+    ASSERT_EQ(db.create(a, target.c_str()), 0);
+    ASSERT_EQ(db.getExamplesNumber(0), 3);
+    T_KVList<int> codes;
+    ASSERT_EQ(db.getValueList(0, 0, codes), 0);
+    EXPECT_EQ(codes[1], 0);
+    EXPECT_EQ(codes[2], 1);
+
+    // A WKS file is the table named with its extension after a "#".
+    std::string wks = dir.write("sales.wks", sheetBytes());
+    DaoRun old(kImportLotusWKS, "Lotus WKS;", 3);
+    ASSERT_EQ(old.open(wks, "sales#wks"), 0) << old.messages();
+    EXPECT_EQ(old.importer->getAttCount(), 2);
+}
+
+TEST(DaoLotus, DamagedWorksheetsAreRefused) {
+    ScratchDir dir;
+    std::string good = sheetBytes();
+    std::string flipped = good;
+    flipped[3] = '\x7F'; // the first record's length runs past the end
+    for (const std::string& bytes :
+         {std::string(), good.substr(0, 30), good.substr(0, good.size() - 4), flipped}) {
+        std::string path = dir.write("bad.wk1", bytes);
+        DaoRun run(kImportLotusWK1, "Lotus WK1;", 5);
+        ASSERT_EQ(run.importer->openFile(path.c_str()), 0);
+        EXPECT_EQ(run.importer->openTable("bad"), 2) << bytes.size();
+        EXPECT_NE(run.messages().find("bad.wk1"), std::string::npos);
+    }
+}
+
 struct FixedRun : DaoRun {
     FixedRun() : DaoRun(kImportFixedText, "Text;", 11) {}
 };

@@ -340,7 +340,7 @@ TEST(DaoFactory, ChoosesOrRefusesBySourceKind) {
         const char* name;
     } refused[] = {{kImportParadox5, "Paradox 5.X;", "Paradox 5"},
                    {kImportBtrieve, "Btrieve;", "Btrieve"},
-                   {kImportLotusWK1, "Lotus WK1;", "Lotus WK1"}};
+                   {kImportLotusWK3, "Lotus WK3;", "Lotus WK3"}};
     for (const Case& c : refused) {
         KVError e;
         CImportSettings s{c.type, 0, c.prefix, 5};
