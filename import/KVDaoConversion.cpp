@@ -31,7 +31,8 @@ bool engineRange(int32_t objectType, int32_t fieldType) {
     case kDaoDouble:
         return objectType == 2 || objectType == 3;
     case kDaoDate:
-        return objectType >= 4 && objectType <= 6;
+        // Not for times: the earliest date need not hold the earliest time of day.
+        return objectType == 4 || objectType == 6;
     default:
         return false;
     }

@@ -242,6 +242,29 @@ TEST(DaoOdbc, DeclaredTypesOverTextAndEmptyColumns) {
     EXPECT_TRUE(isUnknownReal(reals[1]));
 }
 
+TEST(DaoOdbc, TimesOfADateColumnSpanEveryTimeOfDay) {
+    setup().make("CREATE TABLE t (d TIMESTAMP);\n"
+                 "INSERT INTO t VALUES ('2000-01-01 10:00:00');\n"
+                 "INSERT INTO t VALUES ('2000-01-02 08:00:00');\n"
+                 "INSERT INTO t VALUES ('2000-01-03 12:00:00');\n");
+    ScratchDir dir;
+    OdbcRun run;
+    ASSERT_EQ(run.open("orevane_test", "t"), 0) << run.messages();
+    run.setType(0, 5);
+    std::string target = dir.file("out.vrd");
+    ASSERT_EQ(run.convert(target), 0) << run.messages();
+    KVAttributeArray& a = *run.importer->getAttributeArray();
+    EXPECT_DOUBLE_EQ((*a.ranges[0])[0], 8 / 24.0);
+    EXPECT_DOUBLE_EQ((*a.ranges[0])[1], 12 / 24.0);
+    KVError e;
+    KVDataBase db(&e);
+    ASSERT_EQ(db.create(a, target.c_str()), 0);
+    T_KVList<double> reals;
+    ASSERT_EQ(db.getValueList(0, 0, reals), 0);
+    EXPECT_DOUBLE_EQ(reals[0], 10 / 24.0);
+    EXPECT_DOUBLE_EQ(reals[1], 8 / 24.0);
+}
+
 TEST(DaoOdbc, UserOrderOfAnOrderedObject) {
     setup().make("CREATE TABLE t (grade VARCHAR(5), other VARCHAR(5));\n"
                  "INSERT INTO t VALUES ('mid', 'b');\nINSERT INTO t VALUES ('LOW', 'a');\n"
