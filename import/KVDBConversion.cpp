@@ -5,6 +5,7 @@
 #include <bit>
 #include <cfloat>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "data/KVAttributeArray.h"
@@ -248,4 +249,25 @@ int KVDBConversion::EndRecord() {
     if (!stream || stream->writeBuf(record.data(), static_cast<int32_t>(record.size())) != 0)
         return report(kWriteError);
     return 0;
+}
+
+int KVDBConversion::RunFirstPass(const std::function<int()>& pass) {
+    try {
+        return pass();
+    } catch (const std::exception& e) {
+        if (m_error) m_error->error(getErrorMessage(kError), e);
+        return kError;
+    }
+}
+
+int KVDBConversion::RunSecondPass(const std::function<int()>& pass) {
+    try {
+        int r = pass();
+        if (r) DiscardDataFile();
+        return r;
+    } catch (const std::exception& e) {
+        DiscardDataFile();
+        if (m_error) m_error->error(getErrorMessage(kError), e);
+        return kError;
+    }
 }

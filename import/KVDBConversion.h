@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -64,6 +65,10 @@ protected:
     int CheckAttributeTypes();
     // Calls the callback; 1 when it asks to stop (never with no callback), else 0.
     int Progress(int percent);
+    // Run a subclass's pass: an exception becomes 2 with its message, and a second pass
+    // that fails leaves no data file.
+    int RunFirstPass(const std::function<int()>& pass);
+    int RunSecondPass(const std::function<int()>& pass);
 
     // Starts the data file at path under a temporary name (message and code on failure:
     // 6 when path is the source itself, 3 when it cannot be created).

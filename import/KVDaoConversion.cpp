@@ -3,7 +3,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <vector>
 
 #include "data/KVAttributeArray.h"
@@ -93,24 +92,11 @@ int KVDaoConversion::VariantToTime(double& out, const KVDaoVariant& v, double fa
 }
 
 int KVDaoConversion::CompleteAttributeArray() {
-    try {
-        return firstPass();
-    } catch (const std::exception& e) {
-        if (m_error) m_error->error(getErrorMessage(kError), e);
-        return kError;
-    }
+    return RunFirstPass([this] { return firstPass(); });
 }
 
 int KVDaoConversion::ImportData(const char* path) {
-    try {
-        int r = secondPass(path);
-        if (r) DiscardDataFile();
-        return r;
-    } catch (const std::exception& e) {
-        DiscardDataFile();
-        if (m_error) m_error->error(getErrorMessage(kError), e);
-        return kError;
-    }
+    return RunSecondPass([this, path] { return secondPass(path); });
 }
 
 void KVDaoConversion::range(int32_t i, KVDaoVariant& lowest, KVDaoVariant& highest) {

@@ -1,7 +1,6 @@
 #include "import/KVSasConversion.h"
 
 #include <cstring>
-#include <exception>
 #include <vector>
 
 #include "data/KVAttributeArray.h"
@@ -58,24 +57,11 @@ KVSasConversion::KVSasConversion(KVSasImport* imp, KVProgressCallback callback, 
 KVSasConversion::~KVSasConversion() = default;
 
 int KVSasConversion::CompleteAttributeArray() {
-    try {
-        return firstPass();
-    } catch (const std::exception& e) {
-        if (m_error) m_error->error(getErrorMessage(kError), e);
-        return kError;
-    }
+    return RunFirstPass([this] { return firstPass(); });
 }
 
 int KVSasConversion::ImportData(const char* path) {
-    try {
-        int r = secondPass(path);
-        if (r) DiscardDataFile();
-        return r;
-    } catch (const std::exception& e) {
-        DiscardDataFile();
-        if (m_error) m_error->error(getErrorMessage(kError), e);
-        return kError;
-    }
+    return RunSecondPass([this, path] { return secondPass(path); });
 }
 
 int KVSasConversion::begin(T_KVList<int32_t>& handles) {

@@ -1,7 +1,6 @@
 #include "import/KVTextConversion.h"
 
 #include <cstring>
-#include <exception>
 #include <vector>
 
 #include "data/KVAttributeArray.h"
@@ -41,24 +40,11 @@ KVTextConversion::KVTextConversion(KVTextImport* imp, KVProgressCallback callbac
 KVTextConversion::~KVTextConversion() = default;
 
 int KVTextConversion::CompleteAttributeArray() {
-    try {
-        return firstPass();
-    } catch (const std::exception& e) {
-        if (m_error) m_error->error(getErrorMessage(kError), e);
-        return kError;
-    }
+    return RunFirstPass([this] { return firstPass(); });
 }
 
 int KVTextConversion::ImportData(const char* path) {
-    try {
-        int r = secondPass(path);
-        if (r) DiscardDataFile();
-        return r;
-    } catch (const std::exception& e) {
-        DiscardDataFile();
-        if (m_error) m_error->error(getErrorMessage(kError), e);
-        return kError;
-    }
+    return RunSecondPass([this, path] { return secondPass(path); });
 }
 
 int KVTextConversion::firstPass() {
