@@ -11,16 +11,13 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchHelpers.h"
 #include "data/KVError.h"
 #include "import/KVDBConversion.h"
 #include "import/KVDaoImport.h"
 #include "import/KVImportFactory.h"
 
 namespace {
-
-double seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 int run(const char* what, EImportType type, const char* prefix, int32_t flags,
         const std::string& source, const std::string& table, const std::string& target) {
@@ -34,13 +31,10 @@ int run(const char* what, EImportType type, const char* prefix, int32_t flags,
         return 1;
     }
     KVDBConversion* c = KVCreateDBConversion(imp, nullptr, nullptr, &error);
-    auto t0 = std::chrono::steady_clock::now();
-    int r = c->CompleteAttributeArray();
-    double first = seconds(t0);
-    auto t1 = std::chrono::steady_clock::now();
-    if (!r) r = c->CreateDataFile(target.c_str());
-    double second = seconds(t1);
-    std::printf("%-12s first pass %.2f s, second pass %.2f s, result %d\n", what, first, second, r);
+    const bench::PassTimes passes = bench::timePasses(*c, target.c_str());
+    const int r = passes.result;
+    std::printf("%-12s first pass %.2f s, second pass %.2f s, result %d\n", what, passes.first, passes.second,
+                r);
     delete c;
     delete imp;
     std::remove(target.c_str());

@@ -1,7 +1,6 @@
 // Converts a generated CSV of numbers, dates and short texts into a data file, two passes.
 //   bench_import [--rows N] [--csv PATH] [--keep]
 // Without --csv the file is generated in the temporary folder (and removed unless --keep).
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/BenchHelpers.h"
 #include "data/KVError.h"
 #include "import/KVDBConversion.h"
 #include "import/KVImportFactory.h"
@@ -18,8 +18,7 @@
 
 namespace {
 
-const char* const kWords[] = {"north", "south", "east",  "west",  "red", "green", "blue",  "gold",
-                              "alpha", "beta",  "gamma", "delta", "yes", "no",    "maybe", "none"};
+using bench::seconds;
 
 // Twenty columns: seven integers, five reals, two dates, six texts.
 void generate(const char* path, long rows) {
@@ -28,42 +27,17 @@ void generate(const char* path, long rows) {
         std::perror(path);
         std::exit(2);
     }
-    std::fputs("id,age,count,year,score,rank,code,price,rate,weight,height,ratio,start,end,"
-               "region,colour,letter,answer,city,tag\n",
-               f);
-    uint64_t s = 88172645463325252ull;
-    auto next = [&s] {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return s;
-    };
+    std::fprintf(f, "id,%s\n", bench::kCsvColumns);
+    bench::Random random{88172645463325252ull};
     char line[512];
     for (long r = 0; r < rows; ++r) {
-        uint64_t a = next(), b = next(), c = next();
-        int n = std::snprintf(
-            line, sizeof line,
-            "%ld,%d,%d,%d,%d,%d,%d,%d.%02d,%d.%d,%d.%d,%d.%d,0.%03d,%04d-%02d-%02d,%04d-%02d-%02d,"
-            "%s,%s,%c,%s,c%d,t%d\n",
-            r, int(a % 90), int((a >> 20) % 1000), 1950 + int((a >> 30) % 70), int(b % 100),
-            int((b >> 10) % 50), int((b >> 40) % 9999), int(c % 500), int((c >> 8) % 100),
-            int((c >> 16) % 20), int((c >> 24) % 10), 40 + int((c >> 30) % 60), int((c >> 36) % 10),
-            150 + int((a >> 40) % 50), int((a >> 46) % 10), int((b >> 50) % 1000),
-            1990 + int(a % 30), 1 + int(b % 12), 1 + int(c % 28), 2000 + int(b % 20),
-            1 + int((a >> 5) % 12), 1 + int((b >> 5) % 28), kWords[a % 4], kWords[4 + b % 4],
-            'A' + int(c % 26), kWords[12 + (a >> 3) % 4], int((b >> 7) % 300),
-            int((c >> 9) % 2000));
+        uint64_t a = random.next(), b = random.next(), c = random.next();
+        int n = std::snprintf(line, sizeof line, "%ld,", r);
+        n += bench::csvColumns(line + n, sizeof line - static_cast<size_t>(n), a, b, c);
+        line[n++] = '\n';
         std::fwrite(line, 1, static_cast<size_t>(n), f);
     }
     std::fclose(f);
-}
-
-double seconds(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-int keepGoing(int, void*) {
-    return 1;
 }
 
 } // namespace
@@ -116,23 +90,17 @@ int main(int argc, char** argv) {
             !std::strcmp(importer->getAttName(i), "end"))
             dates.push(i);
     importer->setType(dates, 4);
-    KVDBConversion* conversion = KVCreateDBConversion(importer, keepGoing, nullptr, &error);
-    auto t1 = std::chrono::steady_clock::now();
-    r = conversion->CompleteAttributeArray();
-    double first = seconds(t1);
-    auto t2 = std::chrono::steady_clock::now();
-    if (r == 0) r = conversion->CreateDataFile(out.c_str());
-    double second = seconds(t2);
+    KVDBConversion* conversion =
+        KVCreateDBConversion(importer, bench::keepGoing, nullptr, &error);
+    const bench::PassTimes passes = bench::timePasses(*conversion, out.c_str());
     double total = seconds(t0);
-    if (r) {
-        std::fprintf(stderr, "conversion failed: %d %s\n", r,
+    if (passes.result) {
+        std::fprintf(stderr, "conversion failed: %d %s\n", passes.result,
                      error.getMessages().getCount() ? error.getMessages()[0] : "");
         return 1;
     }
-    struct rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
     std::printf("first pass: %.3f s\nsecond pass: %.3f s\nimport: %.3f s\npeak memory: %ld MB\n",
-                first, second, total, ru.ru_maxrss / 1024);
+                passes.first, passes.second, total, bench::peakMB());
     delete conversion;
     delete importer;
     std::remove(out.c_str());

@@ -2,7 +2,6 @@
 // a full build at the default depth, then layout and drawing of the tree.
 //   bench_pipeline [--rows N] [--depth D] [--keep]
 // Without --depth the tree grows to the default depth.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +15,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "bench/BenchHelpers.h"
 #include "data/KVDataBase.h"
 #include "data/KVError.h"
 #include "data/KVIndPreferences.h"
@@ -30,8 +30,9 @@
 
 namespace {
 
-const char* const kWords[] = {"north", "south", "east",  "west",  "red", "green", "blue",  "gold",
-                              "alpha", "beta",  "gamma", "delta", "yes", "no",    "maybe", "none"};
+using bench::peakMB;
+using bench::seconds;
+
 const char* const kClasses[] = {"low", "mid", "high"};
 
 // Twenty columns: six integers, five reals, two dates, six texts and the class, which follows
@@ -42,52 +43,20 @@ void generate(const char* path, long rows) {
         std::perror(path);
         std::exit(2);
     }
-    std::fputs("age,count,year,score,rank,code,price,rate,weight,height,ratio,start,end,"
-               "region,colour,letter,answer,city,tag,class\n",
-               f);
-    uint64_t s = 0x9E3779B97F4A7C15ull;
-    auto next = [&s] {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return s;
-    };
+    std::fprintf(f, "%s,class\n", bench::kCsvColumns);
+    bench::Random random{0x9E3779B97F4A7C15ull};
     char line[512];
     for (long r = 0; r < rows; ++r) {
-        const uint64_t a = next(), b = next(), c = next();
+        const uint64_t a = random.next(), b = random.next(), c = random.next();
         const int age = int(a % 90), score = int(b % 100);
         const int region = int(a % 4);
-        const int mark = (age > 50) + (score > 60) + (region == 2) + (next() % 10 == 0);
+        const int mark = (age > 50) + (score > 60) + (region == 2) + (random.next() % 10 == 0);
         const char* cls = kClasses[mark == 0 ? 0 : mark == 1 ? 1 : 2];
-        int n = std::snprintf(
-            line, sizeof line,
-            "%d,%d,%d,%d,%d,%d,%d.%02d,%d.%d,%d.%d,%d.%d,0.%03d,%04d-%02d-%02d,%04d-%02d-%02d,"
-            "%s,%s,%c,%s,c%d,t%d,%s\n",
-            age, int((a >> 20) % 1000), 1950 + int((a >> 30) % 70), score, int((b >> 10) % 50),
-            int((b >> 40) % 9999), int(c % 500), int((c >> 8) % 100), int((c >> 16) % 20),
-            int((c >> 24) % 10), 40 + int((c >> 30) % 60), int((c >> 36) % 10),
-            150 + int((a >> 40) % 50), int((a >> 46) % 10), int((b >> 50) % 1000),
-            1990 + int(a % 30), 1 + int(b % 12), 1 + int(c % 28), 2000 + int(b % 20),
-            1 + int((a >> 5) % 12), 1 + int((b >> 5) % 28), kWords[region], kWords[4 + b % 4],
-            'A' + int(c % 26), kWords[12 + (a >> 3) % 4], int((b >> 7) % 300), int((c >> 9) % 2000),
-            cls);
+        int n = bench::csvColumns(line, sizeof line, a, b, c);
+        n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), ",%s\n", cls);
         std::fwrite(line, 1, static_cast<size_t>(n), f);
     }
     std::fclose(f);
-}
-
-double seconds(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-long peakMB() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss / 1024;
-}
-
-int keepGoing(int, void*) {
-    return 1;
 }
 
 long countNodes(const KVIndNode* n) {
@@ -153,15 +122,10 @@ int main(int argc, char** argv) {
     }
     importer->setType(dates, 4);
     std::unique_ptr<KVDBConversion> conversion(
-        KVCreateDBConversion(importer.get(), keepGoing, nullptr, &error));
-    t = std::chrono::steady_clock::now();
-    r = conversion->CompleteAttributeArray();
-    const double first = seconds(t);
-    if (r) fail("first pass", r, error);
-    t = std::chrono::steady_clock::now();
-    r = conversion->CreateDataFile(vrd.c_str());
-    const double second = seconds(t);
-    if (r) fail("second pass", r, error);
+        KVCreateDBConversion(importer.get(), bench::keepGoing, nullptr, &error));
+    const bench::PassTimes passes = bench::timePasses(*conversion, vrd.c_str());
+    if (passes.result) fail(passes.failed, passes.result, error);
+    const double first = passes.first, second = passes.second;
     std::printf(
         "objects read: %.3f s\nconversion first pass: %.3f s\nconversion second pass: %.3f s\n",
         objects, first, second);

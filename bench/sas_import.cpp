@@ -1,7 +1,6 @@
 // Converts a generated SAS transport file of numbers, dates and short texts into a data
 // file, two passes.
 //   bench_sas_import [--rows N] [--keep]
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,12 +10,15 @@
 #include <cstring>
 #include <string>
 
+#include "bench/BenchHelpers.h"
 #include "data/KVError.h"
 #include "import/KVDBConversion.h"
 #include "import/KVDBImport.h"
 #include "import/KVImportFactory.h"
 
 namespace {
+
+using bench::seconds;
 
 const char* const kWords[] = {"north", "south", "east", "west", "red", "green", "blue", "gold"};
 
@@ -95,16 +97,10 @@ void generate(const char* path, long rows) {
     h += padded((std::string(hdr) + "OBS     HEADER RECORD!!!!!!!000000000000000000000000000000")
                     .c_str(), 80);
     std::fwrite(h.data(), 1, h.size(), f);
-    uint64_t s = 88172645463325252ull;
-    auto next = [&s] {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return s;
-    };
+    bench::Random random{88172645463325252ull};
     unsigned char row[80];
     for (long r = 0; r < rows; ++r) {
-        uint64_t a = next(), b = next();
+        uint64_t a = random.next(), b = random.next();
         const double values[8] = {double(r),
                                   double(a % 90),
                                   double(b % 100),
@@ -124,14 +120,6 @@ void generate(const char* path, long rows) {
         std::fwrite(row, 1, 80, f);
     }
     std::fclose(f);
-}
-
-double seconds(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-int keepGoing(int, void*) {
-    return 1;
 }
 
 } // namespace
@@ -167,23 +155,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "reading the objects failed: %d\n", r);
         return 1;
     }
-    KVDBConversion* conversion = KVCreateDBConversion(importer, keepGoing, nullptr, &error);
-    auto t1 = std::chrono::steady_clock::now();
-    r = conversion->CompleteAttributeArray();
-    double first = seconds(t1);
-    auto t2 = std::chrono::steady_clock::now();
-    if (r == 0) r = conversion->CreateDataFile(out.c_str());
-    double second = seconds(t2);
+    KVDBConversion* conversion =
+        KVCreateDBConversion(importer, bench::keepGoing, nullptr, &error);
+    const bench::PassTimes passes = bench::timePasses(*conversion, out.c_str());
     double total = seconds(t0);
-    if (r) {
-        std::fprintf(stderr, "conversion failed: %d %s\n", r,
+    if (passes.result) {
+        std::fprintf(stderr, "conversion failed: %d %s\n", passes.result,
                      error.getMessages().getCount() ? error.getMessages()[0] : "");
         return 1;
     }
-    struct rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
     std::printf("first pass: %.3f s\nsecond pass: %.3f s\nimport: %.3f s\npeak memory: %ld MB\n",
-                first, second, total, ru.ru_maxrss / 1024);
+                passes.first, passes.second, total, bench::peakMB());
     delete conversion;
     delete importer;
     std::remove(out.c_str());
