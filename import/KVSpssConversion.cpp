@@ -15,9 +15,9 @@
 
 namespace {
 
-inline void trimmed(const char* text, const char*& first, const char*& last) {
+inline void trimmed(const char* text, size_t length, const char*& first, const char*& last) {
     first = text;
-    last = text + std::strlen(text);
+    last = text + length;
     while (first < last && KVIsSpace(static_cast<unsigned char>(*first)))
         ++first;
     while (last > first && KVIsSpace(static_cast<unsigned char>(last[-1])))
@@ -116,9 +116,10 @@ int KVSpssConversion::firstPass() {
                 }
             } else if (!(type == 1 && ordered[static_cast<size_t>(i)])) {
                 const char* text = nullptr;
-                if (reader->GetText(h, &text)) return report(kError);
+                size_t length = 0;
+                if (reader->GetText(h, &text, &length)) return report(kError);
                 const char *first, *end;
-                trimmed(text, first, end);
+                trimmed(text, length, first, end);
                 if (first == end) continue;
                 bool added = false;
                 values[static_cast<size_t>(i)].insert(first, static_cast<size_t>(end - first),
@@ -203,9 +204,10 @@ int KVSpssConversion::secondPass(const char* path) {
                     PutUnknown(i);
             } else {
                 const char* text = nullptr;
-                if (reader->GetText(h, &text)) return report(kError);
+                size_t length = 0;
+                if (reader->GetText(h, &text, &length)) return report(kError);
                 const char *first, *end;
-                trimmed(text, first, end);
+                trimmed(text, length, first, end);
                 int32_t code = kUnknownInteger;
                 if (first != end) {
                     int32_t found =

@@ -186,6 +186,19 @@ int KVSpssDatabase::GetValue(double handle, cstr* out) {
     return 0;
 }
 
+int KVSpssDatabase::GetText(double handle, const char** out, size_t* length) {
+    int slot;
+    bool isText;
+    if (slotOf(handle, slot, isText) && isText) {
+        *out = view.arena + view.textStart[slot];
+        *length = view.textLength[slot];
+        return 0;
+    }
+    if (int r = GetText(handle, out)) return r;
+    *length = std::strlen(*out);
+    return 0;
+}
+
 int KVSpssDatabase::GetText(double handle, const char** out) {
     double v = 0;
     int slot;
@@ -218,6 +231,18 @@ int KVSpssDatabase::GetText(double handle, const char** out) {
 
 int KVSpssDatabase::ConvertToFormat(int type, double* value) {
     if (type < 4 || type > 6) return 0;
+    if (type == 4) {
+        // A date is whole days from the SPSS calendar's start, moved to the OLE epoch; no
+        // calendar parts are needed.
+        static const int64_t kStart = daysFromCivil(1582, 10, 14);
+        static const double kLastDay = static_cast<double>(daysFromCivil(9999, 12, 31) - kStart);
+        static const double kShift = static_cast<double>(kStart - daysFromCivil(1899, 12, 30));
+        if (!(*value >= 0)) return kInvalid; // also NaN
+        const double days = std::floor(*value / 86400);
+        if (!(days <= kLastDay)) return kInvalid;
+        *value = days + kShift;
+        return 0;
+    }
     int day = 1, month = 1, year = 1900;
     int32_t days = 0;
     int hours = 0, minutes = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "data/KVFailer.h"
@@ -44,6 +45,8 @@ public:
     int GetValue(double handle, cstr* out);
     // As the text form, into a buffer of the reader valid until the next value is read.
     int GetText(double handle, const char** out);
+    // The same with the text's length, known for free for a case's own texts.
+    int GetText(double handle, const char** out, size_t* length);
     int ConvertToFormat(int type, double* value);
     int GetFileHandle() const { return fileHandle; }
     // Reads the next case; 0 or the library's code. Values of handles from GetHandles are

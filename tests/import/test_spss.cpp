@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -204,6 +205,27 @@ TEST(SpssReader, DatesAndTimesBecomeOleDates) {
     EXPECT_EQ(v, 12.5);
     v = -86400; // before the SPSS calendar
     EXPECT_EQ(r.ConvertToFormat(4, &v), KVSpssDatabase::kInvalid);
+    // A date keeps only its day; the last day of year 9999 is the last date.
+    struct Edge {
+        double seconds;
+        int result;
+        double expected;
+    } edges[] = {
+        {0, 0, ole(1582, 10, 14)},
+        {86400 * 1.75, 0, ole(1582, 10, 15)},
+        {(ole(9999, 12, 31) - ole(1582, 10, 14)) * 86400 + 86399, 0, ole(9999, 12, 31)},
+        {(ole(9999, 12, 31) - ole(1582, 10, 14) + 1) * 86400, KVSpssDatabase::kInvalid, 0},
+        {std::numeric_limits<double>::infinity(), KVSpssDatabase::kInvalid, 0},
+        {std::numeric_limits<double>::quiet_NaN(), KVSpssDatabase::kInvalid, 0},
+    };
+    for (const Edge& k : edges) {
+        SCOPED_TRACE(k.seconds);
+        v = k.seconds;
+        EXPECT_EQ(r.ConvertToFormat(4, &v), k.result);
+        if (k.result == 0) {
+            EXPECT_EQ(v, k.expected);
+        }
+    }
 }
 
 TEST(SpssReader, HandlesOfNames) {
