@@ -6,6 +6,7 @@
 #include "import/KVDaoDbf.h"
 #include "import/KVDaoFixedText.h"
 #include "import/KVDaoLotus.h"
+#include "import/KVDaoMdb.h"
 #include "import/KVDaoOdbc.h"
 #include "import/KVDaoXls.h"
 #include "util/KVText.h"
@@ -43,6 +44,10 @@ struct ValueOrder {
 
 std::unique_ptr<KVDaoDatabase> KVDaoDatabase::Create(EImportType type, const char*) {
     switch (type) {
+#ifdef KV_HAVE_LIBMDB
+    case kImportAccess:
+        return std::make_unique<KVDaoMdbDatabase>();
+#endif
 #ifdef KV_HAVE_ODBC
     case kImportODBC:
         return std::make_unique<KVDaoOdbcDatabase>();
