@@ -29,10 +29,7 @@ struct TextValue {
         }
         if (r) return r;
         last = first + length;
-        while (first < last && KVIsSpace(static_cast<unsigned char>(*first)))
-            ++first;
-        while (last > first && KVIsSpace(static_cast<unsigned char>(last[-1])))
-            --last;
+        KVTrimSpan(first, last);
         return 0;
     }
     size_t length() const { return static_cast<size_t>(last - first); }

@@ -30,10 +30,7 @@ constexpr double kSas1960 = 21916.0; // serial of 1 January 1960
 cstr trimmedCopy(const char* text, int32_t length) {
     const char* first = text;
     const char* last = text + length;
-    while (first < last && KVIsSpace(static_cast<unsigned char>(*first)))
-        ++first;
-    while (last > first && KVIsSpace(static_cast<unsigned char>(last[-1])))
-        --last;
+    KVTrimSpan(first, last);
     cstr out;
     out.copy(first, static_cast<int>(last - first));
     return out;

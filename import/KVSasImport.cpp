@@ -80,10 +80,7 @@ int KVSasImport::UpdateSymbolicValues(cstr name) {
                 return report(kError);
             const char* first = text.c();
             const char* last = first + text.len();
-            while (first < last && KVIsSpace(static_cast<unsigned char>(*first)))
-                ++first;
-            while (last > first && KVIsSpace(static_cast<unsigned char>(last[-1])))
-                --last;
+            KVTrimSpan(first, last);
             if (first == last) continue;
             bool added = false;
             seen.insert(first, static_cast<size_t>(last - first), &added);

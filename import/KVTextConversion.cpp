@@ -8,6 +8,7 @@
 #include "data/KVError.h"
 #include "import/KVTextImport.h"
 #include "import/KVValueIndex.h"
+#include "util/KVText.h"
 
 namespace {
 
@@ -15,10 +16,7 @@ namespace {
 inline void trimmed(const char* field, const char*& first, const char*& last) {
     first = field;
     last = field + std::strlen(field);
-    while (first < last && KVIsSpace(static_cast<unsigned char>(*first)))
-        ++first;
-    while (last > first && KVIsSpace(static_cast<unsigned char>(last[-1])))
-        --last;
+    KVTrimSpan(first, last);
 }
 
 // Checks ragged rows for the length of a pass only.

@@ -6,6 +6,7 @@
 #include "data/KVError.h"
 #include "import/KVTextDatabase.h"
 #include "import/KVValueIndex.h"
+#include "util/KVText.h"
 
 namespace {
 
@@ -87,10 +88,7 @@ int KVTextImport::UpdateSymbolicValues(cstr name) {
             const char* field = reader->GetField(handles[0]);
             if (!field) continue;
             const char* end = field + std::strlen(field);
-            while (field < end && KVIsSpace(static_cast<unsigned char>(*field)))
-                ++field;
-            while (end > field && KVIsSpace(static_cast<unsigned char>(end[-1])))
-                --end;
+            KVTrimSpan(field, end);
             if (end == field) continue;
             bool added = false;
             seen.insert(field, static_cast<size_t>(end - field), &added);

@@ -53,6 +53,8 @@ template <class... Rest> char* KVStrCreate(const char* first, Rest... rest) {
     return KVStrCreateList({first, static_cast<const char*>(rest)...});
 }
 char* KVStrTrim(char* s);
+// Narrows [first, last) to its text without white space at either end.
+void KVTrimSpan(const char*& first, const char*& last);
 
 // Formats into a buffer of the given size, always terminated and never past its end.
 const char* ssprintf(char* buf, std::size_t size, const char* fmt, ...)

@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <string>
 
 #include "util/KVText.h"
 
@@ -96,6 +97,19 @@ TEST(KVText, TrimCollapsesInnerWhiteSpace) {
     char buf[] = "  a \t b  ";
     EXPECT_STREQ(KVStrTrim(buf), "a b");
     EXPECT_EQ(KVStrTrim(nullptr), nullptr);
+}
+
+TEST(KVText, TrimSpanKeepsInnerWhiteSpace) {
+    const struct {
+        const char* text;
+        const char* trimmed;
+    } cases[] = {{"  a \t b\r\n", "a \t b"}, {"abc", "abc"}, {" \t ", ""}, {"", ""}};
+    for (const auto& c : cases) {
+        const char* first = c.text;
+        const char* last = c.text + std::strlen(c.text);
+        KVTrimSpan(first, last);
+        EXPECT_EQ(std::string(first, last), c.trimmed) << '"' << c.text << '"';
+    }
 }
 
 TEST(KVText, BuffersOfTheSharedAllocator) {
