@@ -191,13 +191,7 @@ int KVDaoConversion::firstPass() {
         cstr text;
         for (; !rows->IsEOF(); rows->MoveNext()) {
             VariantToText(text, rows->GetFieldValue(0), "");
-            if (!*text) continue;
-            bool added = false;
-            seen.insert(text, std::strlen(text), &added);
-            if (added) {
-                a.valueNames[i]->add(text);
-                a.valueLabels[i]->add(text);
-            }
+            KVGatherValue(seen, text, std::strlen(text), *a.valueNames[i], a.valueLabels[i]);
         }
     }
     return 0;

@@ -152,10 +152,7 @@ int KVDaoImport::UpdateSymbolicValues(cstr name) {
         cstr text;
         for (; !rows->IsEOF(); rows->MoveNext()) {
             VariantToText(text, rows->GetFieldValue(0), "");
-            if (!*text) continue;
-            bool added = false;
-            seen.insert(text, std::strlen(text), &added);
-            if (added) list.add(text);
+            KVGatherValue(seen, text, std::strlen(text), list);
         }
     });
 }

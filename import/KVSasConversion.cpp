@@ -122,15 +122,8 @@ int KVSasConversion::firstPass() {
             default: {
                 if (type == 1 && ordered[static_cast<size_t>(i)]) break;
                 if (text.read(*reader, h)) return report(kError);
-                if (text.length() == 0) break;
-                bool added = false;
-                values[static_cast<size_t>(i)].insert(text.first, text.length(), &added);
-                if (added) {
-                    cstr value;
-                    value.copy(text.first, static_cast<int>(text.length()));
-                    a.valueNames[i]->add(value);
-                    a.valueLabels[i]->add(value);
-                }
+                KVGatherValue(values[static_cast<size_t>(i)], text.first, text.length(),
+                              *a.valueNames[i], a.valueLabels[i]);
                 break;
             }
             }

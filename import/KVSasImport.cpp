@@ -81,14 +81,7 @@ int KVSasImport::UpdateSymbolicValues(cstr name) {
             const char* first = text.c();
             const char* last = first + text.len();
             KVTrimSpan(first, last);
-            if (first == last) continue;
-            bool added = false;
-            seen.insert(first, static_cast<size_t>(last - first), &added);
-            if (added) {
-                cstr value;
-                value.copy(first, static_cast<int>(last - first));
-                values.add(value);
-            }
+            KVGatherValue(seen, first, static_cast<size_t>(last - first), values);
         }
         return 0;
     } catch (const std::exception& e) {

@@ -102,16 +102,9 @@ int KVTextConversion::firstPass() {
                 if (!field) break;
                 const char *first, *end;
                 trimmed(field, first, end);
-                if (first == end) break;
-                bool added = false;
-                values[static_cast<size_t>(i)].insert(first, static_cast<size_t>(end - first),
-                                                      &added);
-                if (added) {
-                    cstr text;
-                    text.copy(first, static_cast<int>(end - first));
-                    a.valueNames[i]->add(text);
-                    a.valueLabels[i]->add(text);
-                }
+                KVGatherValue(values[static_cast<size_t>(i)], first,
+                              static_cast<size_t>(end - first), *a.valueNames[i],
+                              a.valueLabels[i]);
                 break;
             }
             }

@@ -89,14 +89,7 @@ int KVTextImport::UpdateSymbolicValues(cstr name) {
             if (!field) continue;
             const char* end = field + std::strlen(field);
             KVTrimSpan(field, end);
-            if (end == field) continue;
-            bool added = false;
-            seen.insert(field, static_cast<size_t>(end - field), &added);
-            if (added) {
-                cstr text;
-                text.copy(field, static_cast<int>(end - field));
-                values.add(text);
-            }
+            KVGatherValue(seen, field, static_cast<size_t>(end - field), values);
         }
         return 0;
     } catch (const std::exception& e) {

@@ -1,6 +1,8 @@
 #include "import/KVValueIndex.h"
 
+#include "util/KVStrList.h"
 #include "util/KVText.h"
+#include "util/cstr.h"
 
 namespace {
 
@@ -88,4 +90,17 @@ int32_t KVValueIndex::insert(const char* text, size_t length, bool* added) {
         Slot{hash, static_cast<uint32_t>(m_count + 1), start, static_cast<uint32_t>(length)};
     if (added) *added = true;
     return m_count++;
+}
+
+bool KVGatherValue(KVValueIndex& seen, const char* text, size_t length, KVStrList& names,
+                   KVStrList* labels) {
+    if (length == 0) return false;
+    bool added = false;
+    seen.insert(text, length, &added);
+    if (!added) return false;
+    cstr value;
+    value.copy(text, static_cast<int>(length));
+    names.add(value);
+    if (labels) labels->add(value);
+    return true;
 }

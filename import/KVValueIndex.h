@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class KVStrList;
+
 // Positions of distinct texts compared ignoring letter case (the library's case table),
 // found by hashing, so that the passes of a conversion do not scan value lists. Memory
 // grows with the distinct texts only.
@@ -34,3 +36,8 @@ private:
     int32_t m_count = 0;
     std::string m_keys; // the folded texts one after the other
 };
+
+// Adds the text to names (and labels) the first time seen meets it; an empty text is no
+// value. True when added.
+bool KVGatherValue(KVValueIndex& seen, const char* text, size_t length, KVStrList& names,
+                   KVStrList* labels = nullptr);

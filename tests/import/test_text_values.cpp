@@ -4,6 +4,7 @@
 
 #include "import/KVDecimal.h"
 #include "import/KVValueIndex.h"
+#include "util/KVStrList.h"
 #include "util/KVText.h"
 
 TEST(Decimal, StrictGrammar) {
@@ -74,4 +75,18 @@ TEST(ValueIndex, FindsIgnoringLatin1CaseAndGrows) {
     }
     EXPECT_EQ(index.find("V4999", 5), 5001);
     EXPECT_EQ(index.size(), 5002);
+}
+
+TEST(ValueIndex, GatherKeepsTheFirstSpellingOnceAndSkipsEmptyTexts) {
+    KVValueIndex seen;
+    KVStrList names, labels;
+    EXPECT_TRUE(KVGatherValue(seen, "Paris!", 5, names, &labels));
+    EXPECT_FALSE(KVGatherValue(seen, "PARIS", 5, names, &labels));
+    EXPECT_FALSE(KVGatherValue(seen, "", 0, names, &labels));
+    EXPECT_TRUE(KVGatherValue(seen, "Rome", 4, names));
+    ASSERT_EQ(names.getCount(), 2);
+    EXPECT_STREQ(names[0], "Paris");
+    EXPECT_STREQ(names[1], "Rome");
+    ASSERT_EQ(labels.getCount(), 1);
+    EXPECT_STREQ(labels[0], "Paris");
 }
