@@ -1,5 +1,9 @@
 #include "import/KVDaoDatabase.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <set>
 #include <tuple>
 
@@ -178,6 +182,31 @@ size_t KVDaoFileDatabase::ColumnIndex(const std::string& table, const std::strin
     for (size_t k = 0; k < fields.size(); ++k)
         if (sameName(fields[k].name, column)) return k;
     throw KVDaoException("The table " + table + " has no field named " + column + ".");
+}
+
+std::string KVDaoFileDatabase::FolderPath(const std::string& folder) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw KVDaoException("The folder " + folder + " cannot be opened.");
+    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+std::vector<KVDaoTableInfo>
+KVDaoFileDatabase::FolderTables(const std::string& folder,
+                                const std::function<bool(std::string&)>& table) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (table(n)) names.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<KVDaoTableInfo> out;
+    for (const std::string& n : names)
+        out.push_back({n, 0});
+    return out;
 }
 
 std::unique_ptr<KVDaoRecordset> KVDaoFileDatabase::OpenRecordset(const KVDaoQuery& query) {

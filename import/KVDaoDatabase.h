@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -151,6 +152,12 @@ protected:
                                          const std::vector<std::string>& columns);
     // Index of a column of the table by name, ignoring case; throws when absent.
     size_t ColumnIndex(const std::string& table, const std::string& column);
+    // The folder as a path ending in '/'; throws when it is not a folder.
+    static std::string FolderPath(const std::string& folder);
+    // The tables of a folder, sorted: each file name that table turns into a table's name
+    // (true).
+    static std::vector<KVDaoTableInfo>
+    FolderTables(const std::string& folder, const std::function<bool(std::string&)>& table);
 };
 
 // The texts of an 8-bit source as they stand; UTF-8 text (spreadsheets) decoded to Latin-1,

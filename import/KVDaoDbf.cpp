@@ -157,27 +157,16 @@ private:
 } // namespace
 
 void KVDaoDbfDatabase::Open(const std::string& folder) {
-    struct stat st;
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw KVDaoException("The folder " + folder + " cannot be opened.");
-    m_folder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    m_folder = FolderPath(folder);
 }
 
 std::vector<KVDaoTableInfo> KVDaoDbfDatabase::GetTableDefs() {
     if (!IsOpen()) throw KVDaoException("The data base is not open.");
-    std::vector<std::string> names;
-    if (DIR* d = opendir(m_folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (hasDbfExtension(n)) names.push_back(n.substr(0, n.size() - 4));
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    std::vector<KVDaoTableInfo> out;
-    for (const std::string& n : names)
-        out.push_back({n, 0});
-    return out;
+    return FolderTables(m_folder, [](std::string& n) {
+        if (!hasDbfExtension(n)) return false;
+        n.resize(n.size() - 4);
+        return true;
+    });
 }
 
 std::string KVDaoDbfDatabase::FileOf(const std::string& table) const {

@@ -179,32 +179,20 @@ private:
 } // namespace
 
 void KVDaoFixedTextDatabase::Open(const std::string& folder) {
-    struct stat st;
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw KVDaoException("The folder " + folder + " cannot be opened.");
-    m_folder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    m_folder = FolderPath(folder);
 }
 
 std::vector<KVDaoTableInfo> KVDaoFixedTextDatabase::GetTableDefs() {
     if (!IsOpen()) throw KVDaoException("The data base is not open.");
     Profile profile = readProfile(m_folder + "schema.ini");
-    std::vector<std::string> names;
-    if (DIR* d = opendir(m_folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            auto s = profile.find(lower(n));
-            if (s == profile.end()) continue;
-            auto f = s->second.find("format");
-            if (f != s->second.end() && strcasequal(f->second.c_str(), "FixedLength"))
-                names.push_back(tableOfFile(n));
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    std::vector<KVDaoTableInfo> out;
-    for (const std::string& n : names)
-        out.push_back({n, 0});
-    return out;
+    return FolderTables(m_folder, [&profile](std::string& n) {
+        auto s = profile.find(lower(n));
+        if (s == profile.end()) return false;
+        auto f = s->second.find("format");
+        if (f == s->second.end() || !strcasequal(f->second.c_str(), "FixedLength")) return false;
+        n = tableOfFile(n);
+        return true;
+    });
 }
 
 KVDaoFixedTextDatabase::Layout KVDaoFixedTextDatabase::GetLayout(const std::string& table) const {

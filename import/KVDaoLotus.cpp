@@ -106,32 +106,19 @@ KVDaoLotusDatabase::Cells KVDaoLotusDatabase::ReadCells(const std::string& path)
 }
 
 void KVDaoLotusDatabase::Open(const std::string& folder) {
-    struct stat st;
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw KVDaoException("The folder " + folder + " cannot be opened.");
-    m_folder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    m_folder = FolderPath(folder);
 }
 
 std::vector<KVDaoTableInfo> KVDaoLotusDatabase::GetTableDefs() {
     if (!IsOpen()) throw KVDaoException("The data base is not open.");
-    std::vector<std::string> names;
-    if (DIR* d = opendir(m_folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (!endsWith(n, m_extension)) continue;
-            if (m_replaceDot)
-                n[n.size() - m_extension.size()] = '#';
-            else
-                n.resize(n.size() - m_extension.size());
-            names.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    std::vector<KVDaoTableInfo> out;
-    for (const std::string& n : names)
-        out.push_back({n, 0});
-    return out;
+    return FolderTables(m_folder, [this](std::string& n) {
+        if (!endsWith(n, m_extension)) return false;
+        if (m_replaceDot)
+            n[n.size() - m_extension.size()] = '#';
+        else
+            n.resize(n.size() - m_extension.size());
+        return true;
+    });
 }
 
 std::string KVDaoLotusDatabase::FileOf(const std::string& table) const {
