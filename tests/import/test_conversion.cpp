@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ConversionRun.h"
 #include "ImportTestFiles.h"
 #include "data/KVBinStream.h"
 #include "data/KVDataBase.h"
@@ -33,25 +34,8 @@ bool isUnknownReal(double d) {
     return std::memcmp(&d, &u, 8) == 0;
 }
 
-// Progress answers as a list: each call takes the next answer (1 once they run out).
-struct Answers {
-    std::vector<int> answers;
-    std::vector<int> seen;
-    static int call(int percent, void* user) {
-        auto* a = static_cast<Answers*>(user);
-        a->seen.push_back(percent);
-        if (a->seen.size() <= a->answers.size()) return a->answers[a->seen.size() - 1];
-        return 1;
-    }
-};
-
-// One import of a text file, as the program's wizard drives it.
-struct TextRun {
-    KVError error;
-    std::unique_ptr<KVTextImport> importer;
-    std::unique_ptr<KVDBConversion> conversion;
-    Answers answers;
-
+// One import of a text file.
+struct TextRun : ConversionRun<KVTextImport> {
     TextRun(const std::string& source, const char* separators = ",", int names = 1) {
         CImportSettings s{kImportText, 0, "", CImportSettings::kNoTable};
         importer.reset(static_cast<KVTextImport*>(KVCreateDBImport(s, &error)));
@@ -61,19 +45,6 @@ struct TextRun {
         EXPECT_EQ(importer->openFile(source.c_str()), 0);
     }
     int read() { return importer->readAttributes(); }
-    void setType(int32_t object, int32_t type) {
-        T_KVList<int32_t> list;
-        list.push(object);
-        importer->setType(list, type);
-    }
-    void makeConversion() {
-        conversion.reset(KVCreateDBConversion(importer.get(), Answers::call, &answers, &error));
-    }
-    int convert(const std::string& target) {
-        if (!conversion) makeConversion();
-        if (int r = conversion->CompleteAttributeArray()) return r;
-        return conversion->CreateDataFile(target.c_str());
-    }
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ConversionRun.h"
 #include "SasTestFiles.h"
 #include "data/KVDataBase.h"
 #include "data/KVError.h"
@@ -16,23 +17,8 @@
 
 namespace {
 
-struct Answers {
-    std::vector<int> answers;
-    std::vector<int> seen;
-    static int call(int percent, void* user) {
-        auto* a = static_cast<Answers*>(user);
-        a->seen.push_back(percent);
-        return a->seen.size() <= a->answers.size() ? a->answers[a->seen.size() - 1] : 1;
-    }
-};
-
-// One import of a SAS file, as the program's wizard drives it.
-struct SasRun {
-    KVError error;
-    std::unique_ptr<KVDBImport> importer;
-    std::unique_ptr<KVDBConversion> conversion;
-    Answers answers;
-
+// One import of a SAS file.
+struct SasRun : ConversionRun<KVDBImport> {
     explicit SasRun(const std::string& source) {
         const bool win = source.find(".ssd") != std::string::npos;
         CImportSettings s{win ? kImportSASWin : kImportSASTransport, 0, "",
@@ -41,19 +27,6 @@ struct SasRun {
         importer->setOldDatabasePath(source.c_str());
         EXPECT_EQ(importer->openFile(source.c_str()), 0);
         EXPECT_EQ(importer->readAttributes(), 0);
-    }
-    void setType(int32_t object, int32_t type) {
-        T_KVList<int32_t> list;
-        list.push(object);
-        importer->setType(list, type);
-    }
-    void makeConversion() {
-        conversion.reset(KVCreateDBConversion(importer.get(), Answers::call, &answers, &error));
-    }
-    int convert(const std::string& target) {
-        if (!conversion) makeConversion();
-        if (int r = conversion->CompleteAttributeArray()) return r;
-        return conversion->CreateDataFile(target.c_str());
     }
     const KVAttributeArray& dictionary() { return *importer->getAttributeArray(); }
     std::string firstMessage() const {
