@@ -169,8 +169,7 @@ bool parseFormat(const char* text, SpssVar& v) {
 
 struct ParseContext {
     SpssData* data;
-    std::vector<int> columnOf; // by readstat's variable index
-    std::vector<bool> textOf;
+    std::vector<int> slotOf; // by readstat's variable index: column * 2 + 1 for a text, -1 none
     int64_t capacity = 0; // rows the value arrays hold
     int failure = 0;
     int64_t fileSize = 0;
@@ -216,12 +215,9 @@ int onVariable(int index, readstat_variable_t* var, const char*, void* ctx) {
         v.column = v.text ? c->data->textCount++ : c->data->numCount++;
         if (!parseFormat(readstat_variable_get_format(var), v)) v.fmtType = 0;
         if (index < 0) return READSTAT_HANDLER_ABORT;
-        if (static_cast<size_t>(index) >= c->columnOf.size()) {
-            c->columnOf.resize(static_cast<size_t>(index) + 1, -1);
-            c->textOf.resize(static_cast<size_t>(index) + 1, false);
-        }
-        c->columnOf[static_cast<size_t>(index)] = v.column;
-        c->textOf[static_cast<size_t>(index)] = v.text;
+        if (static_cast<size_t>(index) >= c->slotOf.size())
+            c->slotOf.resize(static_cast<size_t>(index) + 1, -1);
+        c->slotOf[static_cast<size_t>(index)] = v.column * 2 + (v.text ? 1 : 0);
         c->data->vars.push_back(std::move(v));
     } catch (const std::bad_alloc&) {
         c->failure = kSpssNoMemory;
@@ -234,16 +230,17 @@ int onValue(int obs, readstat_variable_t* var, readstat_value_t value, void* ctx
     auto* c = static_cast<ParseContext*>(ctx);
     SpssData& d = *c->data;
     const int index = readstat_variable_get_index(var);
-    if (obs < 0 || index < 0 || static_cast<size_t>(index) >= c->columnOf.size() ||
-        c->columnOf[static_cast<size_t>(index)] < 0) {
+    if (obs < 0 || index < 0 || static_cast<size_t>(index) >= c->slotOf.size() ||
+        c->slotOf[static_cast<size_t>(index)] < 0) {
         c->failure = kSpssInvalidFile;
         return READSTAT_HANDLER_ABORT;
     }
+    const int slot = c->slotOf[static_cast<size_t>(index)];
     try {
         if (obs >= c->capacity) reserveRows(c, obs);
         if (obs >= d.rows) d.rows = int64_t{obs} + 1;
-        const size_t column = static_cast<size_t>(c->columnOf[static_cast<size_t>(index)]);
-        if (c->textOf[static_cast<size_t>(index)]) {
+        const size_t column = static_cast<size_t>(slot >> 1);
+        if (slot & 1) {
             const size_t at = static_cast<size_t>(obs) * static_cast<size_t>(d.textCount) + column;
             const char* s = readstat_string_value(value);
             const size_t start = d.arena.size();
@@ -300,7 +297,7 @@ int codeOf(readstat_error_t e) {
 int parseFile(const char* path, SpssData& data) {
     readstat_parser_t* parser = readstat_parser_init();
     if (!parser) return kSpssNoMemory;
-    ParseContext ctx{&data, {}, {}, 0, 0, static_cast<int64_t>(data.id.size), 0};
+    ParseContext ctx{&data, {}, 0, 0, static_cast<int64_t>(data.id.size), 0};
     readstat_set_metadata_handler(parser, onMetadata);
     readstat_set_variable_handler(parser, onVariable); // the library needs one
     readstat_set_value_handler(parser, onValue);
