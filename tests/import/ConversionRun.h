@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,12 @@
 #include "import/KVDBConversion.h"
 #include "import/KVDBImport.h"
 #include "import/KVImportFactory.h"
+
+// The data file's unknown real, compared bit for bit.
+inline bool isUnknownReal(double d) {
+    double u = KVDBConversion::unknownReal();
+    return std::memcmp(&d, &u, 8) == 0;
+}
 
 // Progress answers as a list: each call takes the next answer (1 once they run out).
 struct Answers {

@@ -3,16 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "ConversionRun.h"
 #include "ImportTestFiles.h"
 #include "import/KVDBConversion.h"
 
 inline std::string sasFixture(const char* name) {
     return std::string(KV_TEST_DATA_DIR) + "/sas/" + name;
-}
-
-inline bool isUnknownReal(double d) {
-    double u = KVDBConversion::unknownReal();
-    return std::memcmp(&d, &u, 8) == 0;
 }
 
 // Little- and big-endian patches into a file's bytes.

@@ -29,11 +29,6 @@ int32_t le32(const std::string& b, size_t at) {
         v = v << 8 | static_cast<unsigned char>(b[at + i]);
     return static_cast<int32_t>(v);
 }
-bool isUnknownReal(double d) {
-    double u = KVDBConversion::unknownReal();
-    return std::memcmp(&d, &u, 8) == 0;
-}
-
 // One import of a text file.
 struct TextRun : ConversionRun<KVTextImport> {
     TextRun(const std::string& source, const char* separators = ",", int names = 1) {

@@ -15,11 +15,6 @@
 
 namespace {
 
-bool isUnknownReal(double d) {
-    double u = KVDBConversion::unknownReal();
-    return std::memcmp(&d, &u, 8) == 0;
-}
-
 // A table of n rows (an integer and a text column) whose count query says what the test
 // wants, as a table that grows or shrinks between the two queries would.
 class ChangingTable : public KVDaoFileDatabase {

@@ -64,11 +64,6 @@ struct OdbcRun : DaoRun {
     OdbcRun() : DaoRun(kImportODBC, "", 0) {}
 };
 
-bool isUnknownReal(double d) {
-    double u = KVDBConversion::unknownReal();
-    return std::memcmp(&d, &u, 8) == 0;
-}
-
 // The weight of record k of a data file (the first 8 bytes of each record).
 double weightOf(const std::string& bytes, int32_t recordStart, int32_t size, int k) {
     double w;
