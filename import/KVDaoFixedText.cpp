@@ -1,6 +1,5 @@
 #include "import/KVDaoFixedText.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
