@@ -149,6 +149,13 @@ int KVSasDatabase::GetText(int32_t h, const char** text, int32_t* length) const 
     return 0;
 }
 
+cstr KVSasDatabase::trimmedText(int32_t h) {
+    const char* text;
+    int32_t length;
+    GetText(h, &text, &length);
+    return trimmedCopy(text, length);
+}
+
 int KVSasDatabase::GetValueChar(int32_t h, cstr* out) {
     const char* text;
     int32_t length;
@@ -168,11 +175,8 @@ int KVSasDatabase::GetValueNumeric(int32_t h, double* out) {
 int KVSasDatabase::GetValue(int32_t h, int32_t* out) {
     if (!validHandle(h)) return kValueBadHandle;
     if (isCharacter(h)) {
-        const char* text;
-        int32_t length;
-        GetText(h, &text, &length);
         // Character values come padded with blanks.
-        cstr t = trimmedCopy(text, length);
+        cstr t = trimmedText(h);
         return KVParseDecimalLong(t.c(), out) ? kValueUnknown : 0;
     }
     if (missing[static_cast<size_t>(h)]) return kValueUnknown;
@@ -186,10 +190,7 @@ int KVSasDatabase::GetValue(int32_t h, int32_t* out) {
 int KVSasDatabase::GetValue(int32_t h, double* out) {
     if (!validHandle(h)) return kValueBadHandle;
     if (isCharacter(h)) {
-        const char* text;
-        int32_t length;
-        GetText(h, &text, &length);
-        cstr t = trimmedCopy(text, length);
+        cstr t = trimmedText(h);
         if (t.len() == 0) return kValueUnknown;
         return KVParseDecimal(t.c(), out) ? kValueUnknown : 0;
     }
@@ -211,10 +212,7 @@ int KVSasDatabase::GetValue(int32_t h, cstr* out) {
 int KVSasDatabase::GetValueDate(int32_t h, double* out, int type) {
     if (!validHandle(h)) return kDateBadHandle;
     if (isCharacter(h)) {
-        const char* text;
-        int32_t length;
-        GetText(h, &text, &length);
-        cstr t = trimmedCopy(text, length);
+        cstr t = trimmedText(h);
         const int parts =
             type == 4 ? kKVOleDateOnly : type == 5 ? kKVOleTimeOnly : kKVOleDateAndTime;
         double v;

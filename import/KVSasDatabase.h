@@ -115,4 +115,6 @@ private:
     virtual int EndHeader() = 0;
     bool validHandle(int32_t h) const { return h >= 0 && h < variableCount; }
     bool isCharacter(int32_t h) const { return kinds[h] == kSasCharacter; }
+    // A character variable's value without white space at either end.
+    cstr trimmedText(int32_t h);
 };
