@@ -184,15 +184,9 @@ int KVDaoConversion::firstPass() {
         a.valueNames.add(new KVStrList);
         a.valueLabels.add(new KVStrList);
         if (ReplaceOrderedSymbolic(i) == 0) continue;
-        std::unique_ptr<KVDaoRecordset> rows = database->OpenRecordset(
-            {KVDaoQuery::kDistinct, tableDef->GetName(), {std::string(a.names[i])}});
         // The second pass matches ignoring case, so values differing in case are one value.
-        KVValueIndex seen;
-        cstr text;
-        for (; !rows->IsEOF(); rows->MoveNext()) {
-            VariantToText(text, rows->GetFieldValue(0), "");
-            KVGatherValue(seen, text, std::strlen(text), *a.valueNames[i], a.valueLabels[i]);
-        }
+        KVDaoImport::GatherDistinct(*database, tableDef->GetName(), std::string(a.names[i]),
+                                    *a.valueNames[i], a.valueLabels[i]);
     }
     return 0;
 }

@@ -141,18 +141,23 @@ int KVDaoImport::readAttributes() {
     });
 }
 
+void KVDaoImport::GatherDistinct(KVDaoDatabase& database, const std::string& table,
+                                 const std::string& column, KVStrList& names,
+                                 KVStrList* labels) {
+    std::unique_ptr<KVDaoRecordset> rows =
+        database.OpenRecordset({KVDaoQuery::kDistinct, table, {column}});
+    KVValueIndex seen;
+    cstr text;
+    for (; !rows->IsEOF(); rows->MoveNext()) {
+        VariantToText(text, rows->GetFieldValue(0), "");
+        KVGatherValue(seen, text, std::strlen(text), names, labels);
+    }
+}
+
 int KVDaoImport::UpdateSymbolicValues(cstr name) {
     KVStrList& list = beginOrderValues(name);
     return guarded([&] {
         if (!tableDef.IsOpen()) throw KVDaoException("No table is open.");
-        KVDaoQuery q{KVDaoQuery::kDistinct, tableDef.GetName(), {std::string(name)}};
-        std::unique_ptr<KVDaoRecordset> rows = database->OpenRecordset(q);
-        // Merged ignoring case, as the conversion matches them.
-        KVValueIndex seen;
-        cstr text;
-        for (; !rows->IsEOF(); rows->MoveNext()) {
-            VariantToText(text, rows->GetFieldValue(0), "");
-            KVGatherValue(seen, text, std::strlen(text), list);
-        }
+        GatherDistinct(*database, tableDef.GetName(), std::string(name), list);
     });
 }
