@@ -527,9 +527,8 @@ int KVDataBase::string2Value(int32_t a, const char* text, double& out, nameValPr
     case kKVDate:
     case kKVTime:
     case kKVDateTime: {
-      int parts = type == kKVDate ? kKVOleDateOnly : type == kKVTime ? kKVOleTimeOnly : kKVOleDateAndTime;
       double v;
-      if (!KVOleDateParse(text, parts, v)) return kNotAValue;
+      if (!KVOleDateParse(text, KVOleDatePartsOf(type), v)) return kNotAValue;
       out = v;
       return 0;
     }

@@ -7,6 +7,11 @@
 // importers read them: "1999-12-31" (or with / or .), "10:30" or "10:30:00", or both.
 enum KVOleDateParts { kKVOleDateAndTime = 0, kKVOleDateOnly = 1, kKVOleTimeOnly = 2 };
 
+// The parts an object of type 4 (date), 5 (time) or 6 (date and time) holds.
+inline int KVOleDatePartsOf(int type) {
+    return type == 4 ? kKVOleDateOnly : type == 5 ? kKVOleTimeOnly : kKVOleDateAndTime;
+}
+
 // Reads a date and/or time (parts as above); 0 when the text is no valid one, out untouched.
 int KVOleDateParse(const char* text, int parts, double& out);
 // Splits a day fraction into hours, minutes and seconds (rounded to the second).

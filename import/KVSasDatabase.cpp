@@ -213,10 +213,8 @@ int KVSasDatabase::GetValueDate(int32_t h, double* out, int type) {
     if (!validHandle(h)) return kDateBadHandle;
     if (isCharacter(h)) {
         cstr t = trimmedText(h);
-        const int parts =
-            type == 4 ? kKVOleDateOnly : type == 5 ? kKVOleTimeOnly : kKVOleDateAndTime;
         double v;
-        if (!KVOleDateParse(t.c(), parts, v)) return kDateUnknown;
+        if (!KVOleDateParse(t.c(), KVOleDatePartsOf(type), v)) return kDateUnknown;
         *out = v;
         return 0;
     }

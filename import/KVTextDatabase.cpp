@@ -405,9 +405,8 @@ int KVTextDatabase::GetValueDate(int32_t handle, double* value, int type) {
     if (handle < 0) return 1;
     const char* field = GetField(handle);
     if (!field) return kNoData;
-    const int parts = type == 4 ? kKVOleDateOnly : type == 5 ? kKVOleTimeOnly : kKVOleDateAndTime;
     double v;
-    if (!KVOleDateParse(field, parts, v)) return kCorrupt;
+    if (!KVOleDateParse(field, KVOleDatePartsOf(type), v)) return kCorrupt;
     *value = v;
     return 0;
 }
