@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "data/KVError.h"
 #include "data/KVMessageTables.h"
 
 namespace {
@@ -140,4 +142,13 @@ KVStrList& KVDBImport::beginOrderValues(const char* name) {
     auto* values = new KVStrList;
     orderValues.add(values);
     return *values;
+}
+
+int KVDBImport::Guarded(const std::function<int()>& operation) {
+    try {
+        return operation();
+    } catch (const std::exception& e) {
+        if (m_error) m_error->error(getErrorMessage(kError), e);
+        return kError;
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "data/KVAttributeArray.h"
 #include "data/KVFailer.h"
@@ -65,6 +66,8 @@ public:
     KVStrList* getOrderValues(const char* name);
 
 protected:
+    // Runs an operation: an exception becomes 2 with its message.
+    int Guarded(const std::function<int()>& operation);
     // For readAttributes: empties the dictionary and the include flags, so a second read
     // starts afresh instead of shifting the flags.
     void beginAttributes();

@@ -87,16 +87,13 @@ std::string KVDaoImport::DatabaseName(const char* path, int32_t flags) {
 }
 
 template <class F> int KVDaoImport::guarded(F&& operation) {
-    try {
+    return Guarded([&] {
         if (!database)
             throw KVDaoException(std::string("Sources of the kind ") + SourceName(setting.type) +
                                  " cannot be read on this system.");
         operation();
         return 0;
-    } catch (const std::exception& e) {
-        if (m_error) m_error->error(getErrorMessage(kError), e);
-        return kError;
-    }
+    });
 }
 
 int KVDaoImport::openFile(const char* path) {

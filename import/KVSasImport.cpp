@@ -1,6 +1,5 @@
 #include "import/KVSasImport.h"
 
-#include <exception>
 
 #include "data/KVError.h"
 #include "import/KVSasDatabase.h"
@@ -43,7 +42,7 @@ int KVSasImport::Reopen() {
 }
 
 int KVSasImport::readAttributes() {
-    try {
+    return Guarded([&]() -> int {
         beginAttributes();
         int32_t count = 0;
         KVStrList names;
@@ -52,14 +51,11 @@ int KVSasImport::readAttributes() {
         for (int32_t i = 0; i < names.getCount(); ++i)
             addAttribute(names[i], typeOfKind(kinds[i]));
         return 0;
-    } catch (const std::exception& e) {
-        if (m_error) m_error->error(getErrorMessage(kError), e);
-        return kError;
-    }
+    });
 }
 
 int KVSasImport::UpdateSymbolicValues(cstr name) {
-    try {
+    return Guarded([&]() -> int {
         if (int r = Reopen()) return r;
         KVStrList& values = beginOrderValues(name);
         KVStrList wanted;
@@ -84,8 +80,5 @@ int KVSasImport::UpdateSymbolicValues(cstr name) {
             KVGatherValue(seen, first, static_cast<size_t>(last - first), values);
         }
         return 0;
-    } catch (const std::exception& e) {
-        if (m_error) m_error->error(getErrorMessage(kError), e);
-        return kError;
-    }
+    });
 }

@@ -1,7 +1,6 @@
 #include "import/KVTextImport.h"
 
 #include <cstring>
-#include <exception>
 
 #include "data/KVError.h"
 #include "import/KVTextDatabase.h"
@@ -51,7 +50,7 @@ int KVTextImport::Reopen() {
 }
 
 int KVTextImport::readAttributes() {
-    try {
+    return Guarded([&]() -> int {
         beginAttributes();
         int32_t count = 0;
         KVStrList names;
@@ -66,14 +65,11 @@ int KVTextImport::readAttributes() {
         for (int32_t i = 0; i < names.getCount(); ++i)
             addAttribute(names[i], typeOfKind(i < kinds.getCount() ? kinds[i] : 2));
         return 0;
-    } catch (const std::exception& e) {
-        if (m_error) m_error->error(getErrorMessage(kError), e);
-        return kError;
-    }
+    });
 }
 
 int KVTextImport::UpdateSymbolicValues(cstr name) {
-    try {
+    return Guarded([&]() -> int {
         if (int r = Reopen()) return r;
         KVStrList& values = beginOrderValues(name);
         KVStrList wanted;
@@ -92,8 +88,5 @@ int KVTextImport::UpdateSymbolicValues(cstr name) {
             KVGatherValue(seen, field, static_cast<size_t>(end - field), values);
         }
         return 0;
-    } catch (const std::exception& e) {
-        if (m_error) m_error->error(getErrorMessage(kError), e);
-        return kError;
-    }
+    });
 }
