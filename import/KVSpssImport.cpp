@@ -1,7 +1,6 @@
 #include "import/KVSpssImport.h"
 
 #include <cstring>
-#include <exception>
 
 #include "data/KVError.h"
 #include "import/KVSpssIO.h"
@@ -72,12 +71,7 @@ int KVSpssImport::Reopen() {
 }
 
 int KVSpssImport::readAttributes() {
-    try {
-        return readAttributesOf(reader.GetFileHandle());
-    } catch (const std::exception& e) {
-        if (m_error) m_error->error(getErrorMessage(kError), e);
-        return kError;
-    }
+    return Guarded([&] { return readAttributesOf(reader.GetFileHandle()); });
 }
 
 int KVSpssImport::readAttributesOf(int file) {
@@ -93,7 +87,7 @@ int KVSpssImport::readAttributesOf(int file) {
 }
 
 int KVSpssImport::UpdateSymbolicValues(cstr name) {
-    try {
+    return Guarded([&]() -> int {
         if (int r = Reopen()) return r;
         KVStrList wanted;
         wanted.add(name);
@@ -125,8 +119,5 @@ int KVSpssImport::UpdateSymbolicValues(cstr name) {
             }
         }
         return 0;
-    } catch (const std::exception& e) {
-        if (m_error) m_error->error(getErrorMessage(kError), e);
-        return kError;
-    }
+    });
 }
