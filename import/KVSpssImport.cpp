@@ -105,18 +105,8 @@ int KVSpssImport::UpdateSymbolicValues(cstr name) {
                 return report(kError);
             const char* first = text;
             const char* end = first + std::strlen(first);
-            while (first < end && KVIsSpace(static_cast<unsigned char>(*first)))
-                ++first;
-            while (end > first && KVIsSpace(static_cast<unsigned char>(end[-1])))
-                --end;
-            if (first == end) continue;
-            bool added = false;
-            seen.insert(first, static_cast<size_t>(end - first), &added);
-            if (added) {
-                cstr value;
-                value.copy(first, static_cast<int>(end - first));
-                values.add(value);
-            }
+            KVTrimSpan(first, end);
+            KVGatherValue(seen, first, static_cast<size_t>(end - first), values);
         }
         return 0;
     });
