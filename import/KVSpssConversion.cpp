@@ -1,7 +1,6 @@
 #include "import/KVSpssConversion.h"
 
 #include <cstring>
-#include <exception>
 #include <vector>
 
 #include "data/KVAttributeArray.h"
@@ -46,25 +45,12 @@ KVSpssConversion::~KVSpssConversion() = default;
 
 int KVSpssConversion::CompleteAttributeArray() {
     ReportInto into(reader, m_error);
-    try {
-        return firstPass();
-    } catch (const std::exception& e) {
-        if (m_error) m_error->error(getErrorMessage(kError), e);
-        return kError;
-    }
+    return RunFirstPass([this] { return firstPass(); });
 }
 
 int KVSpssConversion::ImportData(const char* path) {
     ReportInto into(reader, m_error);
-    try {
-        int r = secondPass(path);
-        if (r) DiscardDataFile();
-        return r;
-    } catch (const std::exception& e) {
-        DiscardDataFile();
-        if (m_error) m_error->error(getErrorMessage(kError), e);
-        return kError;
-    }
+    return RunSecondPass([this, path] { return secondPass(path); });
 }
 
 int KVSpssConversion::caseCount(int32_t* count) {
