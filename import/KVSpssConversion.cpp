@@ -14,15 +14,6 @@
 
 namespace {
 
-inline void trimmed(const char* text, size_t length, const char*& first, const char*& last) {
-    first = text;
-    last = text + length;
-    while (first < last && KVIsSpace(static_cast<unsigned char>(*first)))
-        ++first;
-    while (last > first && KVIsSpace(static_cast<unsigned char>(last[-1])))
-        --last;
-}
-
 // Points the reader at the conversion's collector for the length of a pass, so what goes
 // wrong reaches the caller that shows the conversion's errors.
 struct ReportInto {
@@ -104,18 +95,12 @@ int KVSpssConversion::firstPass() {
                 const char* text = nullptr;
                 size_t length = 0;
                 if (reader->GetText(h, &text, &length)) return report(kError);
-                const char *first, *end;
-                trimmed(text, length, first, end);
-                if (first == end) continue;
-                bool added = false;
-                values[static_cast<size_t>(i)].insert(first, static_cast<size_t>(end - first),
-                                                      &added);
-                if (added) {
-                    cstr name;
-                    name.copy(first, static_cast<int>(end - first));
-                    a.valueNames[i]->add(name);
-                    a.valueLabels[i]->add(name);
-                }
+                const char* first = text;
+                const char* end = text + length;
+                KVTrimSpan(first, end);
+                KVGatherValue(values[static_cast<size_t>(i)], first,
+                              static_cast<size_t>(end - first), *a.valueNames[i],
+                              a.valueLabels[i]);
             }
             if (have) {
                 T_KVList<double>& range = *a.ranges[i];
@@ -192,8 +177,9 @@ int KVSpssConversion::secondPass(const char* path) {
                 const char* text = nullptr;
                 size_t length = 0;
                 if (reader->GetText(h, &text, &length)) return report(kError);
-                const char *first, *end;
-                trimmed(text, length, first, end);
+                const char* first = text;
+                const char* end = text + length;
+                KVTrimSpan(first, end);
                 int32_t code = kUnknownInteger;
                 if (first != end) {
                     int32_t found =
