@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ConversionRun.h"
 #include "ImportTestFiles.h"
 #include "data/KVDataBase.h"
 #include "data/KVError.h"
@@ -22,33 +23,15 @@ std::string fixture(const char* name) {
     return std::string(KV_TEST_DATA_DIR) + "/spss/" + name;
 }
 
-bool isUnknownReal(double d) {
-    double u = KVDBConversion::unknownReal();
-    return std::memcmp(&d, &u, 8) == 0;
-}
-
 const char* firstMessage(const KVError& e) {
     return e.getMessages().getCount() ? e.getMessages()[0] : "";
 }
 
-// Progress answers: each call takes the next answer (1 once they run out).
-struct Answers {
-    std::vector<int> answers;
-    std::vector<int> seen;
-    static int call(int percent, void* user) {
-        auto* a = static_cast<Answers*>(user);
-        a->seen.push_back(percent);
-        return a->seen.size() <= a->answers.size() ? a->answers[a->seen.size() - 1] : 1;
-    }
-};
-
 // One import of an SPSS file as the wizard drives it, with separate collectors for the
 // importer and the conversion.
-struct SpssRun {
-    KVError importError, conversionError;
-    std::unique_ptr<KVSpssImport> importer;
-    std::unique_ptr<KVDBConversion> conversion;
-    Answers answers;
+struct SpssRun : ConversionRun<KVSpssImport> {
+    KVError& importError = error;
+    KVError conversionError;
     int opened;
 
     explicit SpssRun(const std::string& source) {
@@ -75,14 +58,9 @@ struct SpssRun {
             importer->setInclude(i, keep);
         }
     }
-    void makeConversion() {
+    void makeConversion() override {
         conversion.reset(
             KVCreateDBConversion(importer.get(), Answers::call, &answers, &conversionError));
-    }
-    int convert(const std::string& target) {
-        if (!conversion) makeConversion();
-        if (int r = conversion->CompleteAttributeArray()) return r;
-        return conversion->CreateDataFile(target.c_str());
     }
 };
 
