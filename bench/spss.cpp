@@ -3,7 +3,6 @@
 //   bench_spss [--rows N] [--compress none|byte|zsav] [--sav PATH] [--keep] [--runs N]
 // Without --sav the file is generated in the temporary folder (and removed unless --keep).
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/BenchHelpers.h"
 #include "data/KVError.h"
 #include "import/KVDBConversion.h"
 #include "import/KVDBImport.h"
@@ -74,10 +74,6 @@ bool generate(const char* path, long rows, readstat_compress_t compress) {
     return ::close(fd) == 0 && ok;
 }
 
-double seconds(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 struct Sink {
     double sum = 0;
     long bytes = 0;
@@ -105,16 +101,12 @@ double parseAlone(const char* path) {
     readstat_set_value_handler(p, onValue);
     readstat_error_t e = readstat_parse_sav(p, path, &sink);
     readstat_parser_free(p);
-    double t = seconds(t0);
+    double t = bench::seconds(t0);
     if (e != READSTAT_OK) {
         std::fprintf(stderr, "libreadstat failed: %s\n", readstat_error_message(e));
         std::exit(1);
     }
     return t;
-}
-
-int keepGoing(int, void*) {
-    return 1;
 }
 
 // The whole import as the wizard runs it: open, objects, both passes.
@@ -127,17 +119,17 @@ double convert(const char* path, const char* out) {
     importer->setOldDatabasePath(path);
     int r = importer->openFile(path);
     if (r == 0) r = importer->readAttributes();
-    const double opened = seconds(t0);
+    const double opened = bench::seconds(t0);
     double first = 0;
     KVDBConversion* conversion = nullptr;
     if (r == 0) {
-        conversion = KVCreateDBConversion(importer, keepGoing, nullptr, &error);
+        conversion = KVCreateDBConversion(importer, bench::keepGoing, nullptr, &error);
         auto t1 = std::chrono::steady_clock::now();
         r = conversion->CompleteAttributeArray();
-        first = seconds(t1);
+        first = bench::seconds(t1);
         if (r == 0) r = conversion->CreateDataFile(out);
     }
-    double t = seconds(t0);
+    double t = bench::seconds(t0);
     std::printf("  open %.3f s, first pass %.3f s, second pass %.3f s\n", opened, first,
                 t - opened - first);
     if (r) {
@@ -189,7 +181,7 @@ int main(int argc, char** argv) {
             std::perror(sav.c_str());
             return 1;
         }
-        std::printf("generate: %.3f s (%ld cases x 20 variables, %s)\n", seconds(t0), rows,
+        std::printf("generate: %.3f s (%ld cases x 20 variables, %s)\n", bench::seconds(t0), rows,
                     compressName.c_str());
         generated = true;
     }
@@ -199,10 +191,8 @@ int main(int argc, char** argv) {
         alone = std::min(alone, parseAlone(sav.c_str()));
         whole = std::min(whole, convert(sav.c_str(), out.c_str()));
     }
-    struct rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
     std::printf("libreadstat parse: %.3f s\nconversion: %.3f s\nratio: %.2f\npeak memory: %ld MB\n",
-                alone, whole, whole / alone, ru.ru_maxrss / 1024);
+                alone, whole, whole / alone, bench::peakMB());
     std::remove(out.c_str());
     if (generated && !keep)
         std::remove(sav.c_str());
