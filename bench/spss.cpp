@@ -51,13 +51,11 @@ bool generate(const char* path, long rows, readstat_compress_t compress) {
         }
     }
     bool ok = readstat_begin_writing_sav(w, &fd, rows) == READSTAT_OK;
-    uint64_t s = 88172645463325252ull;
+    bench::Random rng{88172645463325252ull};
     for (long r = 0; ok && r < rows; ++r) {
         readstat_begin_row(w);
         for (int i = 0; i < 20; ++i) {
-            s ^= s << 13;
-            s ^= s >> 7;
-            s ^= s << 17;
+            const uint64_t s = rng.next();
             if (i >= 14)
                 readstat_insert_string_value(w, v[i], kWords[s % 16]);
             else if (i < 7)
