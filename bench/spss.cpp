@@ -109,7 +109,6 @@ double parseAlone(const char* path) {
 
 // The whole import as the wizard runs it: open, objects, both passes.
 double convert(const char* path, const char* out) {
-    KVSpssReleaseCache();
     KVError error;
     CImportSettings settings{kImportSPSS, 0, "", CImportSettings::kNoTable};
     auto t0 = std::chrono::steady_clock::now();

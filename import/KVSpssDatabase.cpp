@@ -76,6 +76,19 @@ int KVSpssDatabase::ReadCase() {
     return 0;
 }
 
+int KVSpssDatabase::ReportCaseFailure(int libraryCode) {
+    switch (libraryCode) {
+    case kSpssNoMemory:
+        return report(kNoMemory);
+    case kSpssInvalidFile:
+    case kSpssBadVersion:
+    case kSpssBadCompression:
+        return report(kFormat);
+    default:
+        return report(kReadError);
+    }
+}
+
 int KVSpssDatabase::Open(const char* path) {
     slots.clear();
     haveView = false;

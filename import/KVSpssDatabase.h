@@ -52,6 +52,9 @@ public:
     // Reads the next case; 0 or the library's code. Values of handles from GetHandles are
     // then taken from the case at once instead of a library call each.
     int ReadCase();
+    // Reports why reading a case failed (the library's code; kSpssNoMoreCases means the file
+    // ended early) with this reader's message, and answers the reader's code.
+    int ReportCaseFailure(int libraryCode);
 
 private:
     // The text of a text variable whole, however long; 0 or the library's code.

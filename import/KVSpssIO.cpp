@@ -7,11 +7,16 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "util/KVText.h"
@@ -32,51 +37,27 @@ struct SpssVar {
     int fmtDecimals = 0;
 };
 
-struct FileId {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = -1;
-    struct timespec modified = {0, 0};
-    bool operator==(const FileId& o) const {
-        return device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
-    }
-};
-
-// A whole file as read: the cases row after row, numbers as doubles (system-missing as
-// -DBL_MAX), texts in one arena.
-struct SpssData {
-    FileId id;
+// What the file's dictionary says; fixed once the file is open.
+struct SpssHeader {
     std::vector<SpssVar> vars;
     int numCount = 0, textCount = 0;
     int64_t headerCount = -1;
-    int64_t rows = 0;
+};
+
+// Consecutive cases as parsed: numbers (system-missing as -DBL_MAX) and NUL-ended texts in
+// one arena, which starts with the empty text.
+struct Chunk {
+    int64_t first = 0;
+    int rows = 0;
     std::vector<double> numbers;
     std::vector<uint64_t> textStart;
     std::vector<uint32_t> textLength;
-    std::string arena;
+    std::vector<char> arena; // its first `used` bytes hold texts
+    size_t used = 0;
 };
 
-struct OpenFile {
-    std::shared_ptr<const SpssData> data;
-    int64_t current = -1;
-};
-
-std::vector<std::unique_ptr<OpenFile>> s_files;
-std::shared_ptr<const SpssData> s_cache;
-
-OpenFile* fileOf(int handle) {
-    if (handle < 1 || static_cast<size_t>(handle) > s_files.size()) return nullptr;
-    return s_files[static_cast<size_t>(handle) - 1].get();
-}
-
-// The variable a handle names; null when it names none.
-const SpssVar* varOf(const OpenFile* f, double handle) {
-    if (!f || !(handle >= 1) || handle > static_cast<double>(f->data->vars.size())) return nullptr;
-    const size_t i = static_cast<size_t>(handle);
-    if (static_cast<double>(i) != handle) return nullptr;
-    return &f->data->vars[i - 1];
-}
+// Chunks parsed ahead of the reader.
+constexpr size_t kAhead = 4;
 
 // Unicode code point to Windows-1252; -1 when it has no place there.
 int toWindows1252(uint32_t cp) {
@@ -91,37 +72,47 @@ int toWindows1252(uint32_t cp) {
     return -1;
 }
 
-// Appends UTF-8 text as Windows-1252; false on a character it cannot hold or bad UTF-8.
-bool appendLatin1(std::string& out, const char* s, size_t n) {
+// Writes UTF-8 text as Windows-1252 to out, which has room for n bytes (never more are
+// needed); the length written, or -1 on a character it cannot hold or bad UTF-8.
+ptrdiff_t toLatin1(const char* s, size_t n, char* out) {
+    char* d = out;
     size_t i = 0;
-    while (i < n && static_cast<unsigned char>(s[i]) < 0x80)
-        ++i;
-    out.append(s, i);
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            *d++ = static_cast<char>(c);
+            ++i;
+            continue;
+        }
         uint32_t cp;
         int extra;
-        if (c < 0x80)
-            cp = c, extra = 0;
-        else if ((c & 0xE0) == 0xC0)
+        if ((c & 0xE0) == 0xC0)
             cp = c & 0x1F, extra = 1;
         else if ((c & 0xF0) == 0xE0)
             cp = c & 0x0F, extra = 2;
         else if ((c & 0xF8) == 0xF0)
             cp = c & 0x07, extra = 3;
         else
-            return false;
-        if (i + static_cast<size_t>(extra) >= n) return false;
+            return -1;
+        if (i + static_cast<size_t>(extra) >= n) return -1;
         for (int k = 1; k <= extra; ++k) {
-            unsigned char d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = cp << 6 | (d & 0x3F);
+            unsigned char b = static_cast<unsigned char>(s[i + k]);
+            if ((b & 0xC0) != 0x80) return -1;
+            cp = cp << 6 | (b & 0x3F);
         }
         int b = toWindows1252(cp);
-        if (b < 0) return false;
-        out.push_back(static_cast<char>(b));
+        if (b < 0) return -1;
+        *d++ = static_cast<char>(b);
         i += 1 + static_cast<size_t>(extra);
     }
+    return d - out;
+}
+
+bool appendLatin1(std::string& out, const char* s, size_t n) {
+    std::string text(n, '\0');
+    const ptrdiff_t length = toLatin1(s, n, text.data());
+    if (length < 0) return false;
+    out.append(text.data(), static_cast<size_t>(length));
     return true;
 }
 
@@ -167,107 +158,6 @@ bool parseFormat(const char* text, SpssVar& v) {
 
 #ifdef KV_HAVE_READSTAT
 
-struct ParseContext {
-    SpssData* data;
-    std::vector<int> slotOf; // by readstat's variable index: column * 2 + 1 for a text, -1 none
-    int64_t capacity = 0; // rows the value arrays hold
-    int failure = 0;
-    int64_t fileSize = 0;
-    int64_t varCount = 0;
-};
-
-int onMetadata(readstat_metadata_t* m, void* ctx) {
-    auto* c = static_cast<ParseContext*>(ctx);
-    c->data->headerCount = readstat_get_row_count(m);
-    c->varCount = readstat_get_var_count(m);
-    return READSTAT_HANDLER_OK;
-}
-
-// Room for the cases the header announces, as far as the file can hold them: every value
-// of a case takes at least a byte; beyond that the arrays grow as cases come.
-void reserveRows(ParseContext* c, int64_t needed) {
-    SpssData& d = *c->data;
-    int64_t rows = c->capacity < 1024 ? 1024 : c->capacity * 2;
-    if (c->capacity == 0 && d.headerCount > 0) {
-        const int64_t fit = c->fileSize / (c->varCount > 0 ? c->varCount : 1);
-        rows = std::max<int64_t>(rows, std::min<int64_t>(d.headerCount, fit));
-    }
-    rows = std::max(rows, needed + 1);
-    d.numbers.resize(static_cast<size_t>(rows * d.numCount));
-    d.textStart.resize(static_cast<size_t>(rows * d.textCount));
-    d.textLength.resize(static_cast<size_t>(rows * d.textCount));
-    if (c->capacity == 0) d.arena.reserve(static_cast<size_t>(std::min<int64_t>(c->fileSize, rows * d.textCount * 16)));
-    c->capacity = rows;
-}
-
-int onVariable(int index, readstat_variable_t* var, const char*, void* ctx) {
-    auto* c = static_cast<ParseContext*>(ctx);
-    try {
-        SpssVar v;
-        const char* name = readstat_variable_get_name(var);
-        if (!appendLatin1(v.name, name, std::strlen(name))) {
-            c->failure = kSpssReadError;
-            return READSTAT_HANDLER_ABORT;
-        }
-        v.text = readstat_variable_get_type_class(var) == READSTAT_TYPE_CLASS_STRING;
-        v.width = v.text ? static_cast<int>(readstat_variable_get_storage_width(var)) : 0;
-        if (v.text && v.width < 1) v.width = 1;
-        v.column = v.text ? c->data->textCount++ : c->data->numCount++;
-        if (!parseFormat(readstat_variable_get_format(var), v)) v.fmtType = 0;
-        if (index < 0) return READSTAT_HANDLER_ABORT;
-        if (static_cast<size_t>(index) >= c->slotOf.size())
-            c->slotOf.resize(static_cast<size_t>(index) + 1, -1);
-        c->slotOf[static_cast<size_t>(index)] = v.column * 2 + (v.text ? 1 : 0);
-        c->data->vars.push_back(std::move(v));
-    } catch (const std::bad_alloc&) {
-        c->failure = kSpssNoMemory;
-        return READSTAT_HANDLER_ABORT;
-    }
-    return READSTAT_HANDLER_OK;
-}
-
-int onValue(int obs, readstat_variable_t* var, readstat_value_t value, void* ctx) {
-    auto* c = static_cast<ParseContext*>(ctx);
-    SpssData& d = *c->data;
-    const int index = readstat_variable_get_index(var);
-    if (obs < 0 || index < 0 || static_cast<size_t>(index) >= c->slotOf.size() ||
-        c->slotOf[static_cast<size_t>(index)] < 0) {
-        c->failure = kSpssInvalidFile;
-        return READSTAT_HANDLER_ABORT;
-    }
-    const int slot = c->slotOf[static_cast<size_t>(index)];
-    try {
-        if (obs >= c->capacity) reserveRows(c, obs);
-        if (obs >= d.rows) d.rows = int64_t{obs} + 1;
-        const size_t column = static_cast<size_t>(slot >> 1);
-        if (slot & 1) {
-            const size_t at = static_cast<size_t>(obs) * static_cast<size_t>(d.textCount) + column;
-            const char* s = readstat_string_value(value);
-            const size_t start = d.arena.size();
-            if (s && !appendLatin1(d.arena, s, std::strlen(s))) {
-                c->failure = kSpssReadError;
-                return READSTAT_HANDLER_ABORT;
-            }
-            d.textStart[at] = start;
-            d.textLength[at] = static_cast<uint32_t>(d.arena.size() - start);
-            d.arena.push_back('\0'); // so a case view hands out texts as they are
-        } else {
-            double x = readstat_double_value(value);
-            if (readstat_value_is_system_missing(value) || std::isnan(x)) x = -DBL_MAX;
-            d.numbers[static_cast<size_t>(obs) * static_cast<size_t>(d.numCount) + column] = x;
-        }
-    } catch (const std::bad_alloc&) {
-        c->failure = kSpssNoMemory;
-        return READSTAT_HANDLER_ABORT;
-    } catch (const std::length_error&) {
-        c->failure = kSpssNoMemory;
-        return READSTAT_HANDLER_ABORT;
-    }
-    return READSTAT_HANDLER_OK;
-}
-
-void onError(const char*, void*) {}
-
 int codeOf(readstat_error_t e) {
     switch (e) {
     case READSTAT_OK:
@@ -294,69 +184,332 @@ int codeOf(readstat_error_t e) {
     }
 }
 
-int parseFile(const char* path, SpssData& data) {
-    readstat_parser_t* parser = readstat_parser_init();
-    if (!parser) return kSpssNoMemory;
-    ParseContext ctx{&data, {}, 0, 0, static_cast<int64_t>(data.id.size), 0};
-    readstat_set_metadata_handler(parser, onMetadata);
-    readstat_set_variable_handler(parser, onVariable); // the library needs one
-    readstat_set_value_handler(parser, onValue);
-    readstat_set_error_handler(parser, onError);
-    readstat_error_t e = readstat_parse_sav(parser, path, &ctx);
-    readstat_parser_free(parser);
-    if (ctx.failure) return ctx.failure;
-    if (e != READSTAT_OK) return codeOf(e);
-    // Fewer cases than the header promises: the file was cut short.
-    if (data.headerCount >= 0 && data.rows != data.headerCount) return kSpssReadError;
-    if (data.headerCount > INT32_MAX) return kSpssInvalidFile;
-    if (data.rows < static_cast<int64_t>(ctx.capacity)) {
-        data.numbers.resize(static_cast<size_t>(data.rows * data.numCount));
-        data.textStart.resize(static_cast<size_t>(data.rows * data.textCount));
-        data.textLength.resize(static_cast<size_t>(data.rows * data.textCount));
+#endif
+
+// One reading of a file: libreadstat parses it on a thread of its own while the reader
+// takes the cases a few chunks behind, so parsing overlaps the reader's own work and memory
+// stays the same whatever the file's size. The dictionary is complete when start returns.
+class Stream {
+public:
+    Stream() = default;
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    ~Stream() { stop(); }
+
+    // 0, or the code of a failure met before the first case.
+    int start(const char* path);
+    // Ends the parse wherever it is.
+    void stop();
+    // Moves to the next case; kSpssNoMoreCases after the last, or the parse's failure.
+    int next();
+
+    const SpssHeader& header() const { return m_header; }
+    // The chunk holding the current case and its row there; null before the first case.
+    const Chunk* chunk() const { return m_current.get(); }
+    size_t row() const { return m_at; }
+
+private:
+#ifdef KV_HAVE_READSTAT
+    static int onMetadata(readstat_metadata_t* m, void* ctx);
+    static int onVariable(int index, readstat_variable_t* var, const char*, void* ctx);
+    static int onValue(int obs, readstat_variable_t* var, readstat_value_t value, void* ctx);
+    static void onError(const char*, void*) {}
+#endif
+    void run();
+    // Worker side: the header is handed over with the first case.
+    bool publishHeader();
+    bool beginRow(int64_t obs);
+    bool push();
+    bool fail(int code) {
+        if (!m_failure) m_failure = code;
+        return false;
     }
+
+    std::string m_path;
+    SpssHeader m_header; // written by the worker until handed over, then only read
+    std::thread m_thread;
+
+    alignas(64) std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::unique_ptr<Chunk>> m_ready;
+    std::vector<std::unique_ptr<Chunk>> m_spare;
+    bool m_headerReady = false;
+    bool m_finished = false;
+    bool m_stop = false;
+    int m_startFailure = 0;
+    int m_endFailure = 0;
+
+    // The worker's own, on cache lines of their own: the reader moving on every case must
+    // not slow the worker down.
+    alignas(64) std::unique_ptr<Chunk> m_filling;
+    std::vector<int> m_slotOf; // by libreadstat's index: column * 2 + 1 for a text, -1 none
+    int64_t m_row = -1;
+    int m_chunkRows = 1;
+    int m_failure = 0;
+    bool m_published = false;
+
+    // The reader's own.
+    alignas(64) std::unique_ptr<Chunk> m_current;
+    size_t m_at = 0;
+};
+
+int Stream::start(const char* path) {
+    m_path = path;
+    try {
+        m_thread = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        return kSpssNoMemory;
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_headerReady; });
+    return m_startFailure;
+}
+
+void Stream::stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+int Stream::next() {
+    if (m_current && m_at + 1 < static_cast<size_t>(m_current->rows)) {
+        ++m_at;
+        return kSpssOk;
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_ready.empty() || m_finished; });
+    if (m_ready.empty()) return m_endFailure ? m_endFailure : kSpssNoMoreCases;
+    if (m_current && m_spare.size() < kAhead) m_spare.push_back(std::move(m_current));
+    m_current = std::move(m_ready.front());
+    m_ready.pop_front();
+    m_at = 0;
+    lock.unlock();
+    m_changed.notify_all();
     return kSpssOk;
+}
+
+bool Stream::publishHeader() {
+    // Chunks of about 256 KB, whatever the width of a case.
+    size_t rowBytes = static_cast<size_t>(m_header.numCount) * 8;
+    for (const SpssVar& v : m_header.vars)
+        if (v.text) rowBytes += static_cast<size_t>(v.width) + 13;
+    m_chunkRows = static_cast<int>(std::clamp<size_t>((size_t{1} << 18) / std::max<size_t>(rowBytes, 1), 16, 8192));
+    m_published = true;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_headerReady = true;
+    }
+    m_changed.notify_all();
+    return true;
+}
+
+// Hands the filled chunk to the reader, waiting while it is far enough behind.
+bool Stream::push() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_ready.size() < kAhead || m_stop; });
+    if (m_stop) return fail(kSpssReadError);
+    m_ready.push_back(std::move(m_filling));
+    lock.unlock();
+    m_changed.notify_all();
+    return true;
+}
+
+bool Stream::beginRow(int64_t obs) {
+    // Cases come in order, each once, never more than the header announces.
+    if (obs != m_row + 1) return fail(kSpssInvalidFile);
+    if (m_header.headerCount >= 0 && obs >= m_header.headerCount) return fail(kSpssReadError);
+    if (!m_filling || m_filling->rows == m_chunkRows) {
+        if (m_filling && !push()) return false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_spare.empty()) {
+                m_filling = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+        }
+        try {
+            if (!m_filling) m_filling = std::make_unique<Chunk>();
+            Chunk& c = *m_filling;
+            const size_t rows = static_cast<size_t>(m_chunkRows);
+            c.numbers.resize(rows * static_cast<size_t>(m_header.numCount));
+            c.textStart.resize(rows * static_cast<size_t>(m_header.textCount));
+            c.textLength.resize(rows * static_cast<size_t>(m_header.textCount));
+            if (c.arena.empty()) c.arena.resize(size_t{1} << 16);
+            c.arena[0] = '\0';
+            c.used = 1;
+        } catch (const std::bad_alloc&) {
+            return fail(kSpssNoMemory);
+        }
+        m_filling->first = obs;
+        m_filling->rows = 0;
+    }
+    Chunk& c = *m_filling;
+    const size_t r = static_cast<size_t>(c.rows++);
+    const size_t nums = static_cast<size_t>(m_header.numCount);
+    const size_t texts = static_cast<size_t>(m_header.textCount);
+    std::fill_n(c.numbers.begin() + static_cast<ptrdiff_t>(r * nums), nums, -DBL_MAX);
+    std::fill_n(c.textStart.begin() + static_cast<ptrdiff_t>(r * texts), texts, 0);
+    std::fill_n(c.textLength.begin() + static_cast<ptrdiff_t>(r * texts), texts, 0);
+    m_row = obs;
+    return true;
+}
+
+#ifdef KV_HAVE_READSTAT
+
+int Stream::onMetadata(readstat_metadata_t* m, void* ctx) {
+    auto* s = static_cast<Stream*>(ctx);
+    s->m_header.headerCount = readstat_get_row_count(m);
+    if (s->m_header.headerCount > INT32_MAX) {
+        s->fail(kSpssInvalidFile);
+        return READSTAT_HANDLER_ABORT;
+    }
+    return READSTAT_HANDLER_OK;
+}
+
+int Stream::onVariable(int index, readstat_variable_t* var, const char*, void* ctx) {
+    auto* s = static_cast<Stream*>(ctx);
+    SpssHeader& h = s->m_header;
+    if (s->m_published || index < 0) {
+        s->fail(kSpssInvalidFile);
+        return READSTAT_HANDLER_ABORT;
+    }
+    try {
+        SpssVar v;
+        const char* name = readstat_variable_get_name(var);
+        if (!appendLatin1(v.name, name, std::strlen(name))) {
+            s->fail(kSpssReadError);
+            return READSTAT_HANDLER_ABORT;
+        }
+        v.text = readstat_variable_get_type_class(var) == READSTAT_TYPE_CLASS_STRING;
+        v.width = v.text ? static_cast<int>(readstat_variable_get_storage_width(var)) : 0;
+        if (v.text && v.width < 1) v.width = 1;
+        v.column = v.text ? h.textCount++ : h.numCount++;
+        if (!parseFormat(readstat_variable_get_format(var), v)) v.fmtType = 0;
+        if (static_cast<size_t>(index) >= s->m_slotOf.size())
+            s->m_slotOf.resize(static_cast<size_t>(index) + 1, -1);
+        s->m_slotOf[static_cast<size_t>(index)] = v.column * 2 + (v.text ? 1 : 0);
+        h.vars.push_back(std::move(v));
+    } catch (const std::bad_alloc&) {
+        s->fail(kSpssNoMemory);
+        return READSTAT_HANDLER_ABORT;
+    }
+    return READSTAT_HANDLER_OK;
+}
+
+int Stream::onValue(int obs, readstat_variable_t* var, readstat_value_t value, void* ctx) {
+    auto* s = static_cast<Stream*>(ctx);
+    if (!s->m_published) s->publishHeader();
+    if (obs != s->m_row && !s->beginRow(obs)) return READSTAT_HANDLER_ABORT;
+    const int index = readstat_variable_get_index(var);
+    if (index < 0 || static_cast<size_t>(index) >= s->m_slotOf.size() ||
+        s->m_slotOf[static_cast<size_t>(index)] < 0) {
+        s->fail(kSpssInvalidFile);
+        return READSTAT_HANDLER_ABORT;
+    }
+    const int slot = s->m_slotOf[static_cast<size_t>(index)];
+    Chunk& c = *s->m_filling;
+    const size_t row = static_cast<size_t>(c.rows - 1);
+    const size_t column = static_cast<size_t>(slot >> 1);
+    if (slot & 1) {
+        const char* text = readstat_string_value(value);
+        if (!text || !*text) return READSTAT_HANDLER_OK; // the empty text the row starts with
+        const size_t at = row * static_cast<size_t>(s->m_header.textCount) + column;
+        const size_t n = std::strlen(text);
+        try {
+            if (c.used + n + 1 > c.arena.size()) c.arena.resize(std::max(c.arena.size() * 2, c.used + n + 1));
+        } catch (const std::exception&) {
+            s->fail(kSpssNoMemory);
+            return READSTAT_HANDLER_ABORT;
+        }
+        const ptrdiff_t length = toLatin1(text, n, c.arena.data() + c.used);
+        if (length < 0) {
+            s->fail(kSpssReadError);
+            return READSTAT_HANDLER_ABORT;
+        }
+        c.textStart[at] = c.used;
+        c.textLength[at] = static_cast<uint32_t>(length);
+        c.used += static_cast<size_t>(length);
+        c.arena[c.used++] = '\0'; // so a case view hands out texts as they are
+    } else {
+        double x = readstat_double_value(value);
+        if (readstat_value_is_system_missing(value) || std::isnan(x)) x = -DBL_MAX;
+        c.numbers[row * static_cast<size_t>(s->m_header.numCount) + column] = x;
+    }
+    return READSTAT_HANDLER_OK;
+}
+
+void Stream::run() {
+    readstat_error_t e = READSTAT_ERROR_MALLOC;
+    if (readstat_parser_t* parser = readstat_parser_init()) {
+        readstat_set_metadata_handler(parser, onMetadata);
+        readstat_set_variable_handler(parser, onVariable); // the library needs one
+        readstat_set_value_handler(parser, onValue);
+        readstat_set_error_handler(parser, onError);
+        e = readstat_parse_sav(parser, m_path.c_str(), this);
+        readstat_parser_free(parser);
+    }
+    int failure = m_failure ? m_failure : codeOf(e);
+    if (!failure && m_filling && m_filling->rows > 0 && !push()) failure = m_failure;
+    // Fewer cases than the header promises: the file was cut short.
+    if (!failure && m_header.headerCount >= 0 && m_row + 1 != m_header.headerCount)
+        failure = kSpssReadError;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_finished = true;
+        m_endFailure = failure;
+        if (!m_headerReady) {
+            m_headerReady = true;
+            m_startFailure = failure;
+        }
+    }
+    m_changed.notify_all();
 }
 
 #else
 
-int parseFile(const char*, SpssData&) {
-    return kSpssFileOpenError;
+void Stream::run() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_finished = m_headerReady = true;
+    m_startFailure = m_endFailure = kSpssFileOpenError;
 }
 
 #endif
 
-int openData(const char* path, std::shared_ptr<const SpssData>& out) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return kSpssFileOpenError;
-    struct stat st;
-    char magic[4] = {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    bool sav = ok && ::pread(fd, magic, 4, 0) == 4 &&
-               (std::memcmp(magic, "$FL2", 4) == 0 || std::memcmp(magic, "$FL3", 4) == 0);
-    ::close(fd);
-    if (!ok) return kSpssFileOpenError;
-    if (!sav) return kSpssInvalidFile;
-    FileId id{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-    if (s_cache && s_cache->id == id) {
-        out = s_cache;
-        return kSpssOk;
-    }
-    s_cache.reset();
-    auto data = std::make_shared<SpssData>();
-    data->id = id;
-    int r = parseFile(path, *data);
-    if (r) return r;
-    out = std::move(data);
-    return kSpssOk;
+std::vector<std::unique_ptr<Stream>> s_files;
+
+Stream* fileOf(int handle) {
+    if (handle < 1 || static_cast<size_t>(handle) > s_files.size()) return nullptr;
+    return s_files[static_cast<size_t>(handle) - 1].get();
+}
+
+// The variable a handle names; null when it names none.
+const SpssVar* varOf(const Stream* f, double handle) {
+    if (!f || !(handle >= 1) || handle > static_cast<double>(f->header().vars.size())) return nullptr;
+    const size_t i = static_cast<size_t>(handle);
+    if (static_cast<double>(i) != handle) return nullptr;
+    return &f->header().vars[i - 1];
 }
 
 } // namespace
 
 int KVSpssOpenRead(const char* path, int* fileHandle) {
     if (!path || !fileHandle) return kSpssFileOpenError;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return kSpssFileOpenError;
+    struct stat st;
+    char magic[4] = {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool sav = regular && ::pread(fd, magic, 4, 0) == 4 &&
+                     (std::memcmp(magic, "$FL2", 4) == 0 || std::memcmp(magic, "$FL3", 4) == 0);
+    ::close(fd);
+    if (!regular) return kSpssFileOpenError;
+    if (!sav) return kSpssInvalidFile;
     try {
-        auto f = std::make_unique<OpenFile>();
-        if (int r = openData(path, f->data)) return r;
+        auto f = std::make_unique<Stream>();
+        if (int r = f->start(path)) return r;
         for (size_t i = 0; i < s_files.size(); ++i) {
             if (!s_files[i]) {
                 s_files[i] = std::move(f);
@@ -375,22 +528,16 @@ int KVSpssOpenRead(const char* path, int* fileHandle) {
 }
 
 int KVSpssCloseRead(int fileHandle) {
-    OpenFile* f = fileOf(fileHandle);
-    if (!f) return kSpssInvalidHandle;
-    s_cache = f->data;
+    if (!fileOf(fileHandle)) return kSpssInvalidHandle;
     s_files[static_cast<size_t>(fileHandle) - 1].reset();
     return kSpssOk;
 }
 
-void KVSpssReleaseCache() {
-    s_cache.reset();
-}
-
 int KVSpssGetVarHandle(int fileHandle, const char* name, double* varHandle) {
-    OpenFile* f = fileOf(fileHandle);
+    Stream* f = fileOf(fileHandle);
     if (!f) return kSpssInvalidHandle;
     if (!name || !varHandle) return kSpssVarNotFound;
-    const std::vector<SpssVar>& vars = f->data->vars;
+    const std::vector<SpssVar>& vars = f->header().vars;
     for (size_t i = 0; i < vars.size(); ++i) {
         if (strcasequal(vars[i].name.c_str(), name)) {
             *varHandle = static_cast<double>(i + 1);
@@ -405,30 +552,30 @@ double KVSpssSysmisVal() {
 }
 
 int KVSpssGetValueNumeric(int fileHandle, double varHandle, double* value) {
-    OpenFile* f = fileOf(fileHandle);
+    Stream* f = fileOf(fileHandle);
     const SpssVar* v = varOf(f, varHandle);
     if (!v || !value) return kSpssInvalidHandle;
     if (v->text) return kSpssTextVariable;
-    if (f->current < 0) return kSpssNoCase;
-    const SpssData& d = *f->data;
-    *value = d.numbers[static_cast<size_t>(f->current) * static_cast<size_t>(d.numCount) +
-                       static_cast<size_t>(v->column)];
+    const Chunk* c = f->chunk();
+    if (!c) return kSpssNoCase;
+    *value = c->numbers[f->row() * static_cast<size_t>(f->header().numCount) +
+                        static_cast<size_t>(v->column)];
     return kSpssOk;
 }
 
 namespace {
 
 int textOf(int fileHandle, double varHandle, const char** text, uint32_t* length) {
-    OpenFile* f = fileOf(fileHandle);
+    Stream* f = fileOf(fileHandle);
     const SpssVar* v = varOf(f, varHandle);
     if (!v) return kSpssInvalidHandle;
     if (!v->text) return kSpssNumericVariable;
-    if (f->current < 0) return kSpssNoCase;
-    const SpssData& d = *f->data;
-    const size_t at = static_cast<size_t>(f->current) * static_cast<size_t>(d.textCount) +
+    const Chunk* c = f->chunk();
+    if (!c) return kSpssNoCase;
+    const size_t at = f->row() * static_cast<size_t>(f->header().textCount) +
                       static_cast<size_t>(v->column);
-    *text = d.arena.data() + d.textStart[at];
-    *length = d.textLength[at];
+    *text = c->arena.data() + c->textStart[at];
+    *length = c->textLength[at];
     return kSpssOk;
 }
 
@@ -514,10 +661,10 @@ int KVSpssConvertTime(int32_t* days, int* hours, int* minutes, double* seconds, 
 }
 
 int KVSpssGetVarNames(int fileHandle, int* count, char*** names, int** kinds) {
-    OpenFile* f = fileOf(fileHandle);
+    Stream* f = fileOf(fileHandle);
     if (!f) return kSpssInvalidHandle;
     if (!count || !names || !kinds) return kSpssInvalidHandle;
-    const std::vector<SpssVar>& vars = f->data->vars;
+    const std::vector<SpssVar>& vars = f->header().vars;
     const size_t n = vars.size();
     char** list = static_cast<char**>(std::calloc(n ? n : 1, sizeof(char*)));
     int* k = static_cast<int*>(std::calloc(n ? n : 1, sizeof(int)));
@@ -563,9 +710,9 @@ int KVSpssGetVarPrintFormat(int fileHandle, const char* name, int* type, int* de
 }
 
 int KVSpssGetNumberofCases(int fileHandle, int32_t* count) {
-    OpenFile* f = fileOf(fileHandle);
+    Stream* f = fileOf(fileHandle);
     if (!f || !count) return kSpssInvalidHandle;
-    *count = static_cast<int32_t>(f->data->headerCount);
+    *count = static_cast<int32_t>(f->header().headerCount);
     return kSpssOk;
 }
 
@@ -578,22 +725,20 @@ int KVSpssGetVarSlot(int fileHandle, double varHandle, int* slot, int* text) {
 }
 
 int KVSpssGetCaseView(int fileHandle, KVSpssCaseView* view) {
-    OpenFile* f = fileOf(fileHandle);
+    Stream* f = fileOf(fileHandle);
     if (!f || !view) return kSpssInvalidHandle;
-    if (f->current < 0) return kSpssNoCase;
-    const SpssData& d = *f->data;
-    const size_t row = static_cast<size_t>(f->current);
-    view->numbers = d.numbers.data() + row * static_cast<size_t>(d.numCount);
-    view->textStart = d.textStart.data() + row * static_cast<size_t>(d.textCount);
-    view->textLength = d.textLength.data() + row * static_cast<size_t>(d.textCount);
-    view->arena = d.arena.data();
+    const Chunk* c = f->chunk();
+    if (!c) return kSpssNoCase;
+    const size_t row = f->row();
+    view->numbers = c->numbers.data() + row * static_cast<size_t>(f->header().numCount);
+    view->textStart = c->textStart.data() + row * static_cast<size_t>(f->header().textCount);
+    view->textLength = c->textLength.data() + row * static_cast<size_t>(f->header().textCount);
+    view->arena = c->arena.data();
     return kSpssOk;
 }
 
 int KVSpssReadCaseRecord(int fileHandle) {
-    OpenFile* f = fileOf(fileHandle);
+    Stream* f = fileOf(fileHandle);
     if (!f) return kSpssInvalidHandle;
-    if (f->current + 1 >= f->data->rows) return kSpssNoMoreCases;
-    ++f->current;
-    return kSpssOk;
+    return f->next();
 }

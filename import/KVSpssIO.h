@@ -6,7 +6,8 @@
 // the cases one after the other and their values, and the conversion of SPSS dates
 // (seconds since 1582-10-14 00:00:00). Every call answers 0 on success, otherwise one of the
 // codes below. Texts are delivered in Latin-1 (Windows-1252). The calls are made from one
-// thread.
+// thread; each open file is parsed on a thread of its own a little ahead of the reader, so a
+// fault in the cases is reported by KVSpssReadCaseRecord, not by the open.
 enum {
     kSpssOk = 0,
     kSpssFileOpenError = 1,  // the file cannot be opened
@@ -77,6 +78,3 @@ struct KVSpssCaseView {
 int KVSpssGetCaseView(int fileHandle, KVSpssCaseView* view);
 // The slot of a variable in a case view, and whether it is a text variable (1) or not (0).
 int KVSpssGetVarSlot(int fileHandle, double varHandle, int* slot, int* text);
-// A file read in full is kept after it is closed, so reading it again does not parse it
-// again while it is unchanged; this lets go of that copy.
-void KVSpssReleaseCache();

@@ -52,7 +52,6 @@ KVSpssImport::KVSpssImport(const CImportSettings& settings, KVError* error)
 
 KVSpssImport::~KVSpssImport() {
     if (reader.IsOpen()) KVSpssCloseRead(reader.GetFileHandle());
-    KVSpssReleaseCache();
 }
 
 int KVSpssImport::openFile(const char* path) {

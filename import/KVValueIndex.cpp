@@ -93,10 +93,14 @@ int32_t KVValueIndex::insert(const char* text, size_t length, bool* added) {
 }
 
 bool KVGatherValue(KVValueIndex& seen, const char* text, size_t length, KVStrList& names,
-                   KVStrList* labels) {
-    if (length == 0) return false;
+                   KVStrList* labels, int32_t* position) {
+    if (length == 0) {
+        if (position) *position = -1;
+        return false;
+    }
     bool added = false;
-    seen.insert(text, length, &added);
+    const int32_t at = seen.insert(text, length, &added);
+    if (position) *position = at;
     if (!added) return false;
     cstr value;
     value.copy(text, static_cast<int>(length));

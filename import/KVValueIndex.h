@@ -38,6 +38,7 @@ private:
 };
 
 // Adds the text to names (and labels) the first time seen meets it; an empty text is no
-// value. True when added.
+// value. True when added. position, when given, gets the text's position in seen (-1 for
+// the empty text).
 bool KVGatherValue(KVValueIndex& seen, const char* text, size_t length, KVStrList& names,
-                   KVStrList* labels = nullptr);
+                   KVStrList* labels = nullptr, int32_t* position = nullptr);

@@ -225,28 +225,41 @@ TEST(SpssReader, BadFilesAreRefusedWithTheirMessage) {
     const std::string good = readBytes(fixture("cases.sav"));
     std::string magic = good;
     magic[1] = 'X';
+    // A fault in the dictionary refuses the open; a fault in the cases ends the reading.
     struct Case {
         std::string path;
-        int code;
+        int open;
+        int read;
     } cases[] = {
-        {dir.file("missing.sav"), KVSpssDatabase::kOpen},
-        {dir.write("text.sav", "name,value\na,1\n"), KVSpssDatabase::kFormat},
-        {dir.write("empty.sav", ""), KVSpssDatabase::kFormat},
-        {dir.write("magic.sav", magic), KVSpssDatabase::kFormat},
-        {dir.write("cut.sav", good.substr(0, good.size() - 100)), KVSpssDatabase::kReadError},
-        {dir.write("header.sav", good.substr(0, 300)), 0},
+        {dir.file("missing.sav"), KVSpssDatabase::kOpen, 0},
+        {dir.write("text.sav", "name,value\na,1\n"), KVSpssDatabase::kFormat, 0},
+        {dir.write("empty.sav", ""), KVSpssDatabase::kFormat, 0},
+        {dir.write("magic.sav", magic), KVSpssDatabase::kFormat, 0},
+        {dir.write("header.sav", good.substr(0, 300)), -1, 0},
+        {dir.write("cut.sav", good.substr(0, good.size() - 100)), 0, kSpssReadError},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.path);
         KVError e;
         KVSpssDatabase r(&e);
         int got = r.Open(k.path.c_str());
-        if (k.code)
-            EXPECT_EQ(got, k.code);
-        else
+        if (k.open > 0)
+            EXPECT_EQ(got, k.open);
+        else if (k.open < 0)
             EXPECT_NE(got, 0);
-        EXPECT_EQ(e.getMessages().getCount(), 1);
-        EXPECT_STREQ(firstMessage(e), r.getErrorMessage(got));
+        if (k.open) {
+            EXPECT_EQ(e.getMessages().getCount(), 1);
+            EXPECT_STREQ(firstMessage(e), r.getErrorMessage(got));
+            continue;
+        }
+        ASSERT_EQ(got, 0);
+        int read = 0;
+        while ((read = r.ReadCase()) == 0) {
+        }
+        EXPECT_EQ(read, k.read);
+        EXPECT_EQ(r.ReportCaseFailure(read), KVSpssDatabase::kReadError);
+        EXPECT_STREQ(firstMessage(e), "An error has occured while reading the file.\nData import aborted.");
+        EXPECT_EQ(r.Close(), 0);
     }
 }
 

@@ -1,0 +1,112 @@
+#include "import/KVCaseStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr size_t kBufferBytes = size_t{1} << 20;
+
+} // namespace
+
+KVCaseStore::KVCaseStore(size_t rowSize) : m_rowSize(rowSize ? rowSize : 1) {}
+
+KVCaseStore::~KVCaseStore() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+bool KVCaseStore::open() {
+    const char* dir = std::getenv("TMPDIR");
+    if (!dir || !*dir) dir = "/tmp";
+#ifdef O_TMPFILE
+    m_fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+    if (m_fd < 0) {
+        // A file system without unnamed files: a named one, unlinked at once.
+        std::string name = std::string(dir) + "/vorel-cases-XXXXXX";
+        m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (m_fd >= 0) ::unlink(name.c_str());
+    }
+    if (m_fd < 0) {
+        m_failed = true;
+        return false;
+    }
+    const size_t rows = std::max<size_t>(1, kBufferBytes / m_rowSize);
+    try {
+        m_buffer.resize(rows * m_rowSize);
+    } catch (const std::bad_alloc&) {
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool KVCaseStore::flush() {
+    size_t done = 0;
+    while (done < m_used) {
+        ssize_t n = ::pwrite(m_fd, m_buffer.data() + done, m_used - done, m_written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            m_failed = true;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+        m_written += n;
+    }
+    m_used = 0;
+    return true;
+}
+
+unsigned char* KVCaseStore::append() {
+    if (m_failed || m_fd < 0) return nullptr;
+    if (m_used + m_rowSize > m_buffer.size() && !flush()) return nullptr;
+    unsigned char* row = m_buffer.data() + m_used;
+    m_used += m_rowSize;
+    ++m_rows;
+    return row;
+}
+
+bool KVCaseStore::finish() {
+    if (m_failed || m_fd < 0) return false;
+    return flush();
+}
+
+void KVCaseStore::rewind() {
+    m_readRow = 0;
+    m_bufferFirst = 0;
+    m_bufferRows = 0;
+}
+
+const unsigned char* KVCaseStore::next() {
+    if (m_failed || m_fd < 0 || m_used != 0 || m_readRow >= m_rows) return nullptr;
+    if (m_readRow >= m_bufferFirst + static_cast<int64_t>(m_bufferRows)) {
+        const int64_t left = m_rows - m_readRow;
+        const size_t rows = static_cast<size_t>(
+            std::min<int64_t>(left, static_cast<int64_t>(m_buffer.size() / m_rowSize)));
+        const size_t bytes = rows * m_rowSize;
+        const int64_t at = m_readRow * static_cast<int64_t>(m_rowSize);
+        size_t done = 0;
+        while (done < bytes) {
+            ssize_t n = ::pread(m_fd, m_buffer.data() + done, bytes - done,
+                                at + static_cast<int64_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                m_failed = true;
+                return nullptr;
+            }
+            done += static_cast<size_t>(n);
+        }
+        m_bufferFirst = m_readRow;
+        m_bufferRows = rows;
+    }
+    const unsigned char* row =
+        m_buffer.data() + static_cast<size_t>(m_readRow - m_bufferFirst) * m_rowSize;
+    ++m_readRow;
+    return row;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Rows of one fixed size kept in an unnamed temporary file: written once in order, then read
+// back in order as often as needed. A conversion keeps what its first pass read here so the
+// second pass need not read the source again; whatever fails, the file disappears with the
+// store and nothing is left on disk.
+class KVCaseStore {
+public:
+    explicit KVCaseStore(size_t rowSize);
+    ~KVCaseStore();
+    KVCaseStore(const KVCaseStore&) = delete;
+    KVCaseStore& operator=(const KVCaseStore&) = delete;
+
+    // Creates the file in the temporary folder (TMPDIR, else /tmp); false when it cannot.
+    bool open();
+    // Room for the next row, to be filled before the next call; null once anything failed.
+    unsigned char* append();
+    // Writes what is buffered; false when any row could not be written.
+    bool finish();
+    bool failed() const { return m_failed; }
+    int64_t rows() const { return m_rows; }
+    size_t rowSize() const { return m_rowSize; }
+
+    // Reading starts at the first row; next gives each row in turn, null after the last or
+    // when the file cannot be read.
+    void rewind();
+    const unsigned char* next();
+
+private:
+    bool flush();
+
+    size_t m_rowSize;
+    int m_fd = -1;
+    bool m_failed = false;
+    int64_t m_rows = 0;
+    int64_t m_written = 0; // bytes in the file
+    std::vector<unsigned char> m_buffer;
+    size_t m_used = 0;
+    // Reading.
+    int64_t m_readRow = 0;
+    int64_t m_bufferFirst = 0; // row at the start of the buffer
+    size_t m_bufferRows = 0;
+};
