@@ -256,6 +256,7 @@ private:
 int Stream::start(const char* path) {
     m_path = path;
     try {
+        m_spare.reserve(kAhead); // the reader hands chunks back without allocating
         m_thread = std::thread([this] { run(); });
     } catch (const std::system_error&) {
         return kSpssNoMemory;
@@ -311,7 +312,11 @@ bool Stream::push() {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait(lock, [this] { return m_ready.size() < kAhead || m_stop; });
     if (m_stop) return fail(kSpssReadError);
-    m_ready.push_back(std::move(m_filling));
+    try {
+        m_ready.push_back(std::move(m_filling));
+    } catch (const std::bad_alloc&) {
+        return fail(kSpssNoMemory); // nothing may be thrown through libreadstat
+    }
     lock.unlock();
     m_changed.notify_all();
     return true;
