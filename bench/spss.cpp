@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench/BenchHelpers.h"
 #include "data/KVError.h"
@@ -143,7 +144,7 @@ double convert(const char* path, const char* out) {
 
 int main(int argc, char** argv) {
     long rows = 1000000;
-    int runs = 3;
+    int runs = 5;
     std::string sav, compressName = "byte";
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
@@ -183,13 +184,23 @@ int main(int argc, char** argv) {
         generated = true;
     }
     const std::string out = base + ".vrd";
-    double alone = 1e30, whole = 1e30;
+    // Alternate runs, so that a machine busy for a while weighs on both sides alike.
+    std::vector<double> alone, whole;
     for (int k = 0; k < runs; ++k) {
-        alone = std::min(alone, parseAlone(sav.c_str()));
-        whole = std::min(whole, convert(sav.c_str(), out.c_str()));
+        alone.push_back(parseAlone(sav.c_str()));
+        std::printf("  libreadstat parse %.3f s\n", alone.back());
+        whole.push_back(convert(sav.c_str(), out.c_str()));
     }
-    std::printf("libreadstat parse: %.3f s\nconversion: %.3f s\nratio: %.2f\npeak memory: %ld MB\n",
-                alone, whole, whole / alone, bench::peakMB());
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    const double bestAlone = *std::min_element(alone.begin(), alone.end());
+    const double bestWhole = *std::min_element(whole.begin(), whole.end());
+    std::printf("libreadstat parse: best %.3f s, median %.3f s\n", bestAlone, median(alone));
+    std::printf("conversion: best %.3f s, median %.3f s\n", bestWhole, median(whole));
+    std::printf("ratio: best %.2f, median %.2f\npeak memory: %ld MB\n", bestWhole / bestAlone,
+                median(whole) / median(alone), bench::peakMB());
     std::remove(out.c_str());
     if (generated && !keep)
         std::remove(sav.c_str());
