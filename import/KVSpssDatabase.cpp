@@ -76,17 +76,28 @@ int KVSpssDatabase::ReadCase() {
     return 0;
 }
 
-int KVSpssDatabase::ReportCaseFailure(int libraryCode) {
+namespace {
+
+// The reader's code for a library failure; fallback for those that name no cause.
+int readerCode(int libraryCode, int fallback) {
     switch (libraryCode) {
+    case kSpssReadError:
+        return KVSpssDatabase::kReadError;
     case kSpssNoMemory:
-        return report(kNoMemory);
+        return KVSpssDatabase::kNoMemory;
     case kSpssInvalidFile:
     case kSpssBadVersion:
     case kSpssBadCompression:
-        return report(kFormat);
+        return KVSpssDatabase::kFormat;
     default:
-        return report(kReadError);
+        return fallback;
     }
+}
+
+} // namespace
+
+int KVSpssDatabase::ReportCaseFailure(int libraryCode) {
+    return report(readerCode(libraryCode, kReadError));
 }
 
 int KVSpssDatabase::Open(const char* path) {
@@ -98,18 +109,7 @@ int KVSpssDatabase::Open(const char* path) {
         fileHandle = handle;
         return 0;
     }
-    switch (r) {
-    case kSpssReadError:
-        return report(kReadError);
-    case kSpssInvalidFile:
-    case kSpssBadVersion:
-    case kSpssBadCompression:
-        return report(kFormat);
-    case kSpssNoMemory:
-        return report(kNoMemory);
-    default:
-        return report(kOpen);
-    }
+    return report(readerCode(r, kOpen));
 }
 
 int KVSpssDatabase::Close() {
