@@ -243,10 +243,11 @@ TEST(SpssReader, BadFilesAreRefusedWithTheirMessage) {
         KVError e;
         KVSpssDatabase r(&e);
         int got = r.Open(k.path.c_str());
-        if (k.open > 0)
+        if (k.open > 0) {
             EXPECT_EQ(got, k.open);
-        else if (k.open < 0)
+        } else if (k.open < 0) {
             EXPECT_NE(got, 0);
+        }
         if (k.open) {
             EXPECT_EQ(e.getMessages().getCount(), 1);
             EXPECT_STREQ(firstMessage(e), r.getErrorMessage(got));
