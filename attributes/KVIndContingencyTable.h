@@ -7,7 +7,8 @@
 // total and score), R-1 the totals. Its power is the Gini gain.
 class KVIndContingencyTable : public _KVIndSplitTable {
 public:
-    KVIndContingencyTable(long columns, long conceptRows) : _KVIndSplitTable(columns, conceptRows + 2) {}
+    KVIndContingencyTable(long columns, long conceptRows)
+        : _KVIndSplitTable(columns, conceptRows + 2) {}
 
     _KVIndSplitTable* newTable(long columns) const override;
     int power(double* power) const override;

@@ -17,7 +17,7 @@ struct KVIndCutOptions {
     int32_t unknownTreatment = 2;      // mode of distributeUnknowns
     int32_t khi2Test = 1;
     double khi2Threshold = 0.1;
-    int32_t skipKhi2 = 0; // the tested object is forced at this node
+    int32_t skipKhi2 = 0;                          // the tested object is forced at this node
     const T_KVList<double>* unitWeights = nullptr; // engine weights known to be all 1.0
 };
 
@@ -31,11 +31,9 @@ constexpr long kAhead = 24;
 // positions, closed by n-1 (last run reaching the end) or n, then 0. Answers 1 when every value
 // is equal (or there is at most one record), leaving the list unclosed.
 template <class T>
-int kvindTieRuns(const T* values, const int32_t* known, long n, T_KVList<int32_t>& ties)
-{
+int kvindTieRuns(const T* values, const int32_t* known, long n, T_KVList<int32_t>& ties) {
     ties.clear();
-    if (n <= 1)
-        return 1;
+    if (n <= 1) return 1;
     bool inRun = false;
     T previous = values[known[0]];
     for (long p = 1; p < n; ++p) {
@@ -49,8 +47,7 @@ int kvindTieRuns(const T* values, const int32_t* known, long n, T_KVList<int32_t
         }
         previous = v;
     }
-    if (ties.getCount() == 1 && ties[0] == 0)
-        return 1;
+    if (ties.getCount() == 1 && ties[0] == 0) return 1;
     ties.push(int32_t(inRun ? n - 1 : n));
     ties.push(0);
     return 0;
@@ -61,13 +58,12 @@ namespace kvind_detail {
 struct TieWalk {
     const int32_t* t;
     long count;
-    long next = 0;     // index of the next entry to pass
+    long next = 0; // index of the next entry to pass
     bool inside = false;
 
     TieWalk(const T_KVList<int32_t>& ties) : t(ties.getList()), count(ties.getCount()) {}
     // Whether a cut just before position p falls between equal values; p never decreases.
-    bool insideAt(long p)
-    {
+    bool insideAt(long p) {
         while (next < count - 1 && t[next] < p) {
             inside = !inside;
             ++next;
@@ -82,8 +78,7 @@ struct Group {
     int32_t end;
 };
 
-inline std::vector<Group>& groupScratch()
-{
+inline std::vector<Group>& groupScratch() {
     static std::vector<Group> groups;
     return groups;
 }
@@ -94,8 +89,8 @@ inline std::vector<Group>& groupScratch()
 template <class Tc>
 int kvindBestCutsSymbolic(const Tc* conceptCodes, uint32_t k, const KVIndExampleSet& known,
                           const KVIndExampleSet* unknown, const T_KVList<int32_t>& ties,
-                          const KVIndCutOptions& options, double* power, double* khi2, T_KVList<int32_t>* cuts)
-{
+                          const KVIndCutOptions& options, double* power, double* khi2,
+                          T_KVList<int32_t>* cuts) {
     using kvind_detail::Group;
     const long n = known.getCount();
     const int32_t* rec = known.getRecords().getList();
@@ -109,7 +104,7 @@ int kvindBestCutsSymbolic(const Tc* conceptCodes, uint32_t k, const KVIndExample
     {
         const int32_t* t = ties.getList();
         const long tc = ties.getCount();
-        long next = 0;   // next entry of the tie list
+        long next = 0; // next entry of the tie list
         long runEnd = -1;
         bool inRun = false;
         for (long p = 0; p < n; ++p) {
@@ -173,8 +168,7 @@ int kvindBestCutsSymbolic(const Tc* conceptCodes, uint32_t k, const KVIndExample
             table.cell(totalsRow, 0) += g.weight;
             table.cell(totalsRow, 1) -= g.weight;
         }
-        if (walk.insideAt(g.end))
-            continue;
+        if (walk.insideAt(g.end)) continue;
         if (considerUnknowns) {
             saved = table;
             table.distributeUnknowns(options.unknownTreatment);
@@ -185,11 +179,9 @@ int kvindBestCutsSymbolic(const Tc* conceptCodes, uint32_t k, const KVIndExample
             bestGroup = long(i);
             bestTable = table;
         }
-        if (considerUnknowns)
-            table = saved;
+        if (considerUnknowns) table = saved;
     }
-    if (bestGroup < 0)
-        return kKVIndPowerCannotCut;
+    if (bestGroup < 0) return kKVIndPowerCannotCut;
     cuts->push(groups[size_t(bestGroup)].end);
     if (!options.skipKhi2 && options.khi2Test) {
         double x = 0.0;
@@ -198,7 +190,8 @@ int kvindBestCutsSymbolic(const Tc* conceptCodes, uint32_t k, const KVIndExample
             return kKVIndPowerNotSignificant;
         }
         *khi2 = x;
-        if (!KVIndContingencyTable::khi2Significant(bestTable.khi2Probability(x), options.khi2Threshold))
+        if (!KVIndContingencyTable::khi2Significant(bestTable.khi2Probability(x),
+                                                    options.khi2Threshold))
             return kKVIndPowerNotSignificant;
     }
     *power = best;
@@ -209,9 +202,8 @@ int kvindBestCutsSymbolic(const Tc* conceptCodes, uint32_t k, const KVIndExample
 // whose values are y (storage Ty). Returns a power status.
 template <class Ty>
 int kvindBestCutNumeric(const Ty* y, const KVIndExampleSet& known, const KVIndExampleSet* unknown,
-                        const T_KVList<int32_t>& ties, const KVIndCutOptions& options, double* power,
-                        T_KVList<int32_t>* cuts)
-{
+                        const T_KVList<int32_t>& ties, const KVIndCutOptions& options,
+                        double* power, T_KVList<int32_t>* cuts) {
     using S = KVIndStorage<Ty>;
     const long n = known.getCount();
     const int32_t* rec = known.getRecords().getList();
@@ -231,8 +223,7 @@ int kvindBestCutNumeric(const Ty* y, const KVIndExampleSet& known, const KVIndEx
                 ++m;
             }
         }
-        if (m)
-            shift = s / double(m);
+        if (m) shift = s / double(m);
     }
 
     KVIndMomentsTable table(4);
@@ -259,8 +250,7 @@ int kvindBestCutNumeric(const Ty* y, const KVIndExampleSet& known, const KVIndEx
     double* gw = gatheredW.data();
     unsigned char* gk = gatheredKnown.data();
     for (long p = 0; p < n; ++p) {
-        if (p + kvind_detail::kAhead < n)
-            __builtin_prefetch(y + rec[p + kvind_detail::kAhead]);
+        if (p + kvind_detail::kAhead < n) __builtin_prefetch(y + rec[p + kvind_detail::kAhead]);
         const Ty v = y[rec[p]];
         const double w = weight(p, rec[p]);
         gw[p] = w;
@@ -275,7 +265,8 @@ int kvindBestCutNumeric(const Ty* y, const KVIndExampleSet& known, const KVIndEx
         }
     }
     table.computeTotals();
-    const bool considerUnknowns = options.unknownTreatmentPower == 1 && table.cell(3, 2) >= kKVIndMinWeight;
+    const bool considerUnknowns =
+        options.unknownTreatmentPower == 1 && table.cell(3, 2) >= kKVIndMinWeight;
 
     double best = 0.0;
     double bestD = HUGE_VAL;
@@ -298,8 +289,7 @@ int kvindBestCutNumeric(const Ty* y, const KVIndExampleSet& known, const KVIndEx
             c[12] += w;
             c[13] -= w;
         }
-        if (walk.insideAt(i + 1))
-            continue;
+        if (walk.insideAt(i + 1)) continue;
         double p = 0.0;
         if (considerUnknowns) {
             saved = table;
@@ -315,16 +305,12 @@ int kvindBestCutNumeric(const Ty* y, const KVIndExampleSet& known, const KVIndEx
         // The power falls as the deviation grows: only a smaller deviation can beat the best,
         // so the logarithm is taken for those alone.
         const double WL = c[12], WR = c[13];
-        if (!(WL > kKVIndMinWeight) || !(WR > kKVIndMinWeight))
-            continue;
+        if (!(WL > kKVIndMinWeight) || !(WR > kKVIndMinWeight)) continue;
         double dl = c[4] - c[0] * c[0] / WL, dr = c[5] - c[1] * c[1] / WR;
-        if (!(dl > 0.0))
-            dl = 0.0;
-        if (!(dr > 0.0))
-            dr = 0.0;
+        if (!(dl > 0.0)) dl = 0.0;
+        if (!(dr > 0.0)) dr = 0.0;
         const double D = dl + dr;
-        if (!(D < bestD))
-            continue;
+        if (!(D < bestD)) continue;
         p = 1.0 / std::log10(D + 10.0);
         if (std::isfinite(p) && p > best) {
             best = p;
@@ -332,8 +318,7 @@ int kvindBestCutNumeric(const Ty* y, const KVIndExampleSet& known, const KVIndEx
             bestPos = i;
         }
     }
-    if (bestPos < 0)
-        return kKVIndPowerCannotCut;
+    if (bestPos < 0) return kKVIndPowerCannotCut;
     *power = best;
     cuts->push(int32_t(bestPos + 1));
     return kKVIndPowerComputed;

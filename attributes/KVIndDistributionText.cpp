@@ -16,20 +16,18 @@
 
 namespace {
 // Reads a display option of the node's tree; 0 or the failed read's code.
-int readDisplay(const _KVIndAttributeNode* node, int id, int32_t* value)
-{
-    const KVTreePreferences* prefs = node->getOwner() ? node->getOwner()->getTreePreferences() : nullptr;
+int readDisplay(const _KVIndAttributeNode* node, int id, int32_t* value) {
+    const KVTreePreferences* prefs =
+        node->getOwner() ? node->getOwner()->getTreePreferences() : nullptr;
     return prefs ? prefs->get(id, value) : 1;
 }
 
-bool ownerHasRecords(const _KVIndAttributeNode* node)
-{
+bool ownerHasRecords(const _KVIndAttributeNode* node) {
     const KVIndExampleSetByConcept* set = node->getExampleSetByConcept();
     return set && set->getCount() > 0;
 }
 
-void appendNumber(cstr* out, const _KVIndAttributeNode* node, double x, int flags)
-{
+void appendNumber(cstr* out, const _KVIndAttributeNode* node, double x, int flags) {
     const _KVIndAttributeData* column = node->getColumn();
     char buf[256] = "";
     if (column && column->getDataBase())
@@ -38,27 +36,23 @@ void appendNumber(cstr* out, const _KVIndAttributeNode* node, double x, int flag
 }
 } // namespace
 
-void kvindAppendExact(cstr* out, double x)
-{
+void kvindAppendExact(cstr* out, double x) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf - 1, x);
     *r.ptr = 0;
     *out << buf;
 }
 
-void kvindAppendDoubled(cstr* out, const char* text, char special)
-{
+void kvindAppendDoubled(cstr* out, const char* text, char special) {
     std::string s;
     for (const char* p = text ? text : ""; *p; ++p) {
         s += *p;
-        if (*p == special)
-            s += special;
+        if (*p == special) s += special;
     }
     *out << s.c_str();
 }
 
-int kvindWriteCodeDistribution(_KVIndAttributeNode* node, cstr* out)
-{
+int kvindWriteCodeDistribution(_KVIndAttributeNode* node, cstr* out) {
     if (!ownerHasRecords(node)) {
         *out << gIndText[19];
         return 0;
@@ -78,8 +72,7 @@ int kvindWriteCodeDistribution(_KVIndAttributeNode* node, cstr* out)
     for (int32_t v = 0; v < dist.getCount(); ++v)
         total += dist[v];
     auto nameOf = [&](int32_t v) {
-        if (v == unknown || !db)
-            return std::string("?");
+        if (v == unknown || !db) return std::string("?");
         cstr name;
         db->valueName(object, v, name, 0);
         // A name is one table cell: its TABs and line ends must not make new ones.
@@ -87,15 +80,12 @@ int kvindWriteCodeDistribution(_KVIndAttributeNode* node, cstr* out)
     };
     size_t width = 0;
     for (int32_t v = 0; v < dist.getCount(); ++v)
-        if (dist[v] > total * 0.0001)
-            width = std::max(width, nameOf(v).size());
+        if (dist[v] > total * 0.0001) width = std::max(width, nameOf(v).size());
     for (int32_t v = 0; v < dist.getCount(); ++v) {
-        if (!(dist[v] > total * 0.0001))
-            continue;
+        if (!(dist[v] > total * 0.0001)) continue;
         const std::string name = nameOf(v);
         *out << "  " << name.c_str() << " : " << std::string(width - name.size(), ' ').c_str();
-        if (what == 0 || what == 2)
-            *out << "\t" << std::floor(dist[v] * 10.0 + 0.5) * 0.1 << " ";
+        if (what == 0 || what == 2) *out << "\t" << std::floor(dist[v] * 10.0 + 0.5) * 0.1 << " ";
         if (what == 1 || what == 2)
             *out << "\t" << std::floor(dist[v] / total * 1000.0 + 0.5) * 0.1 << "%";
         *out << "\n";
@@ -103,8 +93,7 @@ int kvindWriteCodeDistribution(_KVIndAttributeNode* node, cstr* out)
     return 0;
 }
 
-int kvindWriteNumericDistribution(_KVIndAttributeNode* node, cstr* out)
-{
+int kvindWriteNumericDistribution(_KVIndAttributeNode* node, cstr* out) {
     if (!ownerHasRecords(node)) {
         *out << gIndText[19];
         return 0;
@@ -114,8 +103,7 @@ int kvindWriteNumericDistribution(_KVIndAttributeNode* node, cstr* out)
         return rc;
     T_KVList<double> d(16, 16);
     node->computeDistribution(&d, counts);
-    if (d.getCount() < 6)
-        return 0;
+    if (d.getCount() < 6) return 0;
     const double w = d[0];
     if (w >= 0.0001) {
         *out << gIndText[23];

@@ -18,8 +18,7 @@ public:
     void computeTotals();
 
     // Adds one record to a column.
-    void add(long column, double w, double y)
-    {
+    void add(long column, double w, double y) {
         double* c = m_cells + column;
         c[0] += w * y;
         c[m_columns] += w * y * y;

@@ -6,23 +6,23 @@
 #include "engine/_KVIndRange.h"
 
 namespace {
-void keepAncestorValues(const std::vector<const _KVIndSetRange*>& ranges, KVIndValueGroups& groups)
-{
+void keepAncestorValues(const std::vector<const _KVIndSetRange*>& ranges,
+                        KVIndValueGroups& groups) {
     for (const _KVIndSetRange* range : ranges) {
-        if (!range)
-            continue;
+        if (!range) continue;
         for (auto& g : groups)
-            g.erase(std::remove_if(g.begin(), g.end(), [&](int32_t code) { return !range->contains(code); }),
+            g.erase(std::remove_if(g.begin(), g.end(),
+                                   [&](int32_t code) { return !range->contains(code); }),
                     g.end());
-        groups.erase(std::remove_if(groups.begin(), groups.end(), [](const auto& g) { return g.empty(); }),
-                     groups.end());
+        groups.erase(
+            std::remove_if(groups.begin(), groups.end(), [](const auto& g) { return g.empty(); }),
+            groups.end());
     }
 }
 
 // Codes with no weight at all at this node go to one extra group, after the others; a group
 // never gives up its last code.
-void setAsideEmptyValues(const _KVIndSplitTable& table, KVIndValueGroups& groups)
-{
+void setAsideEmptyValues(const _KVIndSplitTable& table, KVIndValueGroups& groups) {
     const long R = table.getRows();
     std::vector<int32_t> extra;
     for (auto& g : groups) {
@@ -37,20 +37,17 @@ void setAsideEmptyValues(const _KVIndSplitTable& table, KVIndValueGroups& groups
             }
         }
     }
-    if (!extra.empty())
-        groups.push_back(std::move(extra));
+    if (!extra.empty()) groups.push_back(std::move(extra));
 }
 } // namespace
 
 int kvindGroupingSearch(_KVIndSplitTable& T, long V, const KVIndGroupingOptions& options,
                         const std::vector<const _KVIndSetRange*>& ancestorRanges, double* power,
-                        KVIndValueGroups& groups)
-{
+                        KVIndValueGroups& groups) {
     const long R = T.getRows();
     long present = 0;
     for (long v = 0; v < V; ++v)
-        if (T.cell(R - 1, v) > kKVIndMinWeight)
-            ++present;
+        if (T.cell(R - 1, v) > kKVIndMinWeight) ++present;
     if (present < 2) {
         *power = 0.0;
         return 11;
@@ -94,16 +91,14 @@ int kvindGroupingSearch(_KVIndSplitTable& T, long V, const KVIndGroupingOptions&
                 Q->copyColumn(0, B.get(), 0);
                 Q->copyColumn(1, B.get(), 1);
             }
-            if (pick < 0)
-                break;
+            if (pick < 0) break;
             const int32_t v = g1[size_t(pick)];
             Q->subtractColumn(0, &T, v);
             Q->addColumn(1, &T, v);
             g2.push_back(v);
             g1.erase(g1.begin() + pick);
         }
-        if (!found)
-            return 2;
+        if (!found) return 2;
         status = 0;
         *power = best;
         groups.clear();

@@ -9,10 +9,10 @@ class _KVIndSetRange;
 
 // Options of one grouping search, read once from the node's building options.
 struct KVIndGroupingOptions {
-    int32_t unknownIsValue = 0;       // this object's unknown code is a value column
+    int32_t unknownIsValue = 0; // this object's unknown code is a value column
     int32_t unknownTreatmentPower = 1;
     int32_t unknownTreatment = 2;
-    int32_t subsets = 1;              // subsetsForNotOrderedAttributes
+    int32_t subsets = 1; // subsetsForNotOrderedAttributes
 };
 
 using KVIndValueGroups = std::vector<std::vector<int32_t>>;

@@ -6,13 +6,13 @@
 
 // Storage base of the value columns of one value type: the stored values and the work column
 // that holds them as doubles while this column is the engine's expanded one.
-template <class T>
-class T_KVIndAttributeData : public _KVIndAttributeData {
+template <class T> class T_KVIndAttributeData : public _KVIndAttributeData {
 public:
     using Storage = KVIndStorage<T>;
 
     T_KVIndAttributeData(KVDataBase* data, long object, T_KVList<double>* weights,
-                         T_KVList<int32_t>* recordNumbers, _KVIndAttributeData** cache, T_KVList<T>* values);
+                         T_KVList<int32_t>* recordNumbers, _KVIndAttributeData** cache,
+                         T_KVList<T>* values);
     ~T_KVIndAttributeData() override;
 
     T_KVList<double>* growColumn() override;
@@ -33,28 +33,21 @@ protected:
 };
 
 template <class T>
-T_KVIndAttributeData<T>::T_KVIndAttributeData(KVDataBase* data, long object, T_KVList<double>* weights,
-                                              T_KVList<int32_t>* recordNumbers, _KVIndAttributeData** cache,
-                                              T_KVList<T>* values)
+T_KVIndAttributeData<T>::T_KVIndAttributeData(KVDataBase* data, long object,
+                                              T_KVList<double>* weights,
+                                              T_KVList<int32_t>* recordNumbers,
+                                              _KVIndAttributeData** cache, T_KVList<T>* values)
     : _KVIndAttributeData(data, object, weights, recordNumbers), m_cache(cache), m_work(16, 16),
-      m_values(values ? values : new T_KVList<T>(16, 16))
-{
-}
+      m_values(values ? values : new T_KVList<T>(16, 16)) {}
 
-template <class T>
-T_KVIndAttributeData<T>::~T_KVIndAttributeData()
-{
+template <class T> T_KVIndAttributeData<T>::~T_KVIndAttributeData() {
     delete m_values;
 }
 
-template <class T>
-T_KVList<double>* T_KVIndAttributeData<T>::growColumn()
-{
-    if (m_cache && *m_cache == this)
-        return &m_work;
+template <class T> T_KVList<double>* T_KVIndAttributeData<T>::growColumn() {
+    if (m_cache && *m_cache == this) return &m_work;
     if (m_cache) {
-        if (*m_cache)
-            (*m_cache)->clearColumn();
+        if (*m_cache) (*m_cache)->clearColumn();
         *m_cache = this;
     }
     const int32_t n = m_values->getCount();
@@ -66,23 +59,17 @@ T_KVList<double>* T_KVIndAttributeData<T>::growColumn()
     return &m_work;
 }
 
-template <class T>
-int T_KVIndAttributeData<T>::clearColumn()
-{
+template <class T> int T_KVIndAttributeData<T>::clearColumn() {
     m_work = T_KVList<double>(0, 16);
-    if (m_cache)
-        *m_cache = nullptr;
+    if (m_cache) *m_cache = nullptr;
     return 0;
 }
 
 template <class T>
-int T_KVIndAttributeData<T>::getColumnValue(long index, int unknownIsValue, double* value) const
-{
-    if (index < 0 || index >= m_values->getCount())
-        return 0;
+int T_KVIndAttributeData<T>::getColumnValue(long index, int unknownIsValue, double* value) const {
+    if (index < 0 || index >= m_values->getCount()) return 0;
     const T v = m_values->getList()[index];
-    if (isUnknown(v) && !(unknownIsValue && Storage::isCode))
-        return 0;
+    if (isUnknown(v) && !(unknownIsValue && Storage::isCode)) return 0;
     *value = toDouble(v);
     return 1;
 }

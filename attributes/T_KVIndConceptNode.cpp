@@ -3,16 +3,12 @@
 #include "attributes/KVIndAttributeOptions.h"
 #include "engine/KVIndNode.h"
 
-template <class T>
-int32_t T_KVIndConceptNode<T>::unknownIsValue() const
-{
-    return KVIndAttributeOptions::unknownIsValue(this->m_owner ? this->m_owner->getIndPreferences() : nullptr,
-                                                 this->attributeNumber());
+template <class T> int32_t T_KVIndConceptNode<T>::unknownIsValue() const {
+    return KVIndAttributeOptions::unknownIsValue(
+        this->m_owner ? this->m_owner->getIndPreferences() : nullptr, this->attributeNumber());
 }
 
-template <class T>
-KVIndCutOptions T_KVIndConceptNode<T>::cutOptions(long tested) const
-{
+template <class T> KVIndCutOptions T_KVIndConceptNode<T>::cutOptions(long tested) const {
     using namespace KVIndAttributeOptions;
     const KVIndPreferences* prefs = this->m_owner ? this->m_owner->getIndPreferences() : nullptr;
     KVIndCutOptions o;
@@ -30,37 +26,35 @@ KVIndCutOptions T_KVIndConceptNode<T>::cutOptions(long tested) const
 template <class T>
 int T_KVIndConceptNode<T>::bestCutsSymbolic(KVIndExampleSet* known, KVIndExampleSet* unknown,
                                             T_KVList<int32_t>* ties, double* power, double* khi2,
-                                            T_KVList<int32_t>* cuts, long tested)
-{
+                                            T_KVList<int32_t>* cuts, long tested) {
     if constexpr (!KVIndStorage<T>::isCode) {
-        return _KVIndAttributeNode::bestCutsSymbolic(known, unknown, ties, power, khi2, cuts, tested);
+        return _KVIndAttributeNode::bestCutsSymbolic(known, unknown, ties, power, khi2, cuts,
+                                                     tested);
     } else {
-        if (!known || !ties || !cuts)
-            return kKVIndPowerCannotCut;
-        return kvindBestCutsSymbolic(m_typed->values(), uint32_t(m_typed->getDomainSize()), *known, unknown, *ties,
-                                     cutOptions(tested), power, khi2, cuts);
+        if (!known || !ties || !cuts) return kKVIndPowerCannotCut;
+        return kvindBestCutsSymbolic(m_typed->values(), uint32_t(m_typed->getDomainSize()), *known,
+                                     unknown, *ties, cutOptions(tested), power, khi2, cuts);
     }
 }
 
 template <class T>
 int T_KVIndConceptNode<T>::bestCutNumeric(KVIndExampleSet* known, KVIndExampleSet* unknown,
                                           T_KVList<int32_t>* ties, double* power, double*,
-                                          T_KVList<int32_t>* cuts, long tested)
-{
-    if (!known || !ties || !cuts)
-        return kKVIndPowerCannotCut;
+                                          T_KVList<int32_t>* cuts, long tested) {
+    if (!known || !ties || !cuts) return kKVIndPowerCannotCut;
     if constexpr (KVIndStorage<T>::isCode) {
         // Value codes are never a numeric object to analyze; read them as numbers anyway.
         (void)tested;
         return kKVIndPowerCannotCut;
     } else {
-        return kvindBestCutNumeric(m_typed->values(), *known, unknown, *ties, cutOptions(tested), power, cuts);
+        return kvindBestCutNumeric(m_typed->values(), *known, unknown, *ties, cutOptions(tested),
+                                   power, cuts);
     }
 }
 
 template <class T>
-KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<T>* column, const KVIndExampleSet& records)
-{
+KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<T>* column,
+                                           const KVIndExampleSet& records) {
     const uint32_t domain = uint32_t(column->getDomainSize());
     const long n = records.getCount();
     const int32_t* rec = records.getRecords().getList();
@@ -79,8 +73,7 @@ KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<T>* column
     auto* set = new KVIndExampleSet(records.getEngineWeights());
     set->getRecords().alloc(int32_t(n));
     const bool weighted = records.hasWeights();
-    if (weighted)
-        set->getWeights().alloc(int32_t(n));
+    if (weighted) set->getWeights().alloc(int32_t(n));
     std::vector<int32_t> next(s, s + domain + 1);
     int32_t* outR = set->getRecords().getList();
     double* outW = weighted ? set->getWeights().getList() : nullptr;
@@ -88,8 +81,7 @@ KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<T>* column
     for (long i = 0; i < n; ++i) {
         const int32_t at = next[codeOf(rec[i])]++;
         outR[at] = rec[i];
-        if (weighted)
-            outW[at] = inW[i];
+        if (weighted) outW[at] = inW[i];
     }
     return new KVIndExampleSetByConcept(set, column->getAttributeNumber(), starts);
 }
@@ -101,6 +93,9 @@ template class T_KVIndConceptNode<int>;
 template class T_KVIndConceptNode<unsigned int>;
 template class T_KVIndConceptNode<unsigned short>;
 template class T_KVIndConceptNode<unsigned char>;
-template KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<unsigned char>*, const KVIndExampleSet&);
-template KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<unsigned short>*, const KVIndExampleSet&);
-template KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<unsigned int>*, const KVIndExampleSet&);
+template KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<unsigned char>*,
+                                                    const KVIndExampleSet&);
+template KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<unsigned short>*,
+                                                    const KVIndExampleSet&);
+template KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<unsigned int>*,
+                                                    const KVIndExampleSet&);

@@ -7,15 +7,16 @@
 
 // The part of every attribute node over storage T that answers for the object to analyze: the
 // threshold searches of another, ordered object against this one.
-template <class T>
-class T_KVIndConceptNode : public _KVIndAttributeNode {
+template <class T> class T_KVIndConceptNode : public _KVIndAttributeNode {
 public:
-    explicit T_KVIndConceptNode(T_KVIndAttributeData<T>* column) : _KVIndAttributeNode(column), m_typed(column) {}
+    explicit T_KVIndConceptNode(T_KVIndAttributeData<T>* column)
+        : _KVIndAttributeNode(column), m_typed(column) {}
 
-    int bestCutsSymbolic(KVIndExampleSet* known, KVIndExampleSet* unknown, T_KVList<int32_t>* ties, double* power,
-                         double* khi2, T_KVList<int32_t>* cuts, long tested) override;
-    int bestCutNumeric(KVIndExampleSet* known, KVIndExampleSet* unknown, T_KVList<int32_t>* ties, double* power,
-                       double* khi2, T_KVList<int32_t>* cuts, long tested) override;
+    int bestCutsSymbolic(KVIndExampleSet* known, KVIndExampleSet* unknown, T_KVList<int32_t>* ties,
+                         double* power, double* khi2, T_KVList<int32_t>* cuts,
+                         long tested) override;
+    int bestCutNumeric(KVIndExampleSet* known, KVIndExampleSet* unknown, T_KVList<int32_t>* ties,
+                       double* power, double* khi2, T_KVList<int32_t>* cuts, long tested) override;
 
     T_KVIndAttributeData<T>* getTypedColumn() const { return m_typed; }
 
@@ -30,4 +31,5 @@ protected:
 // The records regrouped by this object's value code, the unknown code last; each group keeps
 // the records' order and their weights.
 template <class T>
-KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<T>* column, const KVIndExampleSet& records);
+KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<T>* column,
+                                           const KVIndExampleSet& records);

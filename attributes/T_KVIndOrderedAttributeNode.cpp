@@ -14,10 +14,11 @@
 #include "util/T_KVPtrList.h"
 
 namespace {
-KVIndExampleSet* emptySet(T_KVList<double>* engineWeights) { return new KVIndExampleSet(engineWeights); }
+KVIndExampleSet* emptySet(T_KVList<double>* engineWeights) {
+    return new KVIndExampleSet(engineWeights);
+}
 
-KVIndExampleSet* setOf(const T_KVList<int32_t>& records, T_KVList<double>* engineWeights)
-{
+KVIndExampleSet* setOf(const T_KVList<int32_t>& records, T_KVList<double>* engineWeights) {
     auto* set = new KVIndExampleSet(engineWeights);
     set->getRecords() = records;
     return set;
@@ -28,32 +29,25 @@ constexpr int kInvalidThresholds = 12;
 } // namespace
 
 template <class T>
-T_KVIndOrderedAttributeNode<T>::T_KVIndOrderedAttributeNode(T_KVIndOrderedData<T>* column, KVIndExampleSet* known,
+T_KVIndOrderedAttributeNode<T>::T_KVIndOrderedAttributeNode(T_KVIndOrderedData<T>* column,
+                                                            KVIndExampleSet* known,
                                                             KVIndExampleSet* unknown)
-    : T_KVIndConceptNode<T>(column), m_known(known), m_unknown(unknown), m_thresholds(16, 16), m_cuts(16, 16),
-      m_data(column)
-{
+    : T_KVIndConceptNode<T>(column), m_known(known), m_unknown(unknown), m_thresholds(16, 16),
+      m_cuts(16, 16), m_data(column) {
     // Both sets or neither.
     if (!m_known != !m_unknown) {
-        if (!m_known)
-            m_known = emptySet(column->getWeights());
-        if (!m_unknown)
-            m_unknown = emptySet(column->getWeights());
+        if (!m_known) m_known = emptySet(column->getWeights());
+        if (!m_unknown) m_unknown = emptySet(column->getWeights());
     }
 }
 
-template <class T>
-T_KVIndOrderedAttributeNode<T>::~T_KVIndOrderedAttributeNode()
-{
+template <class T> T_KVIndOrderedAttributeNode<T>::~T_KVIndOrderedAttributeNode() {
     delete m_known;
     delete m_unknown;
 }
 
-template <class T>
-void T_KVIndOrderedAttributeNode<T>::wakeOwner()
-{
-    if (!m_known && this->m_owner)
-        this->m_owner->wakeUp();
+template <class T> void T_KVIndOrderedAttributeNode<T>::wakeOwner() {
+    if (!m_known && this->m_owner) this->m_owner->wakeUp();
     // A node without a tree node to wake it holds no records.
     if (!m_known) {
         m_known = emptySet(m_data->getWeights());
@@ -61,11 +55,10 @@ void T_KVIndOrderedAttributeNode<T>::wakeOwner()
     }
 }
 
-template <class T>
-_KVIndAttributeNode* T_KVIndOrderedAttributeNode<T>::copyNode() const
-{
-    auto* copy = new T_KVIndOrderedAttributeNode<T>(m_data, m_known ? new KVIndExampleSet(*m_known) : nullptr,
-                                                    m_unknown ? new KVIndExampleSet(*m_unknown) : nullptr);
+template <class T> _KVIndAttributeNode* T_KVIndOrderedAttributeNode<T>::copyNode() const {
+    auto* copy = new T_KVIndOrderedAttributeNode<T>(
+        m_data, m_known ? new KVIndExampleSet(*m_known) : nullptr,
+        m_unknown ? new KVIndExampleSet(*m_unknown) : nullptr);
     copy->m_thresholds = m_thresholds;
     copy->m_cuts = m_cuts;
     this->copyEvaluation(copy);
@@ -73,8 +66,7 @@ _KVIndAttributeNode* T_KVIndOrderedAttributeNode<T>::copyNode() const
 }
 
 template <class T>
-int T_KVIndOrderedAttributeNode<T>::setThresholds(const T_KVList<double>& thresholds)
-{
+int T_KVIndOrderedAttributeNode<T>::setThresholds(const T_KVList<double>& thresholds) {
     m_thresholds.clear();
     wakeOwner();
     const long n = m_known->getCount();
@@ -87,8 +79,7 @@ int T_KVIndOrderedAttributeNode<T>::setThresholds(const T_KVList<double>& thresh
             refused = true;
             break;
         }
-        if (!std::is_same_v<T, double>)
-            x = std::trunc(x);
+        if (!std::is_same_v<T, double>) x = std::trunc(x);
         // Outside the storage, a value cannot be converted; it could not lie between the
         // smallest and greatest values either.
         if (x < Storage::lowest || x > Storage::highest || (i > 0 && !(x > previous)) ||
@@ -99,39 +90,32 @@ int T_KVIndOrderedAttributeNode<T>::setThresholds(const T_KVList<double>& thresh
         m_thresholds.push(T(x));
         previous = x;
     }
-    if (!refused)
-        return 0;
+    if (!refused) return 0;
     m_thresholds.clear();
     if (this->m_owner && this->m_owner->getRoot())
         this->m_owner->getRoot()->reportError(kInvalidThresholds);
     return kInvalidThresholds;
 }
 
-template <class T>
-int T_KVIndOrderedAttributeNode<T>::allValuesEqual()
-{
+template <class T> int T_KVIndOrderedAttributeNode<T>::allValuesEqual() {
     if (m_known) {
         const long n = m_known->getCount();
         return n <= 1 || valueAt(0) == valueAt(n - 1) ? 1 : 0;
     }
     const KVIndExampleSetByConcept* set = this->getExampleSetByConcept();
-    if (!set || set->getCount() == 0)
-        return 1;
+    if (!set || set->getCount() == 0) return 1;
     const int32_t* rec = set->getExampleSet()->getRecords().getList();
     const T* v = m_data->values();
     const T first = v[rec[0]];
     for (long i = 1; i < set->getCount(); ++i)
-        if (!(v[rec[i]] == first))
-            return 0;
+        if (!(v[rec[i]] == first)) return 0;
     return 1;
 }
 
 template <class T>
-void T_KVIndOrderedAttributeNode<T>::mergeSorted(_KVIndAttributeNode* otherNode)
-{
+void T_KVIndOrderedAttributeNode<T>::mergeSorted(_KVIndAttributeNode* otherNode) {
     auto* other = dynamic_cast<T_KVIndOrderedAttributeNode<T>*>(otherNode);
-    if (!other || other == this)
-        return;
+    if (!other || other == this) return;
     wakeOwner();
     other->wakeOwner();
     m_unknown->append(*other->m_unknown);
@@ -144,15 +128,13 @@ void T_KVIndOrderedAttributeNode<T>::mergeSorted(_KVIndAttributeNode* otherNode)
     T_KVList<int32_t>& out = merged->getRecords();
     out.expandLimit(int32_t(na + nb));
     T_KVList<double>& outW = merged->getWeights();
-    if (weighted)
-        outW.expandLimit(int32_t(na + nb));
+    if (weighted) outW.expandLimit(int32_t(na + nb));
     const int32_t* ra = A.getRecords().getList();
     const int32_t* rb = B.getRecords().getList();
     const T* v = m_data->values();
     auto take = [&](const KVIndExampleSet& s, const int32_t* r, long i) {
         out.push(r[i]);
-        if (weighted)
-            outW.push(s.hasWeights() ? s.getWeights()[int32_t(i)] : 1.0);
+        if (weighted) outW.push(s.hasWeights() ? s.getWeights()[int32_t(i)] : 1.0);
     };
     long i = 0, j = 0;
     while (i < na && j < nb) {
@@ -169,13 +151,10 @@ void T_KVIndOrderedAttributeNode<T>::mergeSorted(_KVIndAttributeNode* otherNode)
     m_known = merged;
 }
 
-template <class T>
-void T_KVIndOrderedAttributeNode<T>::absorbNode(_KVIndAttributeNode* otherNode)
-{
+template <class T> void T_KVIndOrderedAttributeNode<T>::absorbNode(_KVIndAttributeNode* otherNode) {
     auto* other = dynamic_cast<T_KVIndOrderedAttributeNode<T>*>(otherNode);
     if (!other || other == this) {
-        if (otherNode != this)
-            delete otherNode;
+        if (otherNode != this) delete otherNode;
         return;
     }
     wakeOwner();
@@ -195,11 +174,9 @@ void T_KVIndOrderedAttributeNode<T>::absorbNode(_KVIndAttributeNode* otherNode)
 
 template <class T>
 KVIndPartition* T_KVIndOrderedAttributeNode<T>::buildPartition(const int32_t* branch, long branches,
-                                                               const T_KVList<double>& thresholds)
-{
+                                                               const T_KVList<double>& thresholds) {
     const KVIndExampleSetByConcept* source = this->getExampleSetByConcept();
-    if (!source)
-        return nullptr;
+    if (!source) return nullptr;
     // Counted from the owner's own records, so that the sizes always match what build reads.
     std::vector<int32_t> counts(size_t(branches + 1), 0);
     const int32_t* rec = source->getExampleSet()->getRecords().getList();
@@ -209,20 +186,19 @@ KVIndPartition* T_KVIndOrderedAttributeNode<T>::buildPartition(const int32_t* br
     const long n = thresholds.getCount();
     for (long k = 0; k <= n && n > 0; ++k) {
         const bool lowAbsent = k == 0, highAbsent = k == n;
-        partition->branchRanges.add(new _KVIndIntervalRange(lowAbsent ? 0.0 : thresholds[int32_t(k - 1)],
-                                                            highAbsent ? 0.0 : thresholds[int32_t(k)],
-                                                            lowAbsent ? 1 : 0, highAbsent ? 1 : 0));
+        partition->branchRanges.add(new _KVIndIntervalRange(
+            lowAbsent ? 0.0 : thresholds[int32_t(k - 1)], highAbsent ? 0.0 : thresholds[int32_t(k)],
+            lowAbsent ? 1 : 0, highAbsent ? 1 : 0));
     }
     return partition;
 }
 
 template <class T>
-KVIndPartition* T_KVIndOrderedAttributeNode<T>::partitionFromRanges(const T_KVPtrList<_KVIndRange>* ranges)
-{
+KVIndPartition*
+T_KVIndOrderedAttributeNode<T>::partitionFromRanges(const T_KVPtrList<_KVIndRange>* ranges) {
     wakeOwner();
     const KVIndExampleSetByConcept* source = this->getExampleSetByConcept();
-    if (!source || !ranges)
-        return nullptr;
+    if (!source || !ranges) return nullptr;
     const long n = ranges->getCount();
     std::vector<double> low(static_cast<size_t>(n)), high(static_cast<size_t>(n));
     std::vector<int> lowAbsent(static_cast<size_t>(n)), highAbsent(static_cast<size_t>(n));
@@ -241,7 +217,8 @@ KVIndPartition* T_KVIndOrderedAttributeNode<T>::partitionFromRanges(const T_KVPt
     for (long p = 0; p < m_known->getCount(); ++p) {
         const double x = Storage::toDouble(v[rec[p]]);
         long b = 0;
-        while (b < n && !((lowAbsent[size_t(b)] || x > low[size_t(b)]) && (highAbsent[size_t(b)] || x <= high[size_t(b)])))
+        while (b < n && !((lowAbsent[size_t(b)] || x > low[size_t(b)]) &&
+                          (highAbsent[size_t(b)] || x <= high[size_t(b)])))
             ++b;
         branch[rec[p]] = int32_t(b);
     }
@@ -250,31 +227,24 @@ KVIndPartition* T_KVIndOrderedAttributeNode<T>::partitionFromRanges(const T_KVPt
 }
 
 template <class T>
-long T_KVIndOrderedAttributeNode<T>::branchOfValue(double value, int unknown, const T_KVPtrList<_KVIndRange>* ranges)
-{
-    if (unknown || !ranges)
-        return -1;
+long T_KVIndOrderedAttributeNode<T>::branchOfValue(double value, int unknown,
+                                                   const T_KVPtrList<_KVIndRange>* ranges) {
+    if (unknown || !ranges) return -1;
     for (int32_t i = 0; i < ranges->getCount(); ++i) {
         const _KVIndRange* r = (*ranges)[i];
-        if (!r)
-            continue;
+        if (!r) continue;
         double lo = 0.0, hi = 0.0;
         const int la = r->lower(&lo), ha = r->upper(&hi);
-        if ((la || value > lo) && (ha || value <= hi))
-            return i;
+        if ((la || value > lo) && (ha || value <= hi)) return i;
     }
     return -1;
 }
 
-template <class T>
-KVIndPartition* T_KVIndOrderedAttributeNode<T>::makePartition()
-{
-    if (m_thresholds.getCount() == 0 && this->m_status != kKVIndPowerComputed)
-        return nullptr;
+template <class T> KVIndPartition* T_KVIndOrderedAttributeNode<T>::makePartition() {
+    if (m_thresholds.getCount() == 0 && this->m_status != kKVIndPowerComputed) return nullptr;
     wakeOwner();
     const KVIndExampleSetByConcept* source = this->getExampleSetByConcept();
-    if (!source)
-        return nullptr;
+    if (!source) return nullptr;
     const long nk = m_known->getCount();
     const int32_t* rec = m_known->getRecords().getList();
     int32_t* branch = KVIndScratch::branches(m_data->getCount());
@@ -282,8 +252,7 @@ KVIndPartition* T_KVIndOrderedAttributeNode<T>::makePartition()
     T_KVList<double> thresholds(16, 16);
     const bool byHand = m_thresholds.getCount() > 0;
     const long n = byHand ? m_thresholds.getCount() : m_cuts.getCount();
-    if (n == 0)
-        return nullptr;
+    if (n == 0) return nullptr;
     // Records the lists do not hold (none while they match the owner) go to no branch.
     for (long i = 0; i < source->getCount(); ++i)
         branch[all[i]] = int32_t(n + 1);
@@ -304,11 +273,9 @@ KVIndPartition* T_KVIndOrderedAttributeNode<T>::makePartition()
             const long end = k < n ? m_cuts[int32_t(k)] : nk;
             while (pos < end && pos < nk)
                 branch[rec[pos++]] = int32_t(k);
-            if (k < n && end > 0 && end <= nk)
-                thresholds.push(Storage::toDouble(valueAt(end - 1)));
+            if (k < n && end > 0 && end <= nk) thresholds.push(Storage::toDouble(valueAt(end - 1)));
         }
-        if (thresholds.getCount() != n)
-            return nullptr;
+        if (thresholds.getCount() != n) return nullptr;
     }
     const int32_t* urec = m_unknown->getRecords().getList();
     for (long i = 0; i < m_unknown->getCount(); ++i)
@@ -317,10 +284,8 @@ KVIndPartition* T_KVIndOrderedAttributeNode<T>::makePartition()
 }
 
 template <class T>
-void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, KVPtrList* out)
-{
-    if (!partition || !out)
-        return;
+void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, KVPtrList* out) {
+    if (!partition || !out) return;
     const long B = partition->getBranchCount();
     T_KVList<double>* engineWeights = m_data->getWeights();
     if (const KVIndExampleSetByConcept* s = this->getExampleSetByConcept())
@@ -330,14 +295,13 @@ void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, 
     bool anyWeights = partition->unknowns && partition->unknowns->getExampleSet()->hasWeights();
     for (long b = 0; b < B; ++b) {
         const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)];
-        if (s && s->getCount() > 0)
-            anyRecord = true;
-        if (s && s->getExampleSet()->hasWeights())
-            anyWeights = true;
+        if (s && s->getCount() > 0) anyRecord = true;
+        if (s && s->getExampleSet()->hasWeights()) anyWeights = true;
     }
     if (!anyRecord) {
         for (long b = 0; b < B; ++b)
-            out->add(new T_KVIndOrderedAttributeNode<T>(m_data, emptySet(engineWeights), emptySet(engineWeights)));
+            out->add(new T_KVIndOrderedAttributeNode<T>(m_data, emptySet(engineWeights),
+                                                        emptySet(engineWeights)));
         return;
     }
     wakeOwner();
@@ -354,8 +318,7 @@ void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, 
     forLists([&](int32_t r) { branch[r] = -2; });
     for (long b = 0; b < B; ++b) {
         const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)];
-        if (!s)
-            continue;
+        if (!s) continue;
         const int32_t* r = s->getExampleSet()->getRecords().getList();
         for (long i = 0; i < s->getCount(); ++i)
             branch[r[i]] = int32_t(b);
@@ -373,8 +336,7 @@ void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, 
         const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)];
         const int32_t room = s ? int32_t(s->getCount()) : 0;
         known[size_t(b)]->getRecords().expandLimit(room);
-        if (anyWeights)
-            known[size_t(b)]->getWeights().expandLimit(room);
+        if (anyWeights) known[size_t(b)]->getWeights().expandLimit(room);
     }
     if (!anyWeights) {
         // Branches read once in list order, then every child list written at its final size.
@@ -388,12 +350,10 @@ void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, 
             gathered.resize(size_t(n));
             std::fill(count.begin(), count.end(), 0);
             for (long i = 0; i < n; ++i) {
-                if (i + 24 < n)
-                    __builtin_prefetch(branch + r[i + 24]);
+                if (i + 24 < n) __builtin_prefetch(branch + r[i + 24]);
                 const int32_t b = branch[r[i]];
                 gathered[size_t(i)] = b;
-                if (b >= -1)
-                    ++count[size_t(b + 1)];
+                if (b >= -1) ++count[size_t(b + 1)];
             }
             std::vector<int32_t*> at(static_cast<size_t>(B));
             for (long b = 0; b < B; ++b) {
@@ -442,38 +402,28 @@ void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, 
         out->add(new T_KVIndOrderedAttributeNode<T>(m_data, known[size_t(b)], unknown[size_t(b)]));
 }
 
-template <class T>
-void T_KVIndOrderedAttributeNode<T>::releaseLists()
-{
+template <class T> void T_KVIndOrderedAttributeNode<T>::releaseLists() {
     delete m_known;
     delete m_unknown;
     m_known = nullptr;
     m_unknown = nullptr;
 }
 
-template <class T>
-void T_KVIndOrderedAttributeNode<T>::takeLists(_KVIndAttributeNode* otherNode)
-{
+template <class T> void T_KVIndOrderedAttributeNode<T>::takeLists(_KVIndAttributeNode* otherNode) {
     auto* other = dynamic_cast<T_KVIndOrderedAttributeNode<T>*>(otherNode);
-    if (m_known || !other || other == this)
-        return;
+    if (m_known || !other || other == this) return;
     m_known = other->m_known;
     m_unknown = other->m_unknown;
     other->m_known = nullptr;
     other->m_unknown = nullptr;
     if (!m_known != !m_unknown) {
-        if (!m_known)
-            m_known = emptySet(m_data->getWeights());
-        if (!m_unknown)
-            m_unknown = emptySet(m_data->getWeights());
+        if (!m_known) m_known = emptySet(m_data->getWeights());
+        if (!m_unknown) m_unknown = emptySet(m_data->getWeights());
     }
 }
 
-template <class T>
-void T_KVIndOrderedAttributeNode<T>::rebuildLists()
-{
-    if (m_known)
-        return;
+template <class T> void T_KVIndOrderedAttributeNode<T>::rebuildLists() {
+    if (m_known) return;
     if (this->m_owner && this->m_owner->getFather()) {
         this->m_owner->wakeUp();
         return;
@@ -483,13 +433,11 @@ void T_KVIndOrderedAttributeNode<T>::rebuildLists()
 }
 
 template <class T>
-KVIndExampleSetByConcept* T_KVIndOrderedAttributeNode<T>::createExampleSetByConcept(const KVIndExampleSet& records)
-{
-    if (records.getCount() == 0)
-        return m_data->createRootExampleSetByConcept();
+KVIndExampleSetByConcept*
+T_KVIndOrderedAttributeNode<T>::createExampleSetByConcept(const KVIndExampleSet& records) {
+    if (records.getCount() == 0) return m_data->createRootExampleSetByConcept();
     if constexpr (Storage::isCode) {
-        if (m_data->isSymbolicType())
-            return kvindGroupByCode<T>(m_data, records);
+        if (m_data->isSymbolicType()) return kvindGroupByCode<T>(m_data, records);
     }
     wakeOwner();
     auto* set = new KVIndExampleSet(*m_known);
@@ -502,8 +450,7 @@ KVIndExampleSetByConcept* T_KVIndOrderedAttributeNode<T>::createExampleSetByConc
 }
 
 template <class T>
-void T_KVIndOrderedAttributeNode<T>::evaluatePower(_KVIndAttributeNode* conceptNode)
-{
+void T_KVIndOrderedAttributeNode<T>::evaluatePower(_KVIndAttributeNode* conceptNode) {
     wakeOwner();
     m_cuts.clear();
     this->m_computed = 1;
@@ -521,11 +468,13 @@ void T_KVIndOrderedAttributeNode<T>::evaluatePower(_KVIndAttributeNode* conceptN
     const _KVIndAttributeData* conceptColumn = conceptNode->getColumn();
     const bool symbolic = conceptColumn && conceptColumn->isSymbolicType();
     if (symbolic) {
-        this->m_status = conceptNode->bestCutsSymbolic(m_known, m_unknown, &ties, &this->m_power, &this->m_khi2,
-                                                       &m_cuts, this->attributeNumber());
+        this->m_status =
+            conceptNode->bestCutsSymbolic(m_known, m_unknown, &ties, &this->m_power, &this->m_khi2,
+                                          &m_cuts, this->attributeNumber());
     } else {
-        this->m_status = conceptNode->bestCutNumeric(m_known, m_unknown, &ties, &this->m_power, &this->m_khi2,
-                                                     &m_cuts, this->attributeNumber());
+        this->m_status =
+            conceptNode->bestCutNumeric(m_known, m_unknown, &ties, &this->m_power, &this->m_khi2,
+                                        &m_cuts, this->attributeNumber());
         this->m_khi2 = -1.0;
     }
     this->m_computed = 1;

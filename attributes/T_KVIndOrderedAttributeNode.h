@@ -7,13 +7,13 @@
 // values) and those with an unknown value, thresholds by hand and the cuts of the last
 // evaluation. Lists are filtered to the children, merged on insertion, released while the tree
 // node sleeps and rebuilt when it wakes; they are never sorted again.
-template <class T>
-class T_KVIndOrderedAttributeNode : public T_KVIndConceptNode<T> {
+template <class T> class T_KVIndOrderedAttributeNode : public T_KVIndConceptNode<T> {
 public:
     using Storage = KVIndStorage<T>;
 
     // Takes ownership of both sets (null for none: the node is then asleep).
-    T_KVIndOrderedAttributeNode(T_KVIndOrderedData<T>* column, KVIndExampleSet* known, KVIndExampleSet* unknown);
+    T_KVIndOrderedAttributeNode(T_KVIndOrderedData<T>* column, KVIndExampleSet* known,
+                                KVIndExampleSet* unknown);
     ~T_KVIndOrderedAttributeNode() override;
 
     _KVIndAttributeNode* copyNode() const override;
@@ -46,9 +46,12 @@ public:
 
 private:
     void wakeOwner();
-    T valueAt(long position) const { return m_data->values()[m_known->getRecords().getList()[position]]; }
+    T valueAt(long position) const {
+        return m_data->values()[m_known->getRecords().getList()[position]];
+    }
     // Partition of the owner's records from a branch per record; ranges from the thresholds.
-    KVIndPartition* buildPartition(const int32_t* branch, long branches, const T_KVList<double>& thresholds);
+    KVIndPartition* buildPartition(const int32_t* branch, long branches,
+                                   const T_KVList<double>& thresholds);
 
     KVIndExampleSet* m_known;
     KVIndExampleSet* m_unknown;

@@ -16,28 +16,26 @@ constexpr int32_t kRangeRecordTag = 1;
 // What an absent bound holds in a range record; readers ignore it.
 constexpr double kUnsetBound = 666.666;
 
-bool boundsAreLongs(int32_t type) { return type >= 0 && type <= 2; }
+bool boundsAreLongs(int32_t type) {
+    return type >= 0 && type <= 2;
+}
 
 // Truncated toward zero, saturated to the 32-bit range.
-int32_t toLong(double x)
-{
-    if (std::isnan(x))
-        return 0;
-    if (x >= 2147483647.0)
-        return INT32_MAX;
-    if (x <= -2147483648.0)
-        return INT32_MIN;
+int32_t toLong(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= 2147483647.0) return INT32_MAX;
+    if (x <= -2147483648.0) return INT32_MIN;
     return int32_t(x);
 }
 
-KVDataBase* baseOf(const _KVIndAttributeData* column) { return column ? column->getDataBase() : nullptr; }
+KVDataBase* baseOf(const _KVIndAttributeData* column) {
+    return column ? column->getDataBase() : nullptr;
+}
 } // namespace
 
 template <class T>
-void T_KVIndOrderedAttributeNode<T>::computeDistribution(T_KVList<double>* out, int counts)
-{
-    if (!out)
-        return;
+void T_KVIndOrderedAttributeNode<T>::computeDistribution(T_KVList<double>* out, int counts) {
+    if (!out) return;
     const KVIndExampleSetByConcept* owned = this->getExampleSetByConcept();
     if (m_data->isSymbolicType()) {
         if constexpr (Storage::isCode) {
@@ -45,16 +43,14 @@ void T_KVIndOrderedAttributeNode<T>::computeDistribution(T_KVList<double>* out, 
             const int32_t first = out->getCount();
             for (uint32_t v = 0; v <= domain; ++v)
                 out->push(0.0);
-            if (!owned)
-                return;
+            if (!owned) return;
             const KVIndExampleSet& set = *owned->getExampleSet();
             const int32_t* rec = set.getRecords().getList();
             const T* values = m_data->values();
             double* cells = out->getList() + first;
             for (long i = 0; i < set.getCount(); ++i) {
                 uint32_t c = uint32_t(values[rec[i]]);
-                if (c > domain)
-                    c = domain;
+                if (c > domain) c = domain;
                 cells[c] += counts ? 1.0 : set.weightAt(i);
             }
         }
@@ -67,10 +63,8 @@ void T_KVIndOrderedAttributeNode<T>::computeDistribution(T_KVList<double>* out, 
         known += w;
         sum += w * x;
         squares += w * x * x;
-        if (x < lowest)
-            lowest = x;
-        if (x > highest)
-            highest = x;
+        if (x < lowest) lowest = x;
+        if (x > highest) highest = x;
     };
     if (m_known) {
         const int32_t* rec = m_known->getRecords().getList();
@@ -99,11 +93,8 @@ void T_KVIndOrderedAttributeNode<T>::computeDistribution(T_KVList<double>* out, 
     out->push(highest);
 }
 
-template <class T>
-int T_KVIndOrderedAttributeNode<T>::writeDistribution(cstr* out)
-{
-    if (!out)
-        return 0;
+template <class T> int T_KVIndOrderedAttributeNode<T>::writeDistribution(cstr* out) {
+    if (!out) return 0;
     if (m_data->isSymbolicType())
         return Storage::isCode ? kvindWriteCodeDistribution(this, out) : 0;
     return kvindWriteNumericDistribution(this, out);
@@ -111,11 +102,9 @@ int T_KVIndOrderedAttributeNode<T>::writeDistribution(cstr* out)
 
 namespace {
 template <class T>
-void appendBound(cstr* out, const T_KVIndOrderedData<T>* column, double bound, int sql)
-{
+void appendBound(cstr* out, const T_KVIndOrderedData<T>* column, double bound, int sql) {
     KVDataBase* db = baseOf(column);
-    if (!db)
-        return;
+    if (!db) return;
     const int32_t object = int32_t(column->getAttributeNumber());
     if (column->isSymbolicType()) {
         cstr name;
@@ -141,11 +130,9 @@ void appendBound(cstr* out, const T_KVIndOrderedData<T>* column, double bound, i
 } // namespace
 
 template <class T>
-void T_KVIndOrderedAttributeNode<T>::writeTest(cstr* out, const _KVIndRange* range)
-{
+void T_KVIndOrderedAttributeNode<T>::writeTest(cstr* out, const _KVIndRange* range) {
     KVDataBase* db = baseOf(m_data);
-    if (!out || !range || !db)
-        return;
+    if (!out || !range || !db) return;
     cstr name;
     db->attributeName(int32_t(this->attributeNumber()), name, 0);
     double low = 0.0, high = 0.0;
@@ -166,11 +153,9 @@ void T_KVIndOrderedAttributeNode<T>::writeTest(cstr* out, const _KVIndRange* ran
 }
 
 template <class T>
-void T_KVIndOrderedAttributeNode<T>::writeTestSql(cstr* out, const _KVIndRange* range)
-{
+void T_KVIndOrderedAttributeNode<T>::writeTestSql(cstr* out, const _KVIndRange* range) {
     KVDataBase* db = baseOf(m_data);
-    if (!out || !range || !db)
-        return;
+    if (!out || !range || !db) return;
     cstr name;
     db->attributeName(int32_t(this->attributeNumber()), name, 1);
     cstr col("[");
@@ -203,8 +188,7 @@ void T_KVIndOrderedAttributeNode<T>::writeTestSql(cstr* out, const _KVIndRange* 
     auto list = [&](long from, long to) {
         *out << col << " IN (";
         for (long c = from; c <= to; ++c) {
-            if (c > from)
-                *out << ", ";
+            if (c > from) *out << ", ";
             appendBound(out, m_data, double(c), 1);
         }
         *out << "))";
@@ -232,24 +216,19 @@ void T_KVIndOrderedAttributeNode<T>::writeTestSql(cstr* out, const _KVIndRange* 
 }
 
 template <class T>
-int T_KVIndOrderedAttributeNode<T>::writeRange(KVBinStream& stream, const _KVIndRange* range)
-{
+int T_KVIndOrderedAttributeNode<T>::writeRange(KVBinStream& stream, const _KVIndRange* range) {
     KVDataBase* db = baseOf(m_data);
     double low = kUnsetBound, high = kUnsetBound;
     const int32_t noLow = range && range->lower(&low) ? 1 : 0;
     const int32_t noHigh = range && range->upper(&high) ? 1 : 0;
-    if (!range)
-        return 1;
-    if (noLow)
-        low = kUnsetBound;
-    if (noHigh)
-        high = kUnsetBound;
-    if (stream.write(kRangeRecordTag) || stream.write(noLow) || stream.write(noHigh))
-        return 1;
-    const int32_t type = db ? db->attributeType(int32_t(this->attributeNumber())) : m_data->getType();
+    if (!range) return 1;
+    if (noLow) low = kUnsetBound;
+    if (noHigh) high = kUnsetBound;
+    if (stream.write(kRangeRecordTag) || stream.write(noLow) || stream.write(noHigh)) return 1;
+    const int32_t type =
+        db ? db->attributeType(int32_t(this->attributeNumber())) : m_data->getType();
     if (boundsAreLongs(type)) {
-        if (stream.write(toLong(low)) || stream.write(toLong(high)))
-            return 1;
+        if (stream.write(toLong(low)) || stream.write(toLong(high))) return 1;
     } else if (stream.write(low) || stream.write(high)) {
         return 1;
     }
@@ -257,22 +236,18 @@ int T_KVIndOrderedAttributeNode<T>::writeRange(KVBinStream& stream, const _KVInd
 }
 
 template <class T>
-int T_KVIndOrderedAttributeNode<T>::readRange(KVBinStream& stream, _KVIndRange** out)
-{
+int T_KVIndOrderedAttributeNode<T>::readRange(KVBinStream& stream, _KVIndRange** out) {
     int32_t tag = 0, noLow = 0, noHigh = 0;
-    if (stream.read(tag))
-        return 2;
-    if (tag != kRangeRecordTag)
-        return 3;
-    if (stream.read(noLow) || stream.read(noHigh))
-        return 2;
+    if (stream.read(tag)) return 2;
+    if (tag != kRangeRecordTag) return 3;
+    if (stream.read(noLow) || stream.read(noHigh)) return 2;
     KVDataBase* db = baseOf(m_data);
-    const int32_t type = db ? db->attributeType(int32_t(this->attributeNumber())) : m_data->getType();
+    const int32_t type =
+        db ? db->attributeType(int32_t(this->attributeNumber())) : m_data->getType();
     double low = 0.0, high = 0.0;
     if (boundsAreLongs(type)) {
         int32_t a = 0, b = 0;
-        if (stream.read(a) || stream.read(b))
-            return 2;
+        if (stream.read(a) || stream.read(b)) return 2;
         low = a;
         high = b;
     } else if (stream.read(low) || stream.read(high)) {
@@ -286,12 +261,12 @@ int T_KVIndOrderedAttributeNode<T>::readRange(KVBinStream& stream, _KVIndRange**
     return 0;
 }
 
-#define KV_ORDERED_TEXT(T)                                                                                 \
-    template void T_KVIndOrderedAttributeNode<T>::computeDistribution(T_KVList<double>*, int);             \
-    template int T_KVIndOrderedAttributeNode<T>::writeDistribution(cstr*);                                 \
-    template void T_KVIndOrderedAttributeNode<T>::writeTest(cstr*, const _KVIndRange*);                    \
-    template void T_KVIndOrderedAttributeNode<T>::writeTestSql(cstr*, const _KVIndRange*);                 \
-    template int T_KVIndOrderedAttributeNode<T>::writeRange(KVBinStream&, const _KVIndRange*);             \
+#define KV_ORDERED_TEXT(T)                                                                         \
+    template void T_KVIndOrderedAttributeNode<T>::computeDistribution(T_KVList<double>*, int);     \
+    template int T_KVIndOrderedAttributeNode<T>::writeDistribution(cstr*);                         \
+    template void T_KVIndOrderedAttributeNode<T>::writeTest(cstr*, const _KVIndRange*);            \
+    template void T_KVIndOrderedAttributeNode<T>::writeTestSql(cstr*, const _KVIndRange*);         \
+    template int T_KVIndOrderedAttributeNode<T>::writeRange(KVBinStream&, const _KVIndRange*);     \
     template int T_KVIndOrderedAttributeNode<T>::readRange(KVBinStream&, _KVIndRange**);
 KV_ORDERED_TEXT(double)
 KV_ORDERED_TEXT(char)

@@ -9,15 +9,14 @@
 
 template <class T>
 T_KVIndOrderedData<T>::T_KVIndOrderedData(KVDataBase* data, long object, T_KVList<double>* weights,
-                                          T_KVList<int32_t>* recordNumbers, _KVIndAttributeData** cache,
-                                          T_KVList<T>* values)
-    : T_KVIndAttributeData<T>(data, object, weights, recordNumbers, cache, values), m_known(16, 16), m_unknown(16, 16)
-{
-    if (!data)
-        return;
-    if (data->getExamplesOrdered(0, int32_t(object), m_known, m_unknown, Storage::code, this->m_values) != 0) {
-        if (KVError* e = data->getError())
-            e->error(data->getErrorMessage(KVDataBase::kWriteError));
+                                          T_KVList<int32_t>* recordNumbers,
+                                          _KVIndAttributeData** cache, T_KVList<T>* values)
+    : T_KVIndAttributeData<T>(data, object, weights, recordNumbers, cache, values), m_known(16, 16),
+      m_unknown(16, 16) {
+    if (!data) return;
+    if (data->getExamplesOrdered(0, int32_t(object), m_known, m_unknown, Storage::code,
+                                 this->m_values) != 0) {
+        if (KVError* e = data->getError()) e->error(data->getErrorMessage(KVDataBase::kWriteError));
     }
     // The data base counts records from 1; columns from 0.
     for (int32_t i = 0; i < m_known.getCount(); ++i)
@@ -27,8 +26,8 @@ T_KVIndOrderedData<T>::T_KVIndOrderedData(KVDataBase* data, long object, T_KVLis
 }
 
 template <class T>
-void T_KVIndOrderedData<T>::insertChildAttributeNode(KVIndNode* node, const T_KVList<int32_t>* records)
-{
+void T_KVIndOrderedData<T>::insertChildAttributeNode(KVIndNode* node,
+                                                     const T_KVList<int32_t>* records) {
     const long n = this->getCount();
     auto* known = new KVIndExampleSet(this->m_weights);
     auto* unknown = new KVIndExampleSet(this->m_weights);
@@ -37,14 +36,12 @@ void T_KVIndOrderedData<T>::insertChildAttributeNode(KVIndNode* node, const T_KV
         std::memset(mask, 0, size_t(n));
         for (int32_t i = 0; i < records->getCount(); ++i) {
             const int32_t r = (*records)[i];
-            if (r >= 0 && r < n)
-                mask[r] = 1;
+            if (r >= 0 && r < n) mask[r] = 1;
         }
         for (auto [from, to] : {std::pair{&m_known, known}, std::pair{&m_unknown, unknown}}) {
             to->getRecords().expandLimit(from->getCount());
             for (int32_t i = 0; i < from->getCount(); ++i)
-                if (mask[(*from)[i]])
-                    to->getRecords().push((*from)[i]);
+                if (mask[(*from)[i]]) to->getRecords().push((*from)[i]);
         }
     }
     auto* stats = new T_KVIndOrderedAttributeNode<T>(this, known, unknown);
@@ -54,9 +51,7 @@ void T_KVIndOrderedData<T>::insertChildAttributeNode(KVIndNode* node, const T_KV
         delete stats;
 }
 
-template <class T>
-void T_KVIndOrderedData<T>::attachRootAttributeNode(KVIndNode* node)
-{
+template <class T> void T_KVIndOrderedData<T>::attachRootAttributeNode(KVIndNode* node) {
     auto* stats = new T_KVIndOrderedAttributeNode<T>(this, new KVIndExampleSet(this->m_weights),
                                                      new KVIndExampleSet(this->m_weights));
     if (node)
@@ -66,8 +61,7 @@ void T_KVIndOrderedData<T>::attachRootAttributeNode(KVIndNode* node)
 }
 
 template <class T>
-KVIndExampleSetByConcept* T_KVIndOrderedData<T>::createRootExampleSetByConcept()
-{
+KVIndExampleSetByConcept* T_KVIndOrderedData<T>::createRootExampleSetByConcept() {
     auto* set = new KVIndExampleSet(this->m_weights);
     const int32_t groups = this->isSymbolicType() ? this->m_domainSize + 2 : 3;
     auto* starts = new T_KVList<int32_t>(groups, 16);

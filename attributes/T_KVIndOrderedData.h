@@ -5,14 +5,14 @@
 // Value column of an ordered object (Integer, Real, dates and times, Ordered Symbolic): the
 // stored values and, sorted once, the column indexes of the known records in value order and
 // those of the unknown records. Child statistics inherit the order by filtering.
-template <class T>
-class T_KVIndOrderedData : public T_KVIndAttributeData<T> {
+template <class T> class T_KVIndOrderedData : public T_KVIndAttributeData<T> {
 public:
     using Storage = KVIndStorage<T>;
 
     // Reads the sorted order of set 0 from the data base (cached in the data file).
-    T_KVIndOrderedData(KVDataBase* data, long object, T_KVList<double>* weights, T_KVList<int32_t>* recordNumbers,
-                       _KVIndAttributeData** cache, T_KVList<T>* values);
+    T_KVIndOrderedData(KVDataBase* data, long object, T_KVList<double>* weights,
+                       T_KVList<int32_t>* recordNumbers, _KVIndAttributeData** cache,
+                       T_KVList<T>* values);
 
     void insertChildAttributeNode(KVIndNode* node, const T_KVList<int32_t>* records) override;
     void attachRootAttributeNode(KVIndNode* node) override;

@@ -16,13 +16,11 @@
 namespace {
 constexpr int32_t kGroupRecordTag = 1;
 
-void appendDoubled(cstr* out, const char* text, char special)
-{
+void appendDoubled(cstr* out, const char* text, char special) {
     std::string s;
     for (const char* p = text; *p; ++p) {
         s += *p;
-        if (*p == special)
-            s += special;
+        if (*p == special) s += special;
     }
     *out << s.c_str();
 }
@@ -30,25 +28,18 @@ void appendDoubled(cstr* out, const char* text, char special)
 
 template <class T>
 T_KVIndSymbolicAttributeNode<T>::T_KVIndSymbolicAttributeNode(T_KVIndSymbolicData<T>* column)
-    : T_KVIndConceptNode<T>(column), m_data(column)
-{
-}
+    : T_KVIndConceptNode<T>(column), m_data(column) {}
 
-template <class T>
-_KVIndAttributeNode* T_KVIndSymbolicAttributeNode<T>::copyNode() const
-{
+template <class T> _KVIndAttributeNode* T_KVIndSymbolicAttributeNode<T>::copyNode() const {
     auto* copy = new T_KVIndSymbolicAttributeNode<T>(m_data);
     copy->m_groups = m_groups;
     this->copyEvaluation(copy);
     return copy;
 }
 
-template <class T>
-int T_KVIndSymbolicAttributeNode<T>::allValuesEqual()
-{
+template <class T> int T_KVIndSymbolicAttributeNode<T>::allValuesEqual() {
     const KVIndExampleSetByConcept* set = this->getExampleSetByConcept();
-    if (!set || set->getCount() <= 1)
-        return 1;
+    if (!set || set->getCount() <= 1) return 1;
     const int32_t* rec = set->getExampleSet()->getRecords().getList();
     const long n = set->getCount();
     const uint32_t unknown = uint32_t(m_data->getDomainSize());
@@ -59,45 +50,37 @@ int T_KVIndSymbolicAttributeNode<T>::allValuesEqual()
         starts->getCount() == int32_t(unknown) + 2) {
         long nonEmpty = 0;
         for (uint32_t g = 0; g < unknown + (uiv ? 1 : 0); ++g)
-            if ((*starts)[int32_t(g + 1)] > (*starts)[int32_t(g)])
-                ++nonEmpty;
+            if ((*starts)[int32_t(g + 1)] > (*starts)[int32_t(g)]) ++nonEmpty;
         return nonEmpty <= 1 ? 1 : 0;
     }
     if (uiv) {
         const uint32_t first = code(rec[0]);
         for (long i = 1; i < n; ++i)
-            if (code(rec[i]) != first)
-                return 0;
+            if (code(rec[i]) != first) return 0;
         return 1;
     }
     long i = 0;
     while (i < n && code(rec[i]) == unknown)
         ++i;
-    if (i == n)
-        return 1;
+    if (i == n) return 1;
     const uint32_t b = code(rec[i]);
     for (++i; i < n; ++i) {
         const uint32_t c = code(rec[i]);
-        if (c != b && c != unknown)
-            return 0;
+        if (c != b && c != unknown) return 0;
     }
     return 1;
 }
 
-template <class T>
-void T_KVIndSymbolicAttributeNode<T>::absorbNode(_KVIndAttributeNode* other)
-{
-    if (other != this)
-        delete other;
+template <class T> void T_KVIndSymbolicAttributeNode<T>::absorbNode(_KVIndAttributeNode* other) {
+    if (other != this) delete other;
 }
 
 template <class T>
-KVIndPartition* T_KVIndSymbolicAttributeNode<T>::partitionByCode(const std::vector<int32_t>& branchOfCode,
-                                                                 long branches)
-{
+KVIndPartition*
+T_KVIndSymbolicAttributeNode<T>::partitionByCode(const std::vector<int32_t>& branchOfCode,
+                                                 long branches) {
     const KVIndExampleSetByConcept* source = this->getExampleSetByConcept();
-    if (!source)
-        return nullptr;
+    if (!source) return nullptr;
     int32_t* branch = KVIndScratch::branches(m_data->getCount());
     std::vector<int32_t> sizes(size_t(branches + 1), 0);
     const int32_t* rec = source->getExampleSet()->getRecords().getList();
@@ -110,10 +93,9 @@ KVIndPartition* T_KVIndSymbolicAttributeNode<T>::partitionByCode(const std::vect
 }
 
 template <class T>
-KVIndPartition* T_KVIndSymbolicAttributeNode<T>::partitionFromRanges(const T_KVPtrList<_KVIndRange>* ranges)
-{
-    if (!ranges)
-        return nullptr;
+KVIndPartition*
+T_KVIndSymbolicAttributeNode<T>::partitionFromRanges(const T_KVPtrList<_KVIndRange>* ranges) {
+    if (!ranges) return nullptr;
     const long r = ranges->getCount();
     const int32_t d = m_data->getDomainSize();
     // Codes of no range, the unknown code among them, go to no branch. The unknown code goes
@@ -122,51 +104,40 @@ KVIndPartition* T_KVIndSymbolicAttributeNode<T>::partitionFromRanges(const T_KVP
     std::vector<int32_t> branchOfCode(size_t(d + 1), int32_t(r));
     for (long i = 0; i < r; ++i) {
         const auto* set = dynamic_cast<const _KVIndSetRange*>((*ranges)[int32_t(i)]);
-        if (!set)
-            continue;
+        if (!set) continue;
         const T_KVList<int32_t>& codes = set->getCodes();
         for (int32_t k = 0; k < codes.getCount(); ++k)
-            if (codes[k] >= 0 && codes[k] <= d)
-                branchOfCode[size_t(codes[k])] = int32_t(i);
+            if (codes[k] >= 0 && codes[k] <= d) branchOfCode[size_t(codes[k])] = int32_t(i);
     }
     return partitionByCode(branchOfCode, r);
 }
 
 template <class T>
-long T_KVIndSymbolicAttributeNode<T>::branchOfValue(double value, int unknown, const T_KVPtrList<_KVIndRange>* ranges)
-{
-    if (!ranges)
-        return -1;
+long T_KVIndSymbolicAttributeNode<T>::branchOfValue(double value, int unknown,
+                                                    const T_KVPtrList<_KVIndRange>* ranges) {
+    if (!ranges) return -1;
     const double v = unknown ? double(m_data->getDomainSize()) : value;
     for (int32_t i = 0; i < ranges->getCount(); ++i) {
         const auto* set = dynamic_cast<const _KVIndSetRange*>((*ranges)[i]);
-        if (!set)
-            continue;
+        if (!set) continue;
         const T_KVList<int32_t>& codes = set->getCodes();
         for (int32_t k = 0; k < codes.getCount(); ++k)
-            if (double(codes[k]) == v)
-                return i;
+            if (double(codes[k]) == v) return i;
     }
     return -1;
 }
 
-template <class T>
-KVIndPartition* T_KVIndSymbolicAttributeNode<T>::makePartition()
-{
-    if (this->m_status != kKVIndPowerComputed || m_groups.empty())
-        return nullptr;
+template <class T> KVIndPartition* T_KVIndSymbolicAttributeNode<T>::makePartition() {
+    if (this->m_status != kKVIndPowerComputed || m_groups.empty()) return nullptr;
     const long G = long(m_groups.size());
     const int32_t d = m_data->getDomainSize();
     std::vector<int32_t> branchOfCode(size_t(d + 1), int32_t(G));
     for (long i = 0; i < G; ++i)
         for (int32_t c : m_groups[size_t(i)])
-            if (c >= 0 && c <= d)
-                branchOfCode[size_t(c)] = int32_t(i);
-    if (!this->unknownIsValue())
-        branchOfCode[size_t(d)] = int32_t(G);
+            if (c >= 0 && c <= d) branchOfCode[size_t(c)] = int32_t(i);
+    if (!this->unknownIsValue()) branchOfCode[size_t(d)] = int32_t(G);
     KVIndPartition* partition = partitionByCode(branchOfCode, G);
-    if (!partition)
-        return nullptr;
+    if (!partition) return nullptr;
     for (long i = 0; i < G; ++i) {
         auto* range = new _KVIndSetRange;
         for (int32_t c : m_groups[size_t(i)])
@@ -177,33 +148,27 @@ KVIndPartition* T_KVIndSymbolicAttributeNode<T>::makePartition()
 }
 
 template <class T>
-void T_KVIndSymbolicAttributeNode<T>::splitToChildren(KVIndPartition* partition, KVPtrList* out)
-{
-    if (!partition || !out)
-        return;
+void T_KVIndSymbolicAttributeNode<T>::splitToChildren(KVIndPartition* partition, KVPtrList* out) {
+    if (!partition || !out) return;
     for (long b = 0; b < partition->getBranchCount(); ++b) {
         auto* child = new T_KVIndSymbolicAttributeNode<T>(m_data);
-        if (this->isAlreadyUsed())
-            child->setAlreadyUsed();
+        if (this->isAlreadyUsed()) child->setAlreadyUsed();
         out->add(child);
     }
 }
 
 template <class T>
-void T_KVIndSymbolicAttributeNode<T>::writeTest(cstr* out, const _KVIndRange* range)
-{
+void T_KVIndSymbolicAttributeNode<T>::writeTest(cstr* out, const _KVIndRange* range) {
     const auto* set = dynamic_cast<const _KVIndSetRange*>(range);
     KVDataBase* db = m_data->getDataBase();
-    if (!out || !set || !db)
-        return;
+    if (!out || !set || !db) return;
     const int32_t object = int32_t(this->attributeNumber());
     cstr name;
     db->attributeName(object, name, 0);
     *out << name << " = ";
     const T_KVList<int32_t>& codes = set->getCodes();
     for (int32_t i = 0; i < codes.getCount(); ++i) {
-        if (i)
-            *out << ", ";
+        if (i) *out << ", ";
         if (codes[i] == m_data->getDomainSize()) {
             *out << "?";
         } else {
@@ -215,12 +180,10 @@ void T_KVIndSymbolicAttributeNode<T>::writeTest(cstr* out, const _KVIndRange* ra
 }
 
 template <class T>
-void T_KVIndSymbolicAttributeNode<T>::writeTestSql(cstr* out, const _KVIndRange* range)
-{
+void T_KVIndSymbolicAttributeNode<T>::writeTestSql(cstr* out, const _KVIndRange* range) {
     const auto* set = dynamic_cast<const _KVIndSetRange*>(range);
     KVDataBase* db = m_data->getDataBase();
-    if (!out || !set || !db)
-        return;
+    if (!out || !set || !db) return;
     const int32_t object = int32_t(this->attributeNumber());
     cstr name;
     db->attributeName(object, name, 1);
@@ -249,43 +212,33 @@ void T_KVIndSymbolicAttributeNode<T>::writeTestSql(cstr* out, const _KVIndRange*
 }
 
 template <class T>
-int T_KVIndSymbolicAttributeNode<T>::readRange(KVBinStream& stream, _KVIndRange** out)
-{
-    if (out)
-        *out = nullptr;
+int T_KVIndSymbolicAttributeNode<T>::readRange(KVBinStream& stream, _KVIndRange** out) {
+    if (out) *out = nullptr;
     int32_t tag = 0;
-    if (stream.read(tag))
-        return 2;
-    if (tag != kGroupRecordTag)
-        return 3;
+    if (stream.read(tag)) return 2;
+    if (tag != kGroupRecordTag) return 3;
     T_KVList<int32_t> codes(16, 16);
-    if (stream.read(codes))
-        return 2;
-    if (out)
-        *out = new _KVIndSetRange(codes);
+    if (stream.read(codes)) return 2;
+    if (out) *out = new _KVIndSetRange(codes);
     return 0;
 }
 
 template <class T>
-int T_KVIndSymbolicAttributeNode<T>::writeRange(KVBinStream& stream, const _KVIndRange* range)
-{
+int T_KVIndSymbolicAttributeNode<T>::writeRange(KVBinStream& stream, const _KVIndRange* range) {
     const auto* set = dynamic_cast<const _KVIndSetRange*>(range);
-    if (!set)
-        return 1;
-    if (stream.write(kGroupRecordTag) || stream.write(set->getCodes()))
-        return 1;
+    if (!set) return 1;
+    if (stream.write(kGroupRecordTag) || stream.write(set->getCodes())) return 1;
     return 0;
 }
 
 template <class T>
-KVIndExampleSetByConcept* T_KVIndSymbolicAttributeNode<T>::createExampleSetByConcept(const KVIndExampleSet& records)
-{
+KVIndExampleSetByConcept*
+T_KVIndSymbolicAttributeNode<T>::createExampleSetByConcept(const KVIndExampleSet& records) {
     return kvindGroupByCode<T>(m_data, records);
 }
 
 template <class T>
-void T_KVIndSymbolicAttributeNode<T>::evaluatePower(_KVIndAttributeNode* conceptNode)
-{
+void T_KVIndSymbolicAttributeNode<T>::evaluatePower(_KVIndAttributeNode* conceptNode) {
     using namespace KVIndAttributeOptions;
     this->m_computed = 1;
     const KVIndExampleSetByConcept* set = this->getExampleSetByConcept();
@@ -323,8 +276,7 @@ void T_KVIndSymbolicAttributeNode<T>::evaluatePower(_KVIndAttributeNode* concept
         const long n = records.getCount();
         for (long g = 0; g < groups && g <= K; ++g)
             for (long i = starts[int32_t(g)]; i < starts[int32_t(g + 1)]; ++i) {
-                if (i + 24 < n)
-                    __builtin_prefetch(values + rec[i + 24]);
+                if (i + 24 < n) __builtin_prefetch(values + rec[i + 24]);
                 cells[g * C + code(rec[i])] += weight(i, rec[i]);
             }
         t->computeMargins();
@@ -338,7 +290,8 @@ void T_KVIndSymbolicAttributeNode<T>::evaluatePower(_KVIndAttributeNode* concept
                 return;
             }
             this->m_khi2 = x;
-            if (!KVIndContingencyTable::khi2Significant(t->khi2Probability(x), readReal(prefs, khi2Threshold, 0.1))) {
+            if (!KVIndContingencyTable::khi2Significant(t->khi2Probability(x),
+                                                        readReal(prefs, khi2Threshold, 0.1))) {
                 this->m_power = 0.0;
                 this->m_status = kKVIndPowerNotSignificant;
                 return;
@@ -348,7 +301,8 @@ void T_KVIndSymbolicAttributeNode<T>::evaluatePower(_KVIndAttributeNode* concept
         auto* t = new KVIndMomentsTable(C);
         table.reset(t);
         t->clear();
-        T_KVList<double>* y = conceptColumn ? const_cast<_KVIndAttributeData*>(conceptColumn)->growColumn() : nullptr;
+        T_KVList<double>* y =
+            conceptColumn ? const_cast<_KVIndAttributeData*>(conceptColumn)->growColumn() : nullptr;
         const long knownEnd = starts.getCount() > 1 ? starts[1] : 0;
         if (y && y->getCount() > 0) {
             const double* yv = y->getList();

@@ -7,8 +7,7 @@
 // Statistics of an unordered Symbolic object at a tree node. It keeps no record lists: it
 // reads its tree node's records grouped by class and their codes from the column. A split on
 // it makes one branch per group of values, found by the grouping search when it is evaluated.
-template <class T>
-class T_KVIndSymbolicAttributeNode : public T_KVIndConceptNode<T> {
+template <class T> class T_KVIndSymbolicAttributeNode : public T_KVIndConceptNode<T> {
 public:
     using Storage = KVIndStorage<T>;
 
@@ -41,8 +40,7 @@ public:
 private:
     // Partition of the owner's records from a branch per code (domain size + 1 entries).
     KVIndPartition* partitionByCode(const std::vector<int32_t>& branchOfCode, long branches);
-    uint32_t code(int32_t record) const
-    {
+    uint32_t code(int32_t record) const {
         const uint32_t c = uint32_t(m_data->values()[record]);
         const uint32_t d = uint32_t(m_data->getDomainSize());
         return c > d ? d : c;

@@ -5,8 +5,7 @@
 #include "engine/KVIndNode.h"
 
 template <class T>
-void T_KVIndSymbolicData<T>::insertChildAttributeNode(KVIndNode* node, const T_KVList<int32_t>*)
-{
+void T_KVIndSymbolicData<T>::insertChildAttributeNode(KVIndNode* node, const T_KVList<int32_t>*) {
     auto* stats = new T_KVIndSymbolicAttributeNode<T>(this);
     if (node)
         node->insertAttributeNode(stats);
@@ -14,9 +13,7 @@ void T_KVIndSymbolicData<T>::insertChildAttributeNode(KVIndNode* node, const T_K
         delete stats;
 }
 
-template <class T>
-void T_KVIndSymbolicData<T>::attachRootAttributeNode(KVIndNode* node)
-{
+template <class T> void T_KVIndSymbolicData<T>::attachRootAttributeNode(KVIndNode* node) {
     auto* stats = new T_KVIndSymbolicAttributeNode<T>(this);
     if (node)
         node->attachAttributeNode(stats);
@@ -25,8 +22,7 @@ void T_KVIndSymbolicData<T>::attachRootAttributeNode(KVIndNode* node)
 }
 
 template <class T>
-KVIndExampleSetByConcept* T_KVIndSymbolicData<T>::createRootExampleSetByConcept()
-{
+KVIndExampleSetByConcept* T_KVIndSymbolicData<T>::createRootExampleSetByConcept() {
     auto* set = new KVIndExampleSet(this->m_weights);
     const int32_t groups = this->m_domainSize + 2;
     auto* starts = new T_KVList<int32_t>(groups, 16);

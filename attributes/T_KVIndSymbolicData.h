@@ -3,8 +3,7 @@
 #include "attributes/T_KVIndAttributeData.h"
 
 // Value column of an unordered Symbolic object: value codes only, no sorted order.
-template <class T>
-class T_KVIndSymbolicData : public T_KVIndAttributeData<T> {
+template <class T> class T_KVIndSymbolicData : public T_KVIndAttributeData<T> {
 public:
     using T_KVIndAttributeData<T>::T_KVIndAttributeData;
 

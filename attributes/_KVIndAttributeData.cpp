@@ -7,27 +7,32 @@
 namespace {
 const _KVErrMsg kNoMessages[] = {{-1, "\n"}};
 
-template <class Fn>
-auto withStorage(int32_t storage, Fn&& fn)
-{
+template <class Fn> auto withStorage(int32_t storage, Fn&& fn) {
     switch (storage) {
-    case 1: return fn((char*)nullptr);
-    case 2: return fn((unsigned char*)nullptr);
-    case 3: return fn((short*)nullptr);
-    case 4: return fn((unsigned short*)nullptr);
-    case 5: return fn((int*)nullptr);
-    case 6: return fn((unsigned int*)nullptr);
-    case 8: return fn((double*)nullptr);
-    default: return fn((void*)nullptr);
+    case 1:
+        return fn((char*)nullptr);
+    case 2:
+        return fn((unsigned char*)nullptr);
+    case 3:
+        return fn((short*)nullptr);
+    case 4:
+        return fn((unsigned short*)nullptr);
+    case 5:
+        return fn((int*)nullptr);
+    case 6:
+        return fn((unsigned int*)nullptr);
+    case 8:
+        return fn((double*)nullptr);
+    default:
+        return fn((void*)nullptr);
     }
 }
 } // namespace
 
 _KVIndAttributeData::_KVIndAttributeData(KVDataBase* data, long object, T_KVList<double>* weights,
                                          T_KVList<int32_t>* recordNumbers)
-    : KVFailer(data ? data->getError() : nullptr), m_weights(weights), m_recordNumbers(recordNumbers), m_data(data),
-      m_object(object)
-{
+    : KVFailer(data ? data->getError() : nullptr), m_weights(weights),
+      m_recordNumbers(recordNumbers), m_data(data), m_object(object) {
     if (weights) {
         m_unitWeights = true;
         for (int32_t i = 0; i < weights->getCount() && m_unitWeights; ++i)
@@ -35,17 +40,17 @@ _KVIndAttributeData::_KVIndAttributeData(KVDataBase* data, long object, T_KVList
     }
     if (data) {
         m_type = data->attributeType(int32_t(object));
-        if (m_type == 0 || m_type == 1)
-            m_domainSize = data->domainSize(int32_t(object));
+        if (m_type == 0 || m_type == 1) m_domainSize = data->domainSize(int32_t(object));
     }
 }
 
 _KVIndAttributeData::~_KVIndAttributeData() = default;
 
-const _KVErrMsg* _KVIndAttributeData::getArrayErrors() const { return kNoMessages; }
+const _KVErrMsg* _KVIndAttributeData::getArrayErrors() const {
+    return kNoMessages;
+}
 
-void* _KVIndAttributeData::newValueList(int32_t storage)
-{
+void* _KVIndAttributeData::newValueList(int32_t storage) {
     return withStorage(storage, [](auto* tag) -> void* {
         using T = std::remove_pointer_t<decltype(tag)>;
         if constexpr (std::is_void_v<T>)
@@ -55,19 +60,17 @@ void* _KVIndAttributeData::newValueList(int32_t storage)
     });
 }
 
-void _KVIndAttributeData::deleteValueList(int32_t storage, void* list)
-{
+void _KVIndAttributeData::deleteValueList(int32_t storage, void* list) {
     withStorage(storage, [list](auto* tag) {
         using T = std::remove_pointer_t<decltype(tag)>;
-        if constexpr (!std::is_void_v<T>)
-            delete static_cast<T_KVList<T>*>(list);
+        if constexpr (!std::is_void_v<T>) delete static_cast<T_KVList<T>*>(list);
     });
 }
 
-_KVIndAttributeData* _KVIndAttributeData::create(KVDataBase* data, int32_t object, int32_t type, int32_t storage,
-                                                 T_KVList<double>* weights, T_KVList<int32_t>* recordNumbers,
-                                                 _KVIndAttributeData** cache, void* values)
-{
+_KVIndAttributeData* _KVIndAttributeData::create(KVDataBase* data, int32_t object, int32_t type,
+                                                 int32_t storage, T_KVList<double>* weights,
+                                                 T_KVList<int32_t>* recordNumbers,
+                                                 _KVIndAttributeData** cache, void* values) {
     return withStorage(storage, [&](auto* tag) -> _KVIndAttributeData* {
         using T = std::remove_pointer_t<decltype(tag)>;
         if constexpr (std::is_void_v<T>) {
@@ -84,7 +87,8 @@ _KVIndAttributeData* _KVIndAttributeData::create(KVDataBase* data, int32_t objec
             }
             if constexpr (code) {
                 if (type == 0)
-                    return new T_KVIndSymbolicData<T>(data, object, weights, recordNumbers, cache, list);
+                    return new T_KVIndSymbolicData<T>(data, object, weights, recordNumbers, cache,
+                                                      list);
             }
             return new T_KVIndOrderedData<T>(data, object, weights, recordNumbers, cache, list);
         }

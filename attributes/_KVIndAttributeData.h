@@ -60,8 +60,9 @@ public:
     // The column of the class that fits the object's type and storage code; it takes over
     // values (made by newValueList and filled). Ordered columns read their sorted order from
     // the data base. Null, with values deleted, for a storage code that fits no column.
-    static _KVIndAttributeData* create(KVDataBase* data, int32_t object, int32_t type, int32_t storage,
-                                       T_KVList<double>* weights, T_KVList<int32_t>* recordNumbers,
+    static _KVIndAttributeData* create(KVDataBase* data, int32_t object, int32_t type,
+                                       int32_t storage, T_KVList<double>* weights,
+                                       T_KVList<int32_t>* recordNumbers,
                                        _KVIndAttributeData** cache, void* values);
 
 protected:

@@ -11,41 +11,44 @@ _KVIndAttributeNode::_KVIndAttributeNode(_KVIndAttributeData* column) : m_column
 
 _KVIndAttributeNode::~_KVIndAttributeNode() = default;
 
-int _KVIndAttributeNode::setThresholds(const T_KVList<double>&) { return 1; }
+int _KVIndAttributeNode::setThresholds(const T_KVList<double>&) {
+    return 1;
+}
 
-long _KVIndAttributeNode::attributeNumber() const { return m_column ? m_column->getAttributeNumber() : -1; }
+long _KVIndAttributeNode::attributeNumber() const {
+    return m_column ? m_column->getAttributeNumber() : -1;
+}
 
-int _KVIndAttributeNode::writeDistribution(cstr*) { return 0; }
+int _KVIndAttributeNode::writeDistribution(cstr*) {
+    return 0;
+}
 
 void _KVIndAttributeNode::writeTest(cstr*, const _KVIndRange*) {}
 
 void _KVIndAttributeNode::writeTestSql(cstr*, const _KVIndRange*) {}
 
-int _KVIndAttributeNode::readRange(KVBinStream&, _KVIndRange** out)
-{
-    if (out)
-        *out = nullptr;
+int _KVIndAttributeNode::readRange(KVBinStream&, _KVIndRange** out) {
+    if (out) *out = nullptr;
     return 3;
 }
 
-int _KVIndAttributeNode::writeRange(KVBinStream&, const _KVIndRange*) { return 1; }
+int _KVIndAttributeNode::writeRange(KVBinStream&, const _KVIndRange*) {
+    return 1;
+}
 
 void _KVIndAttributeNode::computeDistribution(T_KVList<double>*, int) {}
 
-int _KVIndAttributeNode::bestCutsSymbolic(KVIndExampleSet*, KVIndExampleSet*, T_KVList<int32_t>*, double*, double*,
-                                          T_KVList<int32_t>*, long)
-{
+int _KVIndAttributeNode::bestCutsSymbolic(KVIndExampleSet*, KVIndExampleSet*, T_KVList<int32_t>*,
+                                          double*, double*, T_KVList<int32_t>*, long) {
     return kKVIndPowerCannotCut;
 }
 
-int _KVIndAttributeNode::bestCutNumeric(KVIndExampleSet*, KVIndExampleSet*, T_KVList<int32_t>*, double*, double*,
-                                        T_KVList<int32_t>*, long)
-{
+int _KVIndAttributeNode::bestCutNumeric(KVIndExampleSet*, KVIndExampleSet*, T_KVList<int32_t>*,
+                                        double*, double*, T_KVList<int32_t>*, long) {
     return kKVIndPowerCannotCut;
 }
 
-int _KVIndAttributeNode::getPower(double* out, int weighted, _KVIndAttributeNode* conceptNode)
-{
+int _KVIndAttributeNode::getPower(double* out, int weighted, _KVIndAttributeNode* conceptNode) {
     const double w = attributeWeight();
     if (!(w > 0.0)) {
         m_computed = 1;
@@ -60,28 +63,23 @@ int _KVIndAttributeNode::getPower(double* out, int weighted, _KVIndAttributeNode
         evaluatePower(conceptNode);
         m_computed = 1;
     }
-    if (!out)
-        return m_status;
+    if (!out) return m_status;
     double p = m_power;
     // A NaN power never reaches the caller as a score.
-    if (!(p >= 0.0))
-        p = 0.0;
-    if (p > 1.0)
-        p = 1.0;
+    if (!(p >= 0.0)) p = 0.0;
+    if (p > 1.0) p = 1.0;
     *out = weighted == 1 ? w * p : p;
     return m_status;
 }
 
-void _KVIndAttributeNode::copyEvaluation(_KVIndAttributeNode* target) const
-{
+void _KVIndAttributeNode::copyEvaluation(_KVIndAttributeNode* target) const {
     target->m_khi2 = m_khi2;
     target->m_power = m_power;
     target->m_computed = m_computed;
     target->m_alreadyUsed = m_alreadyUsed;
 }
 
-int _KVIndAttributeNode::writePower(KVBinStream& stream) const
-{
+int _KVIndAttributeNode::writePower(KVBinStream& stream) const {
     const int32_t developed = m_computed && m_owner && !m_owner->isLeaf() ? 1 : 0;
     if (stream.write(int32_t(3)) || stream.write(developed) || stream.write(int32_t(m_status)) ||
         stream.write(m_power) || stream.write(m_khi2))
@@ -89,23 +87,17 @@ int _KVIndAttributeNode::writePower(KVBinStream& stream) const
     return 0;
 }
 
-int _KVIndAttributeNode::readPower(KVBinStream& stream)
-{
+int _KVIndAttributeNode::readPower(KVBinStream& stream) {
     int32_t version = 0;
-    if (stream.read(version))
-        return 2;
-    if (version < 1 || version > 3)
-        return 3;
+    if (stream.read(version)) return 2;
+    if (version < 1 || version > 3) return 3;
     int32_t developed = 0;
-    if (version == 3 && stream.read(developed))
-        return 2;
+    if (version == 3 && stream.read(developed)) return 2;
     int32_t status = 0;
     double power = 0.0;
-    if (stream.read(status) || stream.read(power))
-        return 2;
+    if (stream.read(status) || stream.read(power)) return 2;
     double khi2 = m_khi2;
-    if (version >= 2 && stream.read(khi2))
-        return 2;
+    if (version >= 2 && stream.read(khi2)) return 2;
     m_computed = version == 3 && developed == 1 ? 1 : 0;
     m_status = status;
     m_power = power;
@@ -113,24 +105,20 @@ int _KVIndAttributeNode::readPower(KVBinStream& stream)
     return 0;
 }
 
-double _KVIndAttributeNode::attributeWeight() const
-{
+double _KVIndAttributeNode::attributeWeight() const {
     return KVIndAttributeOptions::attributeWeight(m_owner ? m_owner->getIndPreferences() : nullptr,
                                                   attributeNumber());
 }
 
-void _KVIndAttributeNode::getAttributeName(cstr* out, int32_t namePref) const
-{
+void _KVIndAttributeNode::getAttributeName(cstr* out, int32_t namePref) const {
     if (out && m_column && m_column->getDataBase())
         m_column->getDataBase()->attributeName(int32_t(attributeNumber()), *out, namePref);
 }
 
-const T_KVList<int32_t>* _KVIndAttributeNode::getRecordNumbers() const
-{
+const T_KVList<int32_t>* _KVIndAttributeNode::getRecordNumbers() const {
     return m_column ? m_column->getRecordNumbers() : nullptr;
 }
 
-KVIndExampleSetByConcept* _KVIndAttributeNode::createRootExampleSetByConcept() const
-{
+KVIndExampleSetByConcept* _KVIndAttributeNode::createRootExampleSetByConcept() const {
     return m_column ? m_column->createRootExampleSetByConcept() : nullptr;
 }

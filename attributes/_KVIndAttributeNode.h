@@ -2,10 +2,8 @@
 
 #include <cstdint>
 
-template <class T>
-class T_KVList;
-template <class T>
-class T_KVPtrList;
+template <class T> class T_KVList;
+template <class T> class T_KVPtrList;
 class KVPtrList;
 class KVBinStream;
 class KVIndNode;
@@ -45,7 +43,8 @@ public:
     // Takes over the records of other (built for inserted records) and deletes it.
     virtual void absorbNode(_KVIndAttributeNode* other) = 0;
     virtual KVIndPartition* partitionFromRanges(const T_KVPtrList<_KVIndRange>* ranges) = 0;
-    virtual long branchOfValue(double value, int unknown, const T_KVPtrList<_KVIndRange>* ranges) = 0;
+    virtual long branchOfValue(double value, int unknown,
+                               const T_KVPtrList<_KVIndRange>* ranges) = 0;
     virtual long attributeNumber() const;
     // The partition chosen by the last evaluation (or by thresholds by hand); null when none.
     virtual KVIndPartition* makePartition() = 0;
@@ -64,10 +63,12 @@ public:
     virtual int writeRange(KVBinStream& stream, const _KVIndRange* range);
     virtual void computeDistribution(T_KVList<double>* out, int counts);
     // Asked of the node of the object to analyze: the best cut of a tested ordered object.
-    virtual int bestCutsSymbolic(KVIndExampleSet* known, KVIndExampleSet* unknown, T_KVList<int32_t>* ties,
-                                 double* power, double* khi2, T_KVList<int32_t>* cuts, long tested);
-    virtual int bestCutNumeric(KVIndExampleSet* known, KVIndExampleSet* unknown, T_KVList<int32_t>* ties,
-                               double* power, double* khi2, T_KVList<int32_t>* cuts, long tested);
+    virtual int bestCutsSymbolic(KVIndExampleSet* known, KVIndExampleSet* unknown,
+                                 T_KVList<int32_t>* ties, double* power, double* khi2,
+                                 T_KVList<int32_t>* cuts, long tested);
+    virtual int bestCutNumeric(KVIndExampleSet* known, KVIndExampleSet* unknown,
+                               T_KVList<int32_t>* ties, double* power, double* khi2,
+                               T_KVList<int32_t>* cuts, long tested);
     // Asked of the node of the object to analyze: the records grouped by class.
     virtual KVIndExampleSetByConcept* createExampleSetByConcept(const KVIndExampleSet& records) = 0;
     virtual void evaluatePower(_KVIndAttributeNode* conceptNode) = 0;
@@ -88,13 +89,14 @@ public:
     KVIndExampleSetByConcept* createRootExampleSetByConcept() const;
 
     // Set by the tree node that takes this node.
-    void setOwner(KVIndNode* owner, KVIndExampleSetByConcept** setCell)
-    {
+    void setOwner(KVIndNode* owner, KVIndExampleSetByConcept** setCell) {
         m_owner = owner;
         m_setCell = setCell;
     }
     KVIndNode* getOwner() const { return m_owner; }
-    KVIndExampleSetByConcept* getExampleSetByConcept() const { return m_setCell ? *m_setCell : nullptr; }
+    KVIndExampleSetByConcept* getExampleSetByConcept() const {
+        return m_setCell ? *m_setCell : nullptr;
+    }
     _KVIndAttributeData* getColumn() const { return m_column; }
 
     double getKhi2() const { return m_khi2; }
@@ -102,8 +104,7 @@ public:
     int getStatus() const { return m_status; }
     int isComputed() const { return m_computed; }
     // For tests and tree records: the evaluation as stored.
-    void setEvaluation(int status, double power, double khi2)
-    {
+    void setEvaluation(int status, double power, double khi2) {
         m_status = status;
         m_power = power;
         m_khi2 = khi2;

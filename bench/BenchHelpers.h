@@ -40,8 +40,8 @@ struct Random {
 // The columns age to tag of the generated CSVs, from three draws, without a separator at
 // either end; returns the length written, as snprintf does.
 inline int csvColumns(char* line, size_t size, uint64_t a, uint64_t b, uint64_t c) {
-    static const char* const kWords[] = {"north", "south", "east",  "west",  "red",   "green",
-                                         "blue",  "gold",  "alpha", "beta",  "gamma", "delta",
+    static const char* const kWords[] = {"north", "south", "east",  "west", "red",   "green",
+                                         "blue",  "gold",  "alpha", "beta", "gamma", "delta",
                                          "yes",   "no",    "maybe", "none"};
     return std::snprintf(
         line, size,

@@ -33,8 +33,8 @@ int run(const char* what, EImportType type, const char* prefix, int32_t flags,
     KVDBConversion* c = KVCreateDBConversion(imp, nullptr, nullptr, &error);
     const bench::PassTimes passes = bench::timePasses(*c, target.c_str());
     const int r = passes.result;
-    std::printf("%-12s first pass %.2f s, second pass %.2f s, result %d\n", what, passes.first, passes.second,
-                r);
+    std::printf("%-12s first pass %.2f s, second pass %.2f s, result %d\n", what, passes.first,
+                passes.second, r);
     delete c;
     delete imp;
     std::remove(target.c_str());

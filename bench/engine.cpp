@@ -30,22 +30,21 @@ namespace {
 constexpr int kReals = 10;
 constexpr int kSymbolics = 10;
 
-double seconds(std::chrono::steady_clock::time_point since)
-{
+double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-double peakMB()
-{
+double peakMB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-int valueCount(int symbolic) { return 2 + (symbolic * 48) / (kSymbolics - 1); } // 2 .. 50
+int valueCount(int symbolic) {
+    return 2 + (symbolic * 48) / (kSymbolics - 1);
+} // 2 .. 50
 
-KVAttributeArray dictionary()
-{
+KVAttributeArray dictionary() {
     KVAttributeArray dict;
     for (int j = 0; j < kReals; ++j) {
         int32_t o = dict.addObject(("r" + std::to_string(j)).c_str(), "", 3);
@@ -67,15 +66,15 @@ KVAttributeArray dictionary()
     return dict;
 }
 
-// Writes the data file (and the raw rows when asked); the class depends on a few objects plus noise.
-bool generate(const std::string& path, const KVAttributeArray& dict, int records, const char* rawPath)
-{
+// Writes the data file (and the raw rows when asked); the class depends on a few objects plus
+// noise.
+bool generate(const std::string& path, const KVAttributeArray& dict, int records,
+              const char* rawPath) {
     std::mt19937_64 rng(20261226);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     KVBinStream out(path.c_str(), std::ios::out | std::ios::binary);
     KVDataFileWriter writer(dict);
-    if (writer.begin(out, records) != 0)
-        return false;
+    if (writer.begin(out, records) != 0) return false;
     FILE* raw = rawPath ? std::fopen(rawPath, "wb") : nullptr;
     double row[kReals + kSymbolics + 1];
     for (int r = 0; r < records; ++r) {
@@ -87,22 +86,19 @@ bool generate(const std::string& path, const KVAttributeArray& dict, int records
             row[kReals + j] = std::floor(u(rng) * valueCount(j));
             writer.setLong(kReals + j, int32_t(row[kReals + j]));
         }
-        double score = row[0] / 1000.0 + 0.5 * (row[1] > 700.0) + 0.3 * (int(row[kReals + 3]) % 3 == 0) +
-                       0.2 * (row[kReals + 7] < 10) + 0.4 * u(rng);
+        double score = row[0] / 1000.0 + 0.5 * (row[1] > 700.0) +
+                       0.3 * (int(row[kReals + 3]) % 3 == 0) + 0.2 * (row[kReals + 7] < 10) +
+                       0.4 * u(rng);
         row[kReals + kSymbolics] = score < 0.7 ? 0 : score < 1.2 ? 1 : 2;
         writer.setLong(kReals + kSymbolics, int32_t(row[kReals + kSymbolics]));
-        if (writer.writeRecord(out) != 0)
-            return false;
-        if (raw)
-            std::fwrite(row, sizeof(row), 1, raw);
+        if (writer.writeRecord(out) != 0) return false;
+        if (raw) std::fwrite(row, sizeof(row), 1, raw);
     }
-    if (raw)
-        std::fclose(raw);
+    if (raw) std::fclose(raw);
     return true;
 }
 
-long nodes(KVIndNode* node)
-{
+long nodes(KVIndNode* node) {
     long count = 1;
     for (long i = 0; i < node->getTrueChildrenCount(); ++i)
         count += nodes(node->getTrueChild(i));
@@ -118,24 +114,22 @@ struct Result {
 
 // Bytes of the loaded columns: the values in their storage, the weights and record numbers, and
 // the value-sorted record indexes of the ordered objects.
-double columnsMB(KVIndMotor& motor)
-{
+double columnsMB(KVIndMotor& motor) {
     static const int widths[] = {0, 1, 1, 2, 2, 4, 4, 4, 8};
     double bytes = 12.0 * motor.getTranslateList().getCount();
     for (int32_t j = 0; j < motor.getAttributedataList().getCount(); ++j) {
         _KVIndAttributeData* column = motor.getAttributedataList()[j];
         int32_t storage = column->getStorage();
         bytes += double(column->getCount()) * (storage >= 0 && storage <= 8 ? widths[storage] : 8);
-        if (!(column->getType() == 0))
-            bytes += 4.0 * double(column->getCount());
+        if (!(column->getType() == 0)) bytes += 4.0 * double(column->getCount());
     }
     return bytes / (1024.0 * 1024.0);
 }
 
-Result run(int records, int depth, const char* rawPath, bool quiet)
-{
+Result run(int records, int depth, const char* rawPath, bool quiet) {
     const char* dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir ? dir : "/tmp") + "/bench_engine_" + std::to_string(getpid()) + ".vrd";
+    std::string path =
+        std::string(dir ? dir : "/tmp") + "/bench_engine_" + std::to_string(getpid()) + ".vrd";
     KVAttributeArray dict = dictionary();
     Result result;
     auto t = std::chrono::steady_clock::now();
@@ -143,8 +137,7 @@ Result run(int records, int depth, const char* rawPath, bool quiet)
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(1);
     }
-    if (!quiet)
-        std::printf("generate: %.3f s\n", seconds(t));
+    if (!quiet) std::printf("generate: %.3f s\n", seconds(t));
     KVError error;
     KVDataBase data(&error);
     if (data.create(dict, path.c_str()) != 0) {
@@ -156,8 +149,7 @@ Result run(int records, int depth, const char* rawPath, bool quiet)
         objects.push(j);
     KVIndPreferences options(&objects);
     options.set(18, int32_t(kReals + kSymbolics));
-    if (depth > 0)
-        options.set(2, int32_t(depth));
+    if (depth > 0) options.set(2, int32_t(depth));
     KVIndMotor motor(&data, &options);
     t = std::chrono::steady_clock::now();
     motor.initMotor(nullptr, nullptr);
@@ -172,8 +164,9 @@ Result run(int records, int depth, const char* rawPath, bool quiet)
     result.peak = peakMB();
     result.nodeCount = nodes(&tree);
     if (!quiet)
-        std::printf("memory: columns %.0f MB, %.0f MB after loading, %.0f MB peak during the build\n",
-                    columnsMB(motor), beforeBuild, result.peak);
+        std::printf(
+            "memory: columns %.0f MB, %.0f MB after loading, %.0f MB peak during the build\n",
+            columnsMB(motor), beforeBuild, result.peak);
     if (!quiet && depth == 0) {
         // The same engine grows a second tree at depth 10.
         options.set(2, int32_t(10));
@@ -182,7 +175,9 @@ Result run(int records, int depth, const char* rawPath, bool quiet)
         motor.start(&sorted, &deep, nullptr, nullptr);
         result.deepBuild = seconds(t);
         result.deepNodes = nodes(&deep);
-        std::printf("memory: %.0f MB peak after the build at depth 10 (the first tree still held)\n", peakMB());
+        std::printf(
+            "memory: %.0f MB peak after the build at depth 10 (the first tree still held)\n",
+            peakMB());
     }
     std::remove(path.c_str());
     return result;
@@ -190,8 +185,7 @@ Result run(int records, int depth, const char* rawPath, bool quiet)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int records = 1000000, depth = 0;
     const char* rawPath = nullptr;
     bool growth = false;
@@ -208,15 +202,15 @@ int main(int argc, char** argv)
     if (growth) {
         for (int n : {100000, 1000000, 4000000}) {
             Result r = run(n, depth, nullptr, true);
-            std::printf("records %7d: init %.3f s, build %.3f s, %ld nodes, peak %.0f MB\n", n, r.init, r.build,
-                        r.nodeCount, r.peak);
+            std::printf("records %7d: init %.3f s, build %.3f s, %ld nodes, peak %.0f MB\n", n,
+                        r.init, r.build, r.nodeCount, r.peak);
             std::fflush(stdout);
         }
         return 0;
     }
     Result r = run(records, depth, rawPath, false);
-    std::printf("records: %d\ndepth: %d\nnodes: %ld\ninit: %.3f s\nbuild: %.3f s\n", records, depth ? depth : 4,
-                r.nodeCount, r.init, r.build);
+    std::printf("records: %d\ndepth: %d\nnodes: %ld\ninit: %.3f s\nbuild: %.3f s\n", records,
+                depth ? depth : 4, r.nodeCount, r.init, r.build);
     if (r.deepNodes)
         std::printf("build at depth 10: %.3f s, %ld nodes\n", r.deepBuild, r.deepNodes);
     return 0;

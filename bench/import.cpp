@@ -90,8 +90,7 @@ int main(int argc, char** argv) {
             !std::strcmp(importer->getAttName(i), "end"))
             dates.push(i);
     importer->setType(dates, 4);
-    KVDBConversion* conversion =
-        KVCreateDBConversion(importer, bench::keepGoing, nullptr, &error);
+    KVDBConversion* conversion = KVCreateDBConversion(importer, bench::keepGoing, nullptr, &error);
     const bench::PassTimes passes = bench::timePasses(*conversion, out.c_str());
     double total = seconds(t0);
     if (passes.result) {

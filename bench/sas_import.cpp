@@ -58,25 +58,29 @@ void generate(const char* path, long rows) {
     }
     const char* hdr = "HEADER RECORD*******";
     std::string h;
-    h += padded((std::string(hdr) + "LIBRARY HEADER RECORD!!!!!!!000000000000000000000000000000")
-                    .c_str(), 80);
+    h += padded(
+        (std::string(hdr) + "LIBRARY HEADER RECORD!!!!!!!000000000000000000000000000000").c_str(),
+        80);
     h += padded("SAS     SAS     SASLIB  6.06    bench", 64) + "01JAN00:00:00:00";
     h += padded("01JAN00:00:00:00", 80);
-    h += padded((std::string(hdr) + "MEMBER  HEADER RECORD!!!!!!!000000000000000001600000000140")
-                    .c_str(), 80);
-    h += padded((std::string(hdr) + "DSCRPTR HEADER RECORD!!!!!!!000000000000000000000000000000")
-                    .c_str(), 80);
+    h += padded(
+        (std::string(hdr) + "MEMBER  HEADER RECORD!!!!!!!000000000000000001600000000140").c_str(),
+        80);
+    h += padded(
+        (std::string(hdr) + "DSCRPTR HEADER RECORD!!!!!!!000000000000000000000000000000").c_str(),
+        80);
     h += padded("SAS     BENCH   SASDATA 6.06    bench", 64) + "01JAN00:00:00:00";
     h += padded("01JAN00:00:00:00", 80);
-    h += padded((std::string(hdr) + "NAMESTR HEADER RECORD!!!!!!!000000001000000000000000000000")
-                    .c_str(), 80);
+    h += padded(
+        (std::string(hdr) + "NAMESTR HEADER RECORD!!!!!!!000000001000000000000000000000").c_str(),
+        80);
     struct Var {
         const char* name;
         int kind;
         const char* format;
-    } vars[] = {{"ID", 1, ""},    {"AGE", 1, ""},      {"SCORE", 1, ""}, {"PRICE", 1, ""},
-                {"RATE", 1, ""},  {"RATIO", 1, ""},    {"START", 1, "DATE"},
-                {"FINISH", 1, "DATE"}, {"REGION", 2, ""}, {"COLOUR", 2, ""}};
+    } vars[] = {{"ID", 1, ""},     {"AGE", 1, ""},   {"SCORE", 1, ""},     {"PRICE", 1, ""},
+                {"RATE", 1, ""},   {"RATIO", 1, ""}, {"START", 1, "DATE"}, {"FINISH", 1, "DATE"},
+                {"REGION", 2, ""}, {"COLOUR", 2, ""}};
     int pos = 0;
     for (int i = 0; i < 10; ++i) {
         std::string d(140, '\0');
@@ -94,8 +98,9 @@ void generate(const char* path, long rows) {
         h += d;
     }
     h.resize((h.size() + 79) / 80 * 80, ' ');
-    h += padded((std::string(hdr) + "OBS     HEADER RECORD!!!!!!!000000000000000000000000000000")
-                    .c_str(), 80);
+    h += padded(
+        (std::string(hdr) + "OBS     HEADER RECORD!!!!!!!000000000000000000000000000000").c_str(),
+        80);
     std::fwrite(h.data(), 1, h.size(), f);
     bench::Random random{88172645463325252ull};
     unsigned char row[80];
@@ -155,8 +160,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "reading the objects failed: %d\n", r);
         return 1;
     }
-    KVDBConversion* conversion =
-        KVCreateDBConversion(importer, bench::keepGoing, nullptr, &error);
+    KVDBConversion* conversion = KVCreateDBConversion(importer, bench::keepGoing, nullptr, &error);
     const bench::PassTimes passes = bench::timePasses(*conversion, out.c_str());
     double total = seconds(t0);
     if (passes.result) {

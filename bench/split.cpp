@@ -18,8 +18,7 @@ struct Data {
     KVIndExampleSet known;
     T_KVList<double> weights;
 
-    explicit Data(long n, int distinct) : known(nullptr)
-    {
+    explicit Data(long n, int distinct) : known(nullptr) {
         std::mt19937 rng(7);
         std::uniform_int_distribution<int> v(0, distinct - 1);
         std::uniform_real_distribution<double> u(0, 1);
@@ -31,15 +30,15 @@ struct Data {
         }
         std::vector<int32_t> order(static_cast<size_t>(n));
         std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return x[a] < x[b]; });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int32_t a, int32_t b) { return x[a] < x[b]; });
         known = KVIndExampleSet(&weights);
         for (int32_t r : order)
             known.getRecords().push(r);
     }
 };
 
-void BM_CutSymbolic(benchmark::State& state)
-{
+void BM_CutSymbolic(benchmark::State& state) {
     Data d(state.range(0), int(state.range(1)));
     T_KVList<int32_t> ties, cuts;
     KVIndCutOptions options;
@@ -48,14 +47,13 @@ void BM_CutSymbolic(benchmark::State& state)
         kvindTieRuns(d.x.data(), d.known.getRecords().getList(), d.known.getCount(), ties);
         double power = 0, khi2 = 0;
         cuts.clear();
-        benchmark::DoNotOptimize(
-            kvindBestCutsSymbolic(d.c.data(), 3, d.known, nullptr, ties, options, &power, &khi2, &cuts));
+        benchmark::DoNotOptimize(kvindBestCutsSymbolic(d.c.data(), 3, d.known, nullptr, ties,
+                                                       options, &power, &khi2, &cuts));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_CutNumeric(benchmark::State& state)
-{
+void BM_CutNumeric(benchmark::State& state) {
     Data d(state.range(0), int(state.range(1)));
     T_KVList<int32_t> ties, cuts;
     KVIndCutOptions options;
@@ -64,13 +62,20 @@ void BM_CutNumeric(benchmark::State& state)
         kvindTieRuns(d.x.data(), d.known.getRecords().getList(), d.known.getCount(), ties);
         double power = 0;
         cuts.clear();
-        benchmark::DoNotOptimize(kvindBestCutNumeric(d.y.data(), d.known, nullptr, ties, options, &power, &cuts));
+        benchmark::DoNotOptimize(
+            kvindBestCutNumeric(d.y.data(), d.known, nullptr, ties, options, &power, &cuts));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 } // namespace
 
 // Many distinct values (a real object) and few (a small integer).
-BENCHMARK(BM_CutSymbolic)->Args({1000000, 1000000})->Args({1000000, 50})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CutNumeric)->Args({1000000, 1000000})->Args({1000000, 50})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutSymbolic)
+    ->Args({1000000, 1000000})
+    ->Args({1000000, 50})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutNumeric)
+    ->Args({1000000, 1000000})
+    ->Args({1000000, 50})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

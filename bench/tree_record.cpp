@@ -20,20 +20,21 @@
 #include "util/KVText.h"
 
 namespace {
-double since(std::chrono::steady_clock::time_point t)
-{
+double since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-std::vector<kvtest::Column> columns(int records)
-{
+std::vector<kvtest::Column> columns(int records) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(0.0, 1.0);
-    kvtest::Column x{"x", 3, {}, {}}, n{"n", 2, {}, {}}, s{"s", 0, {"a", "b", "c", "d", "e", "f"}, {}};
+    kvtest::Column x{"x", 3, {}, {}}, n{"n", 2, {}, {}},
+        s{"s", 0, {"a", "b", "c", "d", "e", "f"}, {}};
     kvtest::Column cls{"class", 0, {"lo", "mid", "hi"}, {}};
     for (int r = 0; r < records; ++r) {
-        const double xv = u(rng) * 100.0, nv = std::floor(u(rng) * 200.0), sv = std::floor(u(rng) * 6.0);
-        const double score = xv / 100.0 + (sv >= 3 ? 0.4 : 0.0) + (nv > 120 ? 0.3 : 0.0) + 0.4 * u(rng);
+        const double xv = u(rng) * 100.0, nv = std::floor(u(rng) * 200.0),
+                     sv = std::floor(u(rng) * 6.0);
+        const double score =
+            xv / 100.0 + (sv >= 3 ? 0.4 : 0.0) + (nv > 120 ? 0.3 : 0.0) + 0.4 * u(rng);
         x.values.push_back(u(rng) < 0.05 ? NAN : xv);
         n.values.push_back(nv);
         s.values.push_back(sv);
@@ -42,16 +43,19 @@ std::vector<kvtest::Column> columns(int records)
     return {x, n, s, cls};
 }
 
-long countNodes(KVIndNode* root)
-{
+long countNodes(KVIndNode* root) {
     long n = 0;
-    root->forEachNodeBefore([](KVIndNode*, void* user) { ++*static_cast<long*>(user); return 0; }, &n);
+    root->forEachNodeBefore(
+        [](KVIndNode*, void* user) {
+            ++*static_cast<long*>(user);
+            return 0;
+        },
+        &n);
     return n;
 }
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int records = 200000, depth = 8;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--records"))
@@ -107,18 +111,18 @@ int main(int argc, char** argv)
     loaded.forEachNodeBefore(
         [](KVIndNode* node, void* user) {
             char* text = nullptr;
-            if (node->_calcLabel(nullptr, &text))
-                KVStrFree(text);
+            if (node->_calcLabel(nullptr, &text)) KVStrFree(text);
             node->_calcBarChart(nullptr);
             ++*static_cast<long*>(user);
             return 0;
         },
         &labels);
     const double label = since(t);
-    std::printf("records %d, nodes %ld, record %zu bytes (write %d, read %d)\n", records, countNodes(&tree),
-                bytes.size(), wrc, rrc);
-    std::printf("grow %.3f s, write %.4f s, read %.4f s, records given again %.3f s, %ld labels %.4f s\n", grow,
-                write, read, insert, labels, label);
+    std::printf("records %d, nodes %ld, record %zu bytes (write %d, read %d)\n", records,
+                countNodes(&tree), bytes.size(), wrc, rrc);
+    std::printf(
+        "grow %.3f s, write %.4f s, read %.4f s, records given again %.3f s, %ld labels %.4f s\n",
+        grow, write, read, insert, labels, label);
     std::remove(path.c_str());
     return 0;
 }

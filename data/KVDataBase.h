@@ -16,181 +16,184 @@ class KVBinStream;
 // the records is kept in memory. Record sets are named by id; the set at index 0 holds
 // all records, which are numbered from 1.
 class KVDataBase : public KVFailer {
- public:
-  // 0: as the label flag says; 1: the name; 2: the label.
-  typedef int32_t namePref;
-  // 0: as the value-label flag says; 1: the value name; 2: the value label.
-  typedef int32_t nameValPref;
+public:
+    // 0: as the label flag says; 1: the name; 2: the label.
+    typedef int32_t namePref;
+    // 0: as the value-label flag says; 1: the value name; 2: the value label.
+    typedef int32_t nameValPref;
 
-  enum Code {
-    kWrongFormat = 1,
-    kReadError = 2,
-    kWriteError = 3,
-    kInvalidData = 4,
-    kInvalidObjects = 5,
-    kNotAValue = 6,  // string2Value only; reported to no one
-    kFileError = 7,
-    kBackupError = 8,
-    kInternalError = 10,
-    kTooLarge = 11,
-    kUnknownSet = 12,
-    kInvalidSet = 13,
-  };
+    enum Code {
+        kWrongFormat = 1,
+        kReadError = 2,
+        kWriteError = 3,
+        kInvalidData = 4,
+        kInvalidObjects = 5,
+        kNotAValue = 6, // string2Value only; reported to no one
+        kFileError = 7,
+        kBackupError = 8,
+        kInternalError = 10,
+        kTooLarge = 11,
+        kUnknownSet = 12,
+        kInvalidSet = 13,
+    };
 
-  // Storage codes of the columns handed to getValueLists.
-  enum Storage {
-    kNotLoaded = 0,
-    kInt8 = 1,
-    kCode8 = 2,
-    kInt16 = 3,
-    kCode16 = 4,
-    kInt32 = 5,
-    kCode32 = 6,
-    kFloat = 7,
-    kDouble = 8,
-  };
+    // Storage codes of the columns handed to getValueLists.
+    enum Storage {
+        kNotLoaded = 0,
+        kInt8 = 1,
+        kCode8 = 2,
+        kInt16 = 3,
+        kCode16 = 4,
+        kInt32 = 5,
+        kCode32 = 6,
+        kFloat = 7,
+        kDouble = 8,
+    };
 
-  explicit KVDataBase(KVError* error);
-  KVDataBase(const KVDataBase& other);
-  KVDataBase& operator=(const KVDataBase& other);
-  ~KVDataBase() override;
+    explicit KVDataBase(KVError* error);
+    KVDataBase(const KVDataBase& other);
+    KVDataBase& operator=(const KVDataBase& other);
+    ~KVDataBase() override;
 
-  const _KVErrMsg* getArrayErrors() const override { return _sArrayError; }
-  static const _KVErrMsg* _sArrayError;
+    const _KVErrMsg* getArrayErrors() const override { return _sArrayError; }
+    static const _KVErrMsg* _sArrayError;
 
-  // A new project: both naming flags 1, a copy of dict, then the data file's header.
-  int create(const KVAttributeArray& dict, const char* path);
-  // An opened project: the dictionary record from the project stream, then the header.
-  int create(KVBinStream& project, const char* path);
-  // Closes any open data file, then opens path for reading.
-  int setExampleFileName(const char* path);
-  void closeFile();
-  const char* getExampleFileName() const { return m_fileName.c(); }
+    // A new project: both naming flags 1, a copy of dict, then the data file's header.
+    int create(const KVAttributeArray& dict, const char* path);
+    // An opened project: the dictionary record from the project stream, then the header.
+    int create(KVBinStream& project, const char* path);
+    // Closes any open data file, then opens path for reading.
+    int setExampleFileName(const char* path);
+    void closeFile();
+    const char* getExampleFileName() const { return m_fileName.c(); }
 
-  // The dictionary record of the project file; replacement, when given, first becomes
-  // the base's dictionary.
-  int saveAttributeArray(KVBinStream& out, KVAttributeArray* replacement = nullptr);
+    // The dictionary record of the project file; replacement, when given, first becomes
+    // the base's dictionary.
+    int saveAttributeArray(KVBinStream& out, KVAttributeArray* replacement = nullptr);
 
-  // Dictionary and objects.
-  const KVAttributeArray& getAttributeArray() const { return attributeArray; }
-  void setAttributeArray(const KVAttributeArray& dict);
-  int32_t getAttCount() const { return attributeArray.getCount(); }
-  int validAttribute(int32_t a) const { return (a >= 0 && a < getAttCount()) ? 1 : 0; }
-  void getAttributes(T_KVList<int32_t>& out) const;
-  int32_t attributeType(int32_t a) const { return attributeArray.getType(a); }
-  double minValue(int32_t a) const;
-  double maxValue(int32_t a) const;
-  int32_t domainSize(int32_t a) const;
-  int getLabelFlag() const { return m_labelFlag; }
-  int getLabelValFlag() const { return m_labelValFlag; }
-  void setToLabel(int f) { m_labelFlag = f; }
-  void setToLabelVal(int f) { m_labelValFlag = f; }
+    // Dictionary and objects.
+    const KVAttributeArray& getAttributeArray() const { return attributeArray; }
+    void setAttributeArray(const KVAttributeArray& dict);
+    int32_t getAttCount() const { return attributeArray.getCount(); }
+    int validAttribute(int32_t a) const { return (a >= 0 && a < getAttCount()) ? 1 : 0; }
+    void getAttributes(T_KVList<int32_t>& out) const;
+    int32_t attributeType(int32_t a) const { return attributeArray.getType(a); }
+    double minValue(int32_t a) const;
+    double maxValue(int32_t a) const;
+    int32_t domainSize(int32_t a) const;
+    int getLabelFlag() const { return m_labelFlag; }
+    int getLabelValFlag() const { return m_labelValFlag; }
+    void setToLabel(int f) { m_labelFlag = f; }
+    void setToLabelVal(int f) { m_labelValFlag = f; }
 
-  // Naming.
-  void attributeName(int32_t a, cstr& out, namePref p = 0) const;
-  int32_t attributeIdent(const char* text, namePref p = 0) const;
-  void getNumAttributes(KVStrList& out, namePref p = 0) const;
-  void getSymbAttributes(KVStrList& out, namePref p = 0) const;
-  void valueName(int32_t a, int32_t v, cstr& out, nameValPref p = 0) const;
-  // Text of a numeric value into buf (at least 256 bytes); flags bit 0: a duration.
-  void valueName(int32_t a, double x, char* buf, int flags) const;
-  void valueName(int32_t a, double x, cstr& out, int flags, nameValPref p) const;
-  int32_t name2Value(int32_t a, const char* text, nameValPref p = 0) const;
-  int string2Value(int32_t a, const char* text, double& out, nameValPref p = 0) const;
-  void getDomain(int32_t a, KVStrList& out, nameValPref p = 0) const;
+    // Naming.
+    void attributeName(int32_t a, cstr& out, namePref p = 0) const;
+    int32_t attributeIdent(const char* text, namePref p = 0) const;
+    void getNumAttributes(KVStrList& out, namePref p = 0) const;
+    void getSymbAttributes(KVStrList& out, namePref p = 0) const;
+    void valueName(int32_t a, int32_t v, cstr& out, nameValPref p = 0) const;
+    // Text of a numeric value into buf (at least 256 bytes); flags bit 0: a duration.
+    void valueName(int32_t a, double x, char* buf, int flags) const;
+    void valueName(int32_t a, double x, cstr& out, int flags, nameValPref p) const;
+    int32_t name2Value(int32_t a, const char* text, nameValPref p = 0) const;
+    int string2Value(int32_t a, const char* text, double& out, nameValPref p = 0) const;
+    void getDomain(int32_t a, KVStrList& out, nameValPref p = 0) const;
 
-  // Unknown values of the columns.
-  int isUnknown(unsigned int v, int32_t a) const { return double(v) == maxValue(a) + 1 ? 1 : 0; }
-  int isUnknown(unsigned int) const { return 0; }
-  int isUnknown(unsigned short) const { return 0; }
-  int isUnknown(unsigned char) const { return 0; }
-  int isUnknown(char v) const { return v == -128 ? 1 : 0; }
-  int isUnknown(signed char v) const { return v == -128 ? 1 : 0; }
-  int isUnknown(short v) const { return v == -32768 ? 1 : 0; }
-  int isUnknown(int v) const { return v == INT32_MIN ? 1 : 0; }
-  int isUnknown(float v) const;
-  int isUnknown(double v) const;
-  int isUnknown(const double* v) const { return isUnknown(*v); }
-  // The column unknowns: FF FF FF FF for float, the unknown-real bytes for double.
-  static float unknownFloat();
-  static double unknownDouble();
+    // Unknown values of the columns.
+    int isUnknown(unsigned int v, int32_t a) const { return double(v) == maxValue(a) + 1 ? 1 : 0; }
+    int isUnknown(unsigned int) const { return 0; }
+    int isUnknown(unsigned short) const { return 0; }
+    int isUnknown(unsigned char) const { return 0; }
+    int isUnknown(char v) const { return v == -128 ? 1 : 0; }
+    int isUnknown(signed char v) const { return v == -128 ? 1 : 0; }
+    int isUnknown(short v) const { return v == -32768 ? 1 : 0; }
+    int isUnknown(int v) const { return v == INT32_MIN ? 1 : 0; }
+    int isUnknown(float v) const;
+    int isUnknown(double v) const;
+    int isUnknown(const double* v) const { return isUnknown(*v); }
+    // The column unknowns: FF FF FF FF for float, the unknown-real bytes for double.
+    static float unknownFloat();
+    static double unknownDouble();
 
-  // Records and weights.
-  int32_t getExamplesNumber(int32_t set) const;
-  int getExamples(int32_t set, T_KVList<int32_t>& out);
-  int getFrequencies(int32_t set, T_KVList<double>& out);
+    // Records and weights.
+    int32_t getExamplesNumber(int32_t set) const;
+    int getExamples(int32_t set, T_KVList<int32_t>& out);
+    int getFrequencies(int32_t set, T_KVList<double>& out);
 
-  // One column of a set: T is one of unsigned char, signed char, char, unsigned short,
-  // short, unsigned int, int, float, double.
-  template <class T>
-  int getValueList(int32_t a, int32_t set, T_KVList<T>& out);
-  // Values of chosen records (numbers of set 0) as doubles.
-  int getValueList(int32_t a, const T_KVList<int32_t>& records, T_KVList<double>& out, int sortFirst);
-  // Texts of one record for the given objects, appended to texts.
-  int getValueList(const T_KVList<int32_t>& objects, int32_t record, KVStrList& texts);
-  // Every requested column (storage code per object, 0 skips it) and the weights, in one pass.
-  int getValueLists(int32_t set, const T_KVList<int32_t>& storage, void** columns, T_KVList<double>* weights);
+    // One column of a set: T is one of unsigned char, signed char, char, unsigned short,
+    // short, unsigned int, int, float, double.
+    template <class T> int getValueList(int32_t a, int32_t set, T_KVList<T>& out);
+    // Values of chosen records (numbers of set 0) as doubles.
+    int getValueList(int32_t a, const T_KVList<int32_t>& records, T_KVList<double>& out,
+                     int sortFirst);
+    // Texts of one record for the given objects, appended to texts.
+    int getValueList(const T_KVList<int32_t>& objects, int32_t record, KVStrList& texts);
+    // Every requested column (storage code per object, 0 skips it) and the weights, in one pass.
+    int getValueLists(int32_t set, const T_KVList<int32_t>& storage, void** columns,
+                      T_KVList<double>* weights);
 
-  // Sorted orders, cached in the data file.
-  static void sortExamplesList(T_KVList<int32_t>& list);
-  int getExamplesOrdered(int32_t set, int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
-                         int32_t storage, void* column);
-  int getExamplesOrdered(int32_t set, int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown);
+    // Sorted orders, cached in the data file.
+    static void sortExamplesList(T_KVList<int32_t>& list);
+    int getExamplesOrdered(int32_t set, int32_t a, T_KVList<int32_t>& known,
+                           T_KVList<int32_t>& unknown, int32_t storage, void* column);
+    int getExamplesOrdered(int32_t set, int32_t a, T_KVList<int32_t>& known,
+                           T_KVList<int32_t>& unknown);
 
-  // Record sets and rewriting; backup nonzero keeps the former data file beside the new one.
-  void getExampleSetId(T_KVList<int32_t>& out) const;
-  void getExampleSetNames(KVStrList& out) const;
-  void getExampleSetName(int32_t id, cstr& out) const;
-  int addExampleSet(const char* name, const T_KVList<int32_t>& records, const T_KVList<double>& weights,
-                    int32_t& newId, int backup);
-  int removeExampleSet(int32_t id, int backup);
-  int changeNames(int backup);
+    // Record sets and rewriting; backup nonzero keeps the former data file beside the new one.
+    void getExampleSetId(T_KVList<int32_t>& out) const;
+    void getExampleSetNames(KVStrList& out) const;
+    void getExampleSetName(int32_t id, cstr& out) const;
+    int addExampleSet(const char* name, const T_KVList<int32_t>& records,
+                      const T_KVList<double>& weights, int32_t& newId, int backup);
+    int removeExampleSet(int32_t id, int backup);
+    int changeNames(int backup);
 
-  // The dictionary, which the program edits in place before changeNames.
-  KVAttributeArray attributeArray;
+    // The dictionary, which the program edits in place before changeNames.
+    KVAttributeArray attributeArray;
 
- private:
-  struct Layout {
-    int32_t setSectionOffset = 0;
-    int32_t recordSize = 0;
-    std::vector<int32_t> recordOffsets;
-    std::vector<int32_t> recordTypes;  // as the file holds them
-    std::vector<int32_t> setIds;
-    std::vector<std::string> setNames;
-    std::vector<int32_t> recordCounts;
-    std::vector<int32_t> dataOffsets;  // one per set, then the end offset
-    std::vector<std::vector<int32_t>> sortedOffsets;
-  };
+private:
+    struct Layout {
+        int32_t setSectionOffset = 0;
+        int32_t recordSize = 0;
+        std::vector<int32_t> recordOffsets;
+        std::vector<int32_t> recordTypes; // as the file holds them
+        std::vector<int32_t> setIds;
+        std::vector<std::string> setNames;
+        std::vector<int32_t> recordCounts;
+        std::vector<int32_t> dataOffsets; // one per set, then the end offset
+        std::vector<std::vector<int32_t>> sortedOffsets;
+    };
 
-  int getId(int32_t id) const;
-  int openFile();
-  int readAttributeArray(KVBinStream& in);
-  int readExamplesHeader();
-  int writeAttributesDefinition(KVBinStream& out);
-  int writeExampleSetDefinition(KVBinStream& out);
-  bool isFileUnknown(int32_t v) const { return v == m_unknownInteger; }
-  bool isFileUnknown(const unsigned char* bytes8) const;
-  bool readAt(int64_t offset, void* buf, size_t n) const;
-  int readRecordNumbers(int index, T_KVList<int32_t>& out);
-  template <class Fn>
-  int forEachRecord(Fn&& fn);
-  template <class T>
-  int readColumn0(int32_t a, T_KVList<T>& out);
-  int orderSet0(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown, int32_t storage, void* column);
-  int orderOtherSet(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown, int32_t storage,
-                    void* column);
-  int writeExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown);
-  int readExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown);
-  int rewrite(const Layout& old, const std::vector<std::pair<int64_t, int64_t>>& pieces,
-              const std::vector<unsigned char>& tail, bool newHeader, int backup);
-  int bless(const char* tempPath, int backup);
+    int getId(int32_t id) const;
+    int openFile();
+    int readAttributeArray(KVBinStream& in);
+    int readExamplesHeader();
+    int writeAttributesDefinition(KVBinStream& out);
+    int writeExampleSetDefinition(KVBinStream& out);
+    bool isFileUnknown(int32_t v) const { return v == m_unknownInteger; }
+    bool isFileUnknown(const unsigned char* bytes8) const;
+    bool readAt(int64_t offset, void* buf, size_t n) const;
+    int readRecordNumbers(int index, T_KVList<int32_t>& out);
+    template <class Fn> int forEachRecord(Fn&& fn);
+    template <class T> int readColumn0(int32_t a, T_KVList<T>& out);
+    int orderSet0(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown, int32_t storage,
+                  void* column);
+    int orderOtherSet(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
+                      int32_t storage, void* column);
+    int writeExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& known,
+                             T_KVList<int32_t>& unknown);
+    int readExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& known,
+                            T_KVList<int32_t>& unknown);
+    int rewrite(const Layout& old, const std::vector<std::pair<int64_t, int64_t>>& pieces,
+                const std::vector<unsigned char>& tail, bool newHeader, int backup);
+    int bless(const char* tempPath, int backup);
 
-  cstr m_fileName;
-  int m_labelFlag = 0;
-  int m_labelValFlag = 0;
-  int m_fd = -1;
-  int64_t m_fileSize = 0;
-  Layout m_layout;
-  int32_t m_unknownInteger = INT32_MIN;
-  unsigned char m_unknownReal[8] = {0xFF, 0xFF, 0xD1, 0, 0, 0, 0, 0};
+    cstr m_fileName;
+    int m_labelFlag = 0;
+    int m_labelValFlag = 0;
+    int m_fd = -1;
+    int64_t m_fileSize = 0;
+    Layout m_layout;
+    int32_t m_unknownInteger = INT32_MIN;
+    unsigned char m_unknownReal[8] = {0xFF, 0xFF, 0xD1, 0, 0, 0, 0, 0};
 };

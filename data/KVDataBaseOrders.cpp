@@ -14,58 +14,58 @@
 
 namespace {
 
-template <class V>
-struct Keyed {
-  V value;
-  int32_t record;
+template <class V> struct Keyed {
+    V value;
+    int32_t record;
 };
 
 // Comparators of the storages: signed storages put their unknown last, value codes sort
 // unsigned (the unknown code, the value count, comes after every value).
-template <class V>
-struct SignedOrder {
-  V unknown;
-  int operator()(const Keyed<V>& x, const Keyed<V>& y) const {
-    if (x.value == unknown) return y.value == unknown ? 0 : 1;
-    if (y.value == unknown) return -1;
-    return x.value < y.value ? -1 : x.value > y.value ? 1 : 0;
-  }
+template <class V> struct SignedOrder {
+    V unknown;
+    int operator()(const Keyed<V>& x, const Keyed<V>& y) const {
+        if (x.value == unknown) return y.value == unknown ? 0 : 1;
+        if (y.value == unknown) return -1;
+        return x.value < y.value ? -1 : x.value > y.value ? 1 : 0;
+    }
 };
 
-template <class V>
-struct CodeOrder {
-  int operator()(const Keyed<V>& x, const Keyed<V>& y) const {
-    return x.value < y.value ? -1 : x.value > y.value ? 1 : 0;
-  }
+template <class V> struct CodeOrder {
+    int operator()(const Keyed<V>& x, const Keyed<V>& y) const {
+        return x.value < y.value ? -1 : x.value > y.value ? 1 : 0;
+    }
 };
 
 struct DoubleOrder {
-  uint64_t unknown;
-  int operator()(const Keyed<double>& x, const Keyed<double>& y) const {
-    bool ux = std::bit_cast<uint64_t>(x.value) == unknown, uy = std::bit_cast<uint64_t>(y.value) == unknown;
-    if (ux) return uy ? 0 : 1;
-    if (uy) return -1;
-    return x.value > y.value ? 1 : x.value >= y.value ? 0 : -1;
-  }
+    uint64_t unknown;
+    int operator()(const Keyed<double>& x, const Keyed<double>& y) const {
+        bool ux = std::bit_cast<uint64_t>(x.value) == unknown,
+             uy = std::bit_cast<uint64_t>(y.value) == unknown;
+        if (ux) return uy ? 0 : 1;
+        if (uy) return -1;
+        return x.value > y.value ? 1 : x.value >= y.value ? 0 : -1;
+    }
 };
 
 void putLE32(unsigned char* p, int32_t v) {
-  for (int k = 0; k < 4; ++k) p[k] = static_cast<unsigned char>(uint32_t(v) >> (8 * k));
+    for (int k = 0; k < 4; ++k)
+        p[k] = static_cast<unsigned char>(uint32_t(v) >> (8 * k));
 }
 
 int32_t getLE32(const unsigned char* p) {
-  return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                uint32_t(p[3]) << 24);
 }
 
 bool writeAll(int fd, const void* buf, size_t n, int64_t at) {
-  size_t done = 0;
-  while (done < n) {
-    ssize_t r = pwrite(fd, static_cast<const char*>(buf) + done, n - done, at + int64_t(done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    done += size_t(r);
-  }
-  return true;
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = pwrite(fd, static_cast<const char*>(buf) + done, n - done, at + int64_t(done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        done += size_t(r);
+    }
+    return true;
 }
 
 // Sorts the records of set 0 by their column values (value of record k at k - 1), then
@@ -73,198 +73,222 @@ bool writeAll(int fd, const void* buf, size_t n, int64_t at) {
 template <class V, class Cmp, class IsUnknown>
 void orderByColumn(const V* column, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown, Cmp cmp,
                    IsUnknown isUnknown) {
-  const int32_t n = known.getCount();
-  std::vector<Keyed<V>> keyed(static_cast<size_t>(n));
-  for (int32_t j = 0; j < n; ++j) keyed[size_t(j)] = {column[known[j] - 1], known[j]};
-  KVQuicksort(keyed.data(), keyed.size(), cmp);
-  int32_t firstUnknown = n;
-  while (firstUnknown > 0 && isUnknown(keyed[size_t(firstUnknown) - 1].value)) --firstUnknown;
-  unknown.clear();
-  for (int32_t j = firstUnknown; j < n; ++j) unknown.push(keyed[size_t(j)].record);
-  known.clear();
-  for (int32_t j = 0; j < firstUnknown; ++j) known.push(keyed[size_t(j)].record);
+    const int32_t n = known.getCount();
+    std::vector<Keyed<V>> keyed(static_cast<size_t>(n));
+    for (int32_t j = 0; j < n; ++j)
+        keyed[size_t(j)] = {column[known[j] - 1], known[j]};
+    KVQuicksort(keyed.data(), keyed.size(), cmp);
+    int32_t firstUnknown = n;
+    while (firstUnknown > 0 && isUnknown(keyed[size_t(firstUnknown) - 1].value))
+        --firstUnknown;
+    unknown.clear();
+    for (int32_t j = firstUnknown; j < n; ++j)
+        unknown.push(keyed[size_t(j)].record);
+    known.clear();
+    for (int32_t j = 0; j < firstUnknown; ++j)
+        known.push(keyed[size_t(j)].record);
 }
 
 // The exchange sort of the other sets, column parallel to known; signed storages and
 // doubles first move their unknown records, in list order, to unknown.
 template <class V, class IsUnknown>
-void orderParallel(T_KVList<V>& column, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown, bool dropUnknown,
-                   IsUnknown isUnknown) {
-  unknown.clear();
-  std::vector<V> values;
-  std::vector<int32_t> records;
-  for (int32_t j = 0; j < known.getCount(); ++j) {
-    if (dropUnknown && isUnknown(column[j]))
-      unknown.push(known[j]);
-    else {
-      values.push_back(column[j]);
-      records.push_back(known[j]);
+void orderParallel(T_KVList<V>& column, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
+                   bool dropUnknown, IsUnknown isUnknown) {
+    unknown.clear();
+    std::vector<V> values;
+    std::vector<int32_t> records;
+    for (int32_t j = 0; j < known.getCount(); ++j) {
+        if (dropUnknown && isUnknown(column[j]))
+            unknown.push(known[j]);
+        else {
+            values.push_back(column[j]);
+            records.push_back(known[j]);
+        }
     }
-  }
-  for (size_t j = 0; j < values.size(); ++j)
-    for (size_t k = j + 1; k < values.size(); ++k)
-      if (values[k] < values[j]) {
-        std::swap(values[k], values[j]);
-        std::swap(records[k], records[j]);
-      }
-  known.clear();
-  column.clear();
-  for (size_t j = 0; j < values.size(); ++j) {
-    known.push(records[j]);
-    column.push(values[j]);
-  }
+    for (size_t j = 0; j < values.size(); ++j)
+        for (size_t k = j + 1; k < values.size(); ++k)
+            if (values[k] < values[j]) {
+                std::swap(values[k], values[j]);
+                std::swap(records[k], records[j]);
+            }
+    known.clear();
+    column.clear();
+    for (size_t j = 0; j < values.size(); ++j) {
+        known.push(records[j]);
+        column.push(values[j]);
+    }
 }
 
-}  // namespace
+} // namespace
 
 void KVDataBase::sortExamplesList(T_KVList<int32_t>& list) {
-  KVQuicksort(list.getList(), size_t(list.getCount()),
-              [](int32_t x, int32_t y) { return x < y ? -1 : x > y ? 1 : 0; });
+    KVQuicksort(list.getList(), size_t(list.getCount()), [](int32_t x, int32_t y) {
+        return x < y ? -1 : x > y ? 1 : 0;
+    });
 }
 
-int KVDataBase::getExamplesOrdered(int32_t set, int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown) {
-  if (!validAttribute(a)) return report(kInternalError);
-  int32_t type = attributeType(a);
-  if (KVIsSymbolicType(type)) {
-    T_KVList<unsigned int> column(16, 16);
-    if (int r = getValueList(a, set, column)) return r;
-    return getExamplesOrdered(set, a, known, unknown, kCode32, &column);
-  }
-  if (type == kKVInteger) {
-    T_KVList<int> column(16, 16);
-    if (int r = getValueList(a, set, column)) return r;
-    return getExamplesOrdered(set, a, known, unknown, kInt32, &column);
-  }
-  T_KVList<double> column(16, 16);
-  if (int r = getValueList(a, set, column)) return r;
-  return getExamplesOrdered(set, a, known, unknown, kDouble, &column);
-}
-
-int KVDataBase::getExamplesOrdered(int32_t set, int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
-                                   int32_t storage, void* column) {
-  int i = getId(set);
-  if (i < 0) return report(kUnknownSet);
-  if (!validAttribute(a) || !column || storage < kInt8 || storage > kDouble || storage == kFloat)
-    return report(kInternalError);
-  if (m_layout.sortedOffsets[size_t(i)][size_t(a)] != -1) return readExamplesOrdered(i, a, known, unknown);
-  if (int r = readRecordNumbers(i, known)) return r;
-  // The column must hold one value per record of the set.
-  auto fits = [&](auto* list) { return list->getCount() == known.getCount(); };
-  const bool symbolic = KVIsSymbolicType(attributeType(a));
-  const uint32_t code = static_cast<uint32_t>(int64_t(maxValue(a)) + 1);
-  const uint64_t unknownReal = std::bit_cast<uint64_t>(unknownDouble());
-  bool ok = true;
-  auto order = [&](auto* list, auto cmp, auto isUnknown, bool signedStorage) {
-    if (!fits(list)) {
-      ok = false;
-      return;
+int KVDataBase::getExamplesOrdered(int32_t set, int32_t a, T_KVList<int32_t>& known,
+                                   T_KVList<int32_t>& unknown) {
+    if (!validAttribute(a)) return report(kInternalError);
+    int32_t type = attributeType(a);
+    if (KVIsSymbolicType(type)) {
+        T_KVList<unsigned int> column(16, 16);
+        if (int r = getValueList(a, set, column)) return r;
+        return getExamplesOrdered(set, a, known, unknown, kCode32, &column);
     }
-    if (i == 0)
-      orderByColumn(list->getList(), known, unknown, cmp, isUnknown);
-    else
-      orderParallel(*list, known, unknown, signedStorage, isUnknown);
-  };
-  // A value code is unknown when it equals the value count; numeric objects count none off.
-  auto codeUnknown = [&](auto v) { return symbolic && uint32_t(v) == (code & (uint32_t(~0u) >> (32 - 8 * sizeof v))); };
-  switch (storage) {
+    if (type == kKVInteger) {
+        T_KVList<int> column(16, 16);
+        if (int r = getValueList(a, set, column)) return r;
+        return getExamplesOrdered(set, a, known, unknown, kInt32, &column);
+    }
+    T_KVList<double> column(16, 16);
+    if (int r = getValueList(a, set, column)) return r;
+    return getExamplesOrdered(set, a, known, unknown, kDouble, &column);
+}
+
+int KVDataBase::getExamplesOrdered(int32_t set, int32_t a, T_KVList<int32_t>& known,
+                                   T_KVList<int32_t>& unknown, int32_t storage, void* column) {
+    int i = getId(set);
+    if (i < 0) return report(kUnknownSet);
+    if (!validAttribute(a) || !column || storage < kInt8 || storage > kDouble || storage == kFloat)
+        return report(kInternalError);
+    if (m_layout.sortedOffsets[size_t(i)][size_t(a)] != -1)
+        return readExamplesOrdered(i, a, known, unknown);
+    if (int r = readRecordNumbers(i, known)) return r;
+    // The column must hold one value per record of the set.
+    auto fits = [&](auto* list) { return list->getCount() == known.getCount(); };
+    const bool symbolic = KVIsSymbolicType(attributeType(a));
+    const uint32_t code = static_cast<uint32_t>(int64_t(maxValue(a)) + 1);
+    const uint64_t unknownReal = std::bit_cast<uint64_t>(unknownDouble());
+    bool ok = true;
+    auto order = [&](auto* list, auto cmp, auto isUnknown, bool signedStorage) {
+        if (!fits(list)) {
+            ok = false;
+            return;
+        }
+        if (i == 0)
+            orderByColumn(list->getList(), known, unknown, cmp, isUnknown);
+        else
+            orderParallel(*list, known, unknown, signedStorage, isUnknown);
+    };
+    // A value code is unknown when it equals the value count; numeric objects count none off.
+    auto codeUnknown = [&](auto v) {
+        return symbolic && uint32_t(v) == (code & (uint32_t(~0u) >> (32 - 8 * sizeof v)));
+    };
+    switch (storage) {
     case kInt8:
-      order(static_cast<T_KVList<char>*>(column), SignedOrder<char>{char(-128)},
+        order(
+            static_cast<T_KVList<char>*>(column), SignedOrder<char>{char(-128)},
             [&](char v) { return v == char(-128); }, true);
-      break;
+        break;
     case kCode8:
-      order(static_cast<T_KVList<unsigned char>*>(column), CodeOrder<unsigned char>{}, codeUnknown, false);
-      break;
+        order(static_cast<T_KVList<unsigned char>*>(column), CodeOrder<unsigned char>{},
+              codeUnknown, false);
+        break;
     case kInt16:
-      order(static_cast<T_KVList<short>*>(column), SignedOrder<short>{short(-32768)},
+        order(
+            static_cast<T_KVList<short>*>(column), SignedOrder<short>{short(-32768)},
             [&](short v) { return v == short(-32768); }, true);
-      break;
+        break;
     case kCode16:
-      order(static_cast<T_KVList<unsigned short>*>(column), CodeOrder<unsigned short>{}, codeUnknown, false);
-      break;
+        order(static_cast<T_KVList<unsigned short>*>(column), CodeOrder<unsigned short>{},
+              codeUnknown, false);
+        break;
     case kInt32:
-      order(static_cast<T_KVList<int>*>(column), SignedOrder<int>{INT32_MIN}, [&](int v) { return v == INT32_MIN; },
-            true);
-      break;
+        order(
+            static_cast<T_KVList<int>*>(column), SignedOrder<int>{INT32_MIN},
+            [&](int v) { return v == INT32_MIN; }, true);
+        break;
     case kCode32:
-      order(static_cast<T_KVList<unsigned int>*>(column), CodeOrder<unsigned int>{}, codeUnknown, false);
-      break;
+        order(static_cast<T_KVList<unsigned int>*>(column), CodeOrder<unsigned int>{}, codeUnknown,
+              false);
+        break;
     case kDouble:
-      order(static_cast<T_KVList<double>*>(column), DoubleOrder{unknownReal},
+        order(
+            static_cast<T_KVList<double>*>(column), DoubleOrder{unknownReal},
             [&](double v) { return std::bit_cast<uint64_t>(v) == unknownReal; }, true);
-      break;
-  }
-  if (!ok) return report(kInternalError);
-  return writeExamplesOrdered(i, a, known, unknown);
-}
-
-int KVDataBase::writeExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown) {
-  // The pair goes at the end of its set's segment; only the last set's segment ends where
-  // the file's used part ends, so the other sets are not cached (their later segments would
-  // have to move).
-  const size_t last = m_layout.setIds.size() - 1;
-  if (size_t(index) != last) return 0;
-  const int32_t n = known.getCount(), m = unknown.getCount();
-  const int64_t end = m_layout.dataOffsets.back();
-  const int64_t bytes = 8 + 4 * (int64_t(n) + m);
-  if (end + bytes > INT32_MAX) return 0;  // caching would pass the 32-bit offsets
-
-  std::vector<unsigned char> pair(static_cast<size_t>(bytes));
-  unsigned char* p = pair.data();
-  putLE32(p, n);
-  for (int32_t j = 0; j < n; ++j) putLE32(p + 4 + 4 * j, known[j]);
-  putLE32(p + 4 + 4 * int64_t(n), m);
-  for (int32_t j = 0; j < m; ++j) putLE32(p + 8 + 4 * (int64_t(n) + j), unknown[j]);
-
-  // The tables change only once the pair and the new set section are in the file.
-  Layout saved = m_layout;
-  m_layout.sortedOffsets[size_t(index)][size_t(a)] = static_cast<int32_t>(end - m_layout.dataOffsets[size_t(index)]);
-  m_layout.dataOffsets.back() = static_cast<int32_t>(end + bytes);
-  std::ostringstream section;
-  KVBinStream sectionOut(&section);
-  if (int r = writeExampleSetDefinition(sectionOut)) {
-    m_layout = saved;
-    return r;
-  }
-  const std::string sectionBytes = section.str();
-
-  int fd = ::open(m_fileName.c(), O_RDWR | O_CLOEXEC);
-  bool ok = fd >= 0 && writeAll(fd, pair.data(), pair.size(), end) && fdatasync(fd) == 0 &&
-            writeAll(fd, sectionBytes.data(), sectionBytes.size(), m_layout.setSectionOffset) && fdatasync(fd) == 0;
-  if (fd >= 0) ::close(fd);
-  if (!ok) {
-    m_layout = saved;
-    return report(kWriteError);
-  }
-  m_fileSize = std::max<int64_t>(m_fileSize, end + bytes);
-  return 0;
-}
-
-int KVDataBase::readExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown) {
-  known.clear();
-  unknown.clear();
-  const int64_t from = int64_t(m_layout.dataOffsets[size_t(index)]) + m_layout.sortedOffsets[size_t(index)][size_t(a)];
-  const int64_t segmentEnd = m_layout.dataOffsets[size_t(index) + 1];
-  const int32_t setCount = m_layout.recordCounts[size_t(index)];
-  const int32_t all = m_layout.recordCounts[0];
-  int64_t at = from;
-  for (T_KVList<int32_t>* list : {&known, &unknown}) {
-    unsigned char b[4];
-    if (at + 4 > segmentEnd || !readAt(at, b, 4)) return report(kReadError);
-    at += 4;
-    int32_t count = getLE32(b);
-    // A cached list holds at most the set's records and lies inside its segment.
-    if (count < 0 || count > setCount - known.getCount() || at + 4 * int64_t(count) > segmentEnd)
-      return report(kInvalidData);
-    std::vector<unsigned char> buf(size_t(count) * 4);
-    if (!readAt(at, buf.data(), buf.size())) return report(kReadError);
-    at += 4 * int64_t(count);
-    list->alloc(count);
-    list->clear();
-    for (int32_t j = 0; j < count; ++j) {
-      int32_t k = getLE32(&buf[size_t(j) * 4]);
-      if (k < 1 || k > all) return report(kInvalidData);
-      list->push(k);
+        break;
     }
-  }
-  return 0;
+    if (!ok) return report(kInternalError);
+    return writeExamplesOrdered(i, a, known, unknown);
+}
+
+int KVDataBase::writeExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& known,
+                                     T_KVList<int32_t>& unknown) {
+    // The pair goes at the end of its set's segment; only the last set's segment ends where
+    // the file's used part ends, so the other sets are not cached (their later segments would
+    // have to move).
+    const size_t last = m_layout.setIds.size() - 1;
+    if (size_t(index) != last) return 0;
+    const int32_t n = known.getCount(), m = unknown.getCount();
+    const int64_t end = m_layout.dataOffsets.back();
+    const int64_t bytes = 8 + 4 * (int64_t(n) + m);
+    if (end + bytes > INT32_MAX) return 0; // caching would pass the 32-bit offsets
+
+    std::vector<unsigned char> pair(static_cast<size_t>(bytes));
+    unsigned char* p = pair.data();
+    putLE32(p, n);
+    for (int32_t j = 0; j < n; ++j)
+        putLE32(p + 4 + 4 * j, known[j]);
+    putLE32(p + 4 + 4 * int64_t(n), m);
+    for (int32_t j = 0; j < m; ++j)
+        putLE32(p + 8 + 4 * (int64_t(n) + j), unknown[j]);
+
+    // The tables change only once the pair and the new set section are in the file.
+    Layout saved = m_layout;
+    m_layout.sortedOffsets[size_t(index)][size_t(a)] =
+        static_cast<int32_t>(end - m_layout.dataOffsets[size_t(index)]);
+    m_layout.dataOffsets.back() = static_cast<int32_t>(end + bytes);
+    std::ostringstream section;
+    KVBinStream sectionOut(&section);
+    if (int r = writeExampleSetDefinition(sectionOut)) {
+        m_layout = saved;
+        return r;
+    }
+    const std::string sectionBytes = section.str();
+
+    int fd = ::open(m_fileName.c(), O_RDWR | O_CLOEXEC);
+    bool ok = fd >= 0 && writeAll(fd, pair.data(), pair.size(), end) && fdatasync(fd) == 0 &&
+              writeAll(fd, sectionBytes.data(), sectionBytes.size(), m_layout.setSectionOffset) &&
+              fdatasync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!ok) {
+        m_layout = saved;
+        return report(kWriteError);
+    }
+    m_fileSize = std::max<int64_t>(m_fileSize, end + bytes);
+    return 0;
+}
+
+int KVDataBase::readExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& known,
+                                    T_KVList<int32_t>& unknown) {
+    known.clear();
+    unknown.clear();
+    const int64_t from = int64_t(m_layout.dataOffsets[size_t(index)]) +
+                         m_layout.sortedOffsets[size_t(index)][size_t(a)];
+    const int64_t segmentEnd = m_layout.dataOffsets[size_t(index) + 1];
+    const int32_t setCount = m_layout.recordCounts[size_t(index)];
+    const int32_t all = m_layout.recordCounts[0];
+    int64_t at = from;
+    for (T_KVList<int32_t>* list : {&known, &unknown}) {
+        unsigned char b[4];
+        if (at + 4 > segmentEnd || !readAt(at, b, 4)) return report(kReadError);
+        at += 4;
+        int32_t count = getLE32(b);
+        // A cached list holds at most the set's records and lies inside its segment.
+        if (count < 0 || count > setCount - known.getCount() ||
+            at + 4 * int64_t(count) > segmentEnd)
+            return report(kInvalidData);
+        std::vector<unsigned char> buf(size_t(count) * 4);
+        if (!readAt(at, buf.data(), buf.size())) return report(kReadError);
+        at += 4 * int64_t(count);
+        list->alloc(count);
+        list->clear();
+        for (int32_t j = 0; j < count; ++j) {
+            int32_t k = getLE32(&buf[size_t(j) * 4]);
+            if (k < 1 || k > all) return report(kInvalidData);
+            list->push(k);
+        }
+    }
+    return 0;
 }

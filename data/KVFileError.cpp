@@ -24,45 +24,44 @@ const _KVErrMsg s_table[] = {
     {-1, nullptr},
 };
 
-}  // namespace
+} // namespace
 
 const _KVErrMsg* KVFileError::_sArrayError = s_table;
 static KVMessageTableRegistrar s_register("KVFileError", &KVFileError::_sArrayError);
 
 void KVFillMessage(cstr& out, const char* text, const char* a, const char* b) {
-  std::string s;
-  const char* args[2] = {a ? a : "", b ? b : ""};
-  int next = 0;
-  for (const char* p = text ? text : ""; *p; ++p) {
-    if (p[0] == '%' && p[1] == 's') {
-      if (next < 2) s += args[next++];
-      ++p;
-    } else if (p[0] == '%' && p[1] == '%') {
-      s += '%';
-      ++p;
-    } else {
-      s += *p;
+    std::string s;
+    const char* args[2] = {a ? a : "", b ? b : ""};
+    int next = 0;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            if (next < 2) s += args[next++];
+            ++p;
+        } else if (p[0] == '%' && p[1] == '%') {
+            s += '%';
+            ++p;
+        } else {
+            s += *p;
+        }
     }
-  }
-  out = s.c_str();
+    out = s.c_str();
 }
 
-KVFileError::KVFileError(KVError* error, int code, const char* a, const char* b)
-    : KVFailer(error) {
-  const _KVErrMsg* table = getArrayErrors();
-  const char* text = KVFindErrorMessage(table, code);
-  cstr msg;
-  bool known = false;
-  for (int i = 0; table && i < kKVMaxMessageEntries && table[i].code >= 0; ++i)
-    if (table[i].code == code && table[i].text) known = true;
-  if (known) {
-    KVFillMessage(msg, text, a, b);
-  } else {
-    // An absent code names the first file after the message.
-    msg = "Unknown error!";
-    if (a && *a) msg << " " << a;
-  }
-  if (m_error) m_error->error(msg.c());
+KVFileError::KVFileError(KVError* error, int code, const char* a, const char* b) : KVFailer(error) {
+    const _KVErrMsg* table = getArrayErrors();
+    const char* text = KVFindErrorMessage(table, code);
+    cstr msg;
+    bool known = false;
+    for (int i = 0; table && i < kKVMaxMessageEntries && table[i].code >= 0; ++i)
+        if (table[i].code == code && table[i].text) known = true;
+    if (known) {
+        KVFillMessage(msg, text, a, b);
+    } else {
+        // An absent code names the first file after the message.
+        msg = "Unknown error!";
+        if (a && *a) msg << " " << a;
+    }
+    if (m_error) m_error->error(msg.c());
 }
 
 KVFileError::~KVFileError() = default;

@@ -5,18 +5,18 @@
 // The failer of file copies and backups: constructing one reports its message at once,
 // the two file names filling the text's "%s" places in order.
 class KVFileError : public KVFailer {
- public:
-  KVFileError(KVError* error, int code, const char* a = nullptr, const char* b = nullptr);
-  KVFileError(const KVFileError&) = default;
-  KVFileError& operator=(const KVFileError&) = default;
-  ~KVFileError() override;
+public:
+    KVFileError(KVError* error, int code, const char* a = nullptr, const char* b = nullptr);
+    KVFileError(const KVFileError&) = default;
+    KVFileError& operator=(const KVFileError&) = default;
+    ~KVFileError() override;
 
-  const _KVErrMsg* getArrayErrors() const override { return _sArrayError; }
+    const _KVErrMsg* getArrayErrors() const override { return _sArrayError; }
 
-  static const _KVErrMsg* _sArrayError;
+    static const _KVErrMsg* _sArrayError;
 
- protected:
-  static void setArrayErrors(const _KVErrMsg* table) { _sArrayError = table; }
+protected:
+    static void setArrayErrors(const _KVErrMsg* table) { _sArrayError = table; }
 };
 
 class cstr;

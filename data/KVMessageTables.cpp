@@ -64,88 +64,91 @@ const char* const s_indText[kKVIndTextCount] = {
 };
 
 struct Entry {
-  const char* name;
-  const _KVErrMsg** table;
-  const _KVErrMsg* builtin;
+    const char* name;
+    const _KVErrMsg** table;
+    const _KVErrMsg* builtin;
 };
 
 std::vector<Entry>& registry() {
-  static std::vector<Entry> entries;
-  return entries;
+    static std::vector<Entry> entries;
+    return entries;
 }
 
 constexpr size_t kMaxText = 65536;
 
 // Size in bytes of the symbol at addr, 0 when unknown.
 size_t symbolSize(const void* addr) {
-  Dl_info info;
-  ElfW(Sym)* sym = nullptr;
-  if (dladdr1(addr, &info, reinterpret_cast<void**>(&sym), RTLD_DL_SYMENT) && sym)
-    return sym->st_size;
-  return 0;
+    Dl_info info;
+    ElfW(Sym)* sym = nullptr;
+    if (dladdr1(addr, &info, reinterpret_cast<void**>(&sym), RTLD_DL_SYMENT) && sym)
+        return sym->st_size;
+    return 0;
 }
 
-bool soundText(const char* t) { return t && strnlen(t, kMaxText) < kMaxText; }
+bool soundText(const char* t) {
+    return t && strnlen(t, kMaxText) < kMaxText;
+}
 
 bool soundTable(const _KVErrMsg* t) {
-  size_t limit = kKVMaxMessageEntries;
-  if (size_t bytes = symbolSize(t)) limit = std::min(limit, bytes / sizeof(_KVErrMsg));
-  for (size_t i = 0; i < limit; ++i) {
-    if (t[i].code < 0) return true;
-    if (!soundText(t[i].text)) return false;
-  }
-  return false;
+    size_t limit = kKVMaxMessageEntries;
+    if (size_t bytes = symbolSize(t)) limit = std::min(limit, bytes / sizeof(_KVErrMsg));
+    for (size_t i = 0; i < limit; ++i) {
+        if (t[i].code < 0) return true;
+        if (!soundText(t[i].text)) return false;
+    }
+    return false;
 }
 
 bool soundIndText(const char* const* t) {
-  size_t bytes = symbolSize(t);
-  if (bytes && bytes < kKVIndTextCount * sizeof(char*)) return false;
-  for (int i = 0; i < kKVIndTextCount; ++i)
-    if (!soundText(t[i])) return false;
-  return true;
+    size_t bytes = symbolSize(t);
+    if (bytes && bytes < kKVIndTextCount * sizeof(char*)) return false;
+    for (int i = 0; i < kKVIndTextCount; ++i)
+        if (!soundText(t[i])) return false;
+    return true;
 }
 
-}  // namespace
+} // namespace
 
 const char* const* gIndText = s_indText;
 
 KVMessageTableRegistrar::KVMessageTableRegistrar(const char* className, const _KVErrMsg** table) {
-  registry().push_back({className, table, *table});
+    registry().push_back({className, table, *table});
 }
 
 int INDValidLanguageCode(const char* code) {
-  if (!code) return 0;
-  size_t n = strnlen(code, 4);
-  if (n < 2 || n > 3) return 0;
-  for (size_t i = 0; i < n; ++i)
-    if (code[i] < 'A' || code[i] > 'Z') return 0;
-  return 1;
+    if (!code) return 0;
+    size_t n = strnlen(code, 4);
+    if (n < 2 || n > 3) return 0;
+    for (size_t i = 0; i < n; ++i)
+        if (code[i] < 'A' || code[i] > 'Z') return 0;
+    return 1;
 }
 
 void* INDLoadLanguageLibrary(const char* folder, const char* code) {
-  if (!INDValidLanguageCode(code) || !folder || !*folder) return nullptr;
-  std::string path(folder);
-  if (path.back() != '/') path += '/';
-  path += "DOVRIN";
-  path += code;
-  path += ".so";
-  // The path always holds a '/', so dlopen never searches the library path.
-  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!INDValidLanguageCode(code) || !folder || !*folder) return nullptr;
+    std::string path(folder);
+    if (path.back() != '/') path += '/';
+    path += "DOVRIN";
+    path += code;
+    path += ".so";
+    // The path always holds a '/', so dlopen never searches the library path.
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 void INDSetMessagesDLL(void* module, const char* code) {
-  if (!module || !INDValidLanguageCode(code)) return;
-  for (Entry& e : registry()) {
-    std::string name = std::string(e.name) + "_sArrayError_" + code;
-    auto* table = static_cast<const _KVErrMsg*>(dlsym(module, name.c_str()));
-    if (table && soundTable(table)) *e.table = table;
-  }
-  std::string name = std::string("gIndText_") + code;
-  auto* texts = static_cast<const char* const*>(dlsym(module, name.c_str()));
-  if (texts && soundIndText(texts)) gIndText = texts;
+    if (!module || !INDValidLanguageCode(code)) return;
+    for (Entry& e : registry()) {
+        std::string name = std::string(e.name) + "_sArrayError_" + code;
+        auto* table = static_cast<const _KVErrMsg*>(dlsym(module, name.c_str()));
+        if (table && soundTable(table)) *e.table = table;
+    }
+    std::string name = std::string("gIndText_") + code;
+    auto* texts = static_cast<const char* const*>(dlsym(module, name.c_str()));
+    if (texts && soundIndText(texts)) gIndText = texts;
 }
 
 void INDResetMessages() {
-  for (Entry& e : registry()) *e.table = e.builtin;
-  gIndText = s_indText;
+    for (Entry& e : registry())
+        *e.table = e.builtin;
+    gIndText = s_indText;
 }

@@ -14,8 +14,8 @@ extern const char* const* gIndText;
 // INDSetMessagesDLL can redirect it without knowing the class. Use as a static object
 // next to the pointer's definition.
 class KVMessageTableRegistrar {
- public:
-  KVMessageTableRegistrar(const char* className, const _KVErrMsg** table);
+public:
+    KVMessageTableRegistrar(const char* className, const _KVErrMsg** table);
 };
 
 // Opens the language library DOVRIN<code>.so of folder (that folder only); code is 2 or 3

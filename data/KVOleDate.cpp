@@ -9,101 +9,104 @@ namespace {
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
 int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
-constexpr int64_t kOleEpoch = -25569;  // 1899-12-30 in days since 1970-01-01
+constexpr int64_t kOleEpoch = -25569; // 1899-12-30 in days since 1970-01-01
 
 int daysInMonth(int y, int m) {
-  static const int n[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return m == 2 && leap ? 29 : n[m - 1];
+    static const int n[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : n[m - 1];
 }
 
 // Reads 1 to maxDigits decimal digits.
 bool number(const char*& p, int maxDigits, int& v) {
-  int n = 0;
-  v = 0;
-  while (n < maxDigits && std::isdigit(static_cast<unsigned char>(*p))) {
-    v = v * 10 + (*p++ - '0');
-    ++n;
-  }
-  return n > 0 && !std::isdigit(static_cast<unsigned char>(*p));
+    int n = 0;
+    v = 0;
+    while (n < maxDigits && std::isdigit(static_cast<unsigned char>(*p))) {
+        v = v * 10 + (*p++ - '0');
+        ++n;
+    }
+    return n > 0 && !std::isdigit(static_cast<unsigned char>(*p));
 }
 
 bool parseDate(const char*& p, int64_t& days) {
-  int y, m, d;
-  if (!number(p, 4, y)) return false;
-  char sep = *p;
-  if (sep != '-' && sep != '/' && sep != '.') return false;
-  ++p;
-  if (!number(p, 2, m) || *p != sep) return false;
-  ++p;
-  if (!number(p, 2, d)) return false;
-  if (y < 100 || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m)) return false;
-  days = daysFromCivil(y, unsigned(m), unsigned(d)) - kOleEpoch;
-  return true;
+    int y, m, d;
+    if (!number(p, 4, y)) return false;
+    char sep = *p;
+    if (sep != '-' && sep != '/' && sep != '.') return false;
+    ++p;
+    if (!number(p, 2, m) || *p != sep) return false;
+    ++p;
+    if (!number(p, 2, d)) return false;
+    if (y < 100 || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m)) return false;
+    days = daysFromCivil(y, unsigned(m), unsigned(d)) - kOleEpoch;
+    return true;
 }
 
 bool parseTime(const char*& p, int& secs) {
-  int h, m, s = 0;
-  if (!number(p, 2, h) || *p != ':') return false;
-  ++p;
-  if (!number(p, 2, m)) return false;
-  if (*p == ':') {
+    int h, m, s = 0;
+    if (!number(p, 2, h) || *p != ':') return false;
     ++p;
-    if (!number(p, 2, s)) return false;
-  }
-  if (h > 23 || m > 59 || s > 59) return false;
-  secs = h * 3600 + m * 60 + s;
-  return true;
+    if (!number(p, 2, m)) return false;
+    if (*p == ':') {
+        ++p;
+        if (!number(p, 2, s)) return false;
+    }
+    if (h > 23 || m > 59 || s > 59) return false;
+    secs = h * 3600 + m * 60 + s;
+    return true;
 }
 
-}  // namespace
+} // namespace
 
 void KVOleTimeOfDay(double fraction, int& h, int& m, int& s) {
-  long long secs = std::llround(std::fabs(fraction) * 86400.0);
-  if (secs >= 86400) secs = 86399;
-  h = int(secs / 3600);
-  m = int(secs / 60 % 60);
-  s = int(secs % 60);
+    long long secs = std::llround(std::fabs(fraction) * 86400.0);
+    if (secs >= 86400) secs = 86399;
+    h = int(secs / 3600);
+    m = int(secs / 60 % 60);
+    s = int(secs % 60);
 }
 
 int KVOleDateParse(const char* text, int parts, double& out) {
-  if (!text) return 0;
-  const char* p = text;
-  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-  int64_t days = 0;
-  int secs = 0;
-  bool haveDate = false, haveTime = false;
-  const char* start = p;
-  if (parseDate(p, days)) {
-    haveDate = true;
-    if (*p == ' ' || *p == 'T') {
-      const char* q = p + 1;
-      while (*q == ' ') ++q;
-      if (parseTime(q, secs)) {
+    if (!text) return 0;
+    const char* p = text;
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    int64_t days = 0;
+    int secs = 0;
+    bool haveDate = false, haveTime = false;
+    const char* start = p;
+    if (parseDate(p, days)) {
+        haveDate = true;
+        if (*p == ' ' || *p == 'T') {
+            const char* q = p + 1;
+            while (*q == ' ')
+                ++q;
+            if (parseTime(q, secs)) {
+                haveTime = true;
+                p = q;
+            }
+        }
+    } else {
+        p = start;
+        if (!parseTime(p, secs)) return 0;
         haveTime = true;
-        p = q;
-      }
     }
-  } else {
-    p = start;
-    if (!parseTime(p, secs)) return 0;
-    haveTime = true;
-  }
-  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-  if (*p) return 0;
-  if (parts == kKVOleDateOnly && !haveDate) return 0;
-  if (parts == kKVOleTimeOnly && !haveTime) return 0;
-  if (parts == kKVOleDateOnly) secs = 0;
-  if (parts == kKVOleTimeOnly) days = 0;
-  double frac = secs / 86400.0;
-  out = days >= 0 ? double(days) + frac : double(days) - frac;
-  return 1;
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    if (*p) return 0;
+    if (parts == kKVOleDateOnly && !haveDate) return 0;
+    if (parts == kKVOleTimeOnly && !haveTime) return 0;
+    if (parts == kKVOleDateOnly) secs = 0;
+    if (parts == kKVOleTimeOnly) days = 0;
+    double frac = secs / 86400.0;
+    out = days >= 0 ? double(days) + frac : double(days) - frac;
+    return 1;
 }

@@ -38,10 +38,12 @@ const prefRecord KVTreePreferences::config[] = {
 
 #undef ROW
 
-KVTreePreferences::KVTreePreferences() : GPreferences(config) { defaultPreferences(); }
+KVTreePreferences::KVTreePreferences() : GPreferences(config) {
+    defaultPreferences();
+}
 
 KVTreePreferences::KVTreePreferences(const KVTreePreferences* from) : KVTreePreferences() {
-  if (from) copy(from);
+    if (from) copy(from);
 }
 
 KVTreePreferences::KVTreePreferences(const KVTreePreferences& other) = default;
@@ -49,57 +51,57 @@ KVTreePreferences& KVTreePreferences::operator=(const KVTreePreferences& other) 
 KVTreePreferences::~KVTreePreferences() = default;
 
 void KVTreePreferences::defaultPreferences() {
-  showId = 0;
-  showTest = 1;
-  showExamples = 1;
-  showMark = 1;
-  showLeafReason = 1;
-  showConceptDistribution = 1;
-  showAttributesDistribution = 0;
-  showAttributesOnlyInLeaf = 0;
-  showAttributesDistributionMode = 0;
-  whatToShowInAttributesDistribution = 2;
-  attributesToShow.clear();
-  infoConcept = 1;
-  infoDepth = 0;
-  infoExamples = 1;
-  infoKhi2 = 0;
-  infoKhi2Type = 1;
-  infoPath = 0;
-  infoPower = 1;
-  infoPowerType = 1;
-  infoStat = 0;
-  nodeColors = KVNodeColors();
-  showBarChart = 0;
-  ColorsBarChart.clear();
-  showColorsBox = 0;
-  attributeBarChart = -1;
-  showNodeChart = 0;
-  showVerticalChart = 0;
-  showBrowserChart = 0;
-  showBrowserVertical = 0;
-  browsercharttype = 0;
+    showId = 0;
+    showTest = 1;
+    showExamples = 1;
+    showMark = 1;
+    showLeafReason = 1;
+    showConceptDistribution = 1;
+    showAttributesDistribution = 0;
+    showAttributesOnlyInLeaf = 0;
+    showAttributesDistributionMode = 0;
+    whatToShowInAttributesDistribution = 2;
+    attributesToShow.clear();
+    infoConcept = 1;
+    infoDepth = 0;
+    infoExamples = 1;
+    infoKhi2 = 0;
+    infoKhi2Type = 1;
+    infoPath = 0;
+    infoPower = 1;
+    infoPowerType = 1;
+    infoStat = 0;
+    nodeColors = KVNodeColors();
+    showBarChart = 0;
+    ColorsBarChart.clear();
+    showColorsBox = 0;
+    attributeBarChart = -1;
+    showNodeChart = 0;
+    showVerticalChart = 0;
+    showBrowserChart = 0;
+    showBrowserVertical = 0;
+    browsercharttype = 0;
 }
 
 int KVTreePreferences::get(int id, int32_t* out) const {
-  const prefRecord* r = getRecord(id);
-  if (!r) return 1;
-  if (r->type == kPrefFlag) {
-    if (id == kInfoKhi2) {
-      *out = 0;
-      return 0;
+    const prefRecord* r = getRecord(id);
+    if (!r) return 1;
+    if (r->type == kPrefFlag) {
+        if (id == kInfoKhi2) {
+            *out = 0;
+            return 0;
+        }
+    } else if (r->type == kPrefNumber) {
+        if (id == kShowAttributesDistributionMode) {
+            *out = 1;
+            return 0;
+        }
+        if (id == kInfoKhi2Type) {
+            *out = 0;
+            return 0;
+        }
+    } else {
+        return 1;
     }
-  } else if (r->type == kPrefNumber) {
-    if (id == kShowAttributesDistributionMode) {
-      *out = 1;
-      return 0;
-    }
-    if (id == kInfoKhi2Type) {
-      *out = 0;
-      return 0;
-    }
-  } else {
-    return 1;
-  }
-  return GPreferences::get(id, out);
+    return GPreferences::get(id, out);
 }

@@ -11,20 +11,16 @@
 #include "engine/KVIndTree.h"
 
 int KVIndMotor::consult(KVIndTree* tree, long* conceptOut, const T_KVList<s_consult>& answers,
-                        T_KVList<double>* distribution, T_KVList<int32_t>* missing)
-{
-    if (distribution)
-        distribution->clear();
-    if (missing)
-        missing->clear();
+                        T_KVList<double>* distribution, T_KVList<int32_t>* missing) {
+    if (distribution) distribution->clear();
+    if (missing) missing->clear();
     const long target = KVIndOpt::longOr(m_preferences, KVIndOpt::conceptId, -1);
-    if (conceptOut)
-        *conceptOut = target;
-    if (!tree || !distribution)
-        return 0;
+    if (conceptOut) *conceptOut = target;
+    if (!tree || !distribution) return 0;
     T_KVList<int32_t> needed(16, 16);
     T_KVList<int32_t>& asked = missing ? *missing : needed;
-    const bool symbolicTarget = m_data && m_data->validAttribute(int32_t(target)) && m_data->attributeType(int32_t(target)) <= 1;
+    const bool symbolicTarget = m_data && m_data->validAttribute(int32_t(target)) &&
+                                m_data->attributeType(int32_t(target)) <= 1;
 
     std::vector<KVIndNode*> stack{tree};
     while (!stack.empty()) {
@@ -59,11 +55,9 @@ int KVIndMotor::consult(KVIndTree* tree, long* conceptOut, const T_KVList<s_cons
                 }
             }
         }
-        if (!reached)
-            continue;
+        if (!reached) continue;
         T_KVList<double> d(16, 16);
-        if (node->getAttributeDistribution(target, &d, 2) != 0)
-            continue;
+        if (node->getAttributeDistribution(target, &d, 2) != 0) continue;
         if (distribution->getCount() == 0) {
             *distribution = d;
         } else if (symbolicTarget) {

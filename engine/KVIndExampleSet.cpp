@@ -1,15 +1,11 @@
 #include "engine/KVIndExampleSet.h"
 
 KVIndExampleSet::KVIndExampleSet(T_KVList<double>* engineWeights)
-    : m_records(16, 16), m_weights(16, 16), m_engineWeights(engineWeights)
-{
-}
+    : m_records(16, 16), m_weights(16, 16), m_engineWeights(engineWeights) {}
 
-double KVIndExampleSet::getWeight(long n) const
-{
+double KVIndExampleSet::getWeight(long n) const {
     long count = m_records.getCount();
-    if (n < 0 || n > count)
-        n = count;
+    if (n < 0 || n > count) n = count;
     double sum = 0.0;
     if (m_weights.getCount() > 0) {
         const double* w = m_weights.getList();
@@ -17,8 +13,7 @@ double KVIndExampleSet::getWeight(long n) const
             sum += w[i];
         return sum;
     }
-    if (!m_engineWeights || m_engineWeights->getCount() == 0)
-        return double(n);
+    if (!m_engineWeights || m_engineWeights->getCount() == 0) return double(n);
     const double* ew = m_engineWeights->getList();
     const int32_t* r = m_records.getList();
     for (long i = 0; i < n; ++i)
@@ -26,8 +21,7 @@ double KVIndExampleSet::getWeight(long n) const
     return sum;
 }
 
-void KVIndExampleSet::append(const KVIndExampleSet& other)
-{
+void KVIndExampleSet::append(const KVIndExampleSet& other) {
     long before = m_records.getCount();
     long added = other.m_records.getCount();
     int hadWeights = hasWeights();

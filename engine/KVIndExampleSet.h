@@ -17,10 +17,8 @@ public:
     int hasWeights() const { return m_weights.getCount() > 0 ? 1 : 0; }
     long getCount() const { return m_records.getCount(); }
     // Weight of the record at position i of this set.
-    double weightAt(long i) const
-    {
-        if (m_weights.getCount() > 0)
-            return m_weights.getList()[i];
+    double weightAt(long i) const {
+        if (m_weights.getCount() > 0) return m_weights.getList()[i];
         if (m_engineWeights && m_engineWeights->getCount() > 0)
             return m_engineWeights->getList()[m_records.getList()[i]];
         return 1.0;

@@ -2,27 +2,20 @@
 
 KVIndExampleSetByConcept::KVIndExampleSetByConcept(KVIndExampleSet* records, long groupingObject,
                                                    T_KVList<int32_t>* groupStarts)
-    : m_records(records), m_groupStarts(groupStarts), m_groupingObject(groupingObject)
-{
-}
+    : m_records(records), m_groupStarts(groupStarts), m_groupingObject(groupingObject) {}
 
 KVIndExampleSetByConcept::KVIndExampleSetByConcept(const KVIndExampleSetByConcept& other)
     : m_records(new KVIndExampleSet(*other.m_records)),
       m_groupStarts(new T_KVList<int32_t>(*other.m_groupStarts)),
-      m_groupingObject(other.m_groupingObject)
-{
-}
+      m_groupingObject(other.m_groupingObject) {}
 
-KVIndExampleSetByConcept::~KVIndExampleSetByConcept()
-{
+KVIndExampleSetByConcept::~KVIndExampleSetByConcept() {
     delete m_records;
     delete m_groupStarts;
 }
 
-void KVIndExampleSetByConcept::merge(const KVIndExampleSetByConcept* other, double factor)
-{
-    if (!other || other == this || other->m_records->getCount() == 0)
-        return;
+void KVIndExampleSetByConcept::merge(const KVIndExampleSetByConcept* other, double factor) {
+    if (!other || other == this || other->m_records->getCount() == 0) return;
     const KVIndExampleSet& mine = *m_records;
     const KVIndExampleSet& theirs = *other->m_records;
     int weighted = mine.hasWeights() || theirs.hasWeights() || factor != 1.0;
@@ -30,8 +23,7 @@ void KVIndExampleSetByConcept::merge(const KVIndExampleSetByConcept* other, doub
     long total = mine.getCount() + theirs.getCount();
     auto* records = new KVIndExampleSet(mine.getEngineWeights());
     records->getRecords().alloc(total);
-    if (weighted)
-        records->getWeights().alloc(total);
+    if (weighted) records->getWeights().alloc(total);
     int32_t* outRecords = records->getRecords().getList();
     double* outWeights = weighted ? records->getWeights().getList() : nullptr;
 
@@ -47,15 +39,13 @@ void KVIndExampleSetByConcept::merge(const KVIndExampleSetByConcept* other, doub
     for (long g = 0; g < groups; ++g) {
         for (long i = myStarts[g]; i < myStarts[g + 1]; ++i) {
             outRecords[out] = myRecords[i];
-            if (outWeights)
-                outWeights[out] = mine.weightAt(i);
+            if (outWeights) outWeights[out] = mine.weightAt(i);
             ++out;
         }
         if (g < otherGroups) {
             for (long i = theirStarts[g]; i < theirStarts[g + 1]; ++i) {
                 outRecords[out] = theirRecords[i];
-                if (outWeights)
-                    outWeights[out] = theirs.weightAt(i) * factor;
+                if (outWeights) outWeights[out] = theirs.weightAt(i) * factor;
                 ++out;
             }
         }

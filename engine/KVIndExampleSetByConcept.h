@@ -7,7 +7,8 @@
 class KVIndExampleSetByConcept {
 public:
     // Takes ownership of both lists.
-    KVIndExampleSetByConcept(KVIndExampleSet* records, long groupingObject, T_KVList<int32_t>* groupStarts);
+    KVIndExampleSetByConcept(KVIndExampleSet* records, long groupingObject,
+                             T_KVList<int32_t>* groupStarts);
     KVIndExampleSetByConcept(const KVIndExampleSetByConcept& other);
     KVIndExampleSetByConcept& operator=(const KVIndExampleSetByConcept&) = delete;
     ~KVIndExampleSetByConcept();
@@ -18,7 +19,9 @@ public:
     KVIndExampleSet* getExampleSet() const { return m_records; }
     T_KVList<int32_t>* getGroupStarts() const { return m_groupStarts; }
     long getGroupingObject() const { return m_groupingObject; }
-    long getGroupCount() const { return m_groupStarts->getCount() > 0 ? m_groupStarts->getCount() - 1 : 0; }
+    long getGroupCount() const {
+        return m_groupStarts->getCount() > 0 ? m_groupStarts->getCount() - 1 : 0;
+    }
     long getCount() const { return m_records->getCount(); }
     double getWeight() const { return m_records->getWeight(-1); }
 

@@ -18,77 +18,76 @@ namespace {
 const _KVErrMsg kMotorMessages[] = {
     {1, "Cannot get frequencies from database."},
     {2, "Cannot get records from database."},
-    {3, "Sorry, no object adds more information to this tree, given the building options you have specified."},
+    {3, "Sorry, no object adds more information to this tree, given the building options you have "
+        "specified."},
     {4, "An error occured while reading Orevane data file:\ninvalid options."},
     {-1, "\n"},
 };
 
-int messageCount(const KVError* error)
-{
+int messageCount(const KVError* error) {
     return error ? error->getMessages().getCount() + (error->isFatal() ? 1 : 0) : 0;
 }
 
-bool stops(KVNodeCountCallback cb, void* user, long created) { return cb && cb(user, created) == 1; }
+bool stops(KVNodeCountCallback cb, void* user, long created) {
+    return cb && cb(user, created) == 1;
+}
 } // namespace
 
 const _KVErrMsg* KVIndMotor::_sArrayError = kMotorMessages;
 static KVMessageTableRegistrar s_motorTable("KVIndMotor", &KVIndMotor::_sArrayError);
 
-const _KVErrMsg* KVIndMotor::getArrayErrors() const { return _sArrayError; }
-
-KVIndMotor::KVIndMotor(KVDataBase* data, KVIndPreferences* options)
-    : KVFailer(data ? data->getError() : nullptr), m_data(data), m_preferences(options), m_columns(16, 16),
-      m_weights(16, 16), m_recordNumbers(16, 16), m_objectCount(data ? data->getAttCount() : 0)
-{
+const _KVErrMsg* KVIndMotor::getArrayErrors() const {
+    return _sArrayError;
 }
 
-KVIndMotor::~KVIndMotor() { deleteColumns(); }
+KVIndMotor::KVIndMotor(KVDataBase* data, KVIndPreferences* options)
+    : KVFailer(data ? data->getError() : nullptr), m_data(data), m_preferences(options),
+      m_columns(16, 16), m_weights(16, 16), m_recordNumbers(16, 16),
+      m_objectCount(data ? data->getAttCount() : 0) {}
 
-void KVIndMotor::deleteColumns()
-{
+KVIndMotor::~KVIndMotor() {
+    deleteColumns();
+}
+
+void KVIndMotor::deleteColumns() {
     for (int32_t i = 0; i < m_columns.getCount(); ++i)
         delete m_columns[i];
     m_columns.clear();
     m_columnCache = nullptr;
 }
 
-int32_t KVIndMotor::storageCode(int32_t type, double minValue, double maxValue)
-{
+int32_t KVIndMotor::storageCode(int32_t type, double minValue, double maxValue) {
     switch (type) {
     case 0:
     case 1:
         return maxValue < 250 ? 2 : maxValue < 65000 ? 4 : 6;
     case 2:
-        if (maxValue < 120 && minValue > -120)
-            return 1;
-        if (maxValue < 32000 && minValue > -32000)
-            return 3;
+        if (maxValue < 120 && minValue > -120) return 1;
+        if (maxValue < 32000 && minValue > -32000) return 3;
         return 5;
     default:
         return 8;
     }
 }
 
-int KVIndMotor::initMotor(KVProgressCallback progress, void* user)
-{
+int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
     const int n = m_objectCount + 2;
     auto tell = [&](int percent) {
-        if (progress)
-            progress(percent, user);
+        if (progress) progress(percent, user);
     };
     const int before = messageCount(getError());
     tell(0);
     tell(100 / n);
     deleteColumns();
-    if (!m_data || m_data->getExamples(0, m_recordNumbers) != 0)
-        return report(2);
+    if (!m_data || m_data->getExamples(0, m_recordNumbers) != 0) return report(2);
     tell(200 / n);
     m_columnCache = nullptr;
 
     T_KVList<int32_t> codes(16, 16);
     std::vector<void*> lists(static_cast<size_t>(m_objectCount), nullptr);
     for (int32_t j = 0; j < m_objectCount; ++j) {
-        int32_t code = storageCode(m_data->attributeType(j), m_data->minValue(j), m_data->maxValue(j));
+        int32_t code =
+            storageCode(m_data->attributeType(j), m_data->minValue(j), m_data->maxValue(j));
         codes.push(code);
         lists[j] = _KVIndAttributeData::newValueList(code);
     }
@@ -101,19 +100,17 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user)
         return rc;
     }
     for (int32_t j = 0; j < m_objectCount; ++j) {
-        _KVIndAttributeData* column = _KVIndAttributeData::create(m_data, j, m_data->attributeType(j), codes[j],
-                                                                  &m_weights, &m_recordNumbers, &m_columnCache,
-                                                                  lists[j]);
+        _KVIndAttributeData* column =
+            _KVIndAttributeData::create(m_data, j, m_data->attributeType(j), codes[j], &m_weights,
+                                        &m_recordNumbers, &m_columnCache, lists[j]);
         m_columns.add(column);
         tell((300 + 100 * j) / n);
     }
     return messageCount(getError()) > before ? 1 : 0;
 }
 
-int KVIndMotor::initNode(KVIndNode* node, int noConcept)
-{
-    if (!node)
-        return 0;
+int KVIndMotor::initNode(KVIndNode* node, int noConcept) {
+    if (!node) return 0;
     for (int32_t j = 0; j < m_columns.getCount(); ++j)
         m_columns[j]->attachRootAttributeNode(node);
     if (!noConcept) {
@@ -126,18 +123,15 @@ int KVIndMotor::initNode(KVIndNode* node, int noConcept)
     return 0;
 }
 
-int KVIndMotor::insertExamples(KVIndNode* node, const T_KVList<int32_t>& records)
-{
-    if (!node)
-        return 0;
+int KVIndMotor::insertExamples(KVIndNode* node, const T_KVList<int32_t>& records) {
+    if (!node) return 0;
     const int32_t count = m_recordNumbers.getCount();
     T_KVList<int32_t> indexes(16, 16);
     indexes.expandLimit(records.getCount());
     for (int32_t i = 0; i < records.getCount(); ++i) {
         int32_t index = records[i] - 1;
         // A record number the engine does not hold would index past every column.
-        if (index >= 0 && index < count)
-            indexes.push(index);
+        if (index >= 0 && index < count) indexes.push(index);
     }
     for (int32_t j = 0; j < m_columns.getCount(); ++j)
         m_columns[j]->insertChildAttributeNode(node, &indexes);
@@ -150,63 +144,52 @@ int KVIndMotor::insertExamples(KVIndNode* node, const T_KVList<int32_t>& records
         T_KVPtrList<KVIndNode> next(16, 16);
         for (KVIndNode* n : level) {
             n->insert(&next);
-            if (!n->isLeaf())
-                n->fallAsleep();
+            if (!n->isLeaf()) n->fallAsleep();
         }
         level.assign(next.getList(), next.getList() + next.getCount());
     }
     return 0;
 }
 
-int KVIndMotor::newRoot(T_KVList<int32_t>*, KVIndNode* root)
-{
+int KVIndMotor::newRoot(T_KVList<int32_t>*, KVIndNode* root) {
     int rc = initNode(root, 0);
-    if (rc != 0)
-        return rc;
+    if (rc != 0) return rc;
     T_KVList<int32_t> all(16, 16);
-    if (m_data->getExamples(0, all) != 0)
-        return report(2);
+    if (m_data->getExamples(0, all) != 0) return report(2);
     return insertExamples(root, all);
 }
 
-int KVIndMotor::start(T_KVList<int32_t>* sortedList, KVIndNode* root, KVNodeCountCallback cb, void* user)
-{
+int KVIndMotor::start(T_KVList<int32_t>* sortedList, KVIndNode* root, KVNodeCountCallback cb,
+                      void* user) {
     int rc = newRoot(sortedList, root);
-    if (rc != 0)
-        return rc;
+    if (rc != 0) return rc;
     return develop(root, sortedList, cb, user, 0);
 }
 
-int KVIndMotor::develop(KVIndNode* node, T_KVList<int32_t>* forced, KVNodeCountCallback cb, void* user,
-                        int oneLevel)
-{
+int KVIndMotor::develop(KVIndNode* node, T_KVList<int32_t>* forced, KVNodeCountCallback cb,
+                        void* user, int oneLevel) {
     T_KVPtrList<KVIndNode> nodes(16, 16);
     nodes.add(node);
     return develop(nodes, forced, cb, user, oneLevel);
 }
 
-int KVIndMotor::developOneLevel(KVIndNode* node, T_KVList<int32_t>* forced, KVNodeCountCallback cb, void* user)
-{
+int KVIndMotor::developOneLevel(KVIndNode* node, T_KVList<int32_t>* forced, KVNodeCountCallback cb,
+                                void* user) {
     return develop(node, forced, cb, user, 1);
 }
 
 int KVIndMotor::developOneLevel(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* forced,
-                                KVNodeCountCallback cb, void* user)
-{
+                                KVNodeCountCallback cb, void* user) {
     return develop(nodes, forced, cb, user, 1);
 }
 
-int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* forced, KVNodeCountCallback cb,
-                        void* user, int oneLevel)
-{
+int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* forced,
+                        KVNodeCountCallback cb, void* user, int oneLevel) {
     for (int32_t i = 0; i < nodes.getCount(); ++i)
-        if (nodes[i] && !nodes[i]->isLeaf())
-            return 1;
-    if (nodes.getCount() == 0)
-        return 0;
+        if (nodes[i] && !nodes[i]->isLeaf()) return 1;
+    if (nodes.getCount() == 0) return 0;
     T_KVList<int32_t> none(16, 16);
-    if (!forced)
-        forced = &none;
+    if (!forced) forced = &none;
     const int32_t target = getConcept();
     if (target < 0) {
         KVIndTree* tree = nodes[0] ? nodes[0]->getRoot() : nullptr; // any node of the list will do
@@ -235,18 +218,14 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
             if (!oneLevel && level[i]->getForcedAttribute() == -1)
                 open[i] = level[i]->stopTestsBefore() == 0;
         for (int32_t j = 0; j < m_objectCount; ++j) {
-            if (j == target)
-                continue;
+            if (j == target) continue;
             for (size_t i = 0; i < count; ++i)
-                if (open[i])
-                    level[i]->evalDiscriminatingPower(j);
-            if (stops(cb, user, created))
-                return 0;
+                if (open[i]) level[i]->evalDiscriminatingPower(j);
+            if (stops(cb, user, created)) return 0;
         }
         next.clear();
         for (size_t pos = 0; pos < count; ++pos) {
-            if (stops(cb, user, created))
-                return 0;
+            if (stops(cb, user, created)) return 0;
             KVIndNode* node = level[pos];
             children.clear();
             const bool forcedHere = node->getForcedAttribute() != -1;
@@ -254,8 +233,7 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
             created += children.getCount();
             if (node->isLeaf()) {
                 leaves.push_back(node);
-                if (firstLevel && chosenObject && forcedHere)
-                    chosenFailed = true;
+                if (firstLevel && chosenObject && forcedHere) chosenFailed = true;
             } else {
                 node->fallAsleep();
             }
@@ -263,19 +241,22 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
             KVIndNode* father = node->getFather();
             if (regroup && father && children.getCount() > 0) {
                 const unsigned long depth = children[0]->getDepth();
-                // node may be merged into its father and deleted here: only its children are used after.
+                // node may be merged into its father and deleted here: only its children are used
+                // after.
                 father->gatherNodes2Levels();
                 if (children[0]->getDepth() != depth) {
                     handled = true;
                     if (forced->getCount() == 0) {
-                        level.insert(level.end(), children.getList(), children.getList() + children.getCount());
+                        level.insert(level.end(), children.getList(),
+                                     children.getList() + children.getCount());
                         count += size_t(children.getCount());
                     }
                 }
             }
             if (!handled) {
                 auto& target = oneLevel ? leaves : next;
-                target.insert(target.end(), children.getList(), children.getList() + children.getCount());
+                target.insert(target.end(), children.getList(),
+                              children.getList() + children.getCount());
             }
         }
         firstLevel = false;
@@ -285,8 +266,7 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
     if (regroup) {
         size_t i = 0;
         while (i < leaves.size()) {
-            if (stops(cb, user, created))
-                return 0;
+            if (stops(cb, user, created)) return 0;
             KVIndNode* leaf = leaves[i];
             KVIndNode* father = leaf->getFather();
             if (!father) {
@@ -294,8 +274,7 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
                 continue;
             }
             int32_t best = leaf->getForcedAttribute();
-            if (best == -1)
-                best = leaf->getBestAttribute();
+            if (best == -1) best = leaf->getBestAttribute();
             if (best != leaf->getSplittingAttribute() || best == -1) {
                 ++i;
                 continue;
@@ -308,8 +287,7 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
             leaves.erase(leaves.begin() + long(i));
             // A split that sends every record one way would be taken again forever.
             for (int32_t c = 0; c < children.getCount(); ++c)
-                if (children[c]->getNumberOfExamples(0) < records)
-                    leaves.push_back(children[c]);
+                if (children[c]->getNumberOfExamples(0) < records) leaves.push_back(children[c]);
             // The leaves before i were passed over and nothing of theirs changed: going on from
             // here gives what starting again from the first leaf would, without the rescans.
         }
@@ -322,25 +300,18 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
 }
 
 int KVIndMotor::developWith(KVIndNode* node, int32_t object, const T_KVList<double>& thresholds,
-                            KVNodeCountCallback, void*)
-{
-    if (!node)
-        return 0;
-    if (!node->isLeaf())
-        return 1;
+                            KVNodeCountCallback, void*) {
+    if (!node) return 0;
+    if (!node->isLeaf()) return 1;
     int rc = node->developWithThreshold(object, thresholds);
-    if (!node->isLeaf())
-        node->fallAsleep();
-    if (rc == 0)
-        return 0;
+    if (!node->isLeaf()) node->fallAsleep();
+    if (rc == 0) return 0;
     // Refused thresholds are reported by the statistics; a split that did not happen, here.
-    if (rc == 1 || rc == -1)
-        return report(3);
+    if (rc == 1 || rc == -1) return report(3);
     return rc;
 }
 
-int KVIndMotor::developLeavesOneLevel(KVIndNode* node, KVNodeCountCallback cb, void* user)
-{
+int KVIndMotor::developLeavesOneLevel(KVIndNode* node, KVNodeCountCallback cb, void* user) {
     T_KVPtrList<KVIndNode> leaves(16, 16);
     if (node && node->getRoot()) {
         std::vector<KVIndNode*> queue{node->getRoot()};
@@ -358,18 +329,15 @@ int KVIndMotor::developLeavesOneLevel(KVIndNode* node, KVNodeCountCallback cb, v
     return developOneLevel(leaves, &none, cb, user);
 }
 
-int KVIndMotor::cutOneLevel(KVIndNode* node, KVNodeCountCallback, void*)
-{
-    if (!node || !node->getRoot())
-        return 0;
+int KVIndMotor::cutOneLevel(KVIndNode* node, KVNodeCountCallback, void*) {
+    if (!node || !node->getRoot()) return 0;
     std::vector<KVIndNode*> stack{node->getRoot()};
     std::vector<KVIndNode*> candidates;
     unsigned long deepest = 0;
     while (!stack.empty()) {
         KVIndNode* n = stack.back();
         stack.pop_back();
-        if (n->isLeaf())
-            continue;
+        if (n->isLeaf()) continue;
         bool grandChildren = false;
         for (long c = 0; c < n->_getChildrenCount(); ++c) {
             KVIndNode* child = n->getChild(c);
@@ -380,28 +348,22 @@ int KVIndMotor::cutOneLevel(KVIndNode* node, KVNodeCountCallback, void*)
         }
         if (!grandChildren) {
             candidates.push_back(n);
-            if (n->getDepth() > deepest)
-                deepest = n->getDepth();
+            if (n->getDepth() > deepest) deepest = n->getDepth();
         }
     }
     for (KVIndNode* n : candidates)
-        if (n->getDepth() == deepest)
-            n->cut();
+        if (n->getDepth() == deepest) n->cut();
     return 0;
 }
 
-int32_t KVIndMotor::getConcept() const
-{
+int32_t KVIndMotor::getConcept() const {
     int32_t target = -1;
-    if (!m_preferences || m_preferences->get(KVIndOpt::conceptId, &target) != 0)
-        return -1;
-    if (!m_data || !m_data->validAttribute(target))
-        return -1;
+    if (!m_preferences || m_preferences->get(KVIndOpt::conceptId, &target) != 0) return -1;
+    if (!m_data || !m_data->validAttribute(target)) return -1;
     return target;
 }
 
-int KVIndMotor::getConcept(cstr& text, KVDataBase::namePref which) const
-{
+int KVIndMotor::getConcept(cstr& text, KVDataBase::namePref which) const {
     int32_t target = getConcept();
     if (target < 0) {
         text = cstr();
@@ -411,29 +373,25 @@ int KVIndMotor::getConcept(cstr& text, KVDataBase::namePref which) const
     return 0;
 }
 
-int KVIndMotor::getSortedList(T_KVList<int32_t>& list) const
-{
+int KVIndMotor::getSortedList(T_KVList<int32_t>& list) const {
     list.clear();
-    if (!m_preferences || m_preferences->get(KVIndOpt::sortedAttributes, &list) != 0)
-        return 4;
+    if (!m_preferences || m_preferences->get(KVIndOpt::sortedAttributes, &list) != 0) return 4;
     return 0;
 }
 
-int KVIndMotor::attributeWeight(int32_t object, double& weight) const
-{
+int KVIndMotor::attributeWeight(int32_t object, double& weight) const {
     T_KVList<double> weights(16, 16);
-    if (!m_preferences || m_preferences->get(KVIndOpt::attributesWeight, &weights) != 0 || object < 0 ||
-        object >= weights.getCount())
+    if (!m_preferences || m_preferences->get(KVIndOpt::attributesWeight, &weights) != 0 ||
+        object < 0 || object >= weights.getCount())
         return 4;
     weight = weights[object];
     return 0;
 }
 
-int KVIndMotor::unknownIsValue(int32_t object, int32_t& flag) const
-{
+int KVIndMotor::unknownIsValue(int32_t object, int32_t& flag) const {
     T_KVList<int32_t> flags(16, 16);
-    if (!m_preferences || m_preferences->get(KVIndOpt::attrUnknownIsValue, &flags) != 0 || object < 0 ||
-        object >= flags.getCount())
+    if (!m_preferences || m_preferences->get(KVIndOpt::attrUnknownIsValue, &flags) != 0 ||
+        object < 0 || object >= flags.getCount())
         return 4;
     flag = flags[object];
     return 0;

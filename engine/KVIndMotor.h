@@ -40,20 +40,22 @@ public:
     int insertExamples(KVIndNode* node, const T_KVList<int32_t>& records);
     int newRoot(T_KVList<int32_t>* sortedList, KVIndNode* root);
     int start(T_KVList<int32_t>* sortedList, KVIndNode* root, KVNodeCountCallback cb, void* user);
-    int develop(KVIndNode* node, T_KVList<int32_t>* forced, KVNodeCountCallback cb, void* user, int oneLevel);
-    int develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* forced, KVNodeCountCallback cb,
-                void* user, int oneLevel);
-    int developOneLevel(KVIndNode* node, T_KVList<int32_t>* forced, KVNodeCountCallback cb, void* user);
-    int developOneLevel(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* forced, KVNodeCountCallback cb,
+    int develop(KVIndNode* node, T_KVList<int32_t>* forced, KVNodeCountCallback cb, void* user,
+                int oneLevel);
+    int develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* forced,
+                KVNodeCountCallback cb, void* user, int oneLevel);
+    int developOneLevel(KVIndNode* node, T_KVList<int32_t>* forced, KVNodeCountCallback cb,
                         void* user);
-    int developWith(KVIndNode* node, int32_t object, const T_KVList<double>& thresholds, KVNodeCountCallback cb,
-                    void* user);
+    int developOneLevel(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* forced,
+                        KVNodeCountCallback cb, void* user);
+    int developWith(KVIndNode* node, int32_t object, const T_KVList<double>& thresholds,
+                    KVNodeCountCallback cb, void* user);
     int developLeavesOneLevel(KVIndNode* node, KVNodeCountCallback cb, void* user);
     int cutOneLevel(KVIndNode* node, KVNodeCountCallback cb, void* user);
     // What-if?: the distribution of the object to analyze for the described case, and the
     // objects the walk needed that the case does not give. Always 0.
-    int consult(KVIndTree* tree, long* conceptOut, const T_KVList<s_consult>& answers, T_KVList<double>* distribution,
-                T_KVList<int32_t>* missing);
+    int consult(KVIndTree* tree, long* conceptOut, const T_KVList<s_consult>& answers,
+                T_KVList<double>* distribution, T_KVList<int32_t>* missing);
 
     int32_t getConcept() const;
     int getConcept(cstr& text, KVDataBase::namePref which) const;
@@ -65,8 +67,7 @@ public:
     KVIndPreferences* getPreferences() const { return m_preferences; }
     void setPreferences(KVIndPreferences* options) { m_preferences = options; }
     T_KVPtrList<_KVIndAttributeData>& getAttributedataList() { return m_columns; }
-    _KVIndAttributeData* getAttributedataList(int32_t object) const
-    {
+    _KVIndAttributeData* getAttributedataList(int32_t object) const {
         return object >= 0 && object < m_columns.getCount() ? m_columns[object] : nullptr;
     }
     const T_KVList<int32_t>& getTranslateList() const { return m_recordNumbers; }

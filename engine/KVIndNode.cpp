@@ -18,17 +18,15 @@ namespace {
 constexpr double kEmptyWeight = 0.0001;
 }
 
-KVIndNode::KVIndNode() : m_children(16, 16), m_forced(16, 16), m_attributeNodes(16, 16), m_insertedNodes(16, 16)
-{
+KVIndNode::KVIndNode()
+    : m_children(16, 16), m_forced(16, 16), m_attributeNodes(16, 16), m_insertedNodes(16, 16) {
     initNode();
 }
 
 KVIndNode::KVIndNode(KVIndNode* father, KVIndPartition* partition, long branch)
-    : m_children(16, 16), m_forced(16, 16), m_attributeNodes(16, 16), m_insertedNodes(16, 16)
-{
+    : m_children(16, 16), m_forced(16, 16), m_attributeNodes(16, 16), m_insertedNodes(16, 16) {
     if (partition && branch >= 0) {
-        if (branch < partition->branchRanges.getCount())
-            m_range = partition->branchRanges[branch];
+        if (branch < partition->branchRanges.getCount()) m_range = partition->branchRanges[branch];
         if (branch < partition->branchSets.getCount())
             m_exampleSetBC = partition->branchSets[branch];
     }
@@ -41,8 +39,7 @@ KVIndNode::KVIndNode(KVIndNode* father, KVIndPartition* partition, long branch)
     initNode();
 }
 
-void KVIndNode::initNode()
-{
+void KVIndNode::initNode() {
     m_totalWeight = -1.0;
     m_prefs = nullptr;
     m_insertedSetBC = nullptr;
@@ -51,10 +48,8 @@ void KVIndNode::initNode()
     m_name = cstr();
 }
 
-KVIndNode::~KVIndNode()
-{
-    if (m_prefs && m_tree)
-        m_tree->unregisterPref(m_prefs);
+KVIndNode::~KVIndNode() {
+    if (m_prefs && m_tree) m_tree->unregisterPref(m_prefs);
     m_prefs = nullptr;
     // Descendants are taken out first, so that deleting a deep tree never recurses.
     std::vector<KVIndNode*> doomed;
@@ -78,17 +73,14 @@ KVIndNode::~KVIndNode()
     delete m_range;
 }
 
-void KVIndNode::deleteAttributeNodes()
-{
+void KVIndNode::deleteAttributeNodes() {
     for (long i = 0; i < m_attributeNodes.getCount(); ++i)
         delete m_attributeNodes[i];
     m_attributeNodes.clear();
 }
 
-KVIndNode& KVIndNode::operator=(const KVIndNode& other)
-{
-    if (this == &other)
-        return *this;
+KVIndNode& KVIndNode::operator=(const KVIndNode& other) {
+    if (this == &other) return *this;
     while (m_children.getCount() > 0) {
         KVIndNode* child = m_children.last();
         m_children.removeIndex(m_children.getCount() - 1);
@@ -98,27 +90,29 @@ KVIndNode& KVIndNode::operator=(const KVIndNode& other)
     m_splittingAttribute = other.m_splittingAttribute;
     delete m_range;
     m_range = other.m_range ? other.m_range->clone() : nullptr;
-    if (m_prefs && m_tree)
-        m_tree->unregisterPref(m_prefs);
+    if (m_prefs && m_tree) m_tree->unregisterPref(m_prefs);
     m_prefs = nullptr;
     if (other.m_prefs && other.m_tree && m_tree) {
         long index = other.m_tree->findPrefIndex(other.m_prefs);
-        // Within one tree the copy is one more user of the entry; a tree copy already carries the counts.
-        m_prefs = m_tree == other.m_tree ? m_tree->registerPrefIndex(index) : m_tree->findPref(index);
+        // Within one tree the copy is one more user of the entry; a tree copy already carries the
+        // counts.
+        m_prefs =
+            m_tree == other.m_tree ? m_tree->registerPrefIndex(index) : m_tree->findPref(index);
     }
     m_leafReason = other.m_leafReason;
     delete m_exampleSetBC;
-    m_exampleSetBC = other.m_exampleSetBC ? new KVIndExampleSetByConcept(*other.m_exampleSetBC) : nullptr;
+    m_exampleSetBC =
+        other.m_exampleSetBC ? new KVIndExampleSetByConcept(*other.m_exampleSetBC) : nullptr;
     delete m_insertedSetBC;
-    m_insertedSetBC = other.m_insertedSetBC ? new KVIndExampleSetByConcept(*other.m_insertedSetBC) : nullptr;
+    m_insertedSetBC =
+        other.m_insertedSetBC ? new KVIndExampleSetByConcept(*other.m_insertedSetBC) : nullptr;
     m_name = other.m_name;
     m_color = other.m_color;
     // The values only: the colour list belongs to the other tree's display options.
     m_barChart = other.m_barChart;
     m_barChart.SetColorsBarChart(nullptr);
     for (long i = 0; i < other.m_attributeNodes.getCount(); ++i)
-        if (other.m_attributeNodes[i])
-            attachAttributeNode(other.m_attributeNodes[i]->copyNode());
+        if (other.m_attributeNodes[i]) attachAttributeNode(other.m_attributeNodes[i]->copyNode());
     for (long i = 0; i < other.m_children.getCount(); ++i) {
         auto* child = new KVIndNode(this, nullptr, 0);
         *child = *other.m_children[i];
@@ -129,19 +123,14 @@ KVIndNode& KVIndNode::operator=(const KVIndNode& other)
 
 // ---- children and walks
 
-int KVIndNode::hasExamples() const
-{
-    if (!m_exampleSetBC || m_exampleSetBC->getCount() == 0)
-        return 0;
-    if (KVIndOpt::longOr(getIndPreferences(), KVIndOpt::unknownDistribution, 1) != 1)
-        return 1;
-    if (m_totalWeight < 0.0)
-        m_totalWeight = getNumberOfExamples(1);
+int KVIndNode::hasExamples() const {
+    if (!m_exampleSetBC || m_exampleSetBC->getCount() == 0) return 0;
+    if (KVIndOpt::longOr(getIndPreferences(), KVIndOpt::unknownDistribution, 1) != 1) return 1;
+    if (m_totalWeight < 0.0) m_totalWeight = getNumberOfExamples(1);
     return m_totalWeight > kEmptyWeight ? 1 : 0;
 }
 
-int32_t KVIndNode::_getChildrenCount() const
-{
+int32_t KVIndNode::_getChildrenCount() const {
     if (KVIndOpt::longOr(getIndPreferences(), KVIndOpt::withoutExampleLeaf, 0))
         return m_children.getCount();
     int32_t shown = 0;
@@ -150,30 +139,26 @@ int32_t KVIndNode::_getChildrenCount() const
     return shown;
 }
 
-_KVNode* KVIndNode::_getChild(int32_t i) const
-{
-    if (i < 0)
-        return nullptr;
+_KVNode* KVIndNode::_getChild(int32_t i) const {
+    if (i < 0) return nullptr;
     if (KVIndOpt::longOr(getIndPreferences(), KVIndOpt::withoutExampleLeaf, 0))
         return i < m_children.getCount() ? m_children[i] : nullptr;
     for (long k = 0; k < m_children.getCount(); ++k) {
-        if (m_children[k]->hasExamples() && i-- == 0)
-            return m_children[k];
+        if (m_children[k]->hasExamples() && i-- == 0) return m_children[k];
     }
     return nullptr;
 }
 
-int32_t KVIndNode::_getBkgColor() { return m_color; }
-
-void KVIndNode::forgetChild(KVIndNode* child)
-{
-    long pos = m_children.find(child);
-    if (pos >= 0)
-        m_children.removeIndex(pos);
+int32_t KVIndNode::_getBkgColor() {
+    return m_color;
 }
 
-void KVIndNode::adjustDepth()
-{
+void KVIndNode::forgetChild(KVIndNode* child) {
+    long pos = m_children.find(child);
+    if (pos >= 0) m_children.removeIndex(pos);
+}
+
+void KVIndNode::adjustDepth() {
     std::vector<KVIndNode*> stack{this};
     while (!stack.empty()) {
         KVIndNode* node = stack.back();
@@ -184,8 +169,7 @@ void KVIndNode::adjustDepth()
     }
 }
 
-int KVIndNode::forEachNodeBefore(KVIndNodeProc proc, void* user)
-{
+int KVIndNode::forEachNodeBefore(KVIndNodeProc proc, void* user) {
     // Children are pushed after the visit, so a visitor that edits a node never leaves
     // pointers to deleted children on the stack.
     std::vector<KVIndNode*> stack{this};
@@ -201,17 +185,14 @@ int KVIndNode::forEachNodeBefore(KVIndNodeProc proc, void* user)
     return result;
 }
 
-int KVIndNode::forEachNodeAfter(KVIndNodeProc proc, void* user)
-{
+int KVIndNode::forEachNodeAfter(KVIndNodeProc proc, void* user) {
     std::vector<KVIndNode*> stack{this};
     while (!stack.empty()) {
         KVIndNode* node = stack.back();
         stack.pop_back();
         int result = proc(node, user);
-        if (result > 0)
-            return result;
-        if (result < 0)
-            continue;
+        if (result > 0) return result;
+        if (result < 0) continue;
         for (long i = node->m_children.getCount() - 1; i >= 0; --i)
             stack.push_back(node->m_children[i]);
     }
@@ -220,75 +201,73 @@ int KVIndNode::forEachNodeAfter(KVIndNodeProc proc, void* user)
 
 // ---- options and context
 
-const KVIndPreferences* KVIndNode::getIndPreferences() const
-{
-    if (m_prefs)
-        return m_prefs;
+const KVIndPreferences* KVIndNode::getIndPreferences() const {
+    if (m_prefs) return m_prefs;
     KVIndMotor* motor = getMotor();
     return motor ? motor->getPreferences() : nullptr;
 }
 
-long KVIndNode::getConcept() const
-{
+long KVIndNode::getConcept() const {
     long target = KVIndOpt::longOr(getIndPreferences(), KVIndOpt::conceptId, -1);
     KVDataBase* data = getData();
-    if (target < 0 || !data || !data->validAttribute(target) || target >= m_attributeNodes.getCount() ||
-        !m_attributeNodes[target]) {
+    if (target < 0 || !data || !data->validAttribute(target) ||
+        target >= m_attributeNodes.getCount() || !m_attributeNodes[target]) {
         treeError(10);
         return -1;
     }
     return target;
 }
 
-int KVIndNode::treeError(int code) const { return m_tree ? m_tree->reportError(code) : code; }
+int KVIndNode::treeError(int code) const {
+    return m_tree ? m_tree->reportError(code) : code;
+}
 
-KVTreePreferences* KVIndNode::getTreePreferences() const { return m_tree ? m_tree->getTreePreferences() : nullptr; }
-KVDataBase* KVIndNode::getData() const { return m_tree ? m_tree->getDataBase() : nullptr; }
-KVIndMotor* KVIndNode::getMotor() const { return m_tree ? m_tree->getIndMotor() : nullptr; }
+KVTreePreferences* KVIndNode::getTreePreferences() const {
+    return m_tree ? m_tree->getTreePreferences() : nullptr;
+}
+KVDataBase* KVIndNode::getData() const {
+    return m_tree ? m_tree->getDataBase() : nullptr;
+}
+KVIndMotor* KVIndNode::getMotor() const {
+    return m_tree ? m_tree->getIndMotor() : nullptr;
+}
 
-long KVIndNode::getNextSplittingAttribute() const
-{
+long KVIndNode::getNextSplittingAttribute() const {
     return m_children.getCount() > 0 ? m_children[0]->m_splittingAttribute : -1;
 }
 
-void KVIndNode::setForcedAttributes(const T_KVList<int32_t>* list)
-{
-    if (list == &m_forced)
-        return;
+void KVIndNode::setForcedAttributes(const T_KVList<int32_t>* list) {
+    if (list == &m_forced) return;
     m_forced.clear();
     if (list)
         for (long i = 0; i < list->getCount(); ++i)
             m_forced.push((*list)[i]);
 }
 
-long KVIndNode::getForcedAttribute() const { return m_forced.getCount() > 0 ? m_forced[0] : -1; }
+long KVIndNode::getForcedAttribute() const {
+    return m_forced.getCount() > 0 ? m_forced[0] : -1;
+}
 
-KVIndExampleSet* KVIndNode::getExampleSet() const
-{
+KVIndExampleSet* KVIndNode::getExampleSet() const {
     return m_exampleSetBC ? m_exampleSetBC->getExampleSet() : nullptr;
 }
 
-double KVIndNode::getNumberOfExamples(int weighted) const
-{
-    if (!m_exampleSetBC)
-        return 0.0;
+double KVIndNode::getNumberOfExamples(int weighted) const {
+    if (!m_exampleSetBC) return 0.0;
     return weighted ? m_exampleSetBC->getWeight() : double(m_exampleSetBC->getCount());
 }
 
 // ---- records and statistics
 
-_KVIndAttributeNode* KVIndNode::getAttributeNode(long object) const
-{
+_KVIndAttributeNode* KVIndNode::getAttributeNode(long object) const {
     return object >= 0 && object < m_attributeNodes.getCount() ? m_attributeNodes[object] : nullptr;
 }
 
 namespace {
-void storeAt(T_KVPtrList<_KVIndAttributeNode>& list, _KVIndAttributeNode* node)
-{
+void storeAt(T_KVPtrList<_KVIndAttributeNode>& list, _KVIndAttributeNode* node) {
     long at = node->attributeNumber();
     if (at < list.getCount()) {
-        if (list[at] != node)
-            delete list[at];
+        if (list[at] != node) delete list[at];
         list.replaceIndex(node, at);
         return;
     }
@@ -298,30 +277,24 @@ void storeAt(T_KVPtrList<_KVIndAttributeNode>& list, _KVIndAttributeNode* node)
 }
 } // namespace
 
-void KVIndNode::attachAttributeNode(_KVIndAttributeNode* node)
-{
-    if (!node)
-        return;
+void KVIndNode::attachAttributeNode(_KVIndAttributeNode* node) {
+    if (!node) return;
     storeAt(m_attributeNodes, node);
     node->setOwner(this, &m_exampleSetBC);
 }
 
-void KVIndNode::insertAttributeNode(_KVIndAttributeNode* node)
-{
-    if (!node)
-        return;
+void KVIndNode::insertAttributeNode(_KVIndAttributeNode* node) {
+    if (!node) return;
     storeAt(m_insertedNodes, node);
     node->setOwner(this, &m_insertedSetBC);
 }
 
-KVIndExampleSetByConcept* KVIndNode::createExampleSetBC(const KVIndExampleSet& records)
-{
+KVIndExampleSetByConcept* KVIndNode::createExampleSetBC(const KVIndExampleSet& records) {
     long target = getConcept();
     return target < 0 ? nullptr : m_attributeNodes[target]->createExampleSetByConcept(records);
 }
 
-KVIndExampleSetByConcept* KVIndNode::createExampleSetBCfromInsert(const KVIndExampleSet& records)
-{
+KVIndExampleSetByConcept* KVIndNode::createExampleSetBCfromInsert(const KVIndExampleSet& records) {
     long target = KVIndOpt::longOr(getIndPreferences(), KVIndOpt::conceptId, -1);
     if (target < 0 || target >= m_insertedNodes.getCount() || !m_insertedNodes[target]) {
         treeError(10);
@@ -330,56 +303,43 @@ KVIndExampleSetByConcept* KVIndNode::createExampleSetBCfromInsert(const KVIndExa
     return m_insertedNodes[target]->createExampleSetByConcept(records);
 }
 
-void KVIndNode::makeLeaf(long reason)
-{
+void KVIndNode::makeLeaf(long reason) {
     m_leafReason = reason;
     for (long i = 0; i < m_attributeNodes.getCount(); ++i)
-        if (m_attributeNodes[i])
-            m_attributeNodes[i]->resetPower();
-    if (m_prefs && m_tree)
-        m_tree->unregisterPref(m_prefs);
+        if (m_attributeNodes[i]) m_attributeNodes[i]->resetPower();
+    if (m_prefs && m_tree) m_tree->unregisterPref(m_prefs);
     m_prefs = nullptr;
 }
 
-void KVIndNode::rebuildExampleSetIfNeeded(long target)
-{
-    if (!m_exampleSetBC || m_exampleSetBC->getGroupingObject() == target)
-        return;
+void KVIndNode::rebuildExampleSetIfNeeded(long target) {
+    if (!m_exampleSetBC || m_exampleSetBC->getGroupingObject() == target) return;
     KVIndExampleSetByConcept* rebuilt =
         m_attributeNodes[target]->createExampleSetByConcept(*m_exampleSetBC->getExampleSet());
-    if (!rebuilt)
-        return;
+    if (!rebuilt) return;
     delete m_exampleSetBC;
     m_exampleSetBC = rebuilt;
     m_totalWeight = -1.0;
 }
 
-void KVIndNode::evalDiscriminatingPower(long object)
-{
+void KVIndNode::evalDiscriminatingPower(long object) {
     long forced = getForcedAttribute();
-    if (forced != -1 && object != forced)
-        return;
+    if (forced != -1 && object != forced) return;
     _KVIndAttributeNode* stats = getAttributeNode(object);
-    if (!stats)
-        return;
+    if (!stats) return;
     long target = getConcept();
-    if (target < 0)
-        return;
+    if (target < 0) return;
     rebuildExampleSetIfNeeded(target);
     stats->getPower(nullptr, 0, m_attributeNodes[target]);
 }
 
-long KVIndNode::getBestAttribute()
-{
+long KVIndNode::getBestAttribute() {
     long target = getConcept();
-    if (target < 0)
-        return -1;
+    if (target < 0) return -1;
     _KVIndAttributeNode* conceptStats = m_attributeNodes[target];
     long best = -1;
     double bestPower = -1.0;
     for (long j = 0; j < m_attributeNodes.getCount(); ++j) {
-        if (j == target || !m_attributeNodes[j])
-            continue;
+        if (j == target || !m_attributeNodes[j]) continue;
         double power = 0.0;
         int status = m_attributeNodes[j]->getPower(&power, 1, conceptStats);
         if (status == 0 && power > bestPower) {
@@ -390,8 +350,7 @@ long KVIndNode::getBestAttribute()
     return best;
 }
 
-int KVIndNode::develop(int oneLevel, T_KVPtrList<KVIndNode>* newChildren)
-{
+int KVIndNode::develop(int oneLevel, T_KVPtrList<KVIndNode>* newChildren) {
     if (!m_exampleSetBC || m_exampleSetBC->getCount() == 0) {
         makeLeaf(-1);
         return -1;
@@ -435,12 +394,11 @@ int KVIndNode::develop(int oneLevel, T_KVPtrList<KVIndNode>* newChildren)
         makeLeaf(-1);
         return -1;
     }
-    partition->distributeUnknowns(KVIndOpt::longOr(getIndPreferences(), KVIndOpt::unknownDistribution, 1));
-    if (forced == -1)
-        stopTestsAfter(partition);
+    partition->distributeUnknowns(
+        KVIndOpt::longOr(getIndPreferences(), KVIndOpt::unknownDistribution, 1));
+    if (forced == -1) stopTestsAfter(partition);
     const long branches = partition->getBranchCount();
-    if (branches >= 1 && m_tree && !m_prefs)
-        m_prefs = m_tree->registerPref();
+    if (branches >= 1 && m_tree && !m_prefs) m_prefs = m_tree->registerPref();
     const long object = chosen->attributeNumber();
     T_KVPtrList<KVIndNode> made(16, 16);
     for (long i = 0; i < branches; ++i) {
@@ -448,35 +406,30 @@ int KVIndNode::develop(int oneLevel, T_KVPtrList<KVIndNode>* newChildren)
         child->m_splittingAttribute = object;
         m_children.add(child);
         made.add(child);
-        if (newChildren)
-            newChildren->add(child);
+        if (newChildren) newChildren->add(child);
     }
     KVDataBase* data = getData();
     int symbolic = data && data->attributeType(object) == 0;
     splitStatistics(partition, made, 0, object, symbolic);
     for (long j = 0; j < m_attributeNodes.getCount(); ++j)
-        if (m_attributeNodes[j])
-            m_attributeNodes[j]->releaseLists();
+        if (m_attributeNodes[j]) m_attributeNodes[j]->releaseLists();
     delete partition; // the branch sets and ranges now belong to the children
     return 0;
 }
 
 void KVIndNode::splitStatistics(KVIndPartition* partition, const T_KVPtrList<KVIndNode>& children,
-                                long firstBranch, long chosen, int markUsed)
-{
+                                long firstBranch, long chosen, int markUsed) {
     const long branches = partition->getBranchCount();
     for (long j = 0; j < m_attributeNodes.getCount(); ++j) {
         _KVIndAttributeNode* stats = m_attributeNodes[j];
-        if (!stats)
-            continue;
+        if (!stats) continue;
         KVPtrList out(16, 16);
         stats->splitToChildren(partition, &out);
         for (long b = 0; b < out.getCount(); ++b) {
             auto* childStats = static_cast<_KVIndAttributeNode*>(out[b]);
             long childIndex = b - firstBranch;
             if (b < branches && childIndex >= 0 && childIndex < children.getCount()) {
-                if (markUsed && j == chosen)
-                    childStats->setAlreadyUsed();
+                if (markUsed && j == chosen) childStats->setAlreadyUsed();
                 children[childIndex]->attachAttributeNode(childStats);
             } else {
                 delete childStats;
@@ -485,8 +438,7 @@ void KVIndNode::splitStatistics(KVIndPartition* partition, const T_KVPtrList<KVI
     }
 }
 
-int KVIndNode::insert(T_KVPtrList<KVIndNode>* nextLevel)
-{
+int KVIndNode::insert(T_KVPtrList<KVIndNode>* nextLevel) {
     long target = getConcept();
     m_totalWeight = -1.0;
     clearDistributionCache();
@@ -506,8 +458,7 @@ int KVIndNode::insert(T_KVPtrList<KVIndNode>* nextLevel)
                 m_children[i]->insertExampleSetBC(partition->branchSets[i]);
             }
             for (long j = 0; j < m_insertedNodes.getCount(); ++j) {
-                if (!m_insertedNodes[j])
-                    continue;
+                if (!m_insertedNodes[j]) continue;
                 KVPtrList out(16, 16);
                 m_insertedNodes[j]->splitToChildren(partition, &out);
                 for (long b = 0; b < out.getCount(); ++b) {
@@ -523,13 +474,11 @@ int KVIndNode::insert(T_KVPtrList<KVIndNode>* nextLevel)
             delete partition;
         }
         for (long i = 0; i < m_children.getCount(); ++i)
-            if (nextLevel)
-                nextLevel->add(m_children[i]);
+            if (nextLevel) nextLevel->add(m_children[i]);
     }
     for (long j = 0; j < m_insertedNodes.getCount(); ++j) {
         _KVIndAttributeNode* inserted = m_insertedNodes[j];
-        if (!inserted)
-            continue;
+        if (!inserted) continue;
         m_insertedNodes.replaceIndex(nullptr, j);
         _KVIndAttributeNode* own = getAttributeNode(j);
         if (own) {
@@ -542,8 +491,8 @@ int KVIndNode::insert(T_KVPtrList<KVIndNode>* nextLevel)
     if (target >= 0) {
         rebuildExampleSetIfNeeded(target);
         if (m_insertedSetBC && m_insertedSetBC->getGroupingObject() != target) {
-            KVIndExampleSetByConcept* rebuilt =
-                m_attributeNodes[target]->createExampleSetByConcept(*m_insertedSetBC->getExampleSet());
+            KVIndExampleSetByConcept* rebuilt = m_attributeNodes[target]->createExampleSetByConcept(
+                *m_insertedSetBC->getExampleSet());
             if (rebuilt) {
                 delete m_insertedSetBC;
                 m_insertedSetBC = rebuilt;
@@ -559,59 +508,48 @@ int KVIndNode::insert(T_KVPtrList<KVIndNode>* nextLevel)
         }
         m_insertedSetBC = nullptr;
     }
-    if (m_children.getCount() > 0)
-        fallAsleep();
+    if (m_children.getCount() > 0) fallAsleep();
     return 1;
 }
 
 // ---- sleep and wake
 
-void KVIndNode::fallAsleep()
-{
+void KVIndNode::fallAsleep() {
     for (long j = 0; j < m_attributeNodes.getCount(); ++j)
-        if (m_attributeNodes[j])
-            m_attributeNodes[j]->releaseLists();
+        if (m_attributeNodes[j]) m_attributeNodes[j]->releaseLists();
 }
 
-int KVIndNode::isAsleep() const
-{
+int KVIndNode::isAsleep() const {
     for (long j = 0; j < m_attributeNodes.getCount(); ++j)
-        if (m_attributeNodes[j] && m_attributeNodes[j]->hasNoLists())
-            return 1;
+        if (m_attributeNodes[j] && m_attributeNodes[j]->hasNoLists()) return 1;
     return 0;
 }
 
-void KVIndNode::wakeUp()
-{
+void KVIndNode::wakeUp() {
     if (!m_father) {
         for (long j = 0; j < m_attributeNodes.getCount(); ++j)
-            if (m_attributeNodes[j])
-                m_attributeNodes[j]->rebuildLists();
+            if (m_attributeNodes[j]) m_attributeNodes[j]->rebuildLists();
         return;
     }
-    if (isAsleep())
-        m_father->wakeUpChild(this);
+    if (isAsleep()) m_father->wakeUpChild(this);
 }
 
-void KVIndNode::wakeUpChild(KVIndNode* child)
-{
+void KVIndNode::wakeUpChild(KVIndNode* child) {
     long pos = m_children.find(child);
-    if (pos < 0)
-        return;
+    if (pos < 0) return;
     int wasAsleep = isAsleep();
-    if (wasAsleep)
-        wakeUp();
+    if (wasAsleep) wakeUp();
     _KVIndAttributeNode* tested = getAttributeNode(child->m_splittingAttribute);
     T_KVPtrList<_KVIndRange> ranges(16, 16);
     for (long i = 0; i < m_children.getCount(); ++i)
         ranges.add(m_children[i]->m_range);
     KVIndPartition* partition = tested ? tested->partitionFromRanges(&ranges) : nullptr;
     if (partition) {
-        partition->distributeUnknowns(KVIndOpt::longOr(getIndPreferences(), KVIndOpt::unknownDistribution, 1));
+        partition->distributeUnknowns(
+            KVIndOpt::longOr(getIndPreferences(), KVIndOpt::unknownDistribution, 1));
         for (long j = 0; j < m_attributeNodes.getCount(); ++j) {
             _KVIndAttributeNode* stats = m_attributeNodes[j];
-            if (!stats)
-                continue;
+            if (!stats) continue;
             KVPtrList out(16, 16);
             stats->splitToChildren(partition, &out);
             _KVIndAttributeNode* target = child->getAttributeNode(j);
@@ -624,6 +562,5 @@ void KVIndNode::wakeUpChild(KVIndNode* child)
             delete partition->branchSets[b];
         delete partition;
     }
-    if (wasAsleep)
-        fallAsleep();
+    if (wasAsleep) fallAsleep();
 }

@@ -19,7 +19,8 @@ class KVTreePreferences;
 struct KVIndPartition;
 
 class KVIndNode;
-// Visitor of a tree walk; a nonzero result ends the walk (forEachNodeAfter: below 0 skips the subtree).
+// Visitor of a tree walk; a nonzero result ends the walk (forEachNodeAfter: below 0 skips the
+// subtree).
 typedef int (*KVIndNodeProc)(KVIndNode* node, void* user);
 
 // A node of a decision tree: its records grouped by class, one statistics per object, the test
@@ -184,7 +185,8 @@ private:
     int _calcLabelAttributeDistribution(cstr* text, long object);
     int _calcLabelDepth(cstr* text);
     // Object numbers ranked by status, then power; statuses alongside.
-    void rankAttributes(T_KVList<int32_t>* order, T_KVList<int32_t>* statuses, T_KVList<double>* powers);
+    void rankAttributes(T_KVList<int32_t>* order, T_KVList<int32_t>* statuses,
+                        T_KVList<double>* powers);
     // One node record without its children; *children is the stored child count.
     int readNodeHeader(KVBinStream* stream, int32_t* children, long long* room);
     int writeNodeHeader(KVBinStream* stream);

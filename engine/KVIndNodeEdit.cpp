@@ -23,34 +23,27 @@ struct Bounds {
     double low, high;
 };
 
-Bounds boundsOf(const KVIndNode* node)
-{
+Bounds boundsOf(const KVIndNode* node) {
     Bounds b{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
     const _KVIndRange* range = node->getRange();
-    if (!range)
-        return b;
+    if (!range) return b;
     double v = 0.0;
-    if (!range->lower(&v))
-        b.low = v;
-    if (!range->upper(&v))
-        b.high = v;
+    if (!range->lower(&v)) b.low = v;
+    if (!range->upper(&v)) b.high = v;
     return b;
 }
 
 // Ranges the partition holds that are not in keep were made for it: delete them, then take keep.
-void replaceRanges(KVIndPartition* partition, const T_KVPtrList<_KVIndRange>& keep)
-{
+void replaceRanges(KVIndPartition* partition, const T_KVPtrList<_KVIndRange>& keep) {
     for (long i = 0; i < partition->branchRanges.getCount(); ++i)
-        if (keep.find(partition->branchRanges[i]) < 0)
-            delete partition->branchRanges[i];
+        if (keep.find(partition->branchRanges[i]) < 0) delete partition->branchRanges[i];
     partition->branchRanges.clear();
     for (long i = 0; i < keep.getCount(); ++i)
         partition->branchRanges.add(keep[i]);
 }
 } // namespace
 
-int KVIndNode::cut()
-{
+int KVIndNode::cut() {
     while (m_children.getCount() > 0) {
         KVIndNode* child = m_children.last();
         m_children.removeIndex(m_children.getCount() - 1);
@@ -62,17 +55,13 @@ int KVIndNode::cut()
     return 0;
 }
 
-int KVIndNode::developWithThreshold(long object, const T_KVList<double>& thresholds)
-{
+int KVIndNode::developWithThreshold(long object, const T_KVList<double>& thresholds) {
     KVDataBase* data = getData();
     _KVIndAttributeNode* stats = getAttributeNode(object);
-    if (!data || !data->validAttribute(object) || !stats)
-        return -1;
-    if (data->attributeType(object) == 0)
-        return 1;
+    if (!data || !data->validAttribute(object) || !stats) return -1;
+    if (data->attributeType(object) == 0) return 1;
     int rc = stats->setThresholds(thresholds);
-    if (rc != 0)
-        return rc;
+    if (rc != 0) return rc;
     m_forced.clear();
     m_forced.push(object);
     develop(1, nullptr);
@@ -80,17 +69,17 @@ int KVIndNode::developWithThreshold(long object, const T_KVList<double>& thresho
     return m_children.getCount() > 0 ? 0 : -1;
 }
 
-void KVIndNode::gatherNodes2Levels()
-{
-    if (m_children.getCount() == 0)
-        return;
+void KVIndNode::gatherNodes2Levels() {
+    if (m_children.getCount() == 0) return;
     const long tested = m_children[0]->m_splittingAttribute;
     const long mode = KVIndOpt::longOr(getIndPreferences(), KVIndOpt::unknownDistribution, 1);
     long p = 0;
     while (p < m_children.getCount()) {
         KVIndNode* child = m_children[p];
-        if (child->m_children.getCount() == 0 || child->m_children[0]->m_splittingAttribute != tested ||
-            KVIndOpt::longOr(child->getIndPreferences(), KVIndOpt::unknownDistribution, 1) != mode) {
+        if (child->m_children.getCount() == 0 ||
+            child->m_children[0]->m_splittingAttribute != tested ||
+            KVIndOpt::longOr(child->getIndPreferences(), KVIndOpt::unknownDistribution, 1) !=
+                mode) {
             ++p;
             continue;
         }
@@ -109,31 +98,24 @@ void KVIndNode::gatherNodes2Levels()
     }
 }
 
-int KVIndNode::cmpOrdRanges(const void* a, const void* b)
-{
+int KVIndNode::cmpOrdRanges(const void* a, const void* b) {
     // A total order (lower bound, then upper bound) so that sorting is well defined.
     Bounds x = boundsOf(*static_cast<KVIndNode* const*>(a));
     Bounds y = boundsOf(*static_cast<KVIndNode* const*>(b));
-    if (x.low != y.low)
-        return x.low < y.low ? -1 : 1;
-    if (x.high != y.high)
-        return x.high < y.high ? -1 : 1;
+    if (x.low != y.low) return x.low < y.low ? -1 : 1;
+    if (x.high != y.high) return x.high < y.high ? -1 : 1;
     return 0;
 }
 
-int KVIndNode::regroupTests(T_KVPtrList<KVIndNode>* siblings)
-{
+int KVIndNode::regroupTests(T_KVPtrList<KVIndNode>* siblings) {
     KVIndNode* father = m_father;
-    if (!father)
-        return treeError(5);
+    if (!father) return treeError(5);
     T_KVPtrList<KVIndNode> list(16, 16);
     if (siblings)
         for (long i = 0; i < siblings->getCount(); ++i) {
             KVIndNode* node = (*siblings)[i];
-            if (!node || node->m_father != father)
-                return treeError(6);
-            if (list.find(node) < 0)
-                list.add(node);
+            if (!node || node->m_father != father) return treeError(6);
+            if (list.find(node) < 0) list.add(node);
         }
     // From here on this node may be deleted by its father: only locals are used.
     if (list.getCount() <= 1) {
@@ -143,8 +125,7 @@ int KVIndNode::regroupTests(T_KVPtrList<KVIndNode>* siblings)
     KVDataBase* data = getData();
     const long tested = m_splittingAttribute;
     if (!data || data->attributeType(tested) != 0) {
-        if (list.getCount() >= father->m_children.getCount())
-            return treeError(7);
+        if (list.getCount() >= father->m_children.getCount()) return treeError(7);
         std::vector<KVIndNode*> sorted(list.getList(), list.getList() + list.getCount());
         std::stable_sort(sorted.begin(), sorted.end(),
                          [](KVIndNode* x, KVIndNode* y) { return cmpOrdRanges(&x, &y) < 0; });
@@ -165,22 +146,22 @@ int KVIndNode::regroupTests(T_KVPtrList<KVIndNode>* siblings)
     return 0;
 }
 
-void KVIndNode::gatherOrderedBrothers(T_KVPtrList<KVIndNode>* sorted) { mergeSiblings(sorted, 1); }
+void KVIndNode::gatherOrderedBrothers(T_KVPtrList<KVIndNode>* sorted) {
+    mergeSiblings(sorted, 1);
+}
 
-void KVIndNode::gatherNonOrderedNodes(T_KVPtrList<KVIndNode>* siblings) { mergeSiblings(siblings, 0); }
+void KVIndNode::gatherNonOrderedNodes(T_KVPtrList<KVIndNode>* siblings) {
+    mergeSiblings(siblings, 0);
+}
 
-void KVIndNode::mergeSiblings(T_KVPtrList<KVIndNode>* siblings, int ordered)
-{
-    if (!siblings || siblings->getCount() < 2)
-        return;
+void KVIndNode::mergeSiblings(T_KVPtrList<KVIndNode>* siblings, int ordered) {
+    if (!siblings || siblings->getCount() < 2) return;
     const long count = siblings->getCount();
     for (long i = 0; i < count; ++i)
-        if ((*siblings)[i]->m_father != this)
-            return;
+        if ((*siblings)[i]->m_father != this) return;
     const long tested = (*siblings)[0]->m_splittingAttribute;
     _KVIndAttributeNode* testedStats = getAttributeNode(tested);
-    if (!testedStats)
-        return;
+    if (!testedStats) return;
 
     _KVIndRange* merged = nullptr;
     if (ordered) {
@@ -202,8 +183,7 @@ void KVIndNode::mergeSiblings(T_KVPtrList<KVIndNode>* siblings, int ordered)
     KVIndNode* anchor = ordered ? (*siblings)[0] : (*siblings)[count - 1];
     long position = 0;
     for (long i = 0; i < m_children.getCount() && m_children[i] != anchor; ++i)
-        if (siblings->find(m_children[i]) < 0)
-            ++position;
+        if (siblings->find(m_children[i]) < 0) ++position;
     for (long i = count - 1; i >= 0; --i) {
         KVIndNode* node = (*siblings)[i];
         forgetChild(node);
@@ -221,12 +201,12 @@ void KVIndNode::mergeSiblings(T_KVPtrList<KVIndNode>* siblings, int ordered)
         return;
     }
     replaceRanges(partition, ranges);
-    partition->distributeUnknowns(KVIndOpt::longOr(getIndPreferences(), KVIndOpt::unknownDistribution, 1));
+    partition->distributeUnknowns(
+        KVIndOpt::longOr(getIndPreferences(), KVIndOpt::unknownDistribution, 1));
 
     auto* node = new KVIndNode(this, partition, 0);
     node->m_splittingAttribute = tested;
-    if (!node->m_range)
-        node->m_range = merged;
+    if (!node->m_range) node->m_range = merged;
     m_children.insert(node, position);
     T_KVPtrList<KVIndNode> made(16, 16);
     made.add(node);
@@ -238,11 +218,9 @@ void KVIndNode::mergeSiblings(T_KVPtrList<KVIndNode>* siblings, int ordered)
     fallAsleep();
 }
 
-int KVIndNode::ungroupTests()
-{
+int KVIndNode::ungroupTests() {
     KVIndNode* father = m_father;
-    if (!father)
-        return treeError(8);
+    if (!father) return treeError(8);
     KVDataBase* data = getData();
     if (!data || data->attributeType(m_splittingAttribute) != 0 ||
         !dynamic_cast<const _KVIndSetRange*>(m_range))
@@ -252,17 +230,15 @@ int KVIndNode::ungroupTests()
     return 0;
 }
 
-void KVIndNode::ungatherNonOrderedNodes(KVIndNode* child)
-{
+void KVIndNode::ungatherNonOrderedNodes(KVIndNode* child) {
     const long position = m_children.find(child);
     const auto* set = dynamic_cast<const _KVIndSetRange*>(child ? child->m_range : nullptr);
-    if (position < 0 || !set)
-        return;
+    if (position < 0 || !set) return;
     const long tested = child->m_splittingAttribute;
     _KVIndAttributeNode* testedStats = getAttributeNode(tested);
-    if (!testedStats)
-        return;
-    std::vector<long> codes(set->getCodes().getList(), set->getCodes().getList() + set->getCodes().getCount());
+    if (!testedStats) return;
+    std::vector<long> codes(set->getCodes().getList(),
+                            set->getCodes().getList() + set->getCodes().getCount());
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
     const long valueCount = long(codes.size());
@@ -288,7 +264,8 @@ void KVIndNode::ungatherNonOrderedNodes(KVIndNode* child)
         return;
     }
     replaceRanges(partition, ranges);
-    partition->distributeUnknowns(KVIndOpt::longOr(getIndPreferences(), KVIndOpt::unknownDistribution, 1));
+    partition->distributeUnknowns(
+        KVIndOpt::longOr(getIndPreferences(), KVIndOpt::unknownDistribution, 1));
     T_KVPtrList<KVIndNode> made(16, 16);
     for (long r = valueCount - 1; r >= 0; --r) {
         auto* node = new KVIndNode(this, partition, position + r);
@@ -299,14 +276,12 @@ void KVIndNode::ungatherNonOrderedNodes(KVIndNode* child)
         made.add(m_children[position + r]);
     splitStatistics(partition, made, position, tested, 1);
     for (long b = 0; b < partition->getBranchCount(); ++b)
-        if (b < position || b >= position + valueCount)
-            delete partition->branchSets[b];
+        if (b < position || b >= position + valueCount) delete partition->branchSets[b];
     delete partition;
     fallAsleep();
 }
 
-double KVIndNode::conceptVariance(const KVIndExampleSetByConcept* set, double* weight) const
-{
+double KVIndNode::conceptVariance(const KVIndExampleSetByConcept* set, double* weight) const {
     *weight = 0.0;
     KVIndMotor* motor = getMotor();
     long target = KVIndOpt::longOr(getIndPreferences(), KVIndOpt::conceptId, -1);
@@ -319,69 +294,57 @@ double KVIndNode::conceptVariance(const KVIndExampleSetByConcept* set, double* w
     double w = 0.0, sum = 0.0;
     for (long i = 0; i < records.getCount(); ++i) {
         double v;
-        if (!column->getColumnValue(index[i], 0, &v))
-            continue;
+        if (!column->getColumnValue(index[i], 0, &v)) continue;
         double wi = records.weightAt(i);
         w += wi;
         sum += wi * v;
     }
     *weight = w;
-    if (w <= kEmptyWeight)
-        return 0.0;
+    if (w <= kEmptyWeight) return 0.0;
     const double mean = sum / w;
     double squares = 0.0;
     for (long i = 0; i < records.getCount(); ++i) {
         double v;
-        if (!column->getColumnValue(index[i], 0, &v))
-            continue;
+        if (!column->getColumnValue(index[i], 0, &v)) continue;
         double d = v - mean;
         squares += records.weightAt(i) * d * d;
     }
     return squares / w;
 }
 
-int KVIndNode::stopTestsBefore()
-{
+int KVIndNode::stopTestsBefore() {
     const KVIndPreferences* options = getIndPreferences();
     long flag = 0, limit = 0;
     int rc = KVIndOpt::readLong(options, KVIndOpt::depthLimit, flag);
-    if (rc)
-        return rc;
+    if (rc) return rc;
     if (flag) {
-        if ((rc = KVIndOpt::readLong(options, KVIndOpt::maxDepth, limit)))
-            return rc;
-        if ((unsigned long)m_depth >= (unsigned long)limit)
-            return 1;
+        if ((rc = KVIndOpt::readLong(options, KVIndOpt::maxDepth, limit))) return rc;
+        if ((unsigned long)m_depth >= (unsigned long)limit) return 1;
     }
-    if ((rc = KVIndOpt::readLong(options, KVIndOpt::exampleNumberLimit, flag)))
-        return rc;
+    if ((rc = KVIndOpt::readLong(options, KVIndOpt::exampleNumberLimit, flag))) return rc;
     if (flag) {
-        if ((rc = KVIndOpt::readLong(options, KVIndOpt::minExampleNumber, limit)))
-            return rc;
+        if ((rc = KVIndOpt::readLong(options, KVIndOpt::minExampleNumber, limit))) return rc;
         long records = m_exampleSetBC ? m_exampleSetBC->getCount() : 0;
-        if (records <= limit)
-            return 1;
+        if (records <= limit) return 1;
     }
     long target = KVIndOpt::longOr(options, KVIndOpt::conceptId, -1);
     KVDataBase* data = getData();
-    if (target < 0 || !data || !data->validAttribute(target))
-        return 0;
+    if (target < 0 || !data || !data->validAttribute(target)) return 0;
     long type = data->attributeType(target);
-    if (type == 0 || type == 1)
-        return 0;
-    if ((rc = KVIndOpt::readLong(options, KVIndOpt::prePruneCalculation, flag)))
-        return rc;
-    if (!flag)
-        return 0;
+    if (type == 0 || type == 1) return 0;
+    if ((rc = KVIndOpt::readLong(options, KVIndOpt::prePruneCalculation, flag))) return rc;
+    if (!flag) return 0;
     double factor = 0.0;
-    if ((rc = options->get(KVIndOpt::prePruneConstant, &factor)))
-        return rc;
+    if ((rc = options->get(KVIndOpt::prePruneConstant, &factor))) return rc;
     double rootWeight = 0.0, nodeWeight = 0.0;
     double rootVariance = m_tree ? m_tree->rootConceptVariance(&rootWeight) : 0.0;
     double nodeVariance = conceptVariance(m_exampleSetBC, &nodeWeight);
-    if (rootWeight > kEmptyWeight && nodeWeight > kEmptyWeight && nodeVariance < factor * rootVariance)
+    if (rootWeight > kEmptyWeight && nodeWeight > kEmptyWeight &&
+        nodeVariance < factor * rootVariance)
         return 1;
     return 0;
 }
 
-int KVIndNode::stopTestsAfter(KVIndPartition*) { return 0; }
+int KVIndNode::stopTestsAfter(KVIndPartition*) {
+    return 0;
+}

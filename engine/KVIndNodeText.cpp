@@ -22,25 +22,26 @@ namespace {
 using TP = KVTreePreferences;
 constexpr int32_t kNoStatistics = 1000;
 
-int readOption(const KVTreePreferences* prefs, int id, int32_t* value) { return prefs ? prefs->get(id, value) : 1; }
+int readOption(const KVTreePreferences* prefs, int id, int32_t* value) {
+    return prefs ? prefs->get(id, value) : 1;
+}
 
 // A whole part as the texts show it: truncated toward zero.
-long long wholePart(double x) { return std::isfinite(x) ? (long long)std::trunc(x) : 0; }
+long long wholePart(double x) {
+    return std::isfinite(x) ? (long long)std::trunc(x) : 0;
+}
 
-std::string fixed3(double x)
-{
+std::string fixed3(double x) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf - 1, x, std::chars_format::fixed, 3);
     *r.ptr = 0;
     std::string s(buf);
-    if (s.size() < 6)
-        s.insert(0, 6 - s.size(), ' ');
+    if (s.size() < 6) s.insert(0, 6 - s.size(), ' ');
     return s;
 }
 } // namespace
 
-void KVIndNode::clearDistributionCache()
-{
+void KVIndNode::clearDistributionCache() {
     for (DistributionCache& c : m_distCache) {
         c.object = -1;
         c.mode = -1;
@@ -52,10 +53,8 @@ void KVIndNode::clearDistributionCache()
 
 // ---- distributions and records
 
-int KVIndNode::getAttributeDistribution(long object, T_KVList<double>* out, long mode)
-{
-    if (!out)
-        return -1;
+int KVIndNode::getAttributeDistribution(long object, T_KVList<double>* out, long mode) {
+    if (!out) return -1;
     if (mode == 2) {
         int32_t m = 1;
         if (readOption(getTreePreferences(), TP::kShowAttributesDistributionMode, &m) == 0)
@@ -70,8 +69,7 @@ int KVIndNode::getAttributeDistribution(long object, T_KVList<double>* out, long
             return 0;
         }
     _KVIndAttributeNode* stats = getAttributeNode(object);
-    if (!stats)
-        return -1;
+    if (!stats) return -1;
     T_KVList<double> d(16, 16);
     stats->computeDistribution(&d, int(mode));
     m_distCache[1] = m_distCache[0];
@@ -84,77 +82,61 @@ int KVIndNode::getAttributeDistribution(long object, T_KVList<double>* out, long
     return 0;
 }
 
-double KVIndNode::getValueDistribution(long object, long value, long mode)
-{
+double KVIndNode::getValueDistribution(long object, long value, long mode) {
     T_KVList<double> d(16, 16);
-    if (getAttributeDistribution(object, &d, mode) != 0)
-        return 0.0;
+    if (getAttributeDistribution(object, &d, mode) != 0) return 0.0;
     double sum = 0.0;
     for (int32_t i = 0; i < d.getCount(); ++i)
         sum += d[i];
-    if (sum < 0.0001 || value < 0 || value >= d.getCount())
-        return 0.0;
+    if (sum < 0.0001 || value < 0 || value >= d.getCount()) return 0.0;
     return d[int32_t(value)] / sum;
 }
 
-void KVIndNode::getExampleList(T_KVList<int32_t>* out) const
-{
+void KVIndNode::getExampleList(T_KVList<int32_t>* out) const {
     const KVIndExampleSet* set = getExampleSet();
     const long target = KVIndOpt::longOr(getIndPreferences(), KVIndOpt::conceptId, -1);
     const _KVIndAttributeNode* stats = getAttributeNode(target);
     const T_KVList<int32_t>* numbers = stats ? stats->getRecordNumbers() : nullptr;
-    if (!out || !set || !numbers)
-        return;
+    if (!out || !set || !numbers) return;
     const int32_t* rec = set->getRecords().getList();
     for (long i = 0; i < set->getCount(); ++i)
-        if (rec[i] >= 0 && rec[i] < numbers->getCount())
-            out->push((*numbers)[rec[i]]);
+        if (rec[i] >= 0 && rec[i] < numbers->getCount()) out->push((*numbers)[rec[i]]);
 }
 
 // ---- tests
 
-int KVIndNode::getTestString(cstr* text) const
-{
-    if (!m_father)
-        return 1;
+int KVIndNode::getTestString(cstr* text) const {
+    if (!m_father) return 1;
     _KVIndAttributeNode* tested = m_father->getAttributeNode(m_splittingAttribute);
-    if (tested && text)
-        tested->writeTest(text, m_range);
+    if (tested && text) tested->writeTest(text, m_range);
     return 0;
 }
 
-int KVIndNode::getTestStringSql(cstr* text) const
-{
-    if (!m_father)
-        return 1;
+int KVIndNode::getTestStringSql(cstr* text) const {
+    if (!m_father) return 1;
     _KVIndAttributeNode* tested = m_father->getAttributeNode(m_splittingAttribute);
-    if (tested && text)
-        tested->writeTestSql(text, m_range);
+    if (tested && text) tested->writeTestSql(text, m_range);
     return 0;
 }
 
-void KVIndNode::getTestPath(cstr* text)
-{
-    if (!text)
-        return;
+void KVIndNode::getTestPath(cstr* text) {
+    if (!text) return;
     std::vector<const KVIndNode*> path;
     for (const KVIndNode* n = this; n && n->m_father; n = n->m_father)
         path.push_back(n);
     for (size_t k = path.size(); k-- > 0;) {
-        if (k + 1 < path.size())
-            *text << " \r\nAND (";
+        if (k + 1 < path.size()) *text << " \r\nAND (";
         path[k]->getTestStringSql(text);
     }
 }
 
 // ---- ranking of objects
 
-void KVIndNode::rankAttributes(T_KVList<int32_t>* order, T_KVList<int32_t>* statuses, T_KVList<double>* powers)
-{
+void KVIndNode::rankAttributes(T_KVList<int32_t>* order, T_KVList<int32_t>* statuses,
+                               T_KVList<double>* powers) {
     if (isLeaf())
         for (long i = 0; i < m_attributeNodes.getCount(); ++i)
-            if (m_attributeNodes[i])
-                m_attributeNodes[i]->resetPower();
+            if (m_attributeNodes[i]) m_attributeNodes[i]->resetPower();
     KVDataBase* data = getData();
     const long n = std::max<long>(m_attributeNodes.getCount(), data ? data->getAttCount() : 0);
     const long target = KVIndOpt::longOr(getIndPreferences(), KVIndOpt::conceptId, -1);
@@ -163,8 +145,7 @@ void KVIndNode::rankAttributes(T_KVList<int32_t>* order, T_KVList<int32_t>* stat
     std::vector<double> power(static_cast<size_t>(n), 0.0);
     for (long i = 0; i < n; ++i) {
         _KVIndAttributeNode* stats = getAttributeNode(i);
-        if (i == target || !stats)
-            continue;
+        if (i == target || !stats) continue;
         status[size_t(i)] = stats->getPower(&power[size_t(i)], 1, conceptStats);
     }
     std::vector<int32_t> ids(static_cast<size_t>(n));
@@ -174,7 +155,8 @@ void KVIndNode::rankAttributes(T_KVList<int32_t>* order, T_KVList<int32_t>* stat
         for (long j = i + 1; j < n; ++j) {
             const int32_t a = ids[size_t(i)], b = ids[size_t(j)];
             if (status[size_t(b)] < status[size_t(a)] ||
-                (status[size_t(a)] == 0 && status[size_t(b)] == 0 && power[size_t(b)] > power[size_t(a)]))
+                (status[size_t(a)] == 0 && status[size_t(b)] == 0 &&
+                 power[size_t(b)] > power[size_t(a)]))
                 std::swap(ids[size_t(i)], ids[size_t(j)]);
         }
     for (int32_t id : ids) {
@@ -184,16 +166,13 @@ void KVIndNode::rankAttributes(T_KVList<int32_t>* order, T_KVList<int32_t>* stat
     }
 }
 
-void KVIndNode::getPossibleAttributesList(T_KVList<int32_t>* objects, T_KVList<double>* powers)
-{
+void KVIndNode::getPossibleAttributesList(T_KVList<int32_t>* objects, T_KVList<double>* powers) {
     T_KVList<int32_t> order(16, 16), statuses(16, 16);
     T_KVList<double> values(16, 16);
     rankAttributes(&order, &statuses, &values);
     for (int32_t k = 0; k < order.getCount(); ++k) {
-        if (objects)
-            objects->push(order[k]);
-        if (!powers)
-            continue;
+        if (objects) objects->push(order[k]);
+        if (!powers) continue;
         switch (statuses[k]) {
         case 0:
             powers->push(values[k]);
@@ -210,8 +189,7 @@ void KVIndNode::getPossibleAttributesList(T_KVList<int32_t>* objects, T_KVList<d
     }
 }
 
-int KVIndNode::_calcLabelPower(cstr* text, long)
-{
+int KVIndNode::_calcLabelPower(cstr* text, long) {
     T_KVList<int32_t> order(16, 16), statuses(16, 16);
     T_KVList<double> values(16, 16);
     rankAttributes(&order, &statuses, &values);
@@ -219,22 +197,20 @@ int KVIndNode::_calcLabelPower(cstr* text, long)
     const long target = KVIndOpt::longOr(getIndPreferences(), KVIndOpt::conceptId, -1);
     auto nameOf = [&](long i) {
         cstr name;
-        if (data && data->validAttribute(int32_t(i)))
-            data->attributeName(int32_t(i), name, 0);
+        if (data && data->validAttribute(int32_t(i))) data->attributeName(int32_t(i), name, 0);
         return name;
     };
     int width = 0;
     for (int32_t k = 0; k < order.getCount(); ++k)
-        if (order[k] != target)
-            width = std::max(width, nameOf(order[k]).len());
+        if (order[k] != target) width = std::max(width, nameOf(order[k]).len());
     *text << gIndText[3] << " \n";
     for (int32_t k = 0; k < order.getCount(); ++k) {
         const long i = order[k];
         _KVIndAttributeNode* stats = getAttributeNode(i);
-        if (i == target || !stats)
-            continue;
+        if (i == target || !stats) continue;
         const cstr name = nameOf(i);
-        *text << "  " << name << gIndText[4] << std::string(size_t(std::max(0, width - name.len())), ' ').c_str();
+        *text << "  " << name << gIndText[4]
+              << std::string(size_t(std::max(0, width - name.len())), ' ').c_str();
         switch (statuses[k]) {
         case 0:
             *text << fixed3(values[k]).c_str();
@@ -257,10 +233,8 @@ int KVIndNode::_calcLabelPower(cstr* text, long)
         default:
             *text << " " << gIndText[12];
         }
-        if (m_forced.getCount() > 0 && m_forced[0] == i)
-            *text << gIndText[13];
-        if (stats->isAlreadyUsed())
-            *text << " (" << gIndText[5] << ")";
+        if (m_forced.getCount() > 0 && m_forced[0] == i) *text << gIndText[13];
+        if (stats->isAlreadyUsed()) *text << " (" << gIndText[5] << ")";
         *text << "\n";
     }
     return 0;
@@ -268,14 +242,12 @@ int KVIndNode::_calcLabelPower(cstr* text, long)
 
 // ---- label parts
 
-int KVIndNode::_calcLabelDepth(cstr* text)
-{
+int KVIndNode::_calcLabelDepth(cstr* text) {
     *text << (unsigned long)m_depth;
     return 0;
 }
 
-int KVIndNode::_calcLabelConcept(cstr* text)
-{
+int KVIndNode::_calcLabelConcept(cstr* text) {
     KVDataBase* data = getData();
     const long target = KVIndOpt::longOr(getIndPreferences(), KVIndOpt::conceptId, -1);
     if (data && data->validAttribute(int32_t(target))) {
@@ -286,27 +258,25 @@ int KVIndNode::_calcLabelConcept(cstr* text)
     return 0;
 }
 
-int KVIndNode::_calcLabelTest(cstr* text)
-{
-    if (!m_father)
-        return 0;
+int KVIndNode::_calcLabelTest(cstr* text) {
+    if (!m_father) return 0;
     getTestString(text);
     *text << "\n";
     return 0;
 }
 
-int KVIndNode::_calcLabelExamples(cstr* text)
-{
+int KVIndNode::_calcLabelExamples(cstr* text) {
     long long n = wholePart(getNumberOfExamples(0));
     long long u = 0;
     if (m_father) {
         const long object = m_splittingAttribute;
-        const int32_t flag = KVIndAttributeOptions::unknownIsValue(m_father->getIndPreferences(), object);
+        const int32_t flag =
+            KVIndAttributeOptions::unknownIsValue(m_father->getIndPreferences(), object);
         KVDataBase* data = getData();
         T_KVList<double> d(16, 16);
         // Without the tested object's distribution the node's own count stands.
-        if (data && data->validAttribute(int32_t(object)) && getAttributeDistribution(object, &d, 1) == 0 &&
-            d.getCount() >= 2) {
+        if (data && data->validAttribute(int32_t(object)) &&
+            getAttributeDistribution(object, &d, 1) == 0 && d.getCount() >= 2) {
             if (data->attributeType(int32_t(object)) >= 2) {
                 n = wholePart(d[0]) + (flag ? wholePart(d[1]) : 0);
                 u = wholePart(d[1]);
@@ -320,8 +290,7 @@ int KVIndNode::_calcLabelExamples(cstr* text)
             }
         }
         *text << n << (n > 1 ? gIndText[26] : gIndText[27]);
-        if (!flag && u > 0)
-            *text << " (+" << u << gIndText[46] << ")";
+        if (!flag && u > 0) *text << " (+" << u << gIndText[46] << ")";
         *text << "\n";
         return 0;
     }
@@ -329,48 +298,40 @@ int KVIndNode::_calcLabelExamples(cstr* text)
     return 0;
 }
 
-int KVIndNode::_calcLabelPath(cstr* text)
-{
+int KVIndNode::_calcLabelPath(cstr* text) {
     std::vector<const KVIndNode*> path;
     for (const KVIndNode* n = this; n && n->m_father; n = n->m_father)
         path.push_back(n);
     for (size_t k = path.size(); k-- > 0;) {
         path[k]->getTestString(text);
-        if (k > 0)
-            *text << ", ";
+        if (k > 0) *text << ", ";
     }
     return 0;
 }
 
-void KVIndNode::updateStats(s_collectStats* stats) const
-{
-    if (!stats)
-        return;
-    if (long(m_depth) > stats->maxDepth)
-        stats->maxDepth = long(m_depth);
-    if (m_children.getCount() == 0)
-        ++stats->leaves;
+void KVIndNode::updateStats(s_collectStats* stats) const {
+    if (!stats) return;
+    if (long(m_depth) > stats->maxDepth) stats->maxDepth = long(m_depth);
+    if (m_children.getCount() == 0) ++stats->leaves;
     ++stats->nodes;
 }
 
-int KVIndNode::collectStats(KVIndNode* node, void* user)
-{
+int KVIndNode::collectStats(KVIndNode* node, void* user) {
     node->updateStats(static_cast<s_collectStats*>(user));
     return 0;
 }
 
-int KVIndNode::_calcLabelStat(cstr* text)
-{
+int KVIndNode::_calcLabelStat(cstr* text) {
     s_collectStats stats;
     KVIndNode* root = m_tree ? static_cast<KVIndNode*>(m_tree) : this;
     root->forEachNodeBefore(collectStats, &stats);
-    *text << gIndText[32] << gIndText[33] << stats.maxDepth << "\n" << gIndText[34] << stats.nodes << "\n"
+    *text << gIndText[32] << gIndText[33] << stats.maxDepth << "\n"
+          << gIndText[34] << stats.nodes << "\n"
           << gIndText[35] << stats.leaves << "\n";
     return 0;
 }
 
-int KVIndNode::_calcLabelAttributeDistribution(cstr* text, long object)
-{
+int KVIndNode::_calcLabelAttributeDistribution(cstr* text, long object) {
     if (_KVIndAttributeNode* stats = getAttributeNode(object))
         return stats->writeDistribution(text);
     *text << gIndText[17];
@@ -379,164 +340,130 @@ int KVIndNode::_calcLabelAttributeDistribution(cstr* text, long object)
 
 // ---- the label, the chart and the information text
 
-int KVIndNode::_calcLabel(void*, char** label)
-{
+int KVIndNode::_calcLabel(void*, char** label) {
     const KVTreePreferences* prefs = getTreePreferences();
-    if (!label || !prefs)
-        return 0;
+    if (!label || !prefs) return 0;
     // A failed read stores nothing and answers 0: the caller must not take a label.
     int32_t v = 0;
     cstr text;
-    if (prefs->get(TP::kShowId, &v))
-        return 0;
-    if (v && m_name.len() > 0)
-        text << m_name << "\n";
-    if (prefs->get(TP::kShowTest, &v))
-        return 0;
-    if (v)
-        _calcLabelTest(&text);
-    if (prefs->get(TP::kShowExamples, &v))
-        return 0;
-    if (v)
-        _calcLabelExamples(&text);
+    if (prefs->get(TP::kShowId, &v)) return 0;
+    if (v && m_name.len() > 0) text << m_name << "\n";
+    if (prefs->get(TP::kShowTest, &v)) return 0;
+    if (v) _calcLabelTest(&text);
+    if (prefs->get(TP::kShowExamples, &v)) return 0;
+    if (v) _calcLabelExamples(&text);
     std::string lines(text.c());
     std::replace(lines.begin(), lines.end(), '\t', ' ');
     text = lines.c_str();
     int32_t onlyInLeaf = 0;
-    if (prefs->get(TP::kShowAttributesOnlyInLeaf, &onlyInLeaf))
-        return 0;
+    if (prefs->get(TP::kShowAttributesOnlyInLeaf, &onlyInLeaf)) return 0;
     const bool distributions = !onlyInLeaf || isLeaf();
-    if (prefs->get(TP::kShowConceptDistribution, &v))
-        return 0;
+    if (prefs->get(TP::kShowConceptDistribution, &v)) return 0;
     if (v && distributions) {
         const long target = KVIndOpt::longOr(getIndPreferences(), KVIndOpt::conceptId, -1);
-        if (_calcLabelAttributeDistribution(&text, target) != 0)
-            text << gIndText[18];
+        if (_calcLabelAttributeDistribution(&text, target) != 0) text << gIndText[18];
     }
-    if (prefs->get(TP::kShowAttributesDistribution, &v))
-        return 0;
+    if (prefs->get(TP::kShowAttributesDistribution, &v)) return 0;
     if (v && distributions) {
         T_KVList<int32_t>* shown = nullptr;
-        if (prefs->get(TP::kAttributesToShow, &shown) || !shown)
-            return 0;
+        if (prefs->get(TP::kAttributesToShow, &shown) || !shown) return 0;
         KVDataBase* data = getData();
         for (int32_t k = 0; k < shown->getCount(); ++k) {
             const long j = (*shown)[k];
-            if (!getAttributeNode(j) || !data)
-                continue;
+            if (!getAttributeNode(j) || !data) continue;
             cstr name;
             data->attributeName(int32_t(j), name, 0);
             text << name << " :\n";
-            if (_calcLabelAttributeDistribution(&text, j) != 0)
-                text << gIndText[18];
+            if (_calcLabelAttributeDistribution(&text, j) != 0) text << gIndText[18];
         }
     }
     *label = text.len() > 0 ? text.dup() : cstr("  ").dup();
     return 1;
 }
 
-void KVIndNode::_calcBarChart(void*)
-{
+void KVIndNode::_calcBarChart(void*) {
     m_barChart.ClearValues();
     const KVTreePreferences* prefs = getTreePreferences();
-    if (!prefs)
-        return;
+    if (!prefs) return;
     int32_t vertical = 0, browserVertical = 0;
-    if (prefs->get(TP::kShowVerticalChart, &vertical) || prefs->get(TP::kShowBrowserVertical, &browserVertical))
+    if (prefs->get(TP::kShowVerticalChart, &vertical) ||
+        prefs->get(TP::kShowBrowserVertical, &browserVertical))
         return;
     int32_t style = 0;
     if (vertical || browserVertical) {
         for (long i = 0; i < m_children.getCount(); ++i)
             m_barChart.AddValueVert(m_children[i]->getNumberOfExamples(1));
-        if (m_children.getCount() > 0)
-            style = (vertical ? 0x40 : 0) | (browserVertical ? 0x20 : 0);
+        if (m_children.getCount() > 0) style = (vertical ? 0x40 : 0) | (browserVertical ? 0x20 : 0);
     }
     m_barChart.SetStyle(style);
     int32_t nodeChart = 0, chartType = 0, bars = 0, box = 0;
     if (prefs->get(TP::kShowNodeChart, &nodeChart) || prefs->get(TP::kBrowserChartType, &chartType))
         return;
-    if (!nodeChart && !chartType)
-        return;
-    if (nodeChart)
-        style += 1;
-    if (prefs->get(TP::kShowBarChart, &bars))
-        return;
+    if (!nodeChart && !chartType) return;
+    if (nodeChart) style += 1;
+    if (prefs->get(TP::kShowBarChart, &bars)) return;
     if (bars)
         style += 2;
     else if (prefs->get(TP::kShowColorsBox, &box))
         return;
-    if (chartType)
-        style |= chartType;
+    if (chartType) style |= chartType;
     m_barChart.SetStyle(style);
     int32_t object = -1, onlyInLeaf = 0;
-    if (prefs->get(TP::kAttributeBarChart, &object) || object < 0)
-        return;
+    if (prefs->get(TP::kAttributeBarChart, &object) || object < 0) return;
     KVDataBase* data = getData();
-    if (!data || !data->validAttribute(object) || data->attributeType(object) > 1 || !getAttributeNode(object))
+    if (!data || !data->validAttribute(object) || data->attributeType(object) > 1 ||
+        !getAttributeNode(object))
         return;
-    if (prefs->get(TP::kShowAttributesOnlyInLeaf, &onlyInLeaf) || (onlyInLeaf && !isLeaf()))
-        return;
+    if (prefs->get(TP::kShowAttributesOnlyInLeaf, &onlyInLeaf) || (onlyInLeaf && !isLeaf())) return;
     T_KVList<double> d(16, 16);
-    if (getAttributeDistribution(object, &d, 2) != 0)
-        return;
+    if (getAttributeDistribution(object, &d, 2) != 0) return;
     m_barChart.SetColorsBarChart(m_tree ? m_tree->barChartColors(d.getCount()) : nullptr);
     for (int32_t i = 0; i < d.getCount(); ++i)
         m_barChart.AddValue(d[i]);
 }
 
-int KVIndNode::getInfo(cstr* text)
-{
+int KVIndNode::getInfo(cstr* text) {
     const KVTreePreferences* prefs = getTreePreferences();
-    if (!text || !prefs)
-        return 1;
+    if (!text || !prefs) return 1;
     const int before = text->len();
     int32_t v = 0;
-    if (int rc = prefs->get(TP::kInfoDepth, &v))
-        return rc;
+    if (int rc = prefs->get(TP::kInfoDepth, &v)) return rc;
     if (v) {
         *text << gIndText[0];
         _calcLabelDepth(text);
         *text << "\n";
     }
-    if (int rc = prefs->get(TP::kInfoConcept, &v))
-        return rc;
+    if (int rc = prefs->get(TP::kInfoConcept, &v)) return rc;
     if (v) {
         *text << gIndText[1];
         _calcLabelConcept(text);
         *text << "\n";
     }
-    if (int rc = prefs->get(TP::kInfoExamples, &v))
-        return rc;
+    if (int rc = prefs->get(TP::kInfoExamples, &v)) return rc;
     if (v) {
         *text << gIndText[2];
         _calcLabelExamples(text);
     }
-    if (int rc = prefs->get(TP::kInfoPath, &v))
-        return rc;
+    if (int rc = prefs->get(TP::kInfoPath, &v)) return rc;
     if (v && m_father) {
         *text << gIndText[36];
         _calcLabelPath(text);
         *text << "\n";
     }
-    if (int rc = prefs->get(TP::kInfoPower, &v))
-        return rc;
+    if (int rc = prefs->get(TP::kInfoPower, &v)) return rc;
     if (v) {
         int32_t type = 0;
-        if (int rc = prefs->get(TP::kInfoPowerType, &type))
-            return rc;
+        if (int rc = prefs->get(TP::kInfoPowerType, &type)) return rc;
         _calcLabelPower(text, type);
     }
-    if (int rc = prefs->get(TP::kInfoStat, &v))
-        return rc;
-    if (v)
-        _calcLabelStat(text);
+    if (int rc = prefs->get(TP::kInfoStat, &v)) return rc;
+    if (v) _calcLabelStat(text);
     // Only the line end this text added is removed; what the caller held stays whole.
     if (text->len() > before && text->last() == '\n') {
         cstr cut;
         cut.copy(text->c(), text->len() - 1);
         *text = cut;
     }
-    if (text->len() == 0)
-        *text = "  ";
+    if (text->len() == 0) *text = "  ";
     return 0;
 }

@@ -19,19 +19,15 @@ constexpr int attributesWeight = 21;
 constexpr int attrUnknownIsValue = 22;
 
 // Reads a number option through the virtual getter (fixed answers included).
-inline int readLong(const KVIndPreferences* options, int id, long& out)
-{
-    if (!options)
-        return 1;
+inline int readLong(const KVIndPreferences* options, int id, long& out) {
+    if (!options) return 1;
     int32_t value = 0;
     int rc = options->get(id, &value);
-    if (rc == 0)
-        out = value;
+    if (rc == 0) out = value;
     return rc;
 }
 
-inline long longOr(const KVIndPreferences* options, int id, long fallback)
-{
+inline long longOr(const KVIndPreferences* options, int id, long fallback) {
     long value = fallback;
     return readLong(options, id, value) == 0 ? value : fallback;
 }

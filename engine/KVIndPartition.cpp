@@ -4,10 +4,11 @@
 
 #include <vector>
 
-KVIndPartition::~KVIndPartition() { delete unknowns; }
+KVIndPartition::~KVIndPartition() {
+    delete unknowns;
+}
 
-void KVIndPartition::deleteBranches()
-{
+void KVIndPartition::deleteBranches() {
     for (long b = 0; b < branchSets.getCount(); ++b) {
         delete branchSets[b];
         branchSets.replaceIndex(nullptr, b);
@@ -18,9 +19,9 @@ void KVIndPartition::deleteBranches()
     }
 }
 
-KVIndPartition* KVIndPartition::build(const KVIndExampleSetByConcept& source, const int32_t* branchOfRecord,
-                                      long branchCount, const int32_t* branchSizes)
-{
+KVIndPartition* KVIndPartition::build(const KVIndExampleSetByConcept& source,
+                                      const int32_t* branchOfRecord, long branchCount,
+                                      const int32_t* branchSizes) {
     const KVIndExampleSet& src = *source.getExampleSet();
     const int weighted = src.hasWeights();
     const long sets = branchCount + 1;
@@ -33,12 +34,10 @@ KVIndPartition* KVIndPartition::build(const KVIndExampleSetByConcept& source, co
         out[b] = new KVIndExampleSet(src.getEngineWeights());
         if (branchSizes[b] > 0) {
             out[b]->getRecords().alloc(branchSizes[b]);
-            if (weighted)
-                out[b]->getWeights().alloc(branchSizes[b]);
+            if (weighted) out[b]->getWeights().alloc(branchSizes[b]);
         }
         recordCursor[b] = out[b]->getRecords().getList();
-        if (weighted)
-            weightCursor[b] = out[b]->getWeights().getList();
+        if (weighted) weightCursor[b] = out[b]->getWeights().getList();
         starts[b] = new T_KVList<int32_t>(16, 16);
         starts[b]->push(0);
     }
@@ -51,14 +50,11 @@ KVIndPartition* KVIndPartition::build(const KVIndExampleSetByConcept& source, co
         for (long i = groupStarts[g]; i < groupStarts[g + 1]; ++i) {
             long record = records[i];
             long b = branchOfRecord[record];
-            if (b < 0 || b > branchCount)
-                b = branchCount;
+            if (b < 0 || b > branchCount) b = branchCount;
             // Never write past the size the caller announced.
-            if (filled[b] >= branchSizes[b])
-                continue;
+            if (filled[b] >= branchSizes[b]) continue;
             recordCursor[b][filled[b]] = record;
-            if (weighted)
-                weightCursor[b][filled[b]] = weights[i];
+            if (weighted) weightCursor[b][filled[b]] = weights[i];
             ++filled[b];
         }
         for (long b = 0; b < sets; ++b)
@@ -81,10 +77,8 @@ KVIndPartition* KVIndPartition::build(const KVIndExampleSetByConcept& source, co
     return partition;
 }
 
-void KVIndPartition::distributeUnknowns(long mode)
-{
-    if (!unknowns || unknowns->getCount() == 0)
-        return;
+void KVIndPartition::distributeUnknowns(long mode) {
+    if (!unknowns || unknowns->getCount() == 0) return;
     const long n = branchSets.getCount();
     if (mode == 1) {
         std::vector<double> totals(static_cast<size_t>(n), 0.0);
@@ -93,14 +87,11 @@ void KVIndPartition::distributeUnknowns(long mode)
             totals[b] = branchSets[b] ? branchSets[b]->getWeight() : 0.0;
             sum += totals[b];
         }
-        if (sum < 0.0001)
-            return;
+        if (sum < 0.0001) return;
         for (long b = 0; b < n; ++b)
-            if (branchSets[b])
-                branchSets[b]->merge(unknowns, totals[b] / sum);
+            if (branchSets[b]) branchSets[b]->merge(unknowns, totals[b] / sum);
     } else {
         for (long b = 0; b < n; ++b)
-            if (branchSets[b])
-                branchSets[b]->merge(unknowns, 1.0);
+            if (branchSets[b]) branchSets[b]->merge(unknowns, 1.0);
     }
 }

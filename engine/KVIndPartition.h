@@ -27,8 +27,9 @@ struct KVIndPartition {
 
     // branchOfRecord is indexed by record index: 0..branchCount-1, or branchCount for no branch.
     // branchSizes holds branchCount + 1 counts matching it.
-    static KVIndPartition* build(const KVIndExampleSetByConcept& source, const int32_t* branchOfRecord,
-                                 long branchCount, const int32_t* branchSizes);
+    static KVIndPartition* build(const KVIndExampleSetByConcept& source,
+                                 const int32_t* branchOfRecord, long branchCount,
+                                 const int32_t* branchSizes);
     // Spreads the unknown-value records over the branches (mode 1: in proportion to their weights).
     void distributeUnknowns(long mode);
 };

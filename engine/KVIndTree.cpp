@@ -20,7 +20,8 @@ const _KVErrMsg kTreeMessages[] = {
     {6, "Cannot group because only nodes originating\nfrom the same node can be grouped."},
     {7, "Cannot group all nodes originating from the\nsame node together."},
     {8, "Cannot ungroup because the root node\ncannot be ungrouped."},
-    {9, "Cannot ungroup because only nodes containing a symbolic\nobject can be ungrouped.\nYou may use "
+    {9, "Cannot ungroup because only nodes containing a symbolic\nobject can be ungrouped.\nYou "
+        "may use "
         "'Expand Selection With...' and custom\nthresholds instead."},
     {10, "Unexpected error: invalid object to analyze."},
     {11, "Cannot group because grouped nodes would not form a continuous interval."},
@@ -32,19 +33,23 @@ const _KVErrMsg kTreeMessages[] = {
 const _KVErrMsg* KVIndTree::_sArrayError = kTreeMessages;
 static KVMessageTableRegistrar s_treeTable("KVIndTree", &KVIndTree::_sArrayError);
 
-const _KVErrMsg* KVIndTree::getArrayErrors() const { return _sArrayError; }
+const _KVErrMsg* KVIndTree::getArrayErrors() const {
+    return _sArrayError;
+}
 
-static KVError* errorOf(KVDataBase* data, KVError* fallback) { return data ? data->getError() : fallback; }
+static KVError* errorOf(KVDataBase* data, KVError* fallback) {
+    return data ? data->getError() : fallback;
+}
 
-KVIndTree::KVIndTree(KVDataBase* data, KVIndMotor* engine, KVError* error, KVTreePreferences* display)
-    : KVIndNode(), KVFailer(errorOf(data, error)), m_data(data), m_motor(engine), m_registry(16, 16),
-      m_display(display ? KVTreePreferences(*display) : KVTreePreferences()), m_keptError(error)
-{
+KVIndTree::KVIndTree(KVDataBase* data, KVIndMotor* engine, KVError* error,
+                     KVTreePreferences* display)
+    : KVIndNode(), KVFailer(errorOf(data, error)), m_data(data), m_motor(engine),
+      m_registry(16, 16), m_display(display ? KVTreePreferences(*display) : KVTreePreferences()),
+      m_keptError(error) {
     m_tree = this;
 }
 
-KVIndTree::~KVIndTree()
-{
+KVIndTree::~KVIndTree() {
     while (m_children.getCount() > 0) {
         KVIndNode* child = m_children.last();
         m_children.removeIndex(m_children.getCount() - 1);
@@ -57,17 +62,14 @@ KVIndTree::~KVIndTree()
     m_remembered = nullptr;
 }
 
-KVIndTree* KVIndTree::copy() const
-{
+KVIndTree* KVIndTree::copy() const {
     auto* tree = new KVIndTree(m_data, m_motor, m_keptError, &m_display);
     *tree = *this;
     return tree;
 }
 
-KVIndTree& KVIndTree::operator=(const KVIndTree& other)
-{
-    if (this == &other)
-        return *this;
+KVIndTree& KVIndTree::operator=(const KVIndTree& other) {
+    if (this == &other) return *this;
     cut();
     // Copied nodes take the entry at their source's index: no entry of ours may come first.
     dropContent();
@@ -86,11 +88,9 @@ KVIndTree& KVIndTree::operator=(const KVIndTree& other)
     return *this;
 }
 
-const KVIndPreferences* KVIndTree::registerPref()
-{
+const KVIndPreferences* KVIndTree::registerPref() {
     const KVIndPreferences* current = m_motor ? m_motor->getPreferences() : nullptr;
-    if (!current)
-        return nullptr;
+    if (!current) return nullptr;
     if (m_remembered && *m_remembered == *current) {
         ++m_remembered->useCount;
         return m_remembered;
@@ -106,28 +106,21 @@ const KVIndPreferences* KVIndTree::registerPref()
     return m_remembered;
 }
 
-const KVIndPreferences* KVIndTree::registerPrefIndex(long index)
-{
-    if (index < 0 || index >= m_registry.getCount())
-        return nullptr;
+const KVIndPreferences* KVIndTree::registerPrefIndex(long index) {
+    if (index < 0 || index >= m_registry.getCount()) return nullptr;
     ++m_registry[index]->useCount;
     return m_registry[index];
 }
 
-void KVIndTree::unregisterPref(const KVIndPreferences* options)
-{
-    if (!options)
-        return;
+void KVIndTree::unregisterPref(const KVIndPreferences* options) {
+    if (!options) return;
     // The node's own entry: an equal entry elsewhere (a read record may hold two) is not its.
     long index = -1;
     for (long i = 0; i < m_registry.getCount() && index < 0; ++i)
-        if (m_registry[i] == options)
-            index = i;
-    if (index < 0)
-        return;
+        if (m_registry[i] == options) index = i;
+    if (index < 0) return;
     KVIndRegisteredPreferences* entry = m_registry[index];
-    if (entry->useCount-- > 1)
-        return;
+    if (entry->useCount-- > 1) return;
     m_registry.removeIndex(index);
     if (entry == m_remembered)
         m_remembered = nullptr;
@@ -136,32 +129,25 @@ void KVIndTree::unregisterPref(const KVIndPreferences* options)
     delete entry;
 }
 
-long KVIndTree::findPrefIndex(const KVIndPreferences* options) const
-{
-    if (!options)
-        return -1;
+long KVIndTree::findPrefIndex(const KVIndPreferences* options) const {
+    if (!options) return -1;
     // The entry itself first: equal setups share one entry, so this gives the same answer faster.
     for (long i = 0; i < m_registry.getCount(); ++i)
-        if (m_registry[i] == options)
-            return i;
+        if (m_registry[i] == options) return i;
     for (long i = 0; i < m_registry.getCount(); ++i)
-        if (*m_registry[i] == *options)
-            return i;
+        if (*m_registry[i] == *options) return i;
     return -1;
 }
 
-const KVIndPreferences* KVIndTree::findPref(long index) const
-{
+const KVIndPreferences* KVIndTree::findPref(long index) const {
     return index >= 0 && index < m_registry.getCount() ? m_registry[index] : nullptr;
 }
 
-long KVIndTree::getPrefUseCount(long index) const
-{
+long KVIndTree::getPrefUseCount(long index) const {
     return index >= 0 && index < m_registry.getCount() ? m_registry[index]->useCount : 0;
 }
 
-double KVIndTree::rootConceptVariance(double* weight)
-{
+double KVIndTree::rootConceptVariance(double* weight) {
     long target = KVIndOpt::longOr(getIndPreferences(), KVIndOpt::conceptId, -1);
     const KVIndExampleSetByConcept* set = m_exampleSetBC;
     long count = set ? set->getCount() : -1;
@@ -184,27 +170,23 @@ struct ValueQuery {
 };
 } // namespace
 
-int KVIndTree::testValueDistribution(KVIndNode* node, void* user)
-{
+int KVIndTree::testValueDistribution(KVIndNode* node, void* user) {
     auto* query = static_cast<ValueQuery*>(user);
     // A node whose records weigh next to nothing has a share of 0.
     const double share = node->getValueDistribution(query->object, query->value, 2);
-    if (share > query->threshold)
-        query->nodes->add(node);
+    if (share > query->threshold) query->nodes->add(node);
     return 0;
 }
 
-void KVIndTree::collectNodesWhereGoodValueDistribution(T_KVPtrList<KVIndNode>* nodes, int32_t object, int32_t value,
-                                                       double threshold)
-{
-    if (!nodes)
-        return;
+void KVIndTree::collectNodesWhereGoodValueDistribution(T_KVPtrList<KVIndNode>* nodes,
+                                                       int32_t object, int32_t value,
+                                                       double threshold) {
+    if (!nodes) return;
     ValueQuery query{nodes, object, value, threshold};
     forEachNodeBefore(testValueDistribution, &query);
 }
 
-T_KVList<int32_t>* KVIndTree::barChartColors(int n)
-{
+T_KVList<int32_t>* KVIndTree::barChartColors(int n) {
     T_KVList<int32_t>* stored = nullptr;
     if (m_display.get(KVTreePreferences::kColorsBarChart, &stored) == 0 && stored) {
         bool same = stored->getCount() == m_barColorsSource.getCount();
@@ -219,7 +201,8 @@ T_KVList<int32_t>* KVIndTree::barChartColors(int n)
         const int32_t count = m_barColors.getCount();
         const bool hidden = count == 0 || (uint32_t(m_barColors[count - 1]) & KVBarChart::kHidden);
         if (count > 0)
-            m_barColors[count - 1] = int32_t(uint32_t(m_barColors[count - 1]) & ~KVBarChart::kHidden);
+            m_barColors[count - 1] =
+                int32_t(uint32_t(m_barColors[count - 1]) & ~KVBarChart::kHidden);
         KVBarChart::CompleteColor(m_barColors, n);
         if (hidden)
             m_barColors[n - 1] = int32_t(uint32_t(m_barColors[n - 1]) | KVBarChart::kHidden);

@@ -44,8 +44,8 @@ public:
 
     // Appends every node (pre-order) whose share of value among its records for object is
     // strictly above threshold.
-    void collectNodesWhereGoodValueDistribution(T_KVPtrList<KVIndNode>* nodes, int32_t object, int32_t value,
-                                                double threshold);
+    void collectNodesWhereGoodValueDistribution(T_KVPtrList<KVIndNode>* nodes, int32_t object,
+                                                int32_t value, double threshold);
 
     // Option registry.
     const KVIndPreferences* registerPref();

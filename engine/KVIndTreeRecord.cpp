@@ -24,85 +24,70 @@ constexpr int32_t kNodeVersion = 3;
 constexpr long long kLeastChildRecord = 40;
 
 // Bytes left in the input; a stream that cannot tell gives no bound.
-long long roomLeft(KVBinStream* stream)
-{
+long long roomLeft(KVBinStream* stream) {
     std::istream* in = stream->getIstream();
-    if (!in)
-        return 0;
+    if (!in) return 0;
     const std::streampos here = in->tellg();
-    if (here < 0)
-        return LLONG_MAX;
+    if (here < 0) return LLONG_MAX;
     in->seekg(0, std::ios::end);
     const std::streampos end = in->tellg();
     in->seekg(here);
     return end < here ? 0 : static_cast<long long>(end - here);
 }
 
-bool countFits(int32_t n, long long room, long long each) { return n >= 0 && (long long)n <= room / each; }
+bool countFits(int32_t n, long long room, long long each) {
+    return n >= 0 && (long long)n <= room / each;
+}
 } // namespace
 
 // ---- writing
 
-int KVIndTree::write(int value)
-{
+int KVIndTree::write(int value) {
     KVBinStream* s = m_stream;
-    if (!s)
-        return 1;
-    if (s->writeTag(kTreeTag) || s->write(kTreeVersion) || s->write(int32_t(value)) || s->write(m_treeName) ||
-        s->write(int32_t(m_registry.getCount())))
+    if (!s) return 1;
+    if (s->writeTag(kTreeTag) || s->write(kTreeVersion) || s->write(int32_t(value)) ||
+        s->write(m_treeName) || s->write(int32_t(m_registry.getCount())))
         return 1;
     for (long i = 0; i < m_registry.getCount(); ++i)
-        if (int rc = m_registry[i]->write(s))
-            return rc;
-    if (s->write(int32_t(1)))
-        return 1;
-    if (int rc = m_display.write(s))
-        return rc;
+        if (int rc = m_registry[i]->write(s)) return rc;
+    if (s->write(int32_t(1))) return 1;
+    if (int rc = m_display.write(s)) return rc;
     return writeNode(s);
 }
 
-int KVIndNode::writeNodeHeader(KVBinStream* s)
-{
+int KVIndNode::writeNodeHeader(KVBinStream* s) {
     const long prefIndex = m_prefs && m_tree ? m_tree->findPrefIndex(m_prefs) : -1;
-    if (s->write(kNodeVersion) || s->write(int32_t(0)) || s->write(m_name) || s->write(int32_t(m_flags)) ||
-        s->write(int32_t(prefIndex)) || s->write(int32_t(m_leafReason)) || s->write(int32_t(m_forced.getCount())))
+    if (s->write(kNodeVersion) || s->write(int32_t(0)) || s->write(m_name) ||
+        s->write(int32_t(m_flags)) || s->write(int32_t(prefIndex)) ||
+        s->write(int32_t(m_leafReason)) || s->write(int32_t(m_forced.getCount())))
         return 1;
     for (int32_t i = 0; i < m_forced.getCount(); ++i)
-        if (s->write(m_forced[i]))
-            return 1;
+        if (s->write(m_forced[i])) return 1;
     if (m_father) {
         _KVIndAttributeNode* tested = m_father->getAttributeNode(m_splittingAttribute);
-        if (!tested || s->write(int32_t(m_splittingAttribute)))
-            return 1;
-        if (int rc = tested->writeRange(*s, m_range))
-            return rc;
+        if (!tested || s->write(int32_t(m_splittingAttribute))) return 1;
+        if (int rc = tested->writeRange(*s, m_range)) return rc;
     }
     KVDataBase* data = getData();
     const long slots = std::max<long>(m_attributeNodes.getCount(), data ? data->getAttCount() : 0);
-    if (s->write(int32_t(slots)))
-        return 1;
+    if (s->write(int32_t(slots))) return 1;
     for (long i = 0; i < slots; ++i) {
         _KVIndAttributeNode* stats = getAttributeNode(i);
-        if (s->write(int32_t(stats ? 1 : 0)))
-            return 1;
+        if (s->write(int32_t(stats ? 1 : 0))) return 1;
         if (stats)
-            if (int rc = stats->writePower(*s))
-                return rc;
+            if (int rc = stats->writePower(*s)) return rc;
     }
     return s->write(int32_t(m_children.getCount())) ? 1 : 0;
 }
 
-int KVIndNode::writeNode(KVBinStream* stream)
-{
-    if (!stream)
-        return 1;
+int KVIndNode::writeNode(KVBinStream* stream) {
+    if (!stream) return 1;
     // Pre-order with an explicit stack: a record is its header, then its children's records.
     std::vector<KVIndNode*> stack{this};
     while (!stack.empty()) {
         KVIndNode* node = stack.back();
         stack.pop_back();
-        if (int rc = node->writeNodeHeader(stream))
-            return rc;
+        if (int rc = node->writeNodeHeader(stream)) return rc;
         for (long i = node->m_children.getCount() - 1; i >= 0; --i)
             stack.push_back(node->m_children[i]);
     }
@@ -111,28 +96,21 @@ int KVIndNode::writeNode(KVBinStream* stream)
 
 // ---- reading
 
-int KVIndNode::readNodeHeader(KVBinStream* s, int32_t* children, long long* room)
-{
+int KVIndNode::readNodeHeader(KVBinStream* s, int32_t* children, long long* room) {
     int32_t version = 0, reserved = 0;
-    if (s->read(version))
-        return 2;
-    if (version < 1 || version > kNodeVersion)
-        return 1;
+    if (s->read(version)) return 2;
+    if (version < 1 || version > kNodeVersion) return 1;
     cstr name;
-    if (s->read(reserved) || s->read(name))
-        return 2;
+    if (s->read(reserved) || s->read(name)) return 2;
     m_name = name;
     if (version == 3) {
         int32_t flags = 0;
-        if (s->read(flags))
-            return 2;
+        if (s->read(flags)) return 2;
         m_flags = uint32_t(flags);
     }
     int32_t prefIndex = -1, leafReason = 0;
-    if (s->read(prefIndex) || s->read(leafReason))
-        return 2;
-    if (m_prefs && m_tree)
-        m_tree->unregisterPref(m_prefs);
+    if (s->read(prefIndex) || s->read(leafReason)) return 2;
+    if (m_prefs && m_tree) m_tree->unregisterPref(m_prefs);
     m_prefs = m_tree ? m_tree->registerPrefIndex(prefIndex) : nullptr;
     m_leafReason = leafReason;
     *room = roomLeft(s);
@@ -140,50 +118,41 @@ int KVIndNode::readNodeHeader(KVBinStream* s, int32_t* children, long long* room
     m_forced.clear();
     if (version >= 2) {
         int32_t n = 0;
-        if (s->read(n))
-            return 2;
-        if (!countFits(n, *room, 4))
-            return 2;
+        if (s->read(n)) return 2;
+        if (!countFits(n, *room, 4)) return 2;
         for (int32_t i = 0; i < n; ++i) {
             int32_t object = 0;
-            if (s->read(object))
-                return 2;
+            if (s->read(object)) return 2;
             m_forced.push(object);
         }
     }
     KVDataBase* data = getData();
     if (!m_father) {
         long target = getConcept();
-        if (target < 0)
-            return 10;
+        if (target < 0) return 10;
         delete m_exampleSetBC;
         m_exampleSetBC = m_attributeNodes[target]->createRootExampleSetByConcept();
     } else {
         int32_t object = -1;
-        if (s->read(object))
-            return 2;
+        if (s->read(object)) return 2;
         _KVIndAttributeNode* tested = m_father->getAttributeNode(object);
         // Siblings share one test; a range can only be read by the statistics that wrote it.
-        const KVIndNode* first = m_father->m_children.getCount() > 0 ? m_father->m_children[0] : nullptr;
-        if (!tested || (first && first != this && first->m_splittingAttribute != object))
-            return 2;
+        const KVIndNode* first =
+            m_father->m_children.getCount() > 0 ? m_father->m_children[0] : nullptr;
+        if (!tested || (first && first != this && first->m_splittingAttribute != object)) return 2;
         m_splittingAttribute = object;
         _KVIndRange* range = nullptr;
-        if (int rc = tested->readRange(*s, &range))
-            return rc;
+        if (int rc = tested->readRange(*s, &range)) return rc;
         delete m_range;
         m_range = range;
     }
     *room = roomLeft(s);
     int32_t m = 0;
-    if (s->read(m))
-        return 2;
-    if (!countFits(m, *room, 4) || (data && m > data->getAttCount()))
-        return 2;
+    if (s->read(m)) return 2;
+    if (!countFits(m, *room, 4) || (data && m > data->getAttCount())) return 2;
     for (int32_t i = 0; i < m; ++i) {
         int32_t present = 0;
-        if (s->read(present))
-            return 2;
+        if (s->read(present)) return 2;
         _KVIndAttributeNode* stats = getAttributeNode(i);
         if (present == 0) {
             if (stats) {
@@ -191,8 +160,7 @@ int KVIndNode::readNodeHeader(KVBinStream* s, int32_t* children, long long* room
                 m_attributeNodes.replaceIndex(nullptr, i);
             }
         } else if (present == 1 && stats) {
-            if (int rc = stats->readPower(*s))
-                return rc;
+            if (int rc = stats->readPower(*s)) return rc;
         } else {
             // Powers of an object without statistics here cannot be skipped: a damaged record.
             return 2;
@@ -200,26 +168,23 @@ int KVIndNode::readNodeHeader(KVBinStream* s, int32_t* children, long long* room
     }
     *room = roomLeft(s);
     int32_t c = 0;
-    if (s->read(c))
-        return 2;
-    if (!countFits(c, *room, kLeastChildRecord))
-        return 2;
+    if (s->read(c)) return 2;
+    if (!countFits(c, *room, kLeastChildRecord)) return 2;
     *children = c;
     return 0;
 }
 
-int KVIndNode::makeReadChildren(int32_t count)
-{
-    if (count <= 0)
-        return 0;
+int KVIndNode::makeReadChildren(int32_t count) {
+    if (count <= 0) return 0;
     long target = getConcept();
-    if (target < 0)
-        return 10;
-    KVIndExampleSet none(getMotor() ? const_cast<T_KVList<double>*>(&getMotor()->getWeights()) : nullptr);
+    if (target < 0) return 10;
+    KVIndExampleSet none(getMotor() ? const_cast<T_KVList<double>*>(&getMotor()->getWeights())
+                                    : nullptr);
     const KVIndExampleSet& records = getExampleSet() ? *getExampleSet() : none;
     KVIndPartition partition;
     for (int32_t i = 0; i < count; ++i) {
-        KVIndExampleSetByConcept* set = m_attributeNodes[target]->createExampleSetByConcept(records);
+        KVIndExampleSetByConcept* set =
+            m_attributeNodes[target]->createExampleSetByConcept(records);
         if (!set) {
             partition.deleteBranches();
             return 2;
@@ -236,10 +201,8 @@ int KVIndNode::makeReadChildren(int32_t count)
     return 0;
 }
 
-int KVIndNode::readNode(KVBinStream* stream)
-{
-    if (!stream)
-        return 2;
+int KVIndNode::readNode(KVBinStream* stream) {
+    if (!stream) return 2;
     // Children are read in order with an explicit stack, so that a deep tree cannot exhaust
     // the call stack; each entry is a node and the next of its children to read.
     struct Pending {
@@ -249,10 +212,8 @@ int KVIndNode::readNode(KVBinStream* stream)
     std::vector<Pending> stack;
     long long room = 0;
     int32_t children = 0;
-    if (int rc = readNodeHeader(stream, &children, &room))
-        return rc;
-    if (int rc = makeReadChildren(children))
-        return rc;
+    if (int rc = readNodeHeader(stream, &children, &room)) return rc;
+    if (int rc = makeReadChildren(children)) return rc;
     stack.push_back({this, 0});
     while (!stack.empty()) {
         Pending& top = stack.back();
@@ -261,25 +222,21 @@ int KVIndNode::readNode(KVBinStream* stream)
             continue;
         }
         KVIndNode* child = top.node->m_children[top.next++];
-        if (int rc = child->readNodeHeader(stream, &children, &room))
-            return rc;
-        if (int rc = child->makeReadChildren(children))
-            return rc;
+        if (int rc = child->readNodeHeader(stream, &children, &room)) return rc;
+        if (int rc = child->makeReadChildren(children)) return rc;
         stack.push_back({child, 0});
     }
     return 0;
 }
 
-void KVIndTree::dropContent()
-{
+void KVIndTree::dropContent() {
     std::vector<KVIndNode*> doomed;
     for (long i = m_children.getCount() - 1; i >= 0; --i)
         doomed.push_back(m_children[i]);
     m_children.clear();
     for (KVIndNode* node : doomed)
         delete node;
-    if (m_prefs)
-        unregisterPref(m_prefs);
+    if (m_prefs) unregisterPref(m_prefs);
     m_prefs = nullptr;
     for (long i = 0; i < m_registry.getCount(); ++i)
         delete m_registry[i];
@@ -291,28 +248,20 @@ void KVIndTree::dropContent()
     m_name = cstr();
     m_flags = 0;
     for (long i = 0; i < m_attributeNodes.getCount(); ++i)
-        if (m_attributeNodes[i])
-            m_attributeNodes[i]->resetPower();
+        if (m_attributeNodes[i]) m_attributeNodes[i]->resetPower();
     clearDistributionCache();
 }
 
-int KVIndTree::read()
-{
+int KVIndTree::read() {
     KVBinStream* s = m_stream;
-    if (!s)
-        return report(2);
-    if (s->verifyTag(kTreeTag) != 0)
-        return report(4);
+    if (!s) return report(2);
+    if (s->verifyTag(kTreeTag) != 0) return report(4);
     int32_t version = 0, value = 0, count = 0;
-    if (s->read(version))
-        return report(2);
-    if (version != 1 && version != 2)
-        return report(3);
+    if (s->read(version)) return report(2);
+    if (version != 1 && version != 2) return report(3);
     cstr name;
-    if (s->read(value) || s->read(name) || s->read(count))
-        return report(2);
-    if (!countFits(count, roomLeft(s), 4))
-        return report(2);
+    if (s->read(value) || s->read(name) || s->read(count)) return report(2);
+    if (!countFits(count, roomLeft(s), 4)) return report(2);
     std::vector<std::unique_ptr<KVIndRegisteredPreferences>> entries;
     for (int32_t i = 0; i < count; ++i) {
         KVIndPreferences options(nullptr);
@@ -325,10 +274,8 @@ int KVIndTree::read()
     KVTreePreferences display(m_display);
     if (version == 2) {
         int32_t flag = 0;
-        if (s->read(flag))
-            return report(2);
-        if (flag != 1)
-            return report(3);
+        if (s->read(flag)) return report(2);
+        if (flag != 1) return report(3);
         if (int rc = display.read(s)) {
             report(2);
             return rc;
@@ -341,8 +288,7 @@ int KVIndTree::read()
     if (rc != 0) {
         // A tree whose children lack ranges or statistics must never reach the caller.
         dropContent();
-        if (rc != 10)
-            report(2);
+        if (rc != 10) report(2);
         return rc;
     }
     m_treeName = name;

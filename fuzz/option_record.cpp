@@ -10,25 +10,25 @@
 #include "data/KVTreePreferences.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
-  {
-    std::istringstream in(bytes);
-    KVBinStream s(&in);
-    KVTreePreferences p;
-    p.read(&s);
-  }
-  {
-    std::istringstream in(bytes);
-    KVBinStream s(&in);
-    const T_KVList<int32_t> objects;
-    KVIndPreferences p(&objects);
-    p.read(&s);
-  }
-  {
-    std::istringstream in(bytes);
-    KVBinStream s(&in);
-    KVNodeColors c;
-    c.read(s);
-  }
-  return 0;
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    {
+        std::istringstream in(bytes);
+        KVBinStream s(&in);
+        KVTreePreferences p;
+        p.read(&s);
+    }
+    {
+        std::istringstream in(bytes);
+        KVBinStream s(&in);
+        const T_KVList<int32_t> objects;
+        KVIndPreferences p(&objects);
+        p.read(&s);
+    }
+    {
+        std::istringstream in(bytes);
+        KVBinStream s(&in);
+        KVNodeColors c;
+        c.read(s);
+    }
+    return 0;
 }

@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string a(reinterpret_cast<const char*>(data), size);
-    a = a.c_str();  // up to the first NUL
+    a = a.c_str(); // up to the first NUL
     std::string b = a.substr(a.size() / 2);
 
     for (KVPathStyle style : {KVPathStyle::Posix, KVPathStyle::Windows}) {

@@ -20,8 +20,7 @@ struct Project {
                {kvtest::Column{"n", 2, {}, {1, 2, 3, 4, 5, 6}},
                 kvtest::Column{"x", 3, {}, {0.5, 1.5, 2.5, NAN, 4.5, 5.5}},
                 kvtest::Column{"colour", 0, {"red", "blue", "green"}, {0, 1, 2, 0, NAN, 1}},
-                kvtest::Column{"class", 0, {"a", "b"}, {0, 1, 0, 1, 0, 1}}})
-    {
+                kvtest::Column{"class", 0, {"a", "b"}, {0, 1, 0, 1, 0, 1}}}) {
         T_KVList<int32_t> objects(16, 16);
         for (int32_t j = 0; j < 4; ++j)
             objects.push(j);
@@ -35,11 +34,9 @@ struct Project {
 };
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Project project;
-    if (!project.motor)
-        return 0;
+    if (!project.motor) return 0;
     KVIndTree tree(project.base.data.get(), project.motor, &project.base.error, nullptr);
     project.motor->initNode(&tree, 1);
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size), std::ios::binary);

@@ -9,58 +9,58 @@ class QFont;
 
 // The 60-byte platform font record, kept field by field so saved records keep every byte.
 struct KVLogFont {
-  int32_t lfHeight = 0;
-  int32_t lfWidth = 0;
-  int32_t lfEscapement = 0;
-  int32_t lfOrientation = 0;
-  int32_t lfWeight = 0;
-  uint8_t lfItalic = 0;
-  uint8_t lfUnderline = 0;
-  uint8_t lfStrikeOut = 0;
-  uint8_t lfCharSet = 0;
-  uint8_t lfOutPrecision = 0;
-  uint8_t lfClipPrecision = 0;
-  uint8_t lfQuality = 0;
-  uint8_t lfPitchAndFamily = 0;
-  char lfFaceName[32] = {};
+    int32_t lfHeight = 0;
+    int32_t lfWidth = 0;
+    int32_t lfEscapement = 0;
+    int32_t lfOrientation = 0;
+    int32_t lfWeight = 0;
+    uint8_t lfItalic = 0;
+    uint8_t lfUnderline = 0;
+    uint8_t lfStrikeOut = 0;
+    uint8_t lfCharSet = 0;
+    uint8_t lfOutPrecision = 0;
+    uint8_t lfClipPrecision = 0;
+    uint8_t lfQuality = 0;
+    uint8_t lfPitchAndFamily = 0;
+    char lfFaceName[32] = {};
 
-  static constexpr std::size_t kSize = 60;
-  // Little-endian, as saved.
-  void toBytes(unsigned char out[kSize]) const;
-  void fromBytes(const unsigned char in[kSize]);
-  // The face name up to its terminator or the end of the field, whichever comes first.
-  std::size_t faceNameLength() const;
+    static constexpr std::size_t kSize = 60;
+    // Little-endian, as saved.
+    void toBytes(unsigned char out[kSize]) const;
+    void fromBytes(const unsigned char in[kSize]);
+    // The face name up to its terminator or the end of the field, whichever comes first.
+    std::size_t faceNameLength() const;
 };
 static_assert(sizeof(KVLogFont) == KVLogFont::kSize, "the font record is 60 bytes");
 
 class KVFontStyle {
- public:
-  enum { Regular = 0, Italic = 1, Bold = 2, BoldItalic = 3 };
+public:
+    enum { Regular = 0, Italic = 1, Bold = 2, BoldItalic = 3 };
 
-  KVFontStyle() = default;
-  explicit KVFontStyle(const KVLogFont& lf) : m_lf(lf) {}
-  KVFontStyle(const char* family, int size, int style) { toLogFont(family, size, style); }
-  // "family-style-size", e.g. "Arial-b-12"; a faulty text falls back to size 9 (family "Arial").
-  explicit KVFontStyle(const char* text);
+    KVFontStyle() = default;
+    explicit KVFontStyle(const KVLogFont& lf) : m_lf(lf) {}
+    KVFontStyle(const char* family, int size, int style) { toLogFont(family, size, style); }
+    // "family-style-size", e.g. "Arial-b-12"; a faulty text falls back to size 9 (family "Arial").
+    explicit KVFontStyle(const char* text);
 
-  // size in points; style Regular, Italic, Bold or BoldItalic.
-  void toLogFont(const char* family, int size, int style);
-  // out := the record; with resolution >= 0 the height is scaled from the screen's resolution.
-  void fillLogFont(KVLogFont& out, int resolution) const;
-  const KVLogFont& getLogFont() const { return m_lf; }
-  // Size in points (rounded), 0 when the height is 0.
-  int getPointSize() const;
+    // size in points; style Regular, Italic, Bold or BoldItalic.
+    void toLogFont(const char* family, int size, int style);
+    // out := the record; with resolution >= 0 the height is scaled from the screen's resolution.
+    void fillLogFont(KVLogFont& out, int resolution) const;
+    const KVLogFont& getLogFont() const { return m_lf; }
+    // Size in points (rounded), 0 when the height is 0.
+    int getPointSize() const;
 
-  QFont toQFont() const;
-  static KVFontStyle fromQFont(const QFont& font);
+    QFont toQFont() const;
+    static KVFontStyle fromQFont(const QFont& font);
 
-  // Dots per inch of the screen; 0 (the default) asks the screen, 96 without one.
-  static void setScreenResolution(int dpi);
-  static int screenResolution();
+    // Dots per inch of the screen; 0 (the default) asks the screen, 96 without one.
+    static void setScreenResolution(int dpi);
+    static int screenResolution();
 
-  bool operator==(const KVFontStyle& o) const;
-  bool operator!=(const KVFontStyle& o) const { return !(*this == o); }
+    bool operator==(const KVFontStyle& o) const;
+    bool operator!=(const KVFontStyle& o) const { return !(*this == o); }
 
- private:
-  KVLogFont m_lf;
+private:
+    KVLogFont m_lf;
 };

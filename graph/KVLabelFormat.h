@@ -6,7 +6,7 @@
 
 constexpr int kKVLabelColumns = 3;
 constexpr int kKVLabelColumnGap = 10;  // pixels between table columns
-constexpr int kKVLabelWrapWidth = 200;  // least width of wrapped free text
+constexpr int kKVLabelWrapWidth = 200; // least width of wrapped free text
 
 // A text made fit for one table cell: TABs and line feeds become spaces, so a name holding
 // them cannot add cells or rows.

@@ -50,7 +50,8 @@ Box screenBox(const KVRect& bounds, const KVPoint& o, bool folded) {
 Box printBox(const KVRect& bounds, double sx, double sy, bool folded) {
     const int l = truncInt(bounds.left * sx), t = truncInt(bounds.top * sy);
     const int r = truncInt(bounds.right * sx), b = truncInt(bounds.bottom * sy);
-    return {l, t, r, b, (r - l) - (folded ? truncInt(KVNode::kFoldMarkerWidth * sx) : 0), b - t, folded};
+    return {l,     t,     r, b, (r - l) - (folded ? truncInt(KVNode::kFoldMarkerWidth * sx) : 0),
+            b - t, folded};
 }
 
 // Keeps a chart's geometry and style across a call that draws it in another form.

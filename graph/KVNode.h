@@ -120,8 +120,7 @@ private:
     void drawLabel(KVGrDevice* dev, int x, int y, int clipBottom);
     void drawSelection(KVGrDevice* dev, int l, int t, int w, int h);
     void drawShadow(KVGrDevice* dev, int l, int t, int r, int b);
-    int fillBackground(KVGrDevice* dev, int l, int t, int w, int h, uint32_t colour,
-                       bool printing);
+    int fillBackground(KVGrDevice* dev, int l, int t, int w, int h, uint32_t colour, bool printing);
 
     char* m_label = nullptr;
     bool m_ownsLabel = false;

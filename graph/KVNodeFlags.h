@@ -4,10 +4,10 @@
 #include <cstdint>
 
 enum KVNodeFlags : uint32_t {
-  KVNodeSelected = 0x1,
-  KVNodeHasLabel = 0x2,
-  KVNodeLabelOwned = 0x20,
-  KVNodeCollapsed = 0x40,
-  KVNodeHasBkgColor = 0x80,
-  KVNodeHasTextColor = 0x100,
+    KVNodeSelected = 0x1,
+    KVNodeHasLabel = 0x2,
+    KVNodeLabelOwned = 0x20,
+    KVNodeCollapsed = 0x40,
+    KVNodeHasBkgColor = 0x80,
+    KVNodeHasTextColor = 0x100,
 };

@@ -156,8 +156,8 @@ protected:
     static std::string FolderPath(const std::string& folder);
     // The tables of a folder, sorted: each file name that table turns into a table's name
     // (true).
-    static std::vector<KVDaoTableInfo>
-    FolderTables(const std::string& folder, const std::function<bool(std::string&)>& table);
+    static std::vector<KVDaoTableInfo> FolderTables(const std::string& folder,
+                                                    const std::function<bool(std::string&)>& table);
 };
 
 // The texts of an 8-bit source as they stand; UTF-8 text (spreadsheets) decoded to Latin-1,

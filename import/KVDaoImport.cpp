@@ -139,8 +139,7 @@ int KVDaoImport::readAttributes() {
 }
 
 void KVDaoImport::GatherDistinct(KVDaoDatabase& database, const std::string& table,
-                                 const std::string& column, KVStrList& names,
-                                 KVStrList* labels) {
+                                 const std::string& column, KVStrList& names, KVStrList* labels) {
     std::unique_ptr<KVDaoRecordset> rows =
         database.OpenRecordset({KVDaoQuery::kDistinct, table, {column}});
     KVValueIndex seen;

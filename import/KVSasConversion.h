@@ -11,8 +11,7 @@ class KVSasImport;
 // through the importer's reader.
 class KVSasConversion : public KVDBConversion {
 public:
-    KVSasConversion(KVSasImport* importer, KVProgressCallback progress, void* user,
-                    KVError* error);
+    KVSasConversion(KVSasImport* importer, KVProgressCallback progress, void* user, KVError* error);
     ~KVSasConversion() override;
 
     int CompleteAttributeArray() override;

@@ -168,7 +168,7 @@ int KVSasDatabase::GetValueNumeric(int32_t h, double* out) {
     if (!validHandle(h)) return kValueBadHandle;
     if (isCharacter(h)) return kValueNotCharacter;
     *out = missing[static_cast<size_t>(h)] ? KVDBConversion::unknownReal()
-                                          : values[static_cast<size_t>(h)];
+                                           : values[static_cast<size_t>(h)];
     return 0;
 }
 

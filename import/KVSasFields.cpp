@@ -12,7 +12,8 @@ int SasReadText(KVSasStream& in, char* buffer, int size, int n, int trim) {
     if (in.read(buffer, n) != n) return -1;
     if (trim) {
         int end = n;
-        while (end > 0 && (buffer[end - 1] == ' ' || (buffer[end - 1] >= '\t' && buffer[end - 1] <= '\r')))
+        while (end > 0 &&
+               (buffer[end - 1] == ' ' || (buffer[end - 1] >= '\t' && buffer[end - 1] <= '\r')))
             --end;
         std::memset(buffer + end, 0, static_cast<size_t>(size - end));
     }
@@ -48,8 +49,8 @@ int SasReadUInt16BE(KVSasStream& in, uint16_t* out) {
 int SasReadInt32BE(KVSasStream& in, int32_t* out) {
     unsigned char b[4];
     if (in.read(b, 4) != 4) return -1;
-    *out = static_cast<int32_t>(uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 |
-                                uint32_t{b[2]} << 8 | uint32_t{b[3]});
+    *out = static_cast<int32_t>(uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 |
+                                uint32_t{b[3]});
     return 0;
 }
 

@@ -1,6 +1,5 @@
 #include "import/KVSasImport.h"
 
-
 #include "data/KVError.h"
 #include "import/KVSasDatabase.h"
 #include "import/KVValueIndex.h"

@@ -30,8 +30,8 @@ int KVSasWinDatabase::ReadHeader() {
         if (SasReadText(stream, texts[0], 9, 8, 1) || SasReadText(stream, texts[1], 9, 8, 1) ||
             SasSkip(stream, 8) || SasReadText(stream, texts[2], 9, 8, 1) ||
             SasReadText(stream, texts[3], 9, 8, 1) || SasSkip(stream, 66) ||
-            SasReadUInt16LE(stream, &n) || SasSkip(stream, 2) ||
-            SasReadUInt16LE(stream, &count) || SasSkip(stream, 88))
+            SasReadUInt16LE(stream, &n) || SasSkip(stream, 2) || SasReadUInt16LE(stream, &count) ||
+            SasSkip(stream, 88))
             return -1;
         if (count == 0 || n > kMaxOldVariables) return fail();
         if (MakeDescriptions<KVSasWinDescription>(n, KVSasWinDescription::kRecordSize))

@@ -16,7 +16,7 @@ private:
     int fail() { return report(kHeaderCheck); }
 
     int32_t pageSize = 0;
-    int32_t onPage = 0;       // observations read on the current page
+    int32_t onPage = 0; // observations read on the current page
     int64_t descriptionsAt = 0;
     int64_t firstPageBytes = 0;
     bool firstPage = false;

@@ -8,8 +8,7 @@ int KVSasWinDescription::read(KVSasStream& in) {
         SasReadUInt16LE(in, &number) || SasReadText(in, name, sizeof name, 8, 1) ||
         SasReadText(in, label, sizeof label, 40, 1) ||
         SasReadText(in, format, sizeof format, 8, 1) || SasReadUInt16LE(in, &f1) ||
-        SasReadUInt16LE(in, &f2) || SasSkip(in, 16) || SasReadUInt16LE(in, &pos) ||
-        SasSkip(in, 20))
+        SasReadUInt16LE(in, &f2) || SasSkip(in, 16) || SasReadUInt16LE(in, &pos) || SasSkip(in, 20))
         return -1;
     length = len;
     handle = number;

@@ -90,7 +90,7 @@ struct KVSpssConversion::Kept {
     int32_t frequencyIndex = -1;
     std::string frequencyName;
     bool weighted = false;
-    std::vector<size_t> offsets; // of each object in a row
+    std::vector<size_t> offsets;                 // of each object in a row
     std::vector<std::vector<std::string>> texts; // of each text object, by position
 };
 
@@ -170,8 +170,7 @@ int KVSpssConversion::firstPass() {
     const int32_t step = count / 50 > 0 ? count / 50 : 1;
     for (int32_t c = 0; c < count; ++c) {
         if (int r = reader->ReadCase()) return caseFailure(r);
-        if (c % step == 0 && Progress(static_cast<int>(int64_t{c} * 100 / count)))
-            return kAborted;
+        if (c % step == 0 && Progress(static_cast<int>(int64_t{c} * 100 / count))) return kAborted;
         unsigned char* row = keep ? keep->store->append() : nullptr;
         if (keep && !row) keep.reset();
         if (row && keep->weighted) {
@@ -219,8 +218,8 @@ int KVSpssConversion::firstPass() {
                 bool added = false;
                 KVValueIndex& seen = values[static_cast<size_t>(i)];
                 if (gather) {
-                    added = KVGatherValue(seen, first, trimmed, *a.valueNames[i],
-                                          a.valueLabels[i], &position);
+                    added = KVGatherValue(seen, first, trimmed, *a.valueNames[i], a.valueLabels[i],
+                                          &position);
                 } else if (trimmed) {
                     position = seen.insert(first, trimmed, &added);
                 }
@@ -287,8 +286,7 @@ int KVSpssConversion::writeKept() {
     for (int32_t c = 0; c < count; ++c) {
         const unsigned char* row = store.next();
         if (!row) return report(kError);
-        if (c % step == 0 && Progress(static_cast<int>(int64_t{c} * 100 / count)))
-            return kAborted;
+        if (c % step == 0 && Progress(static_cast<int>(int64_t{c} * 100 / count))) return kAborted;
         BeginRecord(kept->weighted ? get64(row) : 1.0);
         for (int32_t i = 0; i < n; ++i) {
             const int32_t type = a.types[i];
@@ -331,8 +329,7 @@ int KVSpssConversion::secondPass(const char* path) {
     if (int r = reader->GetHandles(a.names, handles)) return r;
     const int file = reader->GetFileHandle();
     double weightHandle = 0;
-    if (frequencyIndex != -1 &&
-        KVSpssGetVarHandle(file, frequencyName, &weightHandle) != kSpssOk)
+    if (frequencyIndex != -1 && KVSpssGetVarHandle(file, frequencyName, &weightHandle) != kSpssOk)
         return report(kError);
     int32_t count = 0;
     if (int r = caseCount(&count)) return r;
@@ -350,8 +347,7 @@ int KVSpssConversion::secondPass(const char* path) {
     const int32_t step = count / 50 > 0 ? count / 50 : 1;
     for (int32_t c = 0; c < count; ++c) {
         if (int r = reader->ReadCase()) return caseFailure(r);
-        if (c % step == 0 && Progress(static_cast<int>(int64_t{c} * 100 / count)))
-            return kAborted;
+        if (c % step == 0 && Progress(static_cast<int>(int64_t{c} * 100 / count))) return kAborted;
         double weight = 1.0;
         if (frequencyIndex != -1) {
             double w = 0;
@@ -391,8 +387,8 @@ int KVSpssConversion::secondPass(const char* path) {
                 KVTrimSpan(first, end);
                 int32_t code = kUnknownInteger;
                 if (first != end) {
-                    int32_t found =
-                        values[static_cast<size_t>(i)].find(first, static_cast<size_t>(end - first));
+                    int32_t found = values[static_cast<size_t>(i)].find(
+                        first, static_cast<size_t>(end - first));
                     if (found >= 0) code = found;
                 }
                 PutCode(i, code);

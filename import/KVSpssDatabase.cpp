@@ -261,8 +261,7 @@ int KVSpssDatabase::ConvertToFormat(int type, double* value) {
     int hours = 0, minutes = 0;
     double seconds = 0;
     if (type != 5 && KVSpssConvertDate(*value, &day, &month, &year) != kSpssOk) return kInvalid;
-    if (type != 4 &&
-        KVSpssConvertTime(&days, &hours, &minutes, &seconds, *value) != kSpssOk)
+    if (type != 4 && KVSpssConvertTime(&days, &hours, &minutes, &seconds, *value) != kSpssOk)
         return kInvalid;
     if (type == 5) {
         // A duration keeps its whole days; only the fraction of a second is dropped.

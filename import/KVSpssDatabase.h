@@ -63,8 +63,7 @@ private:
     // The slot of a handle from GetHandles in the case view: slot * 2 + 1 for a text
     // variable, slot * 2 for a numeric one, -1 when not known.
     bool slotOf(double handle, int& slot, bool& isText) const {
-        if (!haveView || !(handle >= 0 && handle < static_cast<double>(slots.size())))
-            return false;
+        if (!haveView || !(handle >= 0 && handle < static_cast<double>(slots.size()))) return false;
         const int i = static_cast<int>(handle);
         if (static_cast<double>(i) != handle || slots[static_cast<size_t>(i)] < 0) return false;
         slot = slots[static_cast<size_t>(i)] >> 1;

@@ -122,12 +122,12 @@ struct FormatName {
     int type;
 };
 const FormatName kFormats[] = {
-    {"A", 1},      {"AHEX", 2},  {"COMMA", 3}, {"DOLLAR", 4},    {"F", 5},      {"IB", 6},
-    {"PIBHEX", 7}, {"P", 8},     {"PIB", 9},   {"PK", 10},       {"RB", 11},    {"RBHEX", 12},
-    {"Z", 15},     {"N", 16},    {"E", 17},    {"DATE", 20},     {"TIME", 21},  {"DATETIME", 22},
-    {"ADATE", 23}, {"JDATE", 24}, {"DTIME", 25}, {"WKDAY", 26},  {"MONTH", 27}, {"MOYR", 28},
-    {"QYR", 29},   {"WKYR", 30}, {"PCT", 31},  {"DOT", 32},      {"CCA", 33},   {"CCB", 34},
-    {"CCC", 35},   {"CCD", 36},  {"CCE", 37},  {"EDATE", 38},    {"SDATE", 39},
+    {"A", 1},      {"AHEX", 2},   {"COMMA", 3},  {"DOLLAR", 4}, {"F", 5},      {"IB", 6},
+    {"PIBHEX", 7}, {"P", 8},      {"PIB", 9},    {"PK", 10},    {"RB", 11},    {"RBHEX", 12},
+    {"Z", 15},     {"N", 16},     {"E", 17},     {"DATE", 20},  {"TIME", 21},  {"DATETIME", 22},
+    {"ADATE", 23}, {"JDATE", 24}, {"DTIME", 25}, {"WKDAY", 26}, {"MONTH", 27}, {"MOYR", 28},
+    {"QYR", 29},   {"WKYR", 30},  {"PCT", 31},   {"DOT", 32},   {"CCA", 33},   {"CCB", 34},
+    {"CCC", 35},   {"CCD", 36},   {"CCE", 37},   {"EDATE", 38}, {"SDATE", 39},
 };
 
 // "F8.2" into type 5, width 8, decimals 2; false when the name is not one of SPSS.
@@ -297,7 +297,8 @@ bool Stream::publishHeader() {
     size_t rowBytes = static_cast<size_t>(m_header.numCount) * 8;
     for (const SpssVar& v : m_header.vars)
         if (v.text) rowBytes += static_cast<size_t>(v.width) + 13;
-    m_chunkRows = static_cast<int>(std::clamp<size_t>((size_t{1} << 18) / std::max<size_t>(rowBytes, 1), 16, 8192));
+    m_chunkRows = static_cast<int>(
+        std::clamp<size_t>((size_t{1} << 18) / std::max<size_t>(rowBytes, 1), 16, 8192));
     m_published = true;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -424,7 +425,8 @@ int Stream::onValue(int obs, readstat_variable_t* var, readstat_value_t value, v
         const size_t at = row * static_cast<size_t>(s->m_header.textCount) + column;
         const size_t n = std::strlen(text);
         try {
-            if (c.used + n + 1 > c.arena.size()) c.arena.resize(std::max(c.arena.size() * 2, c.used + n + 1));
+            if (c.used + n + 1 > c.arena.size())
+                c.arena.resize(std::max(c.arena.size() * 2, c.used + n + 1));
         } catch (const std::exception&) {
             s->fail(kSpssNoMemory);
             return READSTAT_HANDLER_ABORT;
@@ -492,7 +494,8 @@ Stream* fileOf(int handle) {
 
 // The variable a handle names; null when it names none.
 const SpssVar* varOf(const Stream* f, double handle) {
-    if (!f || !(handle >= 1) || handle > static_cast<double>(f->header().vars.size())) return nullptr;
+    if (!f || !(handle >= 1) || handle > static_cast<double>(f->header().vars.size()))
+        return nullptr;
     const size_t i = static_cast<size_t>(handle);
     if (static_cast<double>(i) != handle) return nullptr;
     return &f->header().vars[i - 1];
@@ -577,8 +580,8 @@ int textOf(int fileHandle, double varHandle, const char** text, uint32_t* length
     if (!v->text) return kSpssNumericVariable;
     const Chunk* c = f->chunk();
     if (!c) return kSpssNoCase;
-    const size_t at = f->row() * static_cast<size_t>(f->header().textCount) +
-                      static_cast<size_t>(v->column);
+    const size_t at =
+        f->row() * static_cast<size_t>(f->header().textCount) + static_cast<size_t>(v->column);
     *text = c->arena.data() + c->textStart[at];
     *length = c->textLength[at];
     return kSpssOk;

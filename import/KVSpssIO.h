@@ -10,21 +10,21 @@
 // fault in the cases is reported by KVSpssReadCaseRecord, not by the open.
 enum {
     kSpssOk = 0,
-    kSpssFileOpenError = 1,  // the file cannot be opened
-    kSpssInvalidHandle = 2,  // no such open file or variable handle
-    kSpssReadError = 3,      // the file is cut short or cannot be read
-    kSpssVarNotFound = 4,    // no variable of that name
-    kSpssInvalidFile = 6,    // not an SPSS system file
+    kSpssFileOpenError = 1, // the file cannot be opened
+    kSpssInvalidHandle = 2, // no such open file or variable handle
+    kSpssReadError = 3,     // the file is cut short or cannot be read
+    kSpssVarNotFound = 4,   // no variable of that name
+    kSpssInvalidFile = 6,   // not an SPSS system file
     kSpssNoMemory = 7,
-    kSpssNoMoreCases = 8,    // every case was read
-    kSpssBufferTooShort = 9, // the text does not fit the buffer given
-    kSpssNoCase = 10,        // a value was asked before the first case was read
-    kSpssTextVariable = 14,  // a number asked of a text variable
+    kSpssNoMoreCases = 8,      // every case was read
+    kSpssBufferTooShort = 9,   // the text does not fit the buffer given
+    kSpssNoCase = 10,          // a value was asked before the first case was read
+    kSpssTextVariable = 14,    // a number asked of a text variable
     kSpssNumericVariable = 15, // a text asked of a numeric variable
-    kSpssInvalidDate = 16,   // no date or time of the SPSS calendar
-    kSpssNoPrintFormat = 17, // the variable's print format is not one SPSS knows
-    kSpssBadCharacter = 18,  // a text holds a character Latin-1 cannot hold
-    kSpssBadVersion = 33,    // an SPSS file of a kind this reader does not know
+    kSpssInvalidDate = 16,     // no date or time of the SPSS calendar
+    kSpssNoPrintFormat = 17,   // the variable's print format is not one SPSS knows
+    kSpssBadCharacter = 18,    // a text holds a character Latin-1 cannot hold
+    kSpssBadVersion = 33,      // an SPSS file of a kind this reader does not know
     kSpssBadCompression = 46,
 };
 
@@ -60,8 +60,7 @@ int KVSpssConvertTime(int32_t* days, int* hours, int* minutes, double* seconds, 
 // them with KVSpssFreeVarNames.
 int KVSpssGetVarNames(int fileHandle, int* count, char*** names, int** kinds);
 int KVSpssFreeVarNames(char** names, int* kinds, int count);
-int KVSpssGetVarPrintFormat(int fileHandle, const char* name, int* type, int* decimals,
-                            int* width);
+int KVSpssGetVarPrintFormat(int fileHandle, const char* name, int* type, int* decimals, int* width);
 // The count the file's header gives; -1 when the header does not know it.
 int KVSpssGetNumberofCases(int fileHandle, int32_t* count);
 int KVSpssReadCaseRecord(int fileHandle);

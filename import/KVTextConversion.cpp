@@ -103,8 +103,7 @@ int KVTextConversion::firstPass() {
                 const char *first, *end;
                 trimmed(field, first, end);
                 KVGatherValue(values[static_cast<size_t>(i)], first,
-                              static_cast<size_t>(end - first), *a.valueNames[i],
-                              a.valueLabels[i]);
+                              static_cast<size_t>(end - first), *a.valueNames[i], a.valueLabels[i]);
                 break;
             }
             }

@@ -15,8 +15,7 @@ struct Fake : _KVIndAttributeNode {
     double power = 0.5;
     int calls = 0;
     Fake() : _KVIndAttributeNode(nullptr) {}
-    _KVIndAttributeNode* copyNode() const override
-    {
+    _KVIndAttributeNode* copyNode() const override {
         auto* c = new Fake;
         copyEvaluation(c);
         return c;
@@ -24,7 +23,9 @@ struct Fake : _KVIndAttributeNode {
     int allValuesEqual() override { return 0; }
     void mergeSorted(_KVIndAttributeNode*) override {}
     void absorbNode(_KVIndAttributeNode* o) override { delete o; }
-    KVIndPartition* partitionFromRanges(const T_KVPtrList<_KVIndRange>*) override { return nullptr; }
+    KVIndPartition* partitionFromRanges(const T_KVPtrList<_KVIndRange>*) override {
+        return nullptr;
+    }
     long branchOfValue(double, int, const T_KVPtrList<_KVIndRange>*) override { return -1; }
     KVIndPartition* makePartition() override { return nullptr; }
     void splitToChildren(KVIndPartition*, KVPtrList*) override {}
@@ -32,9 +33,10 @@ struct Fake : _KVIndAttributeNode {
     int hasNoLists() const override { return 0; }
     void takeLists(_KVIndAttributeNode*) override {}
     void rebuildLists() override {}
-    KVIndExampleSetByConcept* createExampleSetByConcept(const KVIndExampleSet&) override { return nullptr; }
-    void evaluatePower(_KVIndAttributeNode*) override
-    {
+    KVIndExampleSetByConcept* createExampleSetByConcept(const KVIndExampleSet&) override {
+        return nullptr;
+    }
+    void evaluatePower(_KVIndAttributeNode*) override {
         ++calls;
         m_status = status;
         m_power = power;
@@ -42,8 +44,7 @@ struct Fake : _KVIndAttributeNode {
 };
 } // namespace
 
-TEST(AttributeNode, PowerIsClampedAndWeighted)
-{
+TEST(AttributeNode, PowerIsClampedAndWeighted) {
     struct Case {
         double power;
         int weighted;
@@ -63,8 +64,7 @@ TEST(AttributeNode, PowerIsClampedAndWeighted)
     EXPECT_EQ(out, 0.0) << "a NaN power scores 0";
 }
 
-TEST(AttributeNode, ObjectWeightFromTheOptions)
-{
+TEST(AttributeNode, ObjectWeightFromTheOptions) {
     Project p("an_weight", twoClasses(), 2);
     T_KVList<double> w(16, 16);
     w.push(0.0);
@@ -83,8 +83,7 @@ TEST(AttributeNode, ObjectWeightFromTheOptions)
     EXPECT_DOUBLE_EQ(out, 0.5 * 0.5);
 }
 
-TEST(AttributeNode, WhichStatusesAreEvaluatedAgain)
-{
+TEST(AttributeNode, WhichStatusesAreEvaluatedAgain) {
     struct Case {
         int status;
         int again;
@@ -101,8 +100,7 @@ TEST(AttributeNode, WhichStatusesAreEvaluatedAgain)
     }
 }
 
-TEST(AttributeNode, PowerRecordRoundTrip)
-{
+TEST(AttributeNode, PowerRecordRoundTrip) {
     // A developed node: root with children.
     Project p("an_rec", twoClasses(), 2);
     p.build();
@@ -150,8 +148,7 @@ TEST(AttributeNode, PowerRecordRoundTrip)
     EXPECT_EQ(old.isComputed(), 0);
 }
 
-TEST(AttributeNode, BadPowerRecordsLoseNothing)
-{
+TEST(AttributeNode, BadPowerRecordsLoseNothing) {
     std::stringstream good;
     {
         KVBinStream s(static_cast<std::ostream*>(&good));
@@ -180,8 +177,7 @@ TEST(AttributeNode, BadPowerRecordsLoseNothing)
     EXPECT_EQ(f.getKhi2(), -666.0);
 }
 
-TEST(AttributeNode, CopiesCarryPowerAndMark)
-{
+TEST(AttributeNode, CopiesCarryPowerAndMark) {
     Fake f;
     f.power = 0.25;
     f.getPower(nullptr, 0, nullptr);

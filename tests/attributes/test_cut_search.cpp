@@ -7,8 +7,7 @@
 
 namespace {
 // Records 0..n-1 in the given order, weights of their own when given.
-KVIndExampleSet makeSet(std::vector<int32_t> records, std::vector<double> weights = {})
-{
+KVIndExampleSet makeSet(std::vector<int32_t> records, std::vector<double> weights = {}) {
     KVIndExampleSet s(nullptr);
     for (int32_t r : records)
         s.getRecords().push(r);
@@ -17,21 +16,18 @@ KVIndExampleSet makeSet(std::vector<int32_t> records, std::vector<double> weight
     return s;
 }
 
-KVIndExampleSet ordered(long n)
-{
+KVIndExampleSet ordered(long n) {
     std::vector<int32_t> r;
     for (long i = 0; i < n; ++i)
         r.push_back(int32_t(i));
     return makeSet(r);
 }
 
-std::vector<int32_t> tiesOf(std::vector<double> values, int* allEqual = nullptr)
-{
+std::vector<int32_t> tiesOf(std::vector<double> values, int* allEqual = nullptr) {
     T_KVList<int32_t> ties;
     auto set = ordered(long(values.size()));
     int r = kvindTieRuns(values.data(), set.getRecords().getList(), long(values.size()), ties);
-    if (allEqual)
-        *allEqual = r;
+    if (allEqual) *allEqual = r;
     return std::vector<int32_t>(ties.getList(), ties.getList() + ties.getCount());
 }
 
@@ -43,8 +39,7 @@ struct SymResult {
 
 SymResult symbolic(std::vector<double> values, std::vector<unsigned char> classes, uint32_t k,
                    KVIndCutOptions options = {}, std::vector<double> weights = {},
-                   const KVIndExampleSet* unknown = nullptr)
-{
+                   const KVIndExampleSet* unknown = nullptr) {
     std::vector<int32_t> r;
     for (size_t i = 0; i < values.size(); ++i)
         r.push_back(int32_t(i));
@@ -53,14 +48,14 @@ SymResult symbolic(std::vector<double> values, std::vector<unsigned char> classe
     kvindTieRuns(values.data(), set.getRecords().getList(), long(values.size()), ties);
     T_KVList<int32_t> cuts;
     SymResult res;
-    res.status = kvindBestCutsSymbolic(classes.data(), k, set, unknown, ties, options, &res.power, &res.khi2, &cuts);
+    res.status = kvindBestCutsSymbolic(classes.data(), k, set, unknown, ties, options, &res.power,
+                                       &res.khi2, &cuts);
     res.cuts.assign(cuts.getList(), cuts.getList() + cuts.getCount());
     return res;
 }
 } // namespace
 
-TEST(TieRuns, ListsRunsAndClosesTheList)
-{
+TEST(TieRuns, ListsRunsAndClosesTheList) {
     EXPECT_EQ(tiesOf({5, 7, 7, 7, 9}), (std::vector<int32_t>{1, 3, 5, 0}));
     EXPECT_EQ(tiesOf({5, 7, 7, 9, 9}), (std::vector<int32_t>{1, 2, 3, 4, 0}));
     EXPECT_EQ(tiesOf({1, 2, 3}), (std::vector<int32_t>{3, 0}));
@@ -74,8 +69,7 @@ TEST(TieRuns, ListsRunsAndClosesTheList)
     EXPECT_EQ(all, 0);
 }
 
-TEST(BestCutSymbolic, HandComputedCases)
-{
+TEST(BestCutSymbolic, HandComputedCases) {
     KVIndCutOptions noTest;
     noTest.khi2Test = 0;
     struct Case {
@@ -103,8 +97,7 @@ TEST(BestCutSymbolic, HandComputedCases)
     }
 }
 
-TEST(BestCutSymbolic, ChiSquareGate)
-{
+TEST(BestCutSymbolic, ChiSquareGate) {
     KVIndCutOptions options; // khi2Test 1 at 0.1
     // 4 records a a b b: 2x2 table [[2,0],[0,2]] -> statistic 4, p < 0.05: significant.
     SymResult ok = symbolic({1, 2, 3, 4}, {0, 0, 1, 1}, 2, options);
@@ -122,22 +115,21 @@ TEST(BestCutSymbolic, ChiSquareGate)
     EXPECT_EQ(forced.khi2, -7) << "and its chi-square value is not written";
 }
 
-TEST(BestCutSymbolic, UnknownClassMovesWithoutTouchingTotals)
-{
+TEST(BestCutSymbolic, UnknownClassMovesWithoutTouchingTotals) {
     KVIndCutOptions noTest;
     noTest.khi2Test = 0;
     // Class code 2 is the unknown class (k = 2): a a ? b b.
     SymResult r = symbolic({1, 2, 3, 4, 5}, {0, 0, 2, 1, 1}, 2, noTest);
     EXPECT_EQ(r.status, 0);
     EXPECT_NEAR(r.power, 0.5, 1e-12);
-    EXPECT_EQ(r.cuts, (std::vector<int32_t>{2})) << "the leftmost of the equal cuts around the unknown class";
+    EXPECT_EQ(r.cuts, (std::vector<int32_t>{2}))
+        << "the leftmost of the equal cuts around the unknown class";
     SymResult stray = symbolic({1, 2, 3, 4, 5}, {0, 0, 200, 1, 1}, 2, noTest);
     EXPECT_EQ(stray.status, 0) << "a code past the values reads as the unknown class";
     EXPECT_NEAR(stray.power, 0.5, 1e-12);
 }
 
-TEST(BestCutSymbolic, UnknownTestedValuesDistributed)
-{
+TEST(BestCutSymbolic, UnknownTestedValuesDistributed) {
     KVIndCutOptions opts;
     opts.khi2Test = 0;
     std::vector<unsigned char> classes = {0, 0, 1, 1, 0, 1};
@@ -151,19 +143,24 @@ TEST(BestCutSymbolic, UnknownTestedValuesDistributed)
     T_KVList<int32_t> cuts;
     double power = -1, khi2 = -1;
     opts.unknownTreatment = 2;
-    EXPECT_EQ(kvindBestCutsSymbolic(classes.data(), 2, set, &unknown, ties, opts, &power, &khi2, &cuts), 0);
-    // Unknowns spread half/half: left a 2.5 b .5, right a .5 b 2.5 -> gain 0.5 - 6*(1-(6.25+.25)/9)/6.
+    EXPECT_EQ(
+        kvindBestCutsSymbolic(classes.data(), 2, set, &unknown, ties, opts, &power, &khi2, &cuts),
+        0);
+    // Unknowns spread half/half: left a 2.5 b .5, right a .5 b 2.5 -> gain 0.5 -
+    // 6*(1-(6.25+.25)/9)/6.
     EXPECT_NEAR(power, 0.5 - (1.0 - 6.5 / 9.0), 1e-12);
     opts.unknownTreatmentPower = 0;
     cuts.clear();
-    EXPECT_EQ(kvindBestCutsSymbolic(classes.data(), 2, set, &unknown, ties, opts, &power, &khi2, &cuts), 0);
+    EXPECT_EQ(
+        kvindBestCutsSymbolic(classes.data(), 2, set, &unknown, ties, opts, &power, &khi2, &cuts),
+        0);
     EXPECT_NEAR(power, 0.5, 1e-12) << "ignored entirely";
 }
 
-TEST(BestCutNumeric, HandComputedCases)
-{
-    auto run = [](std::vector<double> values, std::vector<double> y, double* power, std::vector<int32_t>* cutsOut,
-                  const KVIndExampleSet* unknown = nullptr, KVIndCutOptions opts = {}) {
+TEST(BestCutNumeric, HandComputedCases) {
+    auto run = [](std::vector<double> values, std::vector<double> y, double* power,
+                  std::vector<int32_t>* cutsOut, const KVIndExampleSet* unknown = nullptr,
+                  KVIndCutOptions opts = {}) {
         auto set = ordered(long(values.size()));
         T_KVList<int32_t> ties;
         kvindTieRuns(values.data(), set.getRecords().getList(), long(values.size()), ties);
@@ -199,8 +196,7 @@ TEST(BestCutNumeric, HandComputedCases)
     EXPECT_DOUBLE_EQ(p, 1.0);
 }
 
-TEST(BestCutNumeric, LargeValuesKeepPrecision)
-{
+TEST(BestCutNumeric, LargeValuesKeepPrecision) {
     // Dates near 45000 with tenths apart: the stable sums find the obvious cut with power < 1.
     std::vector<double> values, y;
     for (int i = 0; i < 200; ++i) {

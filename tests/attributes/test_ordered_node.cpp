@@ -20,15 +20,14 @@ const double U = NAN;
 // Root of a project over one real object x and a two-valued class.
 struct Root : Project {
     Root(const char* name, std::vector<double> x, std::vector<double> cls)
-        : Project(name, {real("x", std::move(x)), symbolic("class", {"a", "b"}, std::move(cls))}, 1)
-    {
+        : Project(name, {real("x", std::move(x)), symbolic("class", {"a", "b"}, std::move(cls))},
+                  1) {
         T_KVList<int32_t> none(16, 16);
         motor->newRoot(&none, tree.get());
     }
     Ordered* x() { return dynamic_cast<Ordered*>(tree->getAttributeNode(0)); }
     _KVIndAttributeNode* cls() { return tree->getAttributeNode(1); }
-    std::vector<double> valuesOf(const KVIndExampleSet& set)
-    {
+    std::vector<double> valuesOf(const KVIndExampleSet& set) {
         std::vector<double> out;
         for (int32_t i = 0; i < set.getCount(); ++i) {
             double v = -1;
@@ -37,11 +36,12 @@ struct Root : Project {
         }
         return out;
     }
-    std::vector<double> branch(KVIndPartition* p, long b) { return valuesOf(*p->branchSets[b]->getExampleSet()); }
+    std::vector<double> branch(KVIndPartition* p, long b) {
+        return valuesOf(*p->branchSets[b]->getExampleSet());
+    }
 };
 
-void expectRange(const _KVIndRange* r, int lowAbsent, double low, int highAbsent, double high)
-{
+void expectRange(const _KVIndRange* r, int lowAbsent, double low, int highAbsent, double high) {
     double lo = -1, hi = -1;
     EXPECT_EQ(r->lower(&lo), lowAbsent);
     EXPECT_EQ(r->upper(&hi), highAbsent);
@@ -53,8 +53,7 @@ void expectRange(const _KVIndRange* r, int lowAbsent, double low, int highAbsent
     }
 }
 
-T_KVList<double> list(std::initializer_list<double> v)
-{
+T_KVList<double> list(std::initializer_list<double> v) {
     T_KVList<double> l(16, 16);
     for (double x : v)
         l.push(x);
@@ -62,8 +61,7 @@ T_KVList<double> list(std::initializer_list<double> v)
 }
 } // namespace
 
-TEST(OrderedNode, ColumnSortsOnceAndRootHoldsEveryRecord)
-{
+TEST(OrderedNode, ColumnSortsOnceAndRootHoldsEveryRecord) {
     Root p("ord_root", {15, 5, U, 25, 10, 20, 10, U}, {0, 0, 0, 1, 1, 1, 0, 1});
     ASSERT_EQ(p.initResult, 0);
     ASSERT_NE(p.x(), nullptr);
@@ -71,8 +69,7 @@ TEST(OrderedNode, ColumnSortsOnceAndRootHoldsEveryRecord)
     EXPECT_EQ(p.x()->getUnknown()->getCount(), 2);
 }
 
-TEST(OrderedNode, ThresholdsByHand)
-{
+TEST(OrderedNode, ThresholdsByHand) {
     Root p("ord_thr", {5, 10, 10, 15, 20, 25, U, U}, {0, 0, 0, 1, 1, 1, 0, 1});
     ASSERT_EQ(p.x()->setThresholds(list({10, 20})), 0);
     std::unique_ptr<KVIndPartition> part(p.x()->makePartition());
@@ -98,19 +95,15 @@ TEST(OrderedNode, ThresholdsByHand)
     last->deleteBranches();
 }
 
-TEST(OrderedNode, RefusedThresholds)
-{
+TEST(OrderedNode, RefusedThresholds) {
     Root p("ord_bad", {5, 10, 15}, {0, 1, 0});
     struct Case {
         const char* name;
         T_KVList<double> t;
     } cases[] = {
-        {"below the smallest", list({4})},
-        {"above the greatest", list({16})},
-        {"not increasing", list({10, 10})},
-        {"NaN", list({NAN})},
-        {"NaN after a good one", list({6, NAN})},
-        {"infinite", list({INFINITY})},
+        {"below the smallest", list({4})},        {"above the greatest", list({16})},
+        {"not increasing", list({10, 10})},       {"NaN", list({NAN})},
+        {"NaN after a good one", list({6, NAN})}, {"infinite", list({INFINITY})},
     };
     for (auto& c : cases) {
         p.base.error.clear();
@@ -121,9 +114,9 @@ TEST(OrderedNode, RefusedThresholds)
     EXPECT_EQ(p.x()->setThresholds(list({5, 14.5})), 0);
 }
 
-TEST(OrderedNode, IntegerThresholdsOutsideTheStorageAreRefused)
-{
-    Project p("ord_int", {Column{"n", 2, {}, {-3, 0, 7, 9}}, symbolic("class", {"a", "b"}, {0, 0, 1, 1})}, 1);
+TEST(OrderedNode, IntegerThresholdsOutsideTheStorageAreRefused) {
+    Project p("ord_int",
+              {Column{"n", 2, {}, {-3, 0, 7, 9}}, symbolic("class", {"a", "b"}, {0, 0, 1, 1})}, 1);
     T_KVList<int32_t> none(16, 16);
     p.motor->newRoot(&none, p.tree.get());
     auto* n = dynamic_cast<T_KVIndOrderedAttributeNode<char>*>(p.tree->getAttributeNode(0));
@@ -134,8 +127,7 @@ TEST(OrderedNode, IntegerThresholdsOutsideTheStorageAreRefused)
     EXPECT_EQ(n->getThresholds()[0], 7) << "truncated toward zero";
 }
 
-TEST(OrderedNode, CutsMakeBranchesAndThresholds)
-{
+TEST(OrderedNode, CutsMakeBranchesAndThresholds) {
     Root p("ord_cuts", {1, 2, 3, 3, 4, 6}, {0, 0, 1, 1, 1, 0});
     // Cuts {2, 5} as an evaluation leaves them.
     p.x()->evaluatePower(p.cls());
@@ -157,8 +149,7 @@ TEST(OrderedNode, CutsMakeBranchesAndThresholds)
     EXPECT_EQ(p.x()->makePartition(), nullptr);
 }
 
-TEST(OrderedNode, BranchOfValue)
-{
+TEST(OrderedNode, BranchOfValue) {
     Root p("ord_bov", {1, 2}, {0, 1});
     _KVIndIntervalRange a(0, 10, 1, 0), b(10, 20, 0, 0), c(20, 0, 0, 1);
     T_KVPtrList<_KVIndRange> three(16, 16);
@@ -177,8 +168,7 @@ TEST(OrderedNode, BranchOfValue)
     EXPECT_EQ(p.x()->branchOfValue(5, 0, &one), -1);
 }
 
-TEST(OrderedNode, PartitionFromRangesMatchesMakePartition)
-{
+TEST(OrderedNode, PartitionFromRangesMatchesMakePartition) {
     Root p("ord_pfr", {5, 10, 10, 15, 20, 25, U, U}, {0, 0, 0, 1, 1, 1, 0, 1});
     _KVIndIntervalRange a(0, 10, 1, 0), b(10, 20, 0, 0), c(20, 0, 0, 1);
     T_KVPtrList<_KVIndRange> ranges(16, 16);
@@ -189,13 +179,13 @@ TEST(OrderedNode, PartitionFromRangesMatchesMakePartition)
     ASSERT_EQ(part->getBranchCount(), 3);
     EXPECT_EQ(p.branch(part.get(), 0), (std::vector<double>{5, 10, 10}));
     EXPECT_EQ(p.branch(part.get(), 2), (std::vector<double>{25}));
-    EXPECT_EQ(part->unknowns->getCount(), 2) << "unknown values go to no branch, as in makePartition";
+    EXPECT_EQ(part->unknowns->getCount(), 2)
+        << "unknown values go to no branch, as in makePartition";
     EXPECT_EQ(part->branchRanges.getCount(), 0);
     part->deleteBranches();
 }
 
-TEST(OrderedNode, SplitCarriesUnknownRecordsToEveryChildWithTheirWeight)
-{
+TEST(OrderedNode, SplitCarriesUnknownRecordsToEveryChildWithTheirWeight) {
     Root p("ord_split", {1, 2, U, 3, 4}, {0, 0, 1, 1, 1});
     ASSERT_EQ(p.x()->setThresholds(list({2})), 0);
     std::unique_ptr<KVIndPartition> part(p.x()->makePartition());
@@ -232,8 +222,7 @@ TEST(OrderedNode, SplitCarriesUnknownRecordsToEveryChildWithTheirWeight)
     empty.deleteBranches();
 }
 
-TEST(OrderedNode, MergeAbsorbSleepAndWake)
-{
+TEST(OrderedNode, MergeAbsorbSleepAndWake) {
     Root p("ord_merge", {3, 4, 1, 3}, {0, 0, 1, 1});
     auto* col = dynamic_cast<T_KVIndOrderedData<double>*>(p.motor->getAttributedataList(0));
     auto setOf = [&](std::vector<int32_t> r) {
@@ -245,7 +234,8 @@ TEST(OrderedNode, MergeAbsorbSleepAndWake)
     // This node: records 0, 1 (values 3, 4); other: records 2, 3 (values 1, 3).
     Ordered self(col, setOf({0, 1}), setOf({})), other(col, setOf({2, 3}), setOf({}));
     self.mergeSorted(&other);
-    EXPECT_EQ(std::vector<int32_t>(self.getKnown()->getRecords().getList(), self.getKnown()->getRecords().getList() + 4),
+    EXPECT_EQ(std::vector<int32_t>(self.getKnown()->getRecords().getList(),
+                                   self.getKnown()->getRecords().getList() + 4),
               (std::vector<int32_t>{2, 3, 0, 1}))
         << "the other's 3 comes before this node's 3";
     EXPECT_EQ(other.getKnown()->getCount(), 2);
@@ -269,11 +259,11 @@ TEST(OrderedNode, MergeAbsorbSleepAndWake)
     EXPECT_EQ(p.valuesOf(*p.x()->getKnown()), (std::vector<double>{1, 3, 3, 4}));
 }
 
-TEST(OrderedNode, AllValuesEqualAndRecordsByConcept)
-{
+TEST(OrderedNode, AllValuesEqualAndRecordsByConcept) {
     Root p("ord_eq", {3, 3, U, U}, {0, 1, 0, 1});
     EXPECT_EQ(p.x()->allValuesEqual(), 1);
-    std::unique_ptr<KVIndExampleSetByConcept> root(p.x()->createExampleSetByConcept(KVIndExampleSet(nullptr)));
+    std::unique_ptr<KVIndExampleSetByConcept> root(
+        p.x()->createExampleSetByConcept(KVIndExampleSet(nullptr)));
     EXPECT_EQ(root->getGroupStarts()->getCount(), 3);
 
     Project num("ord_num", {real("x", {4, 1, U, 3, U, 2}), real("y", {1, 2, 3, 4, 5, 6})}, 1);
@@ -290,8 +280,7 @@ TEST(OrderedNode, AllValuesEqualAndRecordsByConcept)
     EXPECT_EQ(starts[2], 6);
 }
 
-TEST(OrderedNode, PowerEvaluation)
-{
+TEST(OrderedNode, PowerEvaluation) {
     struct Case {
         const char* name;
         std::vector<double> x, cls;
@@ -313,7 +302,8 @@ TEST(OrderedNode, PowerEvaluation)
         if (c.power >= 0) {
             EXPECT_NEAR(power, c.power, 1e-12) << c.name;
         }
-        EXPECT_EQ(std::vector<int32_t>(p.x()->getCuts().getList(), p.x()->getCuts().getList() + p.x()->getCuts().getCount()),
+        EXPECT_EQ(std::vector<int32_t>(p.x()->getCuts().getList(),
+                                       p.x()->getCuts().getList() + p.x()->getCuts().getCount()),
                   c.cuts)
             << c.name;
     }
@@ -332,8 +322,7 @@ TEST(OrderedNode, PowerEvaluation)
     EXPECT_EQ(num.tree->getAttributeNode(0)->getKhi2(), -1.0);
 }
 
-TEST(OrderedNode, CopiesAreIndependent)
-{
+TEST(OrderedNode, CopiesAreIndependent) {
     Root p("ord_copy", {1, 2, 3, 4, U}, {0, 0, 1, 1, 0});
     double power = -1;
     ASSERT_EQ(p.x()->getPower(&power, 0, p.cls()), 0);

@@ -7,8 +7,8 @@
 
 namespace {
 // Binary-cut contingency table (4 columns) from cells[class][left, right, unknown].
-KVIndContingencyTable makeTable(std::initializer_list<std::initializer_list<double>> cells, long extraRows = 0)
-{
+KVIndContingencyTable makeTable(std::initializer_list<std::initializer_list<double>> cells,
+                                long extraRows = 0) {
     KVIndContingencyTable t(4, long(cells.size()) - extraRows);
     t.clear();
     long r = 0;
@@ -23,8 +23,7 @@ KVIndContingencyTable makeTable(std::initializer_list<std::initializer_list<doub
 }
 } // namespace
 
-TEST(ContingencyTable, MarginsLeaveTheUnknownClassRowOut)
-{
+TEST(ContingencyTable, MarginsLeaveTheUnknownClassRowOut) {
     // Two classes and the unknown-class row.
     KVIndContingencyTable t = makeTable({{2, 1, 1}, {0, 3, 0}, {5, 5, 5}}, 1);
     EXPECT_EQ(t.getRows(), 4);
@@ -36,14 +35,14 @@ TEST(ContingencyTable, MarginsLeaveTheUnknownClassRowOut)
     EXPECT_DOUBLE_EQ(t.cell(3, 3), 6);
 }
 
-TEST(ContingencyTable, GiniGain)
-{
+TEST(ContingencyTable, GiniGain) {
     struct Case {
         const char* name;
         KVIndContingencyTable table;
         double power;
     } cases[] = {
-        {"perfect split of two equal classes", makeTable({{2, 0, 0}, {0, 2, 0}, {0, 0, 0}}, 1), 0.5},
+        {"perfect split of two equal classes", makeTable({{2, 0, 0}, {0, 2, 0}, {0, 0, 0}}, 1),
+         0.5},
         {"all records in one branch", makeTable({{2, 0, 0}, {3, 0, 0}, {0, 0, 0}}, 1), 0.0},
         {"unknown-class row has no effect", makeTable({{2, 0, 0}, {0, 2, 0}, {7, 1, 3}}, 1), 0.5},
         // G = (9+9)/36 = .5; left 3a1b: 1-(9+1)/16 = .375, right 0a2b: 0 -> .5 - 4*.375/6 = .25
@@ -56,16 +55,14 @@ TEST(ContingencyTable, GiniGain)
     }
 }
 
-TEST(ContingencyTable, EmptyTableIsNotComputable)
-{
+TEST(ContingencyTable, EmptyTableIsNotComputable) {
     KVIndContingencyTable t = makeTable({{0.00005, 0, 0}, {0, 0, 4}, {0, 0, 0}}, 1);
     double p = 9;
     EXPECT_EQ(t.power(&p), 2);
     EXPECT_EQ(p, 0.0);
 }
 
-TEST(SplitTable, DistributeUnknownsModes)
-{
+TEST(SplitTable, DistributeUnknownsModes) {
     // Left 3, right 0 (empty), unknown 2, one class.
     auto make = [] { return makeTable({{3, 0, 2}, {0, 0, 0}}, 1); };
     {
@@ -106,8 +103,7 @@ TEST(SplitTable, DistributeUnknownsModes)
     }
 }
 
-TEST(SplitTable, AssignmentAndColumnOperations)
-{
+TEST(SplitTable, AssignmentAndColumnOperations) {
     KVIndContingencyTable a = makeTable({{1, 2, 3}, {4, 5, 6}, {0, 0, 0}}, 1);
     KVIndContingencyTable b(6, 3);
     b = a;
@@ -128,8 +124,7 @@ TEST(SplitTable, AssignmentAndColumnOperations)
     EXPECT_NE(dynamic_cast<KVIndContingencyTable*>(n.get()), nullptr);
 }
 
-TEST(MomentsTable, VarianceMeasure)
-{
+TEST(MomentsTable, VarianceMeasure) {
     KVIndMomentsTable t(4);
     t.clear();
     // Constant y within each branch: power 1.
@@ -147,8 +142,7 @@ TEST(MomentsTable, VarianceMeasure)
     EXPECT_NEAR(p, 1.0 / std::log10(10.0 + 8.0 / 3.0), 1e-12);
 }
 
-TEST(MomentsTable, OneBranchIsNotComputable)
-{
+TEST(MomentsTable, OneBranchIsNotComputable) {
     KVIndMomentsTable t(4);
     t.clear();
     t.add(0, 1, 3);
@@ -159,8 +153,7 @@ TEST(MomentsTable, OneBranchIsNotComputable)
     EXPECT_EQ(p, 42) << "power untouched";
 }
 
-TEST(MomentsTable, LargeValuesStayWithinOne)
-{
+TEST(MomentsTable, LargeValuesStayWithinOne) {
     // Dates around 45000 with spread far below their magnitude: rounding must never give a
     // negative deviation (power above 1) or NaN.
     KVIndMomentsTable t(4);
@@ -175,8 +168,7 @@ TEST(MomentsTable, LargeValuesStayWithinOne)
     EXPECT_LE(p, 1.0);
 }
 
-TEST(ChiSquare, StatisticSkipsTinyExpectedCells)
-{
+TEST(ChiSquare, StatisticSkipsTinyExpectedCells) {
     // 2x2: [[10, 0], [0, 10]] -> 20.
     KVIndContingencyTable t = makeTable({{10, 0, 0}, {0, 10, 0}, {0, 0, 0}}, 1);
     double x = -1;
@@ -192,14 +184,13 @@ TEST(ChiSquare, StatisticSkipsTinyExpectedCells)
     EXPECT_EQ(x, 5);
 }
 
-TEST(ChiSquare, ProbabilityFromTheTable)
-{
+TEST(ChiSquare, ProbabilityFromTheTable) {
     KVIndContingencyTable df1(4, 2); // 2 branches, 2 classes
     struct Case {
         double x, p;
     } cases[] = {
-        {3.841455338, 0.05}, {2.705540585, 0.1}, {20.0, 0.0005}, {1e-9, 0.9995}, {3.92946e-07, 0.9995},
-        {(3.841455338 + 2.705540585) / 2, 0.075},
+        {3.841455338, 0.05}, {2.705540585, 0.1},    {20.0, 0.0005},
+        {1e-9, 0.9995},      {3.92946e-07, 0.9995}, {(3.841455338 + 2.705540585) / 2, 0.075},
     };
     for (auto& c : cases)
         EXPECT_NEAR(df1.khi2Probability(c.x), c.p, 1e-15) << c.x;
@@ -214,8 +205,7 @@ TEST(ChiSquare, ProbabilityFromTheTable)
     EXPECT_NEAR(df9.khi2Probability(16.9189776), 0.05, 1e-12);
 }
 
-TEST(ChiSquare, ApproximationFromTenDegrees)
-{
+TEST(ChiSquare, ApproximationFromTenDegrees) {
     KVIndContingencyTable df10(4, 11);
     // Wilson-Hilferty near the 0.05 quantile of 10 degrees (18.307).
     EXPECT_NEAR(df10.khi2Probability(18.307), 0.05, 0.002);

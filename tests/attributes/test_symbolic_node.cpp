@@ -21,12 +21,12 @@ const double U = NAN;
 
 // Root of a project over a symbolic colour (red, green, blue) and a two-valued class.
 struct Colours : Project {
-    Colours(const char* name, std::vector<double> colour, std::vector<double> cls, bool unknownIsValue = false)
+    Colours(const char* name, std::vector<double> colour, std::vector<double> cls,
+            bool unknownIsValue = false)
         : Project(name,
                   {symbolic("colour", {"red", "green", "blue"}, std::move(colour)),
                    symbolic("class", {"a", "b"}, std::move(cls))},
-                  1)
-    {
+                  1) {
         if (unknownIsValue) {
             T_KVList<int32_t> flags(16, 16);
             flags.push(1);
@@ -40,8 +40,7 @@ struct Colours : Project {
     _KVIndAttributeNode* cls() { return tree->getAttributeNode(1); }
 };
 
-_KVIndSetRange range(std::initializer_list<int32_t> codes)
-{
+_KVIndSetRange range(std::initializer_list<int32_t> codes) {
     _KVIndSetRange r;
     for (int32_t c : codes)
         r.addCode(c);
@@ -49,8 +48,7 @@ _KVIndSetRange range(std::initializer_list<int32_t> codes)
 }
 } // namespace
 
-TEST(SymbolicNode, AllValuesEqual)
-{
+TEST(SymbolicNode, AllValuesEqual) {
     Colours unknowns("sym_eq", {U, U, U}, {0, 1, 0});
     EXPECT_EQ(unknowns.colour()->allValuesEqual(), 1);
     Colours asValue("sym_eq2", {U, U, U}, {0, 1, 0}, true);
@@ -63,8 +61,7 @@ TEST(SymbolicNode, AllValuesEqual)
     EXPECT_EQ(two.colour()->allValuesEqual(), 0);
 }
 
-TEST(SymbolicNode, EvaluationGroupsAndPartition)
-{
+TEST(SymbolicNode, EvaluationGroupsAndPartition) {
     // red and green are class a, blue class b: the greedy search ends with {blue} apart.
     Colours p("sym_eval", {0, 1, 2, 2, 0, 1, 2, 2, U}, {0, 0, 1, 1, 0, 0, 1, 1, 0});
     double power = -1;
@@ -72,27 +69,27 @@ TEST(SymbolicNode, EvaluationGroupsAndPartition)
     EXPECT_GT(power, 0.0);
     ASSERT_EQ(p.colour()->getGroups().size(), 2u);
     EXPECT_EQ(p.colour()->getGroups()[0], (std::vector<int32_t>{2}));
-    EXPECT_EQ(p.colour()->getGroups()[1], (std::vector<int32_t>{1, 0})) << "ties move the later value";
+    EXPECT_EQ(p.colour()->getGroups()[1], (std::vector<int32_t>{1, 0}))
+        << "ties move the later value";
     std::unique_ptr<KVIndPartition> part(p.colour()->makePartition());
     ASSERT_NE(part, nullptr);
     ASSERT_EQ(part->getBranchCount(), 2);
     EXPECT_EQ(part->branchSets[0]->getCount(), 4);
     EXPECT_EQ(part->branchSets[1]->getCount(), 4);
     EXPECT_EQ(part->unknowns->getCount(), 1);
-    EXPECT_EQ(part->branchSets[1]->getGroupCount(), part->unknowns->getGroupCount()) << "grouping by class kept";
+    EXPECT_EQ(part->branchSets[1]->getGroupCount(), part->unknowns->getGroupCount())
+        << "grouping by class kept";
     part->deleteBranches();
 }
 
-TEST(SymbolicNode, NoPartitionUnlessComputed)
-{
+TEST(SymbolicNode, NoPartitionUnlessComputed) {
     Colours p("sym_nopart", {0, 1}, {0, 1});
     p.colour()->setGroups({{0}, {1}});
     p.colour()->setEvaluation(3, 0, -1);
     EXPECT_EQ(p.colour()->makePartition(), nullptr);
 }
 
-TEST(SymbolicNode, UnknownCodeRoutedAlikeByRangesAndGroups)
-{
+TEST(SymbolicNode, UnknownCodeRoutedAlikeByRangesAndGroups) {
     // With the unknown counting as a value, records of unknown colour follow the range that
     // holds the unknown code in both partitions.
     Colours p("sym_route", {0, 1, U, U}, {0, 1, 0, 1}, true);
@@ -124,8 +121,7 @@ TEST(SymbolicNode, UnknownCodeRoutedAlikeByRangesAndGroups)
     plain->deleteBranches();
 }
 
-TEST(SymbolicNode, BranchOfValueAndSplit)
-{
+TEST(SymbolicNode, BranchOfValueAndSplit) {
     Colours p("sym_bov", {0, 1}, {0, 1});
     _KVIndSetRange r0 = range({0, 2}), r1 = range({1, 3});
     T_KVPtrList<_KVIndRange> ranges(16, 16);
@@ -155,9 +151,10 @@ TEST(SymbolicNode, BranchOfValueAndSplit)
     part.deleteBranches();
 }
 
-TEST(SymbolicNode, TestTexts)
-{
-    Project p("sym_text", {symbolic("Col]our", {"red", "it's"}, {0, 1}), symbolic("class", {"a", "b"}, {0, 1})}, 1);
+TEST(SymbolicNode, TestTexts) {
+    Project p("sym_text",
+              {symbolic("Col]our", {"red", "it's"}, {0, 1}), symbolic("class", {"a", "b"}, {0, 1})},
+              1);
     T_KVList<int32_t> none(16, 16);
     p.motor->newRoot(&none, p.tree.get());
     auto* node = p.tree->getAttributeNode(0);
@@ -175,8 +172,7 @@ TEST(SymbolicNode, TestTexts)
     EXPECT_STREQ(sql2.c(), "[Col]]our] IN ('red', 'it''s'))");
 }
 
-TEST(SymbolicNode, GroupRecordRoundTripAndBadRecords)
-{
+TEST(SymbolicNode, GroupRecordRoundTripAndBadRecords) {
     Colours p("sym_rec", {0, 1}, {0, 1});
     _KVIndSetRange r = range({2, 0, 1});
     std::stringstream buffer;
@@ -215,8 +211,7 @@ TEST(SymbolicNode, GroupRecordRoundTripAndBadRecords)
     }
 }
 
-TEST(SymbolicNode, GroupsByClass)
-{
+TEST(SymbolicNode, GroupsByClass) {
     Colours p("sym_bc", {0, 1, 2, 0}, {1, 0, U, 1});
     const KVIndExampleSetByConcept* set = p.tree->getExampleSetByConcept();
     ASSERT_NE(set, nullptr);
@@ -229,9 +224,10 @@ TEST(SymbolicNode, GroupsByClass)
     EXPECT_EQ(set->getExampleSet()->getRecords()[3], 2) << "unknown class last";
 }
 
-TEST(SymbolicNode, NumericObjectToAnalyze)
-{
-    Project p("sym_num", {symbolic("colour", {"red", "green"}, {0, 0, 1, 1}), real("y", {1e9, 1e9, 2e9, 2e9})}, 1);
+TEST(SymbolicNode, NumericObjectToAnalyze) {
+    Project p("sym_num",
+              {symbolic("colour", {"red", "green"}, {0, 0, 1, 1}), real("y", {1e9, 1e9, 2e9, 2e9})},
+              1);
     T_KVList<int32_t> none(16, 16);
     p.motor->newRoot(&none, p.tree.get());
     double power = -1;
@@ -239,8 +235,7 @@ TEST(SymbolicNode, NumericObjectToAnalyze)
     EXPECT_DOUBLE_EQ(power, 1.0) << "constant y per group, however large";
 }
 
-TEST(SymbolicNode, ChiSquareGateSparesTheForcedObject)
-{
+TEST(SymbolicNode, ChiSquareGateSparesTheForcedObject) {
     // A weak association: not significant at 0.1, unless the object is forced here.
     Colours weak("sym_weak", {0, 1, 0, 1, 0, 1}, {0, 0, 1, 1, 0, 1});
     EXPECT_EQ(weak.colour()->getPower(nullptr, 1, weak.cls()), 3);

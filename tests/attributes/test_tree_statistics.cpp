@@ -11,9 +11,7 @@ using namespace kvtest;
 namespace {
 // Every ordered statistics of every node, woken, holds exactly its node's records with the known
 // ones in value order.
-template <class T>
-void expectSortedLists(KVIndMotor* motor, KVIndNode* node, long object)
-{
+template <class T> void expectSortedLists(KVIndMotor* motor, KVIndNode* node, long object) {
     auto* stats = dynamic_cast<T_KVIndOrderedAttributeNode<T>*>(node->getAttributeNode(object));
     ASSERT_NE(stats, nullptr);
     ASSERT_EQ(stats->hasNoLists(), 0);
@@ -21,28 +19,27 @@ void expectSortedLists(KVIndMotor* motor, KVIndNode* node, long object)
     double previous = -1e300;
     for (int32_t i = 0; i < known.getCount(); ++i) {
         double v = 0;
-        ASSERT_EQ(motor->getAttributedataList(object)->getColumnValue(known.getRecords()[i], 0, &v), 1);
+        ASSERT_EQ(motor->getAttributedataList(object)->getColumnValue(known.getRecords()[i], 0, &v),
+                  1);
         EXPECT_LE(previous, v);
         previous = v;
     }
-    EXPECT_EQ(known.getCount() + stats->getUnknown()->getCount(), node->getExampleSetByConcept()->getCount());
+    EXPECT_EQ(known.getCount() + stats->getUnknown()->getCount(),
+              node->getExampleSetByConcept()->getCount());
 }
 
-void walk(KVIndMotor* motor, KVIndNode* node, int* visited)
-{
+void walk(KVIndMotor* motor, KVIndNode* node, int* visited) {
     node->wakeUp();
     ++*visited;
     expectSortedLists<double>(motor, node, 0);
     expectSortedLists<char>(motor, node, 1);
     for (long i = 0; i < node->getTrueChildrenCount(); ++i)
         walk(motor, node->getTrueChild(i), visited);
-    if (!node->isLeaf())
-        node->fallAsleep();
+    if (!node->isLeaf()) node->fallAsleep();
 }
 } // namespace
 
-TEST(TreeStatistics, ListsStaySortedThroughSplitsSleepAndInsertion)
-{
+TEST(TreeStatistics, ListsStaySortedThroughSplitsSleepAndInsertion) {
     std::vector<double> weights;
     Project p("tree_stats", generated(600, &weights, true), 3, weights);
     ASSERT_EQ(p.initResult, 0);
@@ -68,8 +65,7 @@ TEST(TreeStatistics, ListsStaySortedThroughSplitsSleepAndInsertion)
     EXPECT_GT(visited, 3);
 }
 
-TEST(TreeStatistics, NumericObjectToAnalyzeWithLargeValues)
-{
+TEST(TreeStatistics, NumericObjectToAnalyzeWithLargeValues) {
     // y is a date near 45000 days with a small spread: every power stays a number in [0, 1].
     std::vector<double> weights;
     std::vector<Column> columns = generated(500, &weights, true);

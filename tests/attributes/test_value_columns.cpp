@@ -19,29 +19,30 @@ struct Columns : Project {
         : Project("columns",
                   {real("x", {3, U, 1, 2, U}), symbolic("c", {"p", "q", "r"}, {2, 0, U, 1, 0}),
                    Column{"n", 2, {}, {U, U, U, U, U}}, Column{"m", 2, {}, {-200, 5, 0, 7, 1}}},
-                  1)
-    {
-    }
+                  1) {}
     _KVIndAttributeData* column(int j) { return motor->getAttributedataList(j); }
 };
 
-std::vector<int32_t> items(const T_KVList<int32_t>& l) { return {l.getList(), l.getList() + l.getCount()}; }
+std::vector<int32_t> items(const T_KVList<int32_t>& l) {
+    return {l.getList(), l.getList() + l.getCount()};
+}
 } // namespace
 
-TEST(ValueColumns, ClassesAndSortedOrders)
-{
+TEST(ValueColumns, ClassesAndSortedOrders) {
     Columns p;
     ASSERT_EQ(p.initResult, 0);
     auto* x = dynamic_cast<T_KVIndOrderedData<double>*>(p.column(0));
     ASSERT_NE(x, nullptr);
-    EXPECT_EQ(items(x->getKnown()), (std::vector<int32_t>{2, 3, 0})) << "0-based indexes in value order";
+    EXPECT_EQ(items(x->getKnown()), (std::vector<int32_t>{2, 3, 0}))
+        << "0-based indexes in value order";
     EXPECT_EQ(items(x->getUnknown()), (std::vector<int32_t>{1, 4}));
     EXPECT_NE(dynamic_cast<T_KVIndSymbolicData<unsigned char>*>(p.column(1)), nullptr);
     auto* allUnknown = dynamic_cast<T_KVIndOrderedData<char>*>(p.column(2));
     ASSERT_NE(allUnknown, nullptr);
     EXPECT_EQ(allUnknown->getKnown().getCount(), 0);
     EXPECT_EQ(allUnknown->getUnknown().getCount(), 5);
-    EXPECT_NE(dynamic_cast<T_KVIndOrderedData<short>*>(p.column(3)), nullptr) << "-200 needs 16 bits";
+    EXPECT_NE(dynamic_cast<T_KVIndOrderedData<short>*>(p.column(3)), nullptr)
+        << "-200 needs 16 bits";
 
     double v = -1;
     EXPECT_EQ(p.column(0)->getColumnValue(1, 0, &v), 0);
@@ -53,8 +54,7 @@ TEST(ValueColumns, ClassesAndSortedOrders)
     EXPECT_EQ(p.column(0)->getColumnValue(99, 0, &v), 0);
 }
 
-TEST(ValueColumns, OneExpandedColumnAtATime)
-{
+TEST(ValueColumns, OneExpandedColumnAtATime) {
     Columns p;
     T_KVList<double>* a = p.column(0)->growColumn();
     ASSERT_EQ(a->getCount(), 5);
@@ -71,8 +71,7 @@ TEST(ValueColumns, OneExpandedColumnAtATime)
     EXPECT_EQ(c->getCount(), 0);
 }
 
-TEST(ValueColumns, RootRecordSetsByConcept)
-{
+TEST(ValueColumns, RootRecordSetsByConcept) {
     Columns p;
     std::unique_ptr<KVIndExampleSetByConcept> sym(p.column(1)->createRootExampleSetByConcept());
     EXPECT_EQ(items(*sym->getGroupStarts()), (std::vector<int32_t>{0, 0, 0, 0, 0}));
@@ -83,12 +82,13 @@ TEST(ValueColumns, RootRecordSetsByConcept)
 
 namespace {
 struct Peek : KVIndNode {
-    _KVIndAttributeNode* inserted(long j) { return j < m_insertedNodes.getCount() ? m_insertedNodes[j] : nullptr; }
+    _KVIndAttributeNode* inserted(long j) {
+        return j < m_insertedNodes.getCount() ? m_insertedNodes[j] : nullptr;
+    }
 };
 } // namespace
 
-TEST(ValueColumns, InsertedRecordsKeepTheValueOrder)
-{
+TEST(ValueColumns, InsertedRecordsKeepTheValueOrder) {
     Columns p;
     Peek node;
     T_KVList<int32_t> records(16, 16);
@@ -104,10 +104,10 @@ TEST(ValueColumns, InsertedRecordsKeepTheValueOrder)
     EXPECT_NE(node.inserted(1), nullptr) << "symbolic statistics read the node's records instead";
 }
 
-TEST(ValueColumns, StorageThatFitsNoColumnIsRefused)
-{
+TEST(ValueColumns, StorageThatFitsNoColumnIsRefused) {
     void* list = _KVIndAttributeData::newValueList(2);
-    EXPECT_EQ(_KVIndAttributeData::create(nullptr, 0, 3, 2, nullptr, nullptr, nullptr, list), nullptr);
+    EXPECT_EQ(_KVIndAttributeData::create(nullptr, 0, 3, 2, nullptr, nullptr, nullptr, list),
+              nullptr);
     EXPECT_EQ(_KVIndAttributeData::newValueList(7), nullptr);
     EXPECT_EQ(_KVIndAttributeData::newValueList(0), nullptr);
     _KVIndAttributeData::deleteValueList(0, nullptr);

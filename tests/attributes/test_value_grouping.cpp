@@ -7,8 +7,7 @@
 
 namespace {
 // Table of V value columns from cells[class][value], two classes, nothing unknown.
-KVIndContingencyTable table(std::vector<std::vector<double>> cells)
-{
+KVIndContingencyTable table(std::vector<std::vector<double>> cells) {
     const long V = long(cells[0].size());
     KVIndContingencyTable t(V + 2, long(cells.size()));
     t.clear();
@@ -20,8 +19,7 @@ KVIndContingencyTable table(std::vector<std::vector<double>> cells)
 }
 } // namespace
 
-TEST(ValueGrouping, OnlyOneValueWithRecords)
-{
+TEST(ValueGrouping, OnlyOneValueWithRecords) {
     auto t = table({{3, 0.00005, 0}, {1, 0, 0}});
     KVIndValueGroups groups = {{7}};
     double power = 9;
@@ -30,8 +28,7 @@ TEST(ValueGrouping, OnlyOneValueWithRecords)
     EXPECT_EQ(groups, (KVIndValueGroups{{7}})) << "groups left as they were";
 }
 
-TEST(ValueGrouping, WithoutSubsetsOneGroupPerValue)
-{
+TEST(ValueGrouping, WithoutSubsetsOneGroupPerValue) {
     auto t = table({{2, 0, 1}, {0, 2, 1}});
     KVIndGroupingOptions o;
     o.subsets = 0;
@@ -43,8 +40,7 @@ TEST(ValueGrouping, WithoutSubsetsOneGroupPerValue)
     EXPECT_NEAR(power, 0.5 - 1.0 / 6.0, 1e-12);
 }
 
-TEST(ValueGrouping, GreedySearch)
-{
+TEST(ValueGrouping, GreedySearch) {
     KVIndValueGroups groups;
     double power = -1;
     auto perfect = table({{2, 0}, {0, 2}});
@@ -59,8 +55,7 @@ TEST(ValueGrouping, GreedySearch)
     EXPECT_DOUBLE_EQ(power, 0.5);
 }
 
-TEST(ValueGrouping, AncestorTestsAndEmptyValues)
-{
+TEST(ValueGrouping, AncestorTestsAndEmptyValues) {
     // Values 0 and 1 have no records: set aside in one extra group after the others.
     auto t = table({{0, 0, 2, 0}, {0, 0, 0, 2}});
     KVIndValueGroups groups;
@@ -75,7 +70,8 @@ TEST(ValueGrouping, AncestorTestsAndEmptyValues)
     range.addCode(3);
     auto t2 = table({{0, 0, 2, 0}, {0, 0, 0, 2}});
     EXPECT_EQ(kvindGroupingSearch(t2, 4, {}, {&range}, &power, groups), 0);
-    EXPECT_EQ(groups, (KVIndValueGroups{{3}, {2}, {0}})) << "value 1 is in no group; 0 is set aside";
+    EXPECT_EQ(groups, (KVIndValueGroups{{3}, {2}, {0}}))
+        << "value 1 is in no group; 0 is set aside";
     _KVIndSetRange only3;
     only3.addCode(3);
     auto t3 = table({{0, 0, 2, 0}, {0, 0, 0, 2}});
@@ -83,8 +79,7 @@ TEST(ValueGrouping, AncestorTestsAndEmptyValues)
     EXPECT_EQ(groups, (KVIndValueGroups{{3}})) << "a group left empty disappears";
 }
 
-TEST(ValueGrouping, MomentsTableAndNothingComputable)
-{
+TEST(ValueGrouping, MomentsTableAndNothingComputable) {
     // Numeric object to analyze: y constant per value -> a perfect grouping, power 1.
     KVIndMomentsTable m(4);
     m.clear();

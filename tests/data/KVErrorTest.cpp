@@ -13,59 +13,59 @@
 namespace {
 
 TEST(KVError, FirstErrorIsMarkedAndWarningsAreNotRepeated) {
-  KVError e;
-  EXPECT_FALSE(e.hasError());
-  e.error("first");
-  e.error("second", 42);
-  e.warning("FIRST");  // equal ignoring case: nothing added
-  e.warning("note");
-  ASSERT_EQ(e.getMessages().getCount(), 3);
-  EXPECT_STREQ(e.getMessages()[1], "second (42)");
-  EXPECT_EQ(e.getFatal(), 1);
-  EXPECT_STREQ(e.getFatalMessage(), "first");
-  e.clear();
-  EXPECT_FALSE(e.hasError());
-  e.warning("w");
-  e.error("again");
-  EXPECT_EQ(e.getFatal(), 2);
-  KVError copy(e);
-  EXPECT_EQ(copy.getFatal(), 2);
-  EXPECT_EQ(copy.getMessages().getCount(), 2);
+    KVError e;
+    EXPECT_FALSE(e.hasError());
+    e.error("first");
+    e.error("second", 42);
+    e.warning("FIRST"); // equal ignoring case: nothing added
+    e.warning("note");
+    ASSERT_EQ(e.getMessages().getCount(), 3);
+    EXPECT_STREQ(e.getMessages()[1], "second (42)");
+    EXPECT_EQ(e.getFatal(), 1);
+    EXPECT_STREQ(e.getFatalMessage(), "first");
+    e.clear();
+    EXPECT_FALSE(e.hasError());
+    e.warning("w");
+    e.error("again");
+    EXPECT_EQ(e.getFatal(), 2);
+    KVError copy(e);
+    EXPECT_EQ(copy.getFatal(), 2);
+    EXPECT_EQ(copy.getMessages().getCount(), 2);
 }
 
 TEST(KVError, ExceptionMessagesAreAppended) {
-  KVError e;
-  e.error("Saving failed", std::runtime_error("disk full"));
-  e.error("plain", std::runtime_error(""));
-  e.error("where", std::runtime_error("bad"), "file.cpp", 12);
-  EXPECT_STREQ(e.getMessages()[0], "Saving failed\r\ndisk full");
-  EXPECT_STREQ(e.getMessages()[1], "plain");
-  EXPECT_STREQ(e.getMessages()[2], "where\r\nbad\r\nfile.cpp (12)");
+    KVError e;
+    e.error("Saving failed", std::runtime_error("disk full"));
+    e.error("plain", std::runtime_error(""));
+    e.error("where", std::runtime_error("bad"), "file.cpp", 12);
+    EXPECT_STREQ(e.getMessages()[0], "Saving failed\r\ndisk full");
+    EXPECT_STREQ(e.getMessages()[1], "plain");
+    EXPECT_STREQ(e.getMessages()[2], "where\r\nbad\r\nfile.cpp (12)");
 }
 
 TEST(KVFailer, MessagesComeFromTheClassTable) {
-  KVError e;
-  KVDataBase db(&e);
-  EXPECT_STREQ(db.getErrorMessage(1), "Orevane could not read the file: wrong File format");
-  EXPECT_STREQ(db.getErrorMessage(9), "Unknown error!");
-  EXPECT_STREQ(db.getErrorMessage(-1), "Unknown error!");
+    KVError e;
+    KVDataBase db(&e);
+    EXPECT_STREQ(db.getErrorMessage(1), "Orevane could not read the file: wrong File format");
+    EXPECT_STREQ(db.getErrorMessage(9), "Unknown error!");
+    EXPECT_STREQ(db.getErrorMessage(-1), "Unknown error!");
 }
 
 TEST(KVFileError, FillsTheFileNamesInOrder) {
-  KVError e;
-  KVFileError(&e, 11, "a.vrp", "b.vrp");
-  KVFileError(&e, 4, "c.vrd", nullptr);
-  KVFileError(&e, 99, "d.vrd", nullptr);
-  EXPECT_STREQ(e.getMessages()[0], "Could not copy the file a.vrp to b.vrp.");
-  EXPECT_STREQ(e.getMessages()[1], "This file could not be open for reading:\nc.vrd.");
-  EXPECT_STREQ(e.getMessages()[2], "Unknown error! d.vrd");
-  EXPECT_EQ(e.getFatal(), 1);
+    KVError e;
+    KVFileError(&e, 11, "a.vrp", "b.vrp");
+    KVFileError(&e, 4, "c.vrd", nullptr);
+    KVFileError(&e, 99, "d.vrd", nullptr);
+    EXPECT_STREQ(e.getMessages()[0], "Could not copy the file a.vrp to b.vrp.");
+    EXPECT_STREQ(e.getMessages()[1], "This file could not be open for reading:\nc.vrd.");
+    EXPECT_STREQ(e.getMessages()[2], "Unknown error! d.vrd");
+    EXPECT_EQ(e.getFatal(), 1);
 }
 
 TEST(KVFileError, FillerIgnoresDirectivesOtherThanS) {
-  cstr out;
-  KVFillMessage(out, "%d%% of %s, %s and %s %ld", "x", "y");
-  EXPECT_STREQ(out.c(), "%d% of x, y and  %ld");
+    cstr out;
+    KVFillMessage(out, "%d%% of %s, %s and %s %ld", "x", "y");
+    EXPECT_STREQ(out.c(), "%d% of x, y and  %ld");
 }
 
 // A failing class outside the data library plugs its table in by registering it.
@@ -74,60 +74,62 @@ const _KVErrMsg* s_plugInMessages = s_plugInTable;
 KVMessageTableRegistrar s_plugInRegistrar("KVPlugInReporter", &s_plugInMessages);
 
 class LanguageLibrary : public ::testing::Test {
- protected:
-  void TearDown() override {
-    INDResetMessages();
-    for (void* h : m_handles) dlclose(h);
-  }
-  void* load(const char* code) {
-    void* h = INDLoadLanguageLibrary(m_folder.c_str(), code);
-    if (h) m_handles.push_back(h);
-    return h;
-  }
-  std::string m_folder = std::string(KV_TEST_BINARY_DIR) + "/lang";
-  std::vector<void*> m_handles;
+protected:
+    void TearDown() override {
+        INDResetMessages();
+        for (void* h : m_handles)
+            dlclose(h);
+    }
+    void* load(const char* code) {
+        void* h = INDLoadLanguageLibrary(m_folder.c_str(), code);
+        if (h) m_handles.push_back(h);
+        return h;
+    }
+    std::string m_folder = std::string(KV_TEST_BINARY_DIR) + "/lang";
+    std::vector<void*> m_handles;
 };
 
 TEST_F(LanguageLibrary, CodesAreTwoOrThreeCapitals) {
-  for (const char* bad : std::initializer_list<const char*>{"", "F", "fr", "FRAN", "F1", "../FR", "F/", nullptr})
-    EXPECT_EQ(INDLoadLanguageLibrary(m_folder.c_str(), bad), nullptr) << (bad ? bad : "null");
-  EXPECT_EQ(INDLoadLanguageLibrary("", "FR"), nullptr);
-  EXPECT_EQ(INDLoadLanguageLibrary(m_folder.c_str(), "XYZ"), nullptr);  // no such library
-  EXPECT_NE(load("FR"), nullptr);
+    for (const char* bad :
+         std::initializer_list<const char*>{"", "F", "fr", "FRAN", "F1", "../FR", "F/", nullptr})
+        EXPECT_EQ(INDLoadLanguageLibrary(m_folder.c_str(), bad), nullptr) << (bad ? bad : "null");
+    EXPECT_EQ(INDLoadLanguageLibrary("", "FR"), nullptr);
+    EXPECT_EQ(INDLoadLanguageLibrary(m_folder.c_str(), "XYZ"), nullptr); // no such library
+    EXPECT_NE(load("FR"), nullptr);
 }
 
 TEST_F(LanguageLibrary, ReplacesWellFormedTablesOnly) {
-  void* h = load("FR");
-  ASSERT_NE(h, nullptr);
-  const char* const* englishTexts = gIndText;
-  INDSetMessagesDLL(h, "FR");
-  KVError e;
-  KVFileError(&e, 11, "a", "b");
-  EXPECT_STREQ(e.getMessages()[0], "Impossible de copier a vers b.");
-  // The data base's table lacks its end entry and the engine texts are too few: both refused.
-  KVDataBase db(&e);
-  EXPECT_STREQ(db.getErrorMessage(1), "Orevane could not read the file: wrong File format");
-  EXPECT_EQ(gIndText, englishTexts);
-  EXPECT_STREQ(KVFindErrorMessage(s_plugInMessages, 1), "Erreur du greffon.");
-  INDResetMessages();
-  EXPECT_STREQ(KVFindErrorMessage(s_plugInMessages, 1), "Plug-in error.");
-  KVFileError(&e, 11, "a", "b");
-  EXPECT_STREQ(e.getMessages()[1], "Could not copy the file a to b.");
+    void* h = load("FR");
+    ASSERT_NE(h, nullptr);
+    const char* const* englishTexts = gIndText;
+    INDSetMessagesDLL(h, "FR");
+    KVError e;
+    KVFileError(&e, 11, "a", "b");
+    EXPECT_STREQ(e.getMessages()[0], "Impossible de copier a vers b.");
+    // The data base's table lacks its end entry and the engine texts are too few: both refused.
+    KVDataBase db(&e);
+    EXPECT_STREQ(db.getErrorMessage(1), "Orevane could not read the file: wrong File format");
+    EXPECT_EQ(gIndText, englishTexts);
+    EXPECT_STREQ(KVFindErrorMessage(s_plugInMessages, 1), "Erreur du greffon.");
+    INDResetMessages();
+    EXPECT_STREQ(KVFindErrorMessage(s_plugInMessages, 1), "Plug-in error.");
+    KVFileError(&e, 11, "a", "b");
+    EXPECT_STREQ(e.getMessages()[1], "Could not copy the file a to b.");
 }
 
 TEST_F(LanguageLibrary, EngineTextsAloneLeaveMessageTablesInEnglish) {
-  void* h = load("DE");
-  ASSERT_NE(h, nullptr);
-  INDSetMessagesDLL(h, "DE");
-  EXPECT_STREQ(gIndText[0], "Knotentiefe: ");
-  EXPECT_STREQ(gIndText[47], "1 Tag %H:%M:%S");
-  KVError e;
-  KVFileError(&e, 4, "x", nullptr);
-  EXPECT_STREQ(e.getMessages()[0], "This file could not be open for reading:\nx.");
-  INDSetMessagesDLL(h, "de");  // a bad code changes nothing
-  INDResetMessages();
-  EXPECT_STREQ(gIndText[0], "Node depth: ");
-  EXPECT_STREQ(gIndText[50], "not enough values");
+    void* h = load("DE");
+    ASSERT_NE(h, nullptr);
+    INDSetMessagesDLL(h, "DE");
+    EXPECT_STREQ(gIndText[0], "Knotentiefe: ");
+    EXPECT_STREQ(gIndText[47], "1 Tag %H:%M:%S");
+    KVError e;
+    KVFileError(&e, 4, "x", nullptr);
+    EXPECT_STREQ(e.getMessages()[0], "This file could not be open for reading:\nx.");
+    INDSetMessagesDLL(h, "de"); // a bad code changes nothing
+    INDResetMessages();
+    EXPECT_STREQ(gIndText[0], "Node depth: ");
+    EXPECT_STREQ(gIndText[50], "not enough values");
 }
 
-}  // namespace
+} // namespace

@@ -17,171 +17,184 @@ using namespace fixture;
 namespace {
 
 std::vector<int32_t> values(const T_KVList<int32_t>& l) {
-  return std::vector<int32_t>(l.getList(), l.getList() + l.getCount());
+    return std::vector<int32_t>(l.getList(), l.getList() + l.getCount());
 }
 
 struct OrderFile {
-  std::string file;
-  KVAttributeArray dict;
-  KVError error;
-  KVDataBase db{&error};
-  OrderFile(const char* name, KVAttributeArray d, const std::vector<std::vector<double>>& rows,
-            const std::string& trailing = "")
-      : file(path(name)), dict(std::move(d)) {
-    writeBytes(file, dataFileBytes(dict, rows) + trailing);
-    EXPECT_EQ(db.create(dict, file.c_str()), 0);
-  }
+    std::string file;
+    KVAttributeArray dict;
+    KVError error;
+    KVDataBase db{&error};
+    OrderFile(const char* name, KVAttributeArray d, const std::vector<std::vector<double>>& rows,
+              const std::string& trailing = "")
+        : file(path(name)), dict(std::move(d)) {
+        writeBytes(file, dataFileBytes(dict, rows) + trailing);
+        EXPECT_EQ(db.create(dict, file.c_str()), 0);
+    }
 };
 
 TEST(KVSortedOrder, IntegerOrderIsCachedAtTheEndOffset) {
-  // Bytes past the end offset are not in use: the order goes at the end offset all the same.
-  OrderFile f("order_int.vrd", dictionary({{"I", 2, {}, 3, 5}}), {{5}, {kUnknown}, {3}}, "junk");
-  const std::string before = readBytes(f.file);
-  const int32_t end = getLE32(before, before.size() - 4 - 4 - 3 * 12);  // last field of the set section
-  ASSERT_EQ(size_t(end) + 4, before.size());
-  T_KVList<int32_t> known, unknown;
-  ASSERT_EQ(f.db.getExamplesOrdered(0, 0, known, unknown), 0);
-  EXPECT_EQ(values(known), (std::vector<int32_t>{3, 1}));
-  EXPECT_EQ(values(unknown), (std::vector<int32_t>{2}));
+    // Bytes past the end offset are not in use: the order goes at the end offset all the same.
+    OrderFile f("order_int.vrd", dictionary({{"I", 2, {}, 3, 5}}), {{5}, {kUnknown}, {3}}, "junk");
+    const std::string before = readBytes(f.file);
+    const int32_t end =
+        getLE32(before, before.size() - 4 - 4 - 3 * 12); // last field of the set section
+    ASSERT_EQ(size_t(end) + 4, before.size());
+    T_KVList<int32_t> known, unknown;
+    ASSERT_EQ(f.db.getExamplesOrdered(0, 0, known, unknown), 0);
+    EXPECT_EQ(values(known), (std::vector<int32_t>{3, 1}));
+    EXPECT_EQ(values(unknown), (std::vector<int32_t>{2}));
 
-  const std::string after = readBytes(f.file);
-  ASSERT_EQ(after.size(), size_t(end) + 20);
-  EXPECT_EQ(after.substr(size_t(end)), le32(2) + le32(3) + le32(1) + le32(1) + le32(2));
-  EXPECT_EQ(getLE32(after, after.size() - 20 - 4 - 3 * 12), end + 20);  // end offset moved
-  EXPECT_EQ(after.substr(0, 60), before.substr(0, 60));
+    const std::string after = readBytes(f.file);
+    ASSERT_EQ(after.size(), size_t(end) + 20);
+    EXPECT_EQ(after.substr(size_t(end)), le32(2) + le32(3) + le32(1) + le32(1) + le32(2));
+    EXPECT_EQ(getLE32(after, after.size() - 20 - 4 - 3 * 12), end + 20); // end offset moved
+    EXPECT_EQ(after.substr(0, 60), before.substr(0, 60));
 
-  // The cache answers a second call and a new base over the same file.
-  T_KVList<int32_t> k2, u2;
-  ASSERT_EQ(f.db.getExamplesOrdered(0, 0, k2, u2), 0);
-  EXPECT_EQ(values(k2), values(known));
-  KVError e;
-  KVDataBase other(&e);
-  ASSERT_EQ(other.create(f.dict, f.file.c_str()), 0);
-  ASSERT_EQ(other.getExamplesOrdered(0, 0, k2, u2), 0);
-  EXPECT_EQ(values(k2), (std::vector<int32_t>{3, 1}));
-  EXPECT_EQ(values(u2), (std::vector<int32_t>{2}));
+    // The cache answers a second call and a new base over the same file.
+    T_KVList<int32_t> k2, u2;
+    ASSERT_EQ(f.db.getExamplesOrdered(0, 0, k2, u2), 0);
+    EXPECT_EQ(values(k2), values(known));
+    KVError e;
+    KVDataBase other(&e);
+    ASSERT_EQ(other.create(f.dict, f.file.c_str()), 0);
+    ASSERT_EQ(other.getExamplesOrdered(0, 0, k2, u2), 0);
+    EXPECT_EQ(values(k2), (std::vector<int32_t>{3, 1}));
+    EXPECT_EQ(values(u2), (std::vector<int32_t>{2}));
 }
 
 TEST(KVSortedOrder, EngineColumnsInEveryStorage) {
-  OrderFile f("order_sym.vrd", dictionary({{"O", 1, {"a", "b"}}, {"R", 3, {}, 0, 1}, {"I", 2, {}, 0, 9}}),
-              {{1, kUnknown, 4}, {kUnknown, kUnknown, kUnknown}, {0, kUnknown, 2}});
-  T_KVList<unsigned char> codes;
-  for (unsigned char v : {1, 2, 0}) codes.push(v);
-  T_KVList<int32_t> known, unknown;
-  ASSERT_EQ(f.db.getExamplesOrdered(0, 0, known, unknown, KVDataBase::kCode8, &codes), 0);
-  EXPECT_EQ(values(known), (std::vector<int32_t>{3, 1}));
-  EXPECT_EQ(values(unknown), (std::vector<int32_t>{2}));
+    OrderFile f("order_sym.vrd",
+                dictionary({{"O", 1, {"a", "b"}}, {"R", 3, {}, 0, 1}, {"I", 2, {}, 0, 9}}),
+                {{1, kUnknown, 4}, {kUnknown, kUnknown, kUnknown}, {0, kUnknown, 2}});
+    T_KVList<unsigned char> codes;
+    for (unsigned char v : {1, 2, 0})
+        codes.push(v);
+    T_KVList<int32_t> known, unknown;
+    ASSERT_EQ(f.db.getExamplesOrdered(0, 0, known, unknown, KVDataBase::kCode8, &codes), 0);
+    EXPECT_EQ(values(known), (std::vector<int32_t>{3, 1}));
+    EXPECT_EQ(values(unknown), (std::vector<int32_t>{2}));
 
-  T_KVList<double> shortColumn;
-  shortColumn.push(1);
-  EXPECT_EQ(f.db.getExamplesOrdered(0, 1, known, unknown, KVDataBase::kDouble, &shortColumn),
-            KVDataBase::kInternalError);
-  T_KVList<double> reals;
-  ASSERT_EQ(f.db.getValueList(1, 0, reals), 0);
-  ASSERT_EQ(f.db.getExamplesOrdered(0, 1, known, unknown, KVDataBase::kDouble, &reals), 0);
-  EXPECT_EQ(known.getCount(), 0);
-  EXPECT_EQ(unknown.getCount(), 3);
+    T_KVList<double> shortColumn;
+    shortColumn.push(1);
+    EXPECT_EQ(f.db.getExamplesOrdered(0, 1, known, unknown, KVDataBase::kDouble, &shortColumn),
+              KVDataBase::kInternalError);
+    T_KVList<double> reals;
+    ASSERT_EQ(f.db.getValueList(1, 0, reals), 0);
+    ASSERT_EQ(f.db.getExamplesOrdered(0, 1, known, unknown, KVDataBase::kDouble, &reals), 0);
+    EXPECT_EQ(known.getCount(), 0);
+    EXPECT_EQ(unknown.getCount(), 3);
 
-  T_KVList<char> small;
-  ASSERT_EQ(f.db.getValueList(2, 0, small), 0);
-  ASSERT_EQ(f.db.getExamplesOrdered(0, 2, known, unknown, KVDataBase::kInt8, &small), 0);
-  EXPECT_EQ(values(known), (std::vector<int32_t>{3, 1}));
-  EXPECT_EQ(values(unknown), (std::vector<int32_t>{2}));
+    T_KVList<char> small;
+    ASSERT_EQ(f.db.getValueList(2, 0, small), 0);
+    ASSERT_EQ(f.db.getExamplesOrdered(0, 2, known, unknown, KVDataBase::kInt8, &small), 0);
+    EXPECT_EQ(values(known), (std::vector<int32_t>{3, 1}));
+    EXPECT_EQ(values(unknown), (std::vector<int32_t>{2}));
 
-  T_KVList<float> floats;
-  floats.push(1);
-  EXPECT_EQ(f.db.getExamplesOrdered(0, 1, known, unknown, KVDataBase::kFloat, &floats), KVDataBase::kInternalError);
+    T_KVList<float> floats;
+    floats.push(1);
+    EXPECT_EQ(f.db.getExamplesOrdered(0, 1, known, unknown, KVDataBase::kFloat, &floats),
+              KVDataBase::kInternalError);
 }
 
 TEST(KVSortedOrder, FailedCacheLeavesTheTablesAsTheyWere) {
-  OrderFile f("order_fail.vrd", dictionary({{"R", 3, {}, 0, 9}}), {{2}, {1}});
-  // The base reads on from its open file; the name no longer opens for writing.
-  ASSERT_EQ(::unlink(f.file.c_str()), 0);
-  T_KVList<int32_t> known, unknown;
-  EXPECT_EQ(f.db.getExamplesOrdered(0, 0, known, unknown), KVDataBase::kWriteError);
-  EXPECT_EQ(f.error.getMessages().getCount(), 1);
-  // Still not cached: the order is computed again, not read from a place never written.
-  writeBytes(f.file, dataFileBytes(f.dict, {{2}, {1}}));
-  ASSERT_EQ(f.db.getExamplesOrdered(0, 0, known, unknown), 0);
-  EXPECT_EQ(values(known), (std::vector<int32_t>{2, 1}));
+    OrderFile f("order_fail.vrd", dictionary({{"R", 3, {}, 0, 9}}), {{2}, {1}});
+    // The base reads on from its open file; the name no longer opens for writing.
+    ASSERT_EQ(::unlink(f.file.c_str()), 0);
+    T_KVList<int32_t> known, unknown;
+    EXPECT_EQ(f.db.getExamplesOrdered(0, 0, known, unknown), KVDataBase::kWriteError);
+    EXPECT_EQ(f.error.getMessages().getCount(), 1);
+    // Still not cached: the order is computed again, not read from a place never written.
+    writeBytes(f.file, dataFileBytes(f.dict, {{2}, {1}}));
+    ASSERT_EQ(f.db.getExamplesOrdered(0, 0, known, unknown), 0);
+    EXPECT_EQ(values(known), (std::vector<int32_t>{2, 1}));
 }
 
 TEST(KVSortedOrder, CorruptCacheIsRefused) {
-  OrderFile f("order_bad.vrd", dictionary({{"I", 2, {}, 0, 9}}), {{2}, {1}, {3}});
-  T_KVList<int32_t> known, unknown;
-  ASSERT_EQ(f.db.getExamplesOrdered(0, 0, known, unknown), 0);
-  std::string bytes = readBytes(f.file);
-  const size_t pair = bytes.size() - 20;
-  struct Case {
-    size_t at;
-    int32_t value;
-  } cases[] = {{pair, 4}, {pair, -1}, {pair + 4, 9}, {pair + 16, 1}};
-  for (const Case& c : cases) {
-    std::string bad = bytes;
-    bad.replace(c.at, 4, le32(c.value));
-    writeBytes(f.file, bad);
-    KVError e;
-    KVDataBase db(&e);
-    ASSERT_EQ(db.create(f.dict, f.file.c_str()), 0);
-    EXPECT_EQ(db.getExamplesOrdered(0, 0, known, unknown), KVDataBase::kInvalidData) << c.at;
-  }
+    OrderFile f("order_bad.vrd", dictionary({{"I", 2, {}, 0, 9}}), {{2}, {1}, {3}});
+    T_KVList<int32_t> known, unknown;
+    ASSERT_EQ(f.db.getExamplesOrdered(0, 0, known, unknown), 0);
+    std::string bytes = readBytes(f.file);
+    const size_t pair = bytes.size() - 20;
+    struct Case {
+        size_t at;
+        int32_t value;
+    } cases[] = {{pair, 4}, {pair, -1}, {pair + 4, 9}, {pair + 16, 1}};
+    for (const Case& c : cases) {
+        std::string bad = bytes;
+        bad.replace(c.at, 4, le32(c.value));
+        writeBytes(f.file, bad);
+        KVError e;
+        KVDataBase db(&e);
+        ASSERT_EQ(db.create(f.dict, f.file.c_str()), 0);
+        EXPECT_EQ(db.getExamplesOrdered(0, 0, known, unknown), KVDataBase::kInvalidData) << c.at;
+    }
 }
 
 TEST(KVSortedOrder, SortExamplesList) {
-  T_KVList<int32_t> l;
-  for (int32_t v : {7, 2, 5}) l.push(v);
-  KVDataBase::sortExamplesList(l);
-  EXPECT_EQ(values(l), (std::vector<int32_t>{2, 5, 7}));
+    T_KVList<int32_t> l;
+    for (int32_t v : {7, 2, 5})
+        l.push(v);
+    KVDataBase::sortExamplesList(l);
+    EXPECT_EQ(values(l), (std::vector<int32_t>{2, 5, 7}));
 }
 
 // The typed quicksort makes the library sort's very moves, so ties end up alike.
 TEST(KVSortedOrder, TypedSortMatchesTheLibrarySort) {
-  std::mt19937 rng(3);
-  for (unsigned n : {0u, 1u, 2u, 4u, 5u, 17u, 1000u, 50000u}) {
-    std::vector<int32_t> column(n);
-    for (int32_t& v : column) v = int32_t(rng() % 50);
-    std::vector<int32_t> a(n), b(n);
-    for (unsigned i = 0; i < n; ++i) a[i] = b[i] = int32_t(i + 1);
-    KVqsort4(a.data(), n, column.data(), [](const void* x, const void* y, void* ctx) {
-      const int32_t* col = static_cast<const int32_t*>(ctx);
-      int32_t vx = col[*static_cast<const int32_t*>(x) - 1], vy = col[*static_cast<const int32_t*>(y) - 1];
-      return vx < vy ? -1 : vx > vy ? 1 : 0;
-    });
-    KVQuicksort(b.data(), n, [&](int32_t x, int32_t y) {
-      int32_t vx = column[size_t(x) - 1], vy = column[size_t(y) - 1];
-      return vx < vy ? -1 : vx > vy ? 1 : 0;
-    });
-    EXPECT_EQ(a, b) << n;
-  }
+    std::mt19937 rng(3);
+    for (unsigned n : {0u, 1u, 2u, 4u, 5u, 17u, 1000u, 50000u}) {
+        std::vector<int32_t> column(n);
+        for (int32_t& v : column)
+            v = int32_t(rng() % 50);
+        std::vector<int32_t> a(n), b(n);
+        for (unsigned i = 0; i < n; ++i)
+            a[i] = b[i] = int32_t(i + 1);
+        KVqsort4(a.data(), n, column.data(), [](const void* x, const void* y, void* ctx) {
+            const int32_t* col = static_cast<const int32_t*>(ctx);
+            int32_t vx = col[*static_cast<const int32_t*>(x) - 1],
+                    vy = col[*static_cast<const int32_t*>(y) - 1];
+            return vx < vy ? -1 : vx > vy ? 1 : 0;
+        });
+        KVQuicksort(b.data(), n, [&](int32_t x, int32_t y) {
+            int32_t vx = column[size_t(x) - 1], vy = column[size_t(y) - 1];
+            return vx < vy ? -1 : vx > vy ? 1 : 0;
+        });
+        EXPECT_EQ(a, b) << n;
+    }
 }
 
 // The cached order of a Real column is the library sort's order of the record numbers,
 // ties and unknowns included.
 TEST(KVSortedOrder, RealOrderIsTheLibrarySortsOrder) {
-  std::mt19937 rng(11);
-  std::vector<std::vector<double>> rows(5000);
-  for (auto& row : rows) row = {rng() % 10 == 0 ? kUnknown : double(rng() % 40) / 4};
-  OrderFile f("order_ties.vrd", dictionary({{"R", 3, {}, 0, 10}}), rows);
-  T_KVList<int32_t> known, unknown;
-  ASSERT_EQ(f.db.getExamplesOrdered(0, 0, known, unknown), 0);
+    std::mt19937 rng(11);
+    std::vector<std::vector<double>> rows(5000);
+    for (auto& row : rows)
+        row = {rng() % 10 == 0 ? kUnknown : double(rng() % 40) / 4};
+    OrderFile f("order_ties.vrd", dictionary({{"R", 3, {}, 0, 10}}), rows);
+    T_KVList<int32_t> known, unknown;
+    ASSERT_EQ(f.db.getExamplesOrdered(0, 0, known, unknown), 0);
 
-  T_KVList<double> column;
-  ASSERT_EQ(f.db.getValueList(0, 0, column), 0);
-  std::vector<int32_t> reference(rows.size());
-  for (size_t i = 0; i < reference.size(); ++i) reference[i] = int32_t(i + 1);
-  KVqsort4(reference.data(), unsigned(reference.size()), &column, [](const void* x, const void* y, void* ctx) {
-    const T_KVList<double>& col = *static_cast<const T_KVList<double>*>(ctx);
-    double vx = col[*static_cast<const int32_t*>(x) - 1], vy = col[*static_cast<const int32_t*>(y) - 1];
-    bool ux = std::memcmp(&vx, KVDataFile::kUnknownReal, 8) == 0;
-    bool uy = std::memcmp(&vy, KVDataFile::kUnknownReal, 8) == 0;
-    if (ux) return uy ? 0 : 1;
-    if (uy) return -1;
-    return vx > vy ? 1 : vx >= vy ? 0 : -1;
-  });
-  std::vector<int32_t> got = values(known);
-  got.insert(got.end(), unknown.getList(), unknown.getList() + unknown.getCount());
-  EXPECT_EQ(got, reference);
-  EXPECT_EQ(unknown.getCount(), int32_t(std::count_if(rows.begin(), rows.end(), [](auto& r) { return std::isnan(r[0]); })));
+    T_KVList<double> column;
+    ASSERT_EQ(f.db.getValueList(0, 0, column), 0);
+    std::vector<int32_t> reference(rows.size());
+    for (size_t i = 0; i < reference.size(); ++i)
+        reference[i] = int32_t(i + 1);
+    KVqsort4(reference.data(), unsigned(reference.size()), &column,
+             [](const void* x, const void* y, void* ctx) {
+                 const T_KVList<double>& col = *static_cast<const T_KVList<double>*>(ctx);
+                 double vx = col[*static_cast<const int32_t*>(x) - 1],
+                        vy = col[*static_cast<const int32_t*>(y) - 1];
+                 bool ux = std::memcmp(&vx, KVDataFile::kUnknownReal, 8) == 0;
+                 bool uy = std::memcmp(&vy, KVDataFile::kUnknownReal, 8) == 0;
+                 if (ux) return uy ? 0 : 1;
+                 if (uy) return -1;
+                 return vx > vy ? 1 : vx >= vy ? 0 : -1;
+             });
+    std::vector<int32_t> got = values(known);
+    got.insert(got.end(), unknown.getList(), unknown.getList() + unknown.getCount());
+    EXPECT_EQ(got, reference);
+    EXPECT_EQ(unknown.getCount(), int32_t(std::count_if(rows.begin(), rows.end(),
+                                                        [](auto& r) { return std::isnan(r[0]); })));
 }
 
-}  // namespace
+} // namespace

@@ -24,8 +24,7 @@ struct Column {
     std::vector<double> values;
 };
 
-inline KVAttributeArray makeDictionary(const std::vector<Column>& columns)
-{
+inline KVAttributeArray makeDictionary(const std::vector<Column>& columns) {
     KVAttributeArray dict;
     for (const Column& c : columns) {
         int32_t j = dict.addObject(c.name.c_str(), c.name.c_str(), c.type);
@@ -42,8 +41,7 @@ inline KVAttributeArray makeDictionary(const std::vector<Column>& columns)
                 lo = std::min(lo, v);
                 hi = std::max(hi, v);
             }
-        if (lo > hi)
-            lo = hi = 0.0;
+        if (lo > hi) lo = hi = 0.0;
         dict.ranges[j]->push(lo);
         dict.ranges[j]->push(hi);
     }
@@ -51,15 +49,14 @@ inline KVAttributeArray makeDictionary(const std::vector<Column>& columns)
 }
 
 // Writes the columns (all of one length) to path; weights empty means 1.0 each.
-inline bool writeDataFile(const std::string& path, const KVAttributeArray& dict, const std::vector<Column>& columns,
-                          const std::vector<double>& weights = {})
-{
+inline bool writeDataFile(const std::string& path, const KVAttributeArray& dict,
+                          const std::vector<Column>& columns,
+                          const std::vector<double>& weights = {}) {
     const int32_t records = columns.empty() ? 0 : int32_t(columns[0].values.size());
     std::remove(path.c_str());
     KVBinStream out(path.c_str(), std::ios::out | std::ios::binary);
     KVDataFileWriter writer(dict);
-    if (writer.begin(out, records) != 0)
-        return false;
+    if (writer.begin(out, records) != 0) return false;
     for (int32_t r = 0; r < records; ++r) {
         writer.setWeight(weights.empty() ? 1.0 : weights[size_t(r)]);
         for (size_t j = 0; j < columns.size(); ++j) {
@@ -71,8 +68,7 @@ inline bool writeDataFile(const std::string& path, const KVAttributeArray& dict,
             else
                 writer.setDouble(int32_t(j), v);
         }
-        if (writer.writeRecord(out) != 0)
-            return false;
+        if (writer.writeRecord(out) != 0) return false;
     }
     return true;
 }
@@ -82,14 +78,12 @@ struct Base {
     KVError error;
     std::unique_ptr<KVDataBase> data;
 
-    Base(const std::string& path, const std::vector<Column>& columns, const std::vector<double>& weights = {})
-    {
+    Base(const std::string& path, const std::vector<Column>& columns,
+         const std::vector<double>& weights = {}) {
         KVAttributeArray dict = makeDictionary(columns);
-        if (!writeDataFile(path, dict, columns, weights))
-            return;
+        if (!writeDataFile(path, dict, columns, weights)) return;
         data = std::make_unique<KVDataBase>(&error);
-        if (data->create(dict, path.c_str()) != 0)
-            data.reset();
+        if (data->create(dict, path.c_str()) != 0) data.reset();
     }
 };
 

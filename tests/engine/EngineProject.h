@@ -18,8 +18,7 @@
 namespace kvtest {
 
 // ctest runs tests of one executable in parallel: each test gets files of its own.
-inline std::string tempPath(const std::string& name)
-{
+inline std::string tempPath(const std::string& name) {
     std::string path = std::string(KV_TEST_BINARY_DIR) + "/" + name;
     if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
         path += std::string("-") + test->test_suite_name() + "." + test->name();
@@ -36,10 +35,8 @@ struct Project {
 
     Project(const std::string& name, const std::vector<Column>& columns, int32_t target,
             const std::vector<double>& weights = {})
-        : base(tempPath(name), columns, weights)
-    {
-        if (!base.data)
-            return;
+        : base(tempPath(name), columns, weights) {
+        if (!base.data) return;
         T_KVList<int32_t> objects(16, 16);
         for (int32_t j = 0; j < int32_t(columns.size()); ++j)
             objects.push(j);
@@ -50,24 +47,24 @@ struct Project {
         tree = std::make_unique<KVIndTree>(base.data.get(), motor.get(), &base.error, nullptr);
     }
 
-    int build(KVNodeCountCallback cb = nullptr, void* user = nullptr)
-    {
+    int build(KVNodeCountCallback cb = nullptr, void* user = nullptr) {
         T_KVList<int32_t> sorted(16, 16);
         motor->getSortedList(sorted);
         return motor->start(&sorted, tree.get(), cb, user);
     }
 };
 
-inline Column symbolic(const std::string& name, std::vector<std::string> values, std::vector<double> codes)
-{
+inline Column symbolic(const std::string& name, std::vector<std::string> values,
+                       std::vector<double> codes) {
     return Column{name, 0, std::move(values), std::move(codes)};
 }
 
-inline Column real(const std::string& name, std::vector<double> v) { return Column{name, 3, {}, std::move(v)}; }
+inline Column real(const std::string& name, std::vector<double> v) {
+    return Column{name, 3, {}, std::move(v)};
+}
 
 // Eight records: colour and size both separate the two classes.
-inline std::vector<Column> twoClasses()
-{
+inline std::vector<Column> twoClasses() {
     return {symbolic("color", {"red", "blue"}, {0, 0, 0, 0, 1, 1, 1, 1}),
             real("size", {1, 2, 3, 4, 5, 6, 7, 8}),
             symbolic("class", {"yes", "no"}, {0, 0, 0, 0, 1, 1, 1, 1})};
@@ -75,8 +72,7 @@ inline std::vector<Column> twoClasses()
 
 // Records of a generated base: a 3-valued class driven by a real, an integer and a symbolic
 // object, with noise, unknown values and uneven weights.
-inline std::vector<Column> generated(int records, std::vector<double>* weights, bool unknowns)
-{
+inline std::vector<Column> generated(int records, std::vector<double>* weights, bool unknowns) {
     std::mt19937 rng(12345);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     Column x = real("x", {}), n{"n", 2, {}, {}}, s = symbolic("s", {"a", "b", "c", "d", "e"}, {});
@@ -95,6 +91,5 @@ inline std::vector<Column> generated(int records, std::vector<double>* weights, 
     }
     return {x, n, s, cls};
 }
-
 
 } // namespace kvtest

@@ -1,8 +1,8 @@
 #include "EngineProject.h"
 
+#include "attributes/_KVIndAttributeNode.h"
 #include "engine/KVIndExampleSetByConcept.h"
 #include "engine/_KVIndRange.h"
-#include "attributes/_KVIndAttributeNode.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,7 @@ using namespace kvtest;
 
 namespace {
 
-std::vector<Column> sized(int records)
-{
+std::vector<Column> sized(int records) {
     Column x = real("x", {}), cls = symbolic("class", {"a", "b"}, {});
     for (int r = 0; r < records; ++r) {
         x.values.push_back(r);
@@ -25,8 +24,7 @@ std::vector<Column> sized(int records)
 
 // Root split by hand on size at 3, 5 and 7: (-inf,3] (3,5] (5,7] (7,inf); only (3,5] mixes classes.
 struct FourBranches : Project {
-    FourBranches() : Project("four", twoClasses(), 2)
-    {
+    FourBranches() : Project("four", twoClasses(), 2) {
         T_KVList<int32_t> none(16, 16);
         motor->newRoot(&none, tree.get());
         T_KVList<double> t(16, 16);
@@ -35,8 +33,7 @@ struct FourBranches : Project {
         motor->developWith(tree.get(), 1, t, nullptr, nullptr);
     }
     KVIndNode* child(long i) { return tree->getTrueChild(i); }
-    int group(std::vector<long> which)
-    {
+    int group(std::vector<long> which) {
         T_KVPtrList<KVIndNode> list(16, 16);
         for (long i : which)
             list.add(child(i));
@@ -44,8 +41,7 @@ struct FourBranches : Project {
     }
 };
 
-void expectInterval(const KVIndNode* node, int lowAbsent, double low, int highAbsent, double high)
-{
+void expectInterval(const KVIndNode* node, int lowAbsent, double low, int highAbsent, double high) {
     double lo = 0, hi = 0;
     EXPECT_EQ(node->getRange()->lower(&lo), lowAbsent);
     EXPECT_EQ(node->getRange()->upper(&hi), highAbsent);
@@ -59,8 +55,7 @@ void expectInterval(const KVIndNode* node, int lowAbsent, double low, int highAb
 
 } // namespace
 
-TEST(Grouping, ContiguousOrderedBranchesBecomeOne)
-{
+TEST(Grouping, ContiguousOrderedBranchesBecomeOne) {
     FourBranches p;
     ASSERT_EQ(p.tree->getTrueChildrenCount(), 4);
     EXPECT_EQ(p.group({2, 1}), 0);
@@ -75,8 +70,7 @@ TEST(Grouping, ContiguousOrderedBranchesBecomeOne)
     EXPECT_EQ(p.child(0)->getNumberOfExamples(0), 7.0);
 }
 
-TEST(Grouping, OrderedRefusals)
-{
+TEST(Grouping, OrderedRefusals) {
     FourBranches p;
     ASSERT_EQ(p.tree->getTrueChildrenCount(), 4);
     p.base.error.clear();
@@ -102,8 +96,7 @@ TEST(Grouping, OrderedRefusals)
     EXPECT_EQ(p.child(0)->regroupTests(&mixed), 6);
 }
 
-TEST(Grouping, SymbolicBranchesGroupAndUngroupByValue)
-{
+TEST(Grouping, SymbolicBranchesGroupAndUngroupByValue) {
     Column colour = symbolic("colour", {"red", "green", "blue", "white"}, {});
     Column cls = symbolic("class", {"a", "b"}, {});
     for (int r = 0; r < 80; ++r) {
@@ -142,13 +135,14 @@ TEST(Grouping, SymbolicBranchesGroupAndUngroupByValue)
     all.add(p.tree->getTrueChild(2)); // listed twice: still grouped once
     ASSERT_EQ(all[1]->regroupTests(&all), 0);
     ASSERT_EQ(p.tree->getTrueChildrenCount(), 1);
-    EXPECT_EQ(static_cast<_KVIndSetRange*>(p.tree->getTrueChild(0)->getRange())->getCodes().getCount(), 4);
+    EXPECT_EQ(
+        static_cast<_KVIndSetRange*>(p.tree->getTrueChild(0)->getRange())->getCodes().getCount(),
+        4);
     EXPECT_EQ(p.tree->getTrueChild(0)->getNumberOfExamples(0), 80.0);
     EXPECT_TRUE(p.tree->isAsleep() || p.tree->getTrueChildrenCount() == 1);
 }
 
-TEST(Editing, CutMakesACollapsedLeaf)
-{
+TEST(Editing, CutMakesACollapsedLeaf) {
     FourBranches p;
     KVIndNode* leaf = p.child(0);
     EXPECT_EQ(leaf->cut(), 0);
@@ -162,8 +156,7 @@ TEST(Editing, CutMakesACollapsedLeaf)
     EXPECT_EQ(p.tree->getNumberOfExamples(0), 8.0);
 }
 
-TEST(Editing, RegroupingMakesOneMultiWayTest)
-{
+TEST(Editing, RegroupingMakesOneMultiWayTest) {
     std::vector<double> weights;
     auto columns = generated(800, &weights, false);
     Project p("multiway", columns, 3, weights);
@@ -175,7 +168,8 @@ TEST(Editing, RegroupingMakesOneMultiWayTest)
         stack.pop_back();
         for (long i = 0; i < node->getTrueChildrenCount(); ++i) {
             KVIndNode* child = node->getTrueChild(i);
-            if (!child->isLeaf() && p.base.data->attributeType(child->getSplittingAttribute()) != 0) {
+            if (!child->isLeaf() &&
+                p.base.data->attributeType(child->getSplittingAttribute()) != 0) {
                 EXPECT_NE(child->getNextSplittingAttribute(), child->getSplittingAttribute());
             }
             stack.push_back(child);
@@ -183,18 +177,15 @@ TEST(Editing, RegroupingMakesOneMultiWayTest)
     }
 }
 
-TEST(PrePruning, DepthAndRecordLimits)
-{
+TEST(PrePruning, DepthAndRecordLimits) {
     struct Case {
         int records;
         int32_t depthLimit, maxDepth, numberLimit, minRecords;
         int stops;
     } cases[] = {
-        {10, 1, 0, 0, 0, 1}, // the root is at depth 0
-        {10, 0, 0, 0, 0, 0},
-        {10, 1, -1, 0, 0, 0}, // compared unsigned
-        {10, 0, 4, 1, 10, 1},
-        {11, 0, 4, 1, 10, 0},
+        {10, 1, 0, 0, 0, 1},                        // the root is at depth 0
+        {10, 0, 0, 0, 0, 0},  {10, 1, -1, 0, 0, 0}, // compared unsigned
+        {10, 0, 4, 1, 10, 1}, {11, 0, 4, 1, 10, 0},
     };
     for (const Case& c : cases) {
         Project p("limits", sized(c.records), 1);
@@ -210,8 +201,7 @@ TEST(PrePruning, DepthAndRecordLimits)
     }
 }
 
-TEST(PrePruning, NumericVarianceAgainstTheRoot)
-{
+TEST(PrePruning, NumericVarianceAgainstTheRoot) {
     for (double offset : {0.0, 1e12}) {
         Column x = real("x", {}), y = real("y", {});
         for (int r = 0; r < 20; ++r) {
@@ -232,8 +222,7 @@ TEST(PrePruning, NumericVarianceAgainstTheRoot)
     }
 }
 
-TEST(Registry, EqualSetupsShareOneCountedEntry)
-{
+TEST(Registry, EqualSetupsShareOneCountedEntry) {
     Project p("registry", twoClasses(), 2);
     ASSERT_TRUE(p.motor);
     KVIndPreferences a(*p.options), b(*p.options);
@@ -275,8 +264,7 @@ TEST(Registry, EqualSetupsShareOneCountedEntry)
     p.motor->setPreferences(p.options.get());
 }
 
-TEST(Tree, CopyIsDeepAndSharesNothing)
-{
+TEST(Tree, CopyIsDeepAndSharesNothing) {
     FourBranches p;
     p.child(1)->SetName(cstr("second"));
     p.child(2)->setColor(0x00FF00);
@@ -316,20 +304,19 @@ struct Walk {
     KVIndNode* cutAt = nullptr;
 };
 
-int walkVisit(KVIndNode* node, void* user)
-{
+int walkVisit(KVIndNode* node, void* user) {
     auto* w = static_cast<Walk*>(user);
     ++w->visits;
-    if (node == w->cutAt)
-        node->cut(); // its children were not yet queued: nothing dangles
+    if (node == w->cutAt) node->cut(); // its children were not yet queued: nothing dangles
     return w->visits == w->stopAt ? 3 : 0;
 }
 
-int skipRoot(KVIndNode* node, void*) { return node->isRoot() ? -1 : 0; }
+int skipRoot(KVIndNode* node, void*) {
+    return node->isRoot() ? -1 : 0;
+}
 } // namespace
 
-TEST(Tree, WalksVisitFatherFirstAndStopOnRequest)
-{
+TEST(Tree, WalksVisitFatherFirstAndStopOnRequest) {
     FourBranches p;
     Walk two{0, 2, nullptr};
     EXPECT_EQ(p.tree->forEachNodeBefore(walkVisit, &two), 3);
@@ -343,8 +330,7 @@ TEST(Tree, WalksVisitFatherFirstAndStopOnRequest)
     EXPECT_EQ(p.tree->forEachNodeAfter(skipRoot, nullptr), 0);
 }
 
-TEST(Tree, CollectsNodesByShareOfAValue)
-{
+TEST(Tree, CollectsNodesByShareOfAValue) {
     FourBranches p;
     struct Case {
         int32_t value;
@@ -363,8 +349,7 @@ TEST(Tree, CollectsNodesByShareOfAValue)
     }
 }
 
-TEST(Editing, OrderedRangesSortInATotalOrder)
-{
+TEST(Editing, OrderedRangesSortInATotalOrder) {
     FourBranches p;
     ASSERT_EQ(p.tree->getTrueChildrenCount(), 4);
     KVIndNode* a = p.child(0);
@@ -381,8 +366,7 @@ TEST(Editing, OrderedRangesSortInATotalOrder)
 static_assert(!std::is_copy_constructible_v<KVIndMotor> && !std::is_copy_assignable_v<KVIndMotor>);
 static_assert(!std::is_copy_constructible_v<KVIndNode> && !std::is_copy_constructible_v<KVIndTree>);
 
-TEST(Tree, InsertedRecordsFlowDownTheTests)
-{
+TEST(Tree, InsertedRecordsFlowDownTheTests) {
     FourBranches p;
     ASSERT_EQ(p.tree->getTrueChildrenCount(), 4);
     T_KVList<int32_t> records(16, 16);

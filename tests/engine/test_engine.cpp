@@ -1,13 +1,13 @@
 #include "EngineProject.h"
 
+#include "attributes/_KVIndAttributeNode.h"
 #include "data/KVIndPreferences.h"
 #include "engine/KVIndExampleSetByConcept.h"
-#include "engine/KVIndPartition.h"
 #include "engine/KVIndMotor.h"
 #include "engine/KVIndNode.h"
+#include "engine/KVIndPartition.h"
 #include "engine/KVIndTree.h"
 #include "engine/_KVIndRange.h"
-#include "attributes/_KVIndAttributeNode.h"
 
 #include <gtest/gtest.h>
 
@@ -25,22 +25,18 @@ struct Leaves {
     std::vector<KVIndNode*> nodes;
 };
 
-int collectLeaf(KVIndNode* node, void* user)
-{
-    if (node->isLeaf())
-        static_cast<Leaves*>(user)->nodes.push_back(node);
+int collectLeaf(KVIndNode* node, void* user) {
+    if (node->isLeaf()) static_cast<Leaves*>(user)->nodes.push_back(node);
     return 0;
 }
 
-int countNodes(KVIndNode* node, void* user)
-{
+int countNodes(KVIndNode* node, void* user) {
     (void)node;
     ++*static_cast<int*>(user);
     return 0;
 }
 
-int nodeCount(KVIndNode* root)
-{
+int nodeCount(KVIndNode* root) {
     int count = 0;
     root->forEachNodeBefore(countNodes, &count);
     return count;
@@ -48,24 +44,22 @@ int nodeCount(KVIndNode* root)
 
 } // namespace
 
-TEST(Motor, StorageCodeFollowsTypeAndRange)
-{
+TEST(Motor, StorageCodeFollowsTypeAndRange) {
     struct Case {
         int32_t type;
         double lo, hi;
         int32_t code;
     } cases[] = {
-        {0, 0, 249, 2},        {1, 0, 250, 4},       {0, 0, 64999, 4},    {0, 0, 65000, 6},
-        {2, -119, 119, 1},     {2, -120, 5, 3},      {2, 0, 120, 3},      {2, -31999, 31999, 3},
-        {2, 0, 32000, 5},      {2, -32000, 0, 5},    {3, 0, 1, 8},        {4, 0, 1, 8},
-        {6, 0, 1, 8},
+        {0, 0, 249, 2},  {1, 0, 250, 4}, {0, 0, 64999, 4},      {0, 0, 65000, 6}, {2, -119, 119, 1},
+        {2, -120, 5, 3}, {2, 0, 120, 3}, {2, -31999, 31999, 3}, {2, 0, 32000, 5}, {2, -32000, 0, 5},
+        {3, 0, 1, 8},    {4, 0, 1, 8},   {6, 0, 1, 8},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(KVIndMotor::storageCode(c.type, c.lo, c.hi), c.code) << c.type << " " << c.lo << " " << c.hi;
+        EXPECT_EQ(KVIndMotor::storageCode(c.type, c.lo, c.hi), c.code)
+            << c.type << " " << c.lo << " " << c.hi;
 }
 
-TEST(Motor, InitReportsProgressAndLoadsOneColumnPerObject)
-{
+TEST(Motor, InitReportsProgressAndLoadsOneColumnPerObject) {
     kvtest::Base base(tempPath("progress"), twoClasses());
     ASSERT_TRUE(base.data);
     T_KVList<int32_t> objects(16, 16);
@@ -90,8 +84,7 @@ TEST(Motor, InitReportsProgressAndLoadsOneColumnPerObject)
     EXPECT_STREQ(name.c(), "class");
 }
 
-TEST(Motor, InitFailsWhenColumnsCannotBeLoaded)
-{
+TEST(Motor, InitFailsWhenColumnsCannotBeLoaded) {
     kvtest::Base base(tempPath("unreadable"), twoClasses());
     ASSERT_TRUE(base.data);
     base.data->closeFile();
@@ -105,8 +98,7 @@ TEST(Motor, InitFailsWhenColumnsCannotBeLoaded)
     EXPECT_TRUE(base.error.hasError());
 }
 
-TEST(Motor, InvalidObjectToAnalyzeFailsWithMessage)
-{
+TEST(Motor, InvalidObjectToAnalyzeFailsWithMessage) {
     for (int32_t target : {-1, 3, 99}) {
         Project p("badconcept", twoClasses(), target);
         ASSERT_TRUE(p.motor);
@@ -121,8 +113,7 @@ TEST(Motor, InvalidObjectToAnalyzeFailsWithMessage)
     }
 }
 
-TEST(Motor, NewRootHoldsEveryRecordWithItsWeight)
-{
+TEST(Motor, NewRootHoldsEveryRecordWithItsWeight) {
     std::vector<double> weights{1, 2, 3, 4, 1, 1, 1, 1};
     Project p("root", twoClasses(), 2, weights);
     ASSERT_TRUE(p.motor);
@@ -136,8 +127,7 @@ TEST(Motor, NewRootHoldsEveryRecordWithItsWeight)
     EXPECT_TRUE(p.tree->isLeaf());
 }
 
-TEST(Motor, FullBuildSplitsOnTheLowerOfTwoEqualObjects)
-{
+TEST(Motor, FullBuildSplitsOnTheLowerOfTwoEqualObjects) {
     Project p("twoclasses", twoClasses(), 2);
     ASSERT_TRUE(p.motor);
     EXPECT_EQ(p.build(), 0);
@@ -159,8 +149,7 @@ TEST(Motor, FullBuildSplitsOnTheLowerOfTwoEqualObjects)
     EXPECT_EQ(p.tree->getPrefUseCount(0), 1);
 }
 
-TEST(Motor, GrowingPartitionsEveryRecord)
-{
+TEST(Motor, GrowingPartitionsEveryRecord) {
     for (bool unknowns : {false, true}) {
         std::vector<double> weights;
         auto columns = generated(600, &weights, unknowns);
@@ -179,8 +168,7 @@ TEST(Motor, GrowingPartitionsEveryRecord)
         while (!stack.empty()) {
             KVIndNode* node = stack.back();
             stack.pop_back();
-            if (node->isLeaf())
-                continue;
+            if (node->isLeaf()) continue;
             double sum = 0;
             for (long i = 0; i < node->getTrueChildrenCount(); ++i) {
                 sum += node->getTrueChild(i)->getNumberOfExamples(1);
@@ -221,16 +209,14 @@ struct Calls {
     std::vector<long> counts;
 };
 
-int countingCallback(void* user, long created)
-{
+int countingCallback(void* user, long created) {
     auto* calls = static_cast<Calls*>(user);
     calls->counts.push_back(created);
     return int(calls->counts.size()) == calls->stopAt ? calls->answer : 0;
 }
 } // namespace
 
-TEST(Motor, CallbackStopsOnlyOnOne)
-{
+TEST(Motor, CallbackStopsOnlyOnOne) {
     std::vector<double> weights;
     auto columns = generated(400, &weights, false);
     Project full("cb-full", columns, 3, weights);
@@ -259,8 +245,7 @@ TEST(Motor, CallbackStopsOnlyOnOne)
     EXPECT_LE(partial - 1, stop.counts.back());
 }
 
-TEST(Motor, DevelopRefusesANodeWithChildren)
-{
+TEST(Motor, DevelopRefusesANodeWithChildren) {
     Project p("refuse", twoClasses(), 2);
     ASSERT_TRUE(p.motor);
     ASSERT_EQ(p.build(), 0);
@@ -275,8 +260,7 @@ TEST(Motor, DevelopRefusesANodeWithChildren)
     EXPECT_EQ(p.motor->developOneLevel(p.tree.get(), &forced, nullptr, nullptr), 1);
 }
 
-TEST(Motor, ForcedObjectsDriveTheFirstLevels)
-{
+TEST(Motor, ForcedObjectsDriveTheFirstLevels) {
     std::vector<double> weights;
     auto columns = generated(600, &weights, false);
     Project p("forced", columns, 3, weights);
@@ -298,8 +282,7 @@ TEST(Motor, ForcedObjectsDriveTheFirstLevels)
     }
 }
 
-TEST(Motor, DevelopOneLevelIgnoresTheDepthLimit)
-{
+TEST(Motor, DevelopOneLevelIgnoresTheDepthLimit) {
     Project p("onelevel", twoClasses(), 2);
     ASSERT_TRUE(p.motor);
     p.options->set(2, int32_t(0)); // maxDepth 0: a full build keeps the root a leaf
@@ -311,8 +294,7 @@ TEST(Motor, DevelopOneLevelIgnoresTheDepthLimit)
     EXPECT_EQ(p.tree->getTrueChildrenCount(), 2);
 }
 
-TEST(Motor, ChosenObjectThatCannotSplitIsReported)
-{
+TEST(Motor, ChosenObjectThatCannotSplitIsReported) {
     // The class has one value in every record: no object can split the root.
     auto columns = twoClasses();
     columns[2].values.assign(8, 0);
@@ -331,8 +313,7 @@ TEST(Motor, ChosenObjectThatCannotSplitIsReported)
     EXPECT_TRUE(p.tree->isLeaf());
 }
 
-TEST(Motor, DevelopWithThresholdsByHand)
-{
+TEST(Motor, DevelopWithThresholdsByHand) {
     Project p("thresholds", twoClasses(), 2);
     ASSERT_TRUE(p.motor);
     T_KVList<int32_t> none(16, 16);
@@ -369,8 +350,7 @@ TEST(Motor, DevelopWithThresholdsByHand)
     EXPECT_TRUE(p.base.error.hasError());
 }
 
-TEST(Motor, CollapseAndExpandOneLevel)
-{
+TEST(Motor, CollapseAndExpandOneLevel) {
     std::vector<double> weights;
     auto columns = generated(600, &weights, false);
     Project p("levels", columns, 3, weights);
@@ -399,8 +379,7 @@ TEST(Motor, CollapseAndExpandOneLevel)
     EXPECT_EQ(p.tree->getPrefCount(), 0); // no developed node uses a setup any more
 }
 
-TEST(Motor, LeadingFreeEntryLeavesTheChoiceOpen)
-{
+TEST(Motor, LeadingFreeEntryLeavesTheChoiceOpen) {
     Project free("forced-free", twoClasses(), 2);
     ASSERT_TRUE(free.motor);
     T_KVList<int32_t> none(16, 16);
@@ -409,12 +388,12 @@ TEST(Motor, LeadingFreeEntryLeavesTheChoiceOpen)
     forced.push(-1);
     forced.push(1);
     ASSERT_EQ(free.motor->developOneLevel(free.tree.get(), &forced, nullptr, nullptr), 0);
-    EXPECT_EQ(free.tree->getNextSplittingAttribute(), 0); // the best object, not the one listed next
+    EXPECT_EQ(free.tree->getNextSplittingAttribute(),
+              0); // the best object, not the one listed next
     EXPECT_EQ(free.tree->getTrueChild(0)->getForcedAttribute(), 1);
 }
 
-TEST(Motor, OptionListsAreReadPerObject)
-{
+TEST(Motor, OptionListsAreReadPerObject) {
     Project p("option-lists", twoClasses(), 2);
     ASSERT_TRUE(p.motor);
     T_KVList<double> weights(16, 16);
@@ -438,8 +417,7 @@ TEST(Motor, OptionListsAreReadPerObject)
     EXPECT_EQ(list[0], 1);
 }
 
-TEST(Motor, ChildrenOfNegligibleWeightAreNotShown)
-{
+TEST(Motor, ChildrenOfNegligibleWeightAreNotShown) {
     Column x = real("x", {1, 2, 3, 4}), cls = symbolic("class", {"a", "b"}, {0, 1, 0, 1});
     Project p("negligible", {x, cls}, 1, {1, 1, 1, 0.00005});
     ASSERT_TRUE(p.motor);
@@ -455,8 +433,7 @@ TEST(Motor, ChildrenOfNegligibleWeightAreNotShown)
     EXPECT_EQ(p.tree->getChild(1), nullptr);
 }
 
-TEST(Motor, CallbackSequenceOfASmallBuild)
-{
+TEST(Motor, CallbackSequenceOfASmallBuild) {
     Project p("cb-small", twoClasses(), 2);
     ASSERT_TRUE(p.motor);
     Calls calls;
@@ -466,8 +443,7 @@ TEST(Motor, CallbackSequenceOfASmallBuild)
     EXPECT_EQ(calls.counts, (std::vector<long>{0, 0, 0, 2, 2, 2, 2, 2, 2}));
 }
 
-TEST(Motor, RoutingByRangesMatchesTheSplit)
-{
+TEST(Motor, RoutingByRangesMatchesTheSplit) {
     std::vector<double> weights;
     auto columns = generated(600, &weights, true);
     Project p("routing", columns, 3, weights);

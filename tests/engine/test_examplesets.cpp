@@ -8,24 +8,21 @@
 
 namespace {
 
-T_KVList<int32_t> longs(std::vector<int32_t> v)
-{
+T_KVList<int32_t> longs(std::vector<int32_t> v) {
     T_KVList<int32_t> l(16, 16);
     for (int32_t x : v)
         l.push(x);
     return l;
 }
 
-T_KVList<double> doubles(std::vector<double> v)
-{
+T_KVList<double> doubles(std::vector<double> v) {
     T_KVList<double> l(16, 16);
     for (double x : v)
         l.push(x);
     return l;
 }
 
-template <class T> std::vector<T> vec(const T_KVList<T>& l)
-{
+template <class T> std::vector<T> vec(const T_KVList<T>& l) {
     std::vector<T> out;
     for (long i = 0; i < l.getCount(); ++i)
         out.push_back(l[i]);
@@ -33,9 +30,8 @@ template <class T> std::vector<T> vec(const T_KVList<T>& l)
 }
 
 // A grouped set over the given groups of record indexes.
-KVIndExampleSetByConcept* grouped(std::vector<std::vector<int32_t>> groups, T_KVList<double>* engine,
-                                  std::vector<double> ownWeights = {})
-{
+KVIndExampleSetByConcept* grouped(std::vector<std::vector<int32_t>> groups,
+                                  T_KVList<double>* engine, std::vector<double> ownWeights = {}) {
     auto* set = new KVIndExampleSet(engine);
     auto* starts = new T_KVList<int32_t>(16, 16);
     starts->push(0);
@@ -51,8 +47,7 @@ KVIndExampleSetByConcept* grouped(std::vector<std::vector<int32_t>> groups, T_KV
 
 } // namespace
 
-TEST(ExampleSet, WeightWithoutEngineWeightsCountsRecords)
-{
+TEST(ExampleSet, WeightWithoutEngineWeightsCountsRecords) {
     KVIndExampleSet set(nullptr);
     set.getRecords() = longs({4, 1, 2});
     EXPECT_EQ(set.getWeight(), 3.0);
@@ -62,8 +57,7 @@ TEST(ExampleSet, WeightWithoutEngineWeightsCountsRecords)
     EXPECT_EQ(set2.getWeight(2), 2.0);
 }
 
-TEST(ExampleSet, WeightUsesOwnThenEngineWeights)
-{
+TEST(ExampleSet, WeightUsesOwnThenEngineWeights) {
     T_KVList<double> engine = doubles({10, 20, 30});
     KVIndExampleSet set(&engine);
     set.getRecords() = longs({2, 0, 1});
@@ -74,8 +68,7 @@ TEST(ExampleSet, WeightUsesOwnThenEngineWeights)
     EXPECT_EQ(set.getWeight(99), 6.5);
 }
 
-TEST(ExampleSet, AppendMakesWeightsExplicitWhenOneSideHasThem)
-{
+TEST(ExampleSet, AppendMakesWeightsExplicitWhenOneSideHasThem) {
     KVIndExampleSet plain(nullptr);
     plain.getRecords() = longs({0, 1});
     KVIndExampleSet heavy(nullptr);
@@ -94,8 +87,7 @@ TEST(ExampleSet, AppendMakesWeightsExplicitWhenOneSideHasThem)
     EXPECT_FALSE(c.hasWeights());
 }
 
-TEST(ExampleSetByConcept, MergeInterleavesGroups)
-{
+TEST(ExampleSetByConcept, MergeInterleavesGroups) {
     T_KVList<double> engine = doubles({1, 2, 3, 4, 5, 6});
     std::unique_ptr<KVIndExampleSetByConcept> a(grouped({{0}, {1, 2}}, &engine));
     std::unique_ptr<KVIndExampleSetByConcept> b(grouped({{3, 4}, {5}}, &engine));
@@ -110,8 +102,7 @@ TEST(ExampleSetByConcept, MergeInterleavesGroups)
     EXPECT_EQ(c->getWeight(), 10.5);
 }
 
-TEST(ExampleSetByConcept, MergeOfEmptySetChangesNothing)
-{
+TEST(ExampleSetByConcept, MergeOfEmptySetChangesNothing) {
     std::unique_ptr<KVIndExampleSetByConcept> a(grouped({{0}, {1}}, nullptr));
     std::unique_ptr<KVIndExampleSetByConcept> empty(grouped({{}, {}}, nullptr));
     a->merge(empty.get(), 0.25);
@@ -122,15 +113,15 @@ TEST(ExampleSetByConcept, MergeOfEmptySetChangesNothing)
     EXPECT_EQ(copy.getCount(), 2);
 }
 
-TEST(Partition, BuildKeepsGroupsAndOrder)
-{
+TEST(Partition, BuildKeepsGroupsAndOrder) {
     std::unique_ptr<KVIndExampleSetByConcept> src(grouped({{0, 3, 5}, {1, 2, 4}}, nullptr));
     // records 0..5 go to branches 0,1,0,2(no branch),1,0
     int32_t branchOf[] = {0, 1, 0, 2, 1, 0};
     int32_t sizes[] = {3, 2, 1};
     std::unique_ptr<KVIndPartition> p(KVIndPartition::build(*src, branchOf, 2, sizes));
     ASSERT_EQ(p->getBranchCount(), 2);
-    EXPECT_EQ(vec(p->branchSets[0]->getExampleSet()->getRecords()), (std::vector<int32_t>{0, 5, 2}));
+    EXPECT_EQ(vec(p->branchSets[0]->getExampleSet()->getRecords()),
+              (std::vector<int32_t>{0, 5, 2}));
     EXPECT_EQ(vec(*p->branchSets[0]->getGroupStarts()), (std::vector<int32_t>{0, 2, 3}));
     EXPECT_EQ(vec(p->branchSets[1]->getExampleSet()->getRecords()), (std::vector<int32_t>{1, 4}));
     EXPECT_EQ(vec(*p->branchSets[1]->getGroupStarts()), (std::vector<int32_t>{0, 0, 2}));
@@ -139,8 +130,7 @@ TEST(Partition, BuildKeepsGroupsAndOrder)
     p->deleteBranches();
 }
 
-TEST(Partition, AllUnknownGivesEmptyBranchesWithGroups)
-{
+TEST(Partition, AllUnknownGivesEmptyBranchesWithGroups) {
     std::unique_ptr<KVIndExampleSetByConcept> src(grouped({{0}, {1}, {}}, nullptr, {2.0, 3.0}));
     int32_t branchOf[] = {2, 2};
     int32_t sizes[] = {0, 0, 2};
@@ -153,16 +143,17 @@ TEST(Partition, AllUnknownGivesEmptyBranchesWithGroups)
     p->deleteBranches();
 }
 
-TEST(Partition, DistributeUnknownsByBranchWeight)
-{
+TEST(Partition, DistributeUnknownsByBranchWeight) {
     T_KVList<double> engine = doubles({1, 1, 1, 1, 2});
     std::unique_ptr<KVIndExampleSetByConcept> src(grouped({{0, 1, 2, 3}, {4}}, &engine));
     int32_t branchOf[] = {0, 0, 0, 1, 2};
     int32_t sizes[] = {3, 1, 1};
     std::unique_ptr<KVIndPartition> p(KVIndPartition::build(*src, branchOf, 2, sizes));
     p->distributeUnknowns(1);
-    EXPECT_EQ(vec(p->branchSets[0]->getExampleSet()->getRecords()), (std::vector<int32_t>{0, 1, 2, 4}));
-    EXPECT_EQ(vec(p->branchSets[0]->getExampleSet()->getWeights()), (std::vector<double>{1, 1, 1, 1.5}));
+    EXPECT_EQ(vec(p->branchSets[0]->getExampleSet()->getRecords()),
+              (std::vector<int32_t>{0, 1, 2, 4}));
+    EXPECT_EQ(vec(p->branchSets[0]->getExampleSet()->getWeights()),
+              (std::vector<double>{1, 1, 1, 1.5}));
     EXPECT_EQ(vec(p->branchSets[1]->getExampleSet()->getWeights()), (std::vector<double>{1, 0.5}));
     EXPECT_EQ(p->unknowns->getCount(), 1); // stays in the partition
     p->deleteBranches();

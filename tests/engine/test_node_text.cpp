@@ -15,8 +15,7 @@
 using namespace kvtest;
 
 namespace {
-std::string label(KVIndNode* node)
-{
+std::string label(KVIndNode* node) {
     char* text = nullptr;
     EXPECT_EQ(node->_calcLabel(nullptr, &text), 1);
     std::string s = text ? text : "";
@@ -27,40 +26,39 @@ std::string label(KVIndNode* node)
 // A root holding every record, for the statistics of its objects.
 struct Rooted {
     Project p;
-    Rooted(const std::string& name, const std::vector<Column>& columns, int32_t target) : p(name, columns, target)
-    {
-        if (!p.motor)
-            return;
+    Rooted(const std::string& name, const std::vector<Column>& columns, int32_t target)
+        : p(name, columns, target) {
+        if (!p.motor) return;
         T_KVList<int32_t> sorted(16, 16);
         p.motor->newRoot(&sorted, p.tree.get());
     }
     _KVIndAttributeNode* stats(long object) { return p.tree->getAttributeNode(object); }
 };
 
-Column integer(const std::string& name, std::vector<double> v) { return Column{name, 2, {}, std::move(v)}; }
-Column ordered(const std::string& name, std::vector<std::string> values, std::vector<double> codes)
-{
+Column integer(const std::string& name, std::vector<double> v) {
+    return Column{name, 2, {}, std::move(v)};
+}
+Column ordered(const std::string& name, std::vector<std::string> values,
+               std::vector<double> codes) {
     return Column{name, 1, std::move(values), std::move(codes)};
 }
 
-std::string test(_KVIndAttributeNode* s, const _KVIndRange& r)
-{
+std::string test(_KVIndAttributeNode* s, const _KVIndRange& r) {
     cstr out;
     s->writeTest(&out, &r);
     return out.c();
 }
-std::string sql(_KVIndAttributeNode* s, const _KVIndRange& r)
-{
+std::string sql(_KVIndAttributeNode* s, const _KVIndRange& r) {
     cstr out;
     s->writeTestSql(&out, &r);
     return out.c();
 }
 } // namespace
 
-TEST(OrderedText, SymbolicDistributionListsValuesWithRecords)
-{
-    Rooted r("text_dist", {ordered("Size", {"Small", "Medium", "Large"}, {0, 0, 1, 1, 1, 1, 1, NAN}),
-                           symbolic("class", {"a", "b"}, {0, 1, 0, 1, 0, 1, 0, 1})},
+TEST(OrderedText, SymbolicDistributionListsValuesWithRecords) {
+    Rooted r("text_dist",
+             {ordered("Size", {"Small", "Medium", "Large"}, {0, 0, 1, 1, 1, 1, 1, NAN}),
+              symbolic("class", {"a", "b"}, {0, 1, 0, 1, 0, 1, 0, 1})},
              1);
     ASSERT_TRUE(r.p.motor);
     cstr out;
@@ -77,8 +75,7 @@ TEST(OrderedText, SymbolicDistributionListsValuesWithRecords)
     EXPECT_EQ(d[3], 1.0);
 }
 
-TEST(OrderedText, NumericDistributionLines)
-{
+TEST(OrderedText, NumericDistributionLines) {
     Rooted r("text_num", {integer("n", {1, 2, 3}), symbolic("class", {"a", "b"}, {0, 1, 0})}, 1);
     ASSERT_TRUE(r.p.motor);
     cstr out;
@@ -89,15 +86,16 @@ TEST(OrderedText, NumericDistributionLines)
     ASSERT_TRUE(u.p.motor);
     cstr none;
     ASSERT_EQ(u.stats(0)->writeDistribution(&none), 0);
-    EXPECT_STREQ(none.c(), "  undefined mean\n  undefined std.dev\n  minimum\t1.79769e+308\n  maximum\t-1.79769e+308\n");
+    EXPECT_STREQ(none.c(), "  undefined mean\n  undefined std.dev\n  minimum\t1.79769e+308\n  "
+                           "maximum\t-1.79769e+308\n");
 }
 
-TEST(OrderedText, TestsAndSqlConditions)
-{
+TEST(OrderedText, TestsAndSqlConditions) {
     Rooted r("text_sql",
              {integer("Age", {20, 30, 45, 60}), real("x", {0.1, 0.2, 0.3, 0.4}),
               ordered("Size", {"Small", "Medium", "Large", "Huge"}, {0, 1, 2, 3}),
-              ordered("na]me", {"O'Neil", "b"}, {0, 1, 0, 1}), symbolic("class", {"a", "b"}, {0, 1, 0, 1})},
+              ordered("na]me", {"O'Neil", "b"}, {0, 1, 0, 1}),
+              symbolic("class", {"a", "b"}, {0, 1, 0, 1})},
              4);
     ASSERT_TRUE(r.p.motor);
     struct Case {
@@ -126,10 +124,10 @@ TEST(OrderedText, TestsAndSqlConditions)
     }
 }
 
-TEST(NodeText, LabelsInfoAndPathsOfASmallTree)
-{
+TEST(NodeText, LabelsInfoAndPathsOfASmallTree) {
     Project p("text_tree",
-              {integer("age", {1, 2, 3, 4, 5, 6, 7, 8}), symbolic("class", {"yes", "no"}, {0, 0, 0, 0, 1, 1, 1, 1})},
+              {integer("age", {1, 2, 3, 4, 5, 6, 7, 8}),
+               symbolic("class", {"yes", "no"}, {0, 0, 0, 0, 1, 1, 1, 1})},
               1);
     ASSERT_TRUE(p.motor);
     p.build();
@@ -161,15 +159,19 @@ TEST(NodeText, LabelsInfoAndPathsOfASmallTree)
     display->set(KVTreePreferences::kInfoPower, int32_t(0));
     cstr info;
     ASSERT_EQ(left->getInfo(&info), 0);
-    EXPECT_STREQ(info.c(), "Node depth: 1\nObject to analyze: class\nNumber of records: 4 records\nNode path: age <= 4\n"
-                           "Tree statistics:\n  Maximum depth:    1\n  Number of nodes:  3\n  Number of leaves: 2");
+    EXPECT_STREQ(
+        info.c(),
+        "Node depth: 1\nObject to analyze: class\nNumber of records: 4 records\nNode path: age <= "
+        "4\n"
+        "Tree statistics:\n  Maximum depth:    1\n  Number of nodes:  3\n  Number of leaves: 2");
     cstr rootInfo;
     ASSERT_EQ(p.tree->getInfo(&rootInfo), 0);
     EXPECT_EQ(std::string(rootInfo.c()).find("Node path"), std::string::npos);
 
     // With nothing to say, the caller's own text stays whole.
-    for (int id : {KVTreePreferences::kInfoDepth, KVTreePreferences::kInfoConcept, KVTreePreferences::kInfoExamples,
-                   KVTreePreferences::kInfoPath, KVTreePreferences::kInfoStat})
+    for (int id : {KVTreePreferences::kInfoDepth, KVTreePreferences::kInfoConcept,
+                   KVTreePreferences::kInfoExamples, KVTreePreferences::kInfoPath,
+                   KVTreePreferences::kInfoStat})
         display->set(id, int32_t(0));
     cstr own("abc");
     ASSERT_EQ(left->getInfo(&own), 0);
@@ -190,22 +192,22 @@ TEST(NodeText, LabelsInfoAndPathsOfASmallTree)
     EXPECT_EQ(left->getAttributeDistribution(9, &d, 2), -1);
 }
 
-TEST(NodeText, RecordCountLineShowsUnknownRecords)
-{
+TEST(NodeText, RecordCountLineShowsUnknownRecords) {
     // Colour decides the class; three records of unknown colour reach every branch.
     std::vector<double> colour{0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, NAN, NAN, NAN};
     std::vector<double> cls{0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 1, 0};
-    Project p("text_unknown", {symbolic("colour", {"red", "blue"}, colour), symbolic("class", {"a", "b"}, cls)}, 1);
+    Project p("text_unknown",
+              {symbolic("colour", {"red", "blue"}, colour), symbolic("class", {"a", "b"}, cls)}, 1);
     ASSERT_TRUE(p.motor);
     p.build();
     ASSERT_EQ(p.tree->getTrueChildrenCount(), 2);
     const std::string l = label(p.tree->getTrueChild(0));
-    EXPECT_EQ(l.substr(0, l.find('\n', l.find('\n') + 1) + 1), "colour = blue\n6 records (+3 unk.)\n");
+    EXPECT_EQ(l.substr(0, l.find('\n', l.find('\n') + 1) + 1),
+              "colour = blue\n6 records (+3 unk.)\n");
     EXPECT_EQ(label(p.tree.get()).substr(0, 11), "15 records\n");
 }
 
-TEST(NodeText, PowersAreRankedBestFirst)
-{
+TEST(NodeText, PowersAreRankedBestFirst) {
     Project p("text_power",
               {integer("good", {1, 2, 3, 4, 5, 6, 7, 8}), integer("same", {1, 1, 1, 1, 1, 1, 1, 1}),
                symbolic("class", {"yes", "no"}, {0, 0, 0, 0, 1, 1, 1, 1})},
@@ -230,12 +232,12 @@ TEST(NodeText, PowersAreRankedBestFirst)
     display->set(KVTreePreferences::kInfoPower, int32_t(1));
     ASSERT_EQ(p.tree->getInfo(&info), 0);
     char expected[200];
-    std::snprintf(expected, sizeof expected, "Discriminating power:  \n  good: %6.3f\n  same:  only one value", powers[0]);
+    std::snprintf(expected, sizeof expected,
+                  "Discriminating power:  \n  good: %6.3f\n  same:  only one value", powers[0]);
     EXPECT_STREQ(info.c(), expected);
 }
 
-TEST(NodeText, BarChartColoursLeaveTheOptionsAlone)
-{
+TEST(NodeText, BarChartColoursLeaveTheOptionsAlone) {
     Project p("text_bars", twoClasses(), 2);
     ASSERT_TRUE(p.motor);
     p.build();
@@ -269,9 +271,10 @@ TEST(NodeText, BarChartColoursLeaveTheOptionsAlone)
     EXPECT_FALSE(chart->IsHidden(2));
 }
 
-TEST(Consult, WalksTheTreeForACase)
-{
-    Project p("consult", {integer("age", {1, 2, 3, 4, 5, 6, 7, 8}), real("y", {1, 2, 3, 4, 10, 20, 30, 40})}, 1);
+TEST(Consult, WalksTheTreeForACase) {
+    Project p("consult",
+              {integer("age", {1, 2, 3, 4, 5, 6, 7, 8}), real("y", {1, 2, 3, 4, 10, 20, 30, 40})},
+              1);
     ASSERT_TRUE(p.motor);
     T_KVList<int32_t> sorted(16, 16);
     p.motor->newRoot(&sorted, p.tree.get());
@@ -322,10 +325,10 @@ TEST(Consult, WalksTheTreeForACase)
     EXPECT_EQ(d[2], root[2]);
 }
 
-TEST(SymbolicText, DistributionOfAnUnorderedObject)
-{
-    Rooted r("text_symbolic", {symbolic("colour", {"red", "blue", "green"}, {0, 0, 0, 2, NAN}),
-                                symbolic("class", {"a", "b"}, {0, 1, 0, 1, 0})},
+TEST(SymbolicText, DistributionOfAnUnorderedObject) {
+    Rooted r("text_symbolic",
+             {symbolic("colour", {"red", "blue", "green"}, {0, 0, 0, 2, NAN}),
+              symbolic("class", {"a", "b"}, {0, 1, 0, 1, 0})},
              1);
     ASSERT_TRUE(r.p.motor);
     cstr out;
@@ -333,8 +336,7 @@ TEST(SymbolicText, DistributionOfAnUnorderedObject)
     EXPECT_STREQ(out.c(), "  red :   \t3 \t60%\n  green : \t1 \t20%\n  ? :     \t1 \t20%\n");
 }
 
-TEST(NodeText, PathsJoinEveryTestFromTheRoot)
-{
+TEST(NodeText, PathsJoinEveryTestFromTheRoot) {
     std::vector<double> weights;
     Project p("text_path", generated(300, &weights, false), 3, weights);
     ASSERT_TRUE(p.motor);
@@ -358,7 +360,8 @@ TEST(NodeText, PathsJoinEveryTestFromTheRoot)
     node->getTestPath(&path);
     EXPECT_EQ(std::string(path.c()), expected);
     KVTreePreferences* display = p.tree->getTreePreferences();
-    for (int id : {KVTreePreferences::kInfoConcept, KVTreePreferences::kInfoExamples, KVTreePreferences::kInfoPower})
+    for (int id : {KVTreePreferences::kInfoConcept, KVTreePreferences::kInfoExamples,
+                   KVTreePreferences::kInfoPower})
         display->set(id, int32_t(0));
     display->set(KVTreePreferences::kInfoPath, int32_t(1));
     cstr info;
@@ -377,9 +380,10 @@ TEST(NodeText, PathsJoinEveryTestFromTheRoot)
     EXPECT_NE(l.find("n :\n  mean   \t"), std::string::npos);
 }
 
-TEST(OrderedText, DateConditionsHoldTheExactDay)
-{
-    Rooted r("text_date", {Column{"day", 4, {}, {43831.25, 43832.5, 43833.0}}, symbolic("class", {"a", "b"}, {0, 1, 0})},
+TEST(OrderedText, DateConditionsHoldTheExactDay) {
+    Rooted r("text_date",
+             {Column{"day", 4, {}, {43831.25, 43832.5, 43833.0}},
+              symbolic("class", {"a", "b"}, {0, 1, 0})},
              1);
     ASSERT_TRUE(r.p.motor);
     // A locale's date text is no SQL literal; the day number is exact and unambiguous.

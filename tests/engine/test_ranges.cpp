@@ -7,16 +7,14 @@
 
 namespace {
 
-_KVIndSetRange makeSet(std::vector<int32_t> codes)
-{
+_KVIndSetRange makeSet(std::vector<int32_t> codes) {
     _KVIndSetRange set;
     for (int32_t c : codes)
         set.addCode(c);
     return set;
 }
 
-std::vector<int32_t> codesOf(const _KVIndSetRange& set)
-{
+std::vector<int32_t> codesOf(const _KVIndSetRange& set) {
     std::vector<int32_t> out;
     for (long i = 0; i < set.getCodes().getCount(); ++i)
         out.push_back(set.getCodes()[i]);
@@ -25,8 +23,7 @@ std::vector<int32_t> codesOf(const _KVIndSetRange& set)
 
 } // namespace
 
-TEST(SetRange, IntersectKeepsOrderOfCommonCodes)
-{
+TEST(SetRange, IntersectKeepsOrderOfCommonCodes) {
     auto set = makeSet({3, 1, 4});
     set.intersect(makeSet({4, 3, 9}));
     EXPECT_EQ(codesOf(set), (std::vector<int32_t>{3, 4}));
@@ -34,8 +31,7 @@ TEST(SetRange, IntersectKeepsOrderOfCommonCodes)
     EXPECT_TRUE(codesOf(set).empty());
 }
 
-TEST(SetRange, AddCodesKeepsDuplicates)
-{
+TEST(SetRange, AddCodesKeepsDuplicates) {
     auto set = makeSet({1, 2});
     set.addCodes(makeSet({2, 3}));
     EXPECT_EQ(codesOf(set), (std::vector<int32_t>{1, 2, 2, 3}));
@@ -43,8 +39,7 @@ TEST(SetRange, AddCodesKeepsDuplicates)
     EXPECT_EQ(codesOf(set).size(), 8u);
 }
 
-TEST(SetRange, HasNoBoundsAndClonesIndependently)
-{
+TEST(SetRange, HasNoBoundsAndClonesIndependently) {
     auto set = makeSet({5, 7});
     double bound = 42.0;
     EXPECT_EQ(set.lower(&bound), 1);
@@ -62,8 +57,7 @@ struct IntervalCase {
     int lowAbsent, highAbsent;
 };
 
-TEST(IntervalRange, IntersectTakesTighterBounds)
-{
+TEST(IntervalRange, IntersectTakesTighterBounds) {
     const double any = 0.0;
     std::vector<IntervalCase> cases = {
         {{2, 5, 0, 0}, {3, any, 0, 1}, 3, 5, 0, 0},
@@ -85,8 +79,7 @@ TEST(IntervalRange, IntersectTakesTighterBounds)
     }
 }
 
-TEST(IntervalRange, BoundsAndContainment)
-{
+TEST(IntervalRange, BoundsAndContainment) {
     _KVIndIntervalRange r(10, 20, 0, 0);
     EXPECT_EQ(r.lower(nullptr), 0);
     _KVIndIntervalRange open(0, 20, 1, 0);

@@ -14,8 +14,7 @@ using namespace kvtest;
 
 namespace {
 
-std::string recordOf(KVIndTree& tree)
-{
+std::string recordOf(KVIndTree& tree) {
     std::ostringstream out(std::ios::binary);
     KVBinStream s(&out);
     tree.setBinStream(&s);
@@ -28,9 +27,9 @@ std::string recordOf(KVIndTree& tree)
 struct Loaded {
     std::unique_ptr<KVIndTree> tree;
     int result = -1;
-    Loaded(Project& p, const std::string& bytes, bool withRecords = true)
-    {
-        tree = std::make_unique<KVIndTree>(p.base.data.get(), p.motor.get(), &p.base.error, nullptr);
+    Loaded(Project& p, const std::string& bytes, bool withRecords = true) {
+        tree =
+            std::make_unique<KVIndTree>(p.base.data.get(), p.motor.get(), &p.base.error, nullptr);
         p.motor->initNode(tree.get(), 1);
         std::istringstream in(bytes, std::ios::binary);
         KVBinStream s(&in);
@@ -45,8 +44,7 @@ struct Loaded {
     }
 };
 
-std::vector<KVIndNode*> preorder(KVIndNode* root)
-{
+std::vector<KVIndNode*> preorder(KVIndNode* root) {
     std::vector<KVIndNode*> out, stack{root};
     while (!stack.empty()) {
         KVIndNode* n = stack.back();
@@ -61,8 +59,7 @@ std::vector<KVIndNode*> preorder(KVIndNode* root)
 struct Grown {
     std::vector<double> weights;
     Project p;
-    Grown() : p("record", generated(400, &weights, true), 3, weights)
-    {
+    Grown() : p("record", generated(400, &weights, true), 3, weights) {
         p.build();
         // Names, flags and forced objects travel with the nodes.
         KVIndNode* first = p.tree->getTrueChild(0);
@@ -78,8 +75,7 @@ struct Grown {
 
 } // namespace
 
-TEST(TreeRecord, RoundTripGivesTheSameTreeAndTheSameBytes)
-{
+TEST(TreeRecord, RoundTripGivesTheSameTreeAndTheSameBytes) {
     Grown g;
     Project& p = g.p;
     ASSERT_GT(p.tree->getTrueChildrenCount(), 0);
@@ -132,8 +128,7 @@ TEST(TreeRecord, RoundTripGivesTheSameTreeAndTheSameBytes)
         EXPECT_EQ(copy->getPrefUseCount(i), back.tree->getPrefUseCount(i));
 }
 
-TEST(TreeRecord, TreeOfARootAloneHasNoTestAndNoChildren)
-{
+TEST(TreeRecord, TreeOfARootAloneHasNoTestAndNoChildren) {
     Project p("record_root", twoClasses(), 2);
     ASSERT_TRUE(p.motor);
     T_KVList<int32_t> sorted(16, 16);
@@ -148,8 +143,7 @@ TEST(TreeRecord, TreeOfARootAloneHasNoTestAndNoChildren)
     EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string(4, '\0'));
 }
 
-TEST(TreeRecord, TagAndVersionAreChecked)
-{
+TEST(TreeRecord, TagAndVersionAreChecked) {
     Project p("record_tag", twoClasses(), 2);
     ASSERT_TRUE(p.motor);
     p.build();
@@ -160,7 +154,8 @@ TEST(TreeRecord, TagAndVersionAreChecked)
     Loaded tag(p, badTag);
     EXPECT_EQ(tag.result, 4);
     ASSERT_GE(p.base.error.getMessages().getCount(), 1);
-    EXPECT_STREQ(p.base.error.getMessages()[0], "An error occured while reading a tree from file:\ninvalid file tag.");
+    EXPECT_STREQ(p.base.error.getMessages()[0],
+                 "An error occured while reading a tree from file:\ninvalid file tag.");
 
     std::string badVersion = bytes;
     badVersion[10] = 3;
@@ -171,14 +166,12 @@ TEST(TreeRecord, TagAndVersionAreChecked)
                  "An error occured while reading a tree from file:\ninvalid file version.");
 }
 
-TEST(TreeRecord, DamagedRecordsLeaveNoHalfBuiltTree)
-{
+TEST(TreeRecord, DamagedRecordsLeaveNoHalfBuiltTree) {
     Grown g;
     Project& p = g.p;
     const std::string bytes = recordOf(*p.tree);
     auto checkEmpty = [&](const Loaded& l) {
-        if (l.result == 0)
-            return;
+        if (l.result == 0) return;
         EXPECT_EQ(l.tree->getTrueChildrenCount(), 0);
         EXPECT_EQ(l.tree->getPrefCount(), 0);
         EXPECT_GE(p.base.error.getMessages().getCount(), 1);
@@ -204,22 +197,19 @@ namespace {
 // Little-endian record pieces for a hand-made record.
 struct Bytes {
     std::string s;
-    Bytes& i(int32_t v)
-    {
+    Bytes& i(int32_t v) {
         for (int k = 0; k < 4; ++k)
             s += char((uint32_t(v) >> (8 * k)) & 0xFF);
         return *this;
     }
-    Bytes& d(double v)
-    {
+    Bytes& d(double v) {
         uint64_t u;
         std::memcpy(&u, &v, 8);
         for (int k = 0; k < 8; ++k)
             s += char((u >> (8 * k)) & 0xFF);
         return *this;
     }
-    Bytes& str(const std::string& t)
-    {
+    Bytes& str(const std::string& t) {
         i(int32_t(t.size()));
         s += t;
         s += '\0';
@@ -229,10 +219,10 @@ struct Bytes {
 };
 } // namespace
 
-TEST(TreeRecord, DeepChainReadsWritesAndFrees)
-{
+TEST(TreeRecord, DeepChainReadsWritesAndFrees) {
     // Object 0 an integer, object 1 the class.
-    Project p("record_deep", {Column{"n", 2, {}, {1, 2, 3, 4}}, symbolic("class", {"a", "b"}, {0, 1, 0, 1})}, 1);
+    Project p("record_deep",
+              {Column{"n", 2, {}, {1, 2, 3, 4}}, symbolic("class", {"a", "b"}, {0, 1, 0, 1})}, 1);
     ASSERT_TRUE(p.motor);
     const int depth = 60000;
     Bytes b;
@@ -244,8 +234,7 @@ TEST(TreeRecord, DeepChainReadsWritesAndFrees)
     b.s += display.str();
     for (int level = 0; level <= depth; ++level) {
         b.i(3).i(0).str("").i(0).i(-1).i(0).i(0);
-        if (level > 0)
-            b.i(0).i(1).i(1).i(0).i(666).i(10); // tested object 0, range (unbounded, 10]
+        if (level > 0) b.i(0).i(1).i(1).i(0).i(666).i(10); // tested object 0, range (unbounded, 10]
         b.i(2).i(1).power().i(1).power();
         b.i(level < depth ? 1 : 0);
     }
@@ -261,17 +250,16 @@ TEST(TreeRecord, DeepChainReadsWritesAndFrees)
     EXPECT_EQ(recordOf(*l.tree), b.s);
 }
 
-TEST(TreeRecord, CountsBeyondTheRecordAreRefused)
-{
+TEST(TreeRecord, CountsBeyondTheRecordAreRefused) {
     Project p("record_counts", twoClasses(), 2);
     ASSERT_TRUE(p.motor);
     struct Case {
         const char* what;
         int32_t forced, slots, presence, children;
     } cases[] = {
-        {"forced count", 1000000, 3, 1, 0}, {"negative forced count", -1, 3, 1, 0},
-        {"slot count", 0, 1000000, 1, 0},   {"more slots than objects", 0, 4, 1, 0},
-        {"presence not 0 or 1", 0, 3, 2, 0}, {"child count", 0, 3, 1, 1000000},
+        {"forced count", 1000000, 3, 1, 0},    {"negative forced count", -1, 3, 1, 0},
+        {"slot count", 0, 1000000, 1, 0},      {"more slots than objects", 0, 4, 1, 0},
+        {"presence not 0 or 1", 0, 3, 2, 0},   {"child count", 0, 3, 1, 1000000},
         {"negative child count", 0, 3, 1, -5},
     };
     for (const Case& c : cases) {
@@ -293,9 +281,9 @@ TEST(TreeRecord, CountsBeyondTheRecordAreRefused)
     }
 }
 
-TEST(RangeRecord, IntegerBranchBytesAndBadTag)
-{
-    Project p("range_bytes", {Column{"n", 2, {}, {1, 5, 10, 20}}, symbolic("class", {"a", "b"}, {0, 0, 1, 1})}, 1);
+TEST(RangeRecord, IntegerBranchBytesAndBadTag) {
+    Project p("range_bytes",
+              {Column{"n", 2, {}, {1, 5, 10, 20}}, symbolic("class", {"a", "b"}, {0, 0, 1, 1})}, 1);
     ASSERT_TRUE(p.motor);
     p.motor->initNode(p.tree.get(), 1);
     _KVIndAttributeNode* stats = p.tree->getAttributeNode(0);
@@ -304,7 +292,8 @@ TEST(RangeRecord, IntegerBranchBytesAndBadTag)
     KVBinStream s(&out);
     _KVIndIntervalRange first(0.0, 10.0, 1, 0);
     ASSERT_EQ(stats->writeRange(s, &first), 0);
-    const unsigned char expected[] = {1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x9A, 2, 0, 0, 10, 0, 0, 0};
+    const unsigned char expected[] = {1, 0, 0,    0, 1, 0, 0,  0, 0, 0,
+                                      0, 0, 0x9A, 2, 0, 0, 10, 0, 0, 0};
     EXPECT_EQ(out.str(), std::string(reinterpret_cast<const char*>(expected), sizeof expected));
 
     std::istringstream in(out.str(), std::ios::binary);
@@ -330,9 +319,9 @@ TEST(RangeRecord, IntegerBranchBytesAndBadTag)
     EXPECT_EQ(range, nullptr);
 }
 
-TEST(RangeRecord, RealBoundsAreExactDoubles)
-{
-    Project p("range_real", {real("x", {0.1, 0.2, 0.3}), symbolic("class", {"a", "b"}, {0, 0, 1})}, 1);
+TEST(RangeRecord, RealBoundsAreExactDoubles) {
+    Project p("range_real", {real("x", {0.1, 0.2, 0.3}), symbolic("class", {"a", "b"}, {0, 0, 1})},
+              1);
     ASSERT_TRUE(p.motor);
     p.motor->initNode(p.tree.get(), 1);
     _KVIndAttributeNode* stats = p.tree->getAttributeNode(0);
@@ -353,8 +342,7 @@ TEST(RangeRecord, RealBoundsAreExactDoubles)
     delete range;
 }
 
-TEST(TreeRegistry, AssignmentAndCopyKeepCountsAndOwnEntries)
-{
+TEST(TreeRegistry, AssignmentAndCopyKeepCountsAndOwnEntries) {
     Project p("registry_assign", twoClasses(), 2);
     ASSERT_TRUE(p.motor);
     p.build();
@@ -385,8 +373,7 @@ TEST(TreeRegistry, AssignmentAndCopyKeepCountsAndOwnEntries)
     EXPECT_EQ(p.tree->getPrefUseCount(0), long(preorder(p.tree.get()).size() - 2));
 }
 
-TEST(TreeRecord, VersionOneRecordsRead)
-{
+TEST(TreeRecord, VersionOneRecordsRead) {
     Project p("record_v1", twoClasses(), 2);
     ASSERT_TRUE(p.motor);
     KVTreePreferences display;
@@ -404,7 +391,8 @@ TEST(TreeRecord, VersionOneRecordsRead)
         b.i(0).i(1).i(1).i(code); // tested object 0, a group of one code
         b.i(3).i(1).power().i(1).power().i(1).power().i(0);
     }
-    auto tree = std::make_unique<KVIndTree>(p.base.data.get(), p.motor.get(), &p.base.error, &display);
+    auto tree =
+        std::make_unique<KVIndTree>(p.base.data.get(), p.motor.get(), &p.base.error, &display);
     p.motor->initNode(tree.get(), 1);
     std::istringstream in(b.s, std::ios::binary);
     KVBinStream s(&in);

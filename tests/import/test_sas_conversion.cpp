@@ -238,7 +238,8 @@ TEST(SasConversion, EmptyTransportFileMakesADataFileWithoutRecords) {
     ASSERT_EQ(run.conversion->CreateDataFile(target.c_str()), 0);
     KVError e;
     KVDataBase db(&e);
-    ASSERT_EQ(db.create(run.dictionary(), target.c_str()), 0) << (e.getMessages().getCount() ? e.getMessages()[0] : "");
+    ASSERT_EQ(db.create(run.dictionary(), target.c_str()), 0)
+        << (e.getMessages().getCount() ? e.getMessages()[0] : "");
     EXPECT_EQ(db.getExamplesNumber(0), 0);
 }
 
@@ -257,7 +258,8 @@ TEST(SasConversion, TruncatedSourceFailsThePassesButNotTheValueList) {
     EXPECT_EQ(run.conversion->CompleteAttributeArray(), KVSasDatabase::kTruncated);
     EXPECT_EQ(run.firstMessage(), "The file seems to be truncated.");
     run.error.clear();
-    EXPECT_EQ(run.conversion->CreateDataFile(dir.file("out.vrd").c_str()), KVSasDatabase::kTruncated);
+    EXPECT_EQ(run.conversion->CreateDataFile(dir.file("out.vrd").c_str()),
+              KVSasDatabase::kTruncated);
     EXPECT_EQ(run.error.getMessages().getCount(), 1);
     EXPECT_EQ(dir.files().size(), 1u);
 }

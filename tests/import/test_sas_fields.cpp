@@ -65,9 +65,8 @@ TEST(SasFields, WindowsRealsKeepTheirMostSignificantBytes) {
 
 TEST(SasFields, StreamReaders) {
     ScratchDir dir;
-    std::string path = dir.write("f", bytes({0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0x12, 0x34, 0x80,
-                                             0, 0, 1}) +
-                                          "ab \t\n  ");
+    std::string path = dir.write(
+        "f", bytes({0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0x12, 0x34, 0x80, 0, 0, 1}) + "ab \t\n  ");
     KVSasStream in;
     ASSERT_EQ(in.open(path.c_str()), 0);
     uint16_t w;

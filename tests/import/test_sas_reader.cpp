@@ -218,10 +218,13 @@ TEST(SasWindows, BothLayoutsAcrossPages) {
             std::function<bool(int)> unknown;
         } columns[] = {
             // A 3-byte field keeps the most significant bytes of the double.
-            {"SCORE", 0, [](int i) { return i % 4 == 0 ? 100.0 : i % 4 == 1 ? 2.5 : -7.0; },
+            {"SCORE", 0, [](int i) { return i % 4 == 0   ? 100.0
+                                            : i % 4 == 1 ? 2.5
+                                                         : -7.0; },
              [](int i) { return i % 4 == 2; }},
             // .A and .Z, not only '.', are missing.
-            {"BORN", 4, [](int i) { return i * 10 - 5 + 21916.0; }, [](int i) { return i % 6 == 2; }},
+            {"BORN", 4, [](int i) { return i * 10 - 5 + 21916.0; },
+             [](int i) { return i % 6 == 2; }},
             {"WHEN", 6,
              [](int i) {
                  double v = (i * 3600 - 129600) / 86400.0 + 21916;
@@ -258,8 +261,9 @@ TEST(SasWindows, VersionChoosesTheLayout) {
         const char* version;
         bool opens;
     } cases[] = {
-        {"new.ssd", "6.10    ", true}, {"new.ssd", "6.12    ", true}, {"new.ssd", "6.08    ", false},
-        {"old.ssd", "6.08    ", true}, {"old.ssd", "6.04    ", true}, {"old.ssd", "        ", true},
+        {"new.ssd", "6.10    ", true},  {"new.ssd", "6.12    ", true},
+        {"new.ssd", "6.08    ", false}, {"old.ssd", "6.08    ", true},
+        {"old.ssd", "6.04    ", true},  {"old.ssd", "        ", true},
         {"old.ssd", "6.10    ", false},
     };
     for (const Case& c : cases) {
@@ -301,9 +305,10 @@ TEST(SasReaders, CraftedHeadersAreRefused) {
          [](std::string& b) { putLE32(b, 2032, 0x7fffffff); }, true},
         {"negative variable count", Win, "new.ssd", [](std::string& b) { putLE32(b, 2032, -3); },
          true},
-        {"negative descriptor offset", Win, "new.ssd", [](std::string& b) { putLE32(b, 272, -1000); },
+        {"negative descriptor offset", Win, "new.ssd",
+         [](std::string& b) { putLE32(b, 272, -1000); }, true},
+        {"stored record length", Win, "new.ssd", [](std::string& b) { putLE32(b, 1250, 44); },
          true},
-        {"stored record length", Win, "new.ssd", [](std::string& b) { putLE32(b, 1250, 44); }, true},
         {"no observations", Win, "new.ssd", [](std::string& b) { putLE32(b, 1254, 0); }, true},
         {"kind 3", Win, "new.ssd", [](std::string& b) { putLE16(b, 450, 3); }, false},
         {"descriptor mark", Win, "new.ssd", [](std::string& b) { b[438] = 'n'; }, false},
@@ -317,8 +322,8 @@ TEST(SasReaders, CraftedHeadersAreRefused) {
         {"real of 9 bytes", Trans, "values.xpt", [](std::string& b) { putBE16(b, 644, 9); }, false},
         {"position past the record", Trans, "values.xpt",
          [](std::string& b) { putBE32(b, 640 + 84, 40); }, false},
-        {"negative position", Trans, "values.xpt",
-         [](std::string& b) { putBE32(b, 640 + 84, -1); }, false},
+        {"negative position", Trans, "values.xpt", [](std::string& b) { putBE32(b, 640 + 84, -1); },
+         false},
         {"kind 3", Trans, "values.xpt", [](std::string& b) { putBE16(b, 640, 3); }, false},
         {"no observation header", Trans, "values.xpt", [](std::string& b) { b[1520] = 'X'; },
          false},

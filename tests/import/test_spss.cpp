@@ -259,7 +259,8 @@ TEST(SpssReader, BadFilesAreRefusedWithTheirMessage) {
         }
         EXPECT_EQ(read, k.read);
         EXPECT_EQ(r.ReportCaseFailure(read), KVSpssDatabase::kReadError);
-        EXPECT_STREQ(firstMessage(e), "An error has occured while reading the file.\nData import aborted.");
+        EXPECT_STREQ(firstMessage(e),
+                     "An error has occured while reading the file.\nData import aborted.");
         EXPECT_EQ(r.Close(), 0);
     }
 }
@@ -290,8 +291,8 @@ TEST(SpssImport, VariablesGetTheirTypesFromPrintFormats) {
     SpssRun run(fixture("cases.zsav"));
     ASSERT_EQ(run.opened, 0);
     ASSERT_EQ(run.importer->readAttributes(), 0);
-    const char* names[] = {"id",    "amount", "word",  "qty",  "born",   "usdate",
-                           "span",  "stamp",  "close", "note", "weight", "answer"};
+    const char* names[] = {"id",   "amount", "word",  "qty",  "born",   "usdate",
+                           "span", "stamp",  "close", "note", "weight", "answer"};
     const int32_t types[] = {2, 3, 0, 0, 4, 4, 5, 6, 3, 0, 3, 2};
     ASSERT_EQ(run.importer->getAttCount(), 12);
     for (int32_t i = 0; i < 12; ++i) {
@@ -420,8 +421,9 @@ TEST(SpssConversion, NoCasesOrAnUnknownCountIsRefused) {
         EXPECT_EQ(run.conversion->CompleteAttributeArray(), 1);
         // Reported where the caller of the conversion looks, not as a silent stop.
         ASSERT_EQ(run.conversionError.getMessages().getCount(), 1);
-        EXPECT_STREQ(firstMessage(run.conversionError),
-                     "Orevane cannot handle this file version.\nSelect a newer version of the file.");
+        EXPECT_STREQ(
+            firstMessage(run.conversionError),
+            "Orevane cannot handle this file version.\nSelect a newer version of the file.");
         EXPECT_EQ(run.conversion->CreateDataFile(dir.file("out.vrd").c_str()), 1);
         EXPECT_FALSE(std::ifstream(dir.file("out.vrd")).good());
     }

@@ -221,10 +221,10 @@ TEST(SpssConversion, KeptCasesWriteWhatReadingAgainWrites) {
         ASSERT_EQ(db.getExamplesNumber(0), kMany);
         T_KVList<int> codes;
         ASSERT_EQ(db.getValueList(colour, 0, codes), 0);
-        EXPECT_EQ(codes[0], 1); // case 1 is green, now second
-        EXPECT_EQ(codes[1], 0); // case 2 blue, now first
-        EXPECT_EQ(codes[3], 3); // "Red"
-        EXPECT_EQ(codes[4], 3); // "red"
+        EXPECT_EQ(codes[0], 1);          // case 1 is green, now second
+        EXPECT_EQ(codes[1], 0);          // case 2 blue, now first
+        EXPECT_EQ(codes[3], 3);          // "Red"
+        EXPECT_EQ(codes[4], 3);          // "red"
         EXPECT_EQ(codes[10], INT32_MIN); // case 11 is empty
         T_KVList<int> ks;
         ASSERT_EQ(db.getValueList(a.names.find("k"), 0, ks), 0);
@@ -240,12 +240,14 @@ TEST(SpssConversion, KeptCasesWriteWhatReadingAgainWrites) {
 
 TEST(SpssConversion, SourceReplacedBetweenPassesIsReadAgain) {
     ScratchDir dir;
-    const std::string source = dir.write("s.sav", readBytes(std::string(KV_TEST_DATA_DIR) + "/spss/count49.sav"));
+    const std::string source =
+        dir.write("s.sav", readBytes(std::string(KV_TEST_DATA_DIR) + "/spss/count49.sav"));
     StreamRun run(source);
     run.makeConversion();
     ASSERT_EQ(run.conversion->CompleteAttributeArray(), 0);
     // A new file put in its place, as an editor saving it would.
-    const std::string next = dir.write("next.sav", readBytes(std::string(KV_TEST_DATA_DIR) + "/spss/count100.sav"));
+    const std::string next =
+        dir.write("next.sav", readBytes(std::string(KV_TEST_DATA_DIR) + "/spss/count100.sav"));
     ASSERT_EQ(std::rename(next.c_str(), source.c_str()), 0);
     ASSERT_EQ(run.conversion->CreateDataFile(dir.file("out.vrd").c_str()), 0);
     KVError e;

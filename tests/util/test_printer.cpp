@@ -65,7 +65,9 @@ protected:
         return static_cast<int>(page - 1);
     }
 
-    std::string layoutText() const { return commandOutput("pdftotext -layout '" + pdfPath() + "' -"); }
+    std::string layoutText() const {
+        return commandOutput("pdftotext -layout '" + pdfPath() + "' -");
+    }
 
     std::vector<Word> words() const {
         std::string html = commandOutput("pdftotext -bbox '" + pdfPath() + "' -");
