@@ -6,10 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/CMainFrame.h"
 #include "app/CStartupSplash.h"
-#include "app/CVorelApp.h"
 #include "app/platform/CLongOperation.h"
+#include "app/platform/CShellServices.h"
 #include "app/platform/CommandIds.h"
 #include "app/platform/VorelResources.h"
 
@@ -18,9 +17,7 @@ void PumpMessages() {
 }
 
 void COwnerLock::Lock(QWidget* parent) {
-    QWidget* owner = parent ? parent->window() : nullptr;
-    if (!owner)
-        if (CVorelApp* app = CVorelApp::Instance()) owner = app->MainFrame();
+    QWidget* owner = parent ? parent->window() : Shell::OwnerWindow();
     m_owner = owner;
     m_disabledOwner = owner && owner->isEnabled();
     if (m_disabledOwner) owner->setEnabled(false);

@@ -7,7 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/CVorelApp.h"
+#include "app/platform/CShellServices.h"
 #include "app/platform/CommandIds.h"
 #include "app/platform/VorelResources.h"
 
@@ -39,9 +39,7 @@ CToolbarsDialog::CToolbarsDialog(QWidget* parent) : CPictureDialog(kTemplate, pa
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &CToolbarsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CToolbarsDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] {
-        if (CVorelApp* app = CVorelApp::Instance()) app->RouteCommand(Cmd::Help);
-    });
+    connect(help, &QPushButton::clicked, this, [] { Shell::ShowHelp(kTemplate); });
     grid->addWidget(buttons, 3, 0, 1, 2);
 }
 

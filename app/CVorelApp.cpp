@@ -22,6 +22,7 @@
 #include "app/platform/CDocTemplate.h"
 #include "app/platform/CDocument.h"
 #include "app/platform/CPrompt.h"
+#include "app/platform/CShellServices.h"
 #include "app/platform/CView.h"
 #include "app/platform/CommandIds.h"
 #include "app/platform/VorelResources.h"
@@ -49,6 +50,23 @@ QString profileValue(const char* section, const char* entry) {
     CProfileSection(QLatin1String(section)).ReadValue(QLatin1String(entry), v);
     return v;
 }
+
+// The program's side of the services the dialogs and windows use.
+class AppServices : public CShellServices {
+public:
+    explicit AppServices(CVorelApp* app) : m_app(app) {}
+    QWidget* OwnerWindow() override { return m_app->MainFrame(); }
+    bool RouteCommand(int id) override { return m_app->RouteCommand(id); }
+    bool UpdateCommand(int id, CCmdUI* ui) override {
+        CMainFrame* frame = m_app->MainFrame();
+        return frame && ui && frame->OnCmdMsg(id, ui);
+    }
+    // There is no context help: every topic opens the contents.
+    void ShowHelp(unsigned) override { m_app->RouteCommand(Cmd::Help); }
+
+private:
+    CVorelApp* m_app;
+};
 
 QString withSlash(QString folder) {
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -93,6 +111,7 @@ CVorelApp::CVorelApp() {
 CVorelApp::~CVorelApp() {
     if (qApp) qApp->removeEventFilter(this);
     CloseAllDocuments();
+    if (m_services && Shell::Services() == m_services.get()) Shell::SetServices(nullptr);
     delete m_pMainWnd;
     m_template.reset();
     if (gApp == this) gApp = nullptr;
@@ -217,6 +236,8 @@ bool CVorelApp::InitInstance(const QStringList& arguments) {
     }
     m_pMainWnd = frame;
     Prompt::SetOwner(frame);
+    m_services = std::make_unique<AppServices>(this);
+    Shell::SetServices(m_services.get());
     frame->RemoveMenuItem(Res::ProjectType, Cmd::CopyTreePicture);
     frame->LoadBarState();
     m_template->SetWorkArea(frame->WorkArea());

@@ -14,6 +14,7 @@ class CMainFrame;
 class CMDIChildFrame;
 class CView;
 class KVStrList;
+class CShellServices;
 class QLibrary;
 class QPrinter;
 
@@ -83,5 +84,6 @@ private:
     CRecentFileList m_recent{4};
     QLibrary* m_language = nullptr; // never unloaded
     std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<CShellServices> m_services; // installed for the dialogs and windows
     bool m_inIdle = false;
 };

@@ -7,10 +7,9 @@
 #include <QMenu>
 #include <sstream>
 
-#include "app/CMainFrame.h"
-#include "app/CVorelApp.h"
 #include "app/platform/CDialog.h"
 #include "app/platform/CPrompt.h"
+#include "app/platform/CShellServices.h"
 #include "app/platform/CommandIds.h"
 #include "app/platform/VorelResources.h"
 #include "util/KVDate.h"
@@ -27,20 +26,13 @@ void LoadPopupMenu(QMenu& popup, int menuId) {
         QAction* a = popup.addAction(e.text.left(99));
         const int id = e.command;
         a->setData(id);
-        QObject::connect(a, &QAction::triggered, &popup, [id] {
-            if (CVorelApp* app = CVorelApp::Instance()) app->RouteCommand(id);
-        });
+        QObject::connect(a, &QAction::triggered, &popup, [id] { Shell::RouteCommand(id); });
     }
     if (popup.property("vorelPopupRouted").toBool()) return; // reloading keeps the one update rule
     popup.setProperty("vorelPopupRouted", true);
     QObject::connect(&popup, &QMenu::aboutToShow, &popup, [&popup] {
-        CVorelApp* app = CVorelApp::Instance();
-        CMainFrame* frame = app ? app->MainFrame() : nullptr;
-        for (QAction* a : popup.actions()) {
-            if (a->isSeparator() || !frame) continue;
-            CCmdUI ui(a->data().toInt());
-            a->setEnabled(frame->OnCmdMsg(ui.Id(), &ui) && ui.Enabled());
-        }
+        for (QAction* a : popup.actions())
+            if (!a->isSeparator()) a->setEnabled(Shell::CommandEnabled(a->data().toInt()));
     });
 }
 
