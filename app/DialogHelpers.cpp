@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "app/platform/CDialog.h"
-#include "app/platform/CPrompt.h"
 #include "app/platform/CShellServices.h"
 #include "app/platform/CommandIds.h"
+#include "app/platform/DataExchange.h"
 #include "app/platform/VorelResources.h"
 #include "util/KVDate.h"
 #include "util/KVStrList.h"
@@ -75,9 +75,6 @@ void DDV_MinMaxDate(CDataExchange* dx, double& value, double min, double max) {
     std::ostringstream lo, hi;
     KVFormatOLEDate(lo, min);
     KVFormatOLEDate(hi, max);
-    QString text = VorelRes::String(Ids::DateRange);
-    text.replace(QLatin1String("%1"), QString::fromLatin1(lo.str().c_str()));
-    text.replace(QLatin1String("%2"), QString::fromLatin1(hi.str().c_str()));
-    Prompt::MessageBox(text, Prompt::OK, Prompt::Exclamation, Ids::DateRange);
-    dx->Fail();
+    FailWithMessage(dx, Ids::DateRange,
+                    {QString::fromLatin1(lo.str().c_str()), QString::fromLatin1(hi.str().c_str())});
 }

@@ -2,6 +2,7 @@
 #include "app/platform/BuiltinResources.h"
 
 #include "app/platform/CommandIds.h"
+#include "app/platform/DataExchange.h"
 #include "app/platform/VorelResources.h"
 
 namespace {
@@ -26,6 +27,15 @@ const VorelResource kShellTexts[] = {
         "\nOrevane\nOrevane\nOrevane Files (*.vrp)\n.VRP\nOrevane.Document\nOrevane Project"),
     STR(Ids::DateRange, "Please enter a date between %1 and %2."),
     STR(Ids::UnknownError, "Unknown error."),
+    STR(DxIds::ParseInt, "Please enter an integer."),
+    STR(DxIds::ParseReal, "Please enter a number."),
+    STR(DxIds::ParseIntRange, "Please enter an integer between %1 and %2."),
+    STR(DxIds::ParseRealRange, "Please enter a number between %1 and %2."),
+    STR(DxIds::ParseStringSize, "Please enter no more than %1 characters."),
+    STR(DxIds::ParseRadioButton, "Please select a button."),
+    STR(DxIds::ParseByte, "Please enter an integer between 0 and 255."),
+    STR(DxIds::ParseUInt, "Please enter a positive integer."),
+    STR(DxIds::ParseDateTime, "Please enter a date and/or time."),
     STR(Ids::NodeCounter, "1 node created,%ld nodes created"),
     STR(Ids::AboutVersion,
         "Version %s\nCopyright (c) the Orevane developers.\nAll rights reserved."),

@@ -1,5 +1,6 @@
 #include "app/platform/CDialog.h"
 
+#include <QLineEdit>
 #include <QWidget>
 
 #include "app/platform/VorelResources.h"
@@ -31,7 +32,11 @@ QWidget* CDataExchange::PrepareCtrl(int id) {
 }
 
 void CDataExchange::Fail() {
-    if (m_lastControl) m_lastControl->setFocus();
+    // Back to the offending field, its text selected so the user can type over it.
+    if (m_bSaveAndValidate && m_lastControl) {
+        m_lastControl->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(m_lastControl)) edit->selectAll();
+    }
     throw CDataExchangeFailed{};
 }
 
