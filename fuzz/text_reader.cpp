@@ -35,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         KVStrList names;
         T_KVList<int32_t> kinds;
         if (reader.GetVarNames(&count, &names, &kinds) == 0) {
-            reader.SetExpectedFields(data[3] & 0x20 ? count : 0);
             while (reader.ReadCaseRecord() == 0) {
                 for (int32_t h = 0; h <= count; ++h) {
                     int32_t i;

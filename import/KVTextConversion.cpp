@@ -19,15 +19,6 @@ inline void trimmed(const char* field, const char*& first, const char*& last) {
     KVTrimSpan(first, last);
 }
 
-// Checks ragged rows for the length of a pass only.
-struct ExpectFields {
-    KVTextDatabase* reader;
-    ExpectFields(KVTextDatabase* r) : reader(r) {
-        reader->SetExpectedFields(reader->GetVarCount());
-    }
-    ~ExpectFields() { reader->SetExpectedFields(0); }
-};
-
 } // namespace
 
 KVTextConversion::KVTextConversion(KVTextImport* imp, KVProgressCallback callback, void* user,
@@ -63,7 +54,6 @@ int KVTextConversion::firstPass() {
     for (int32_t i = 0; i < n; ++i)
         if (a.types[i] == 1) ordered[static_cast<size_t>(i)] = ReplaceOrderedSymbolic(i) == 0;
 
-    ExpectFields shape(reader);
     const int64_t step = total / 50 > 0 ? total / 50 : 1;
     int64_t last = 0;
     for (;;) {
@@ -148,7 +138,6 @@ int KVTextConversion::secondPass(const char* path) {
         }
     }
 
-    ExpectFields shape(reader);
     const int32_t step = caseCount / 50 > 0 ? caseCount / 50 : 1;
     for (int32_t record = 0; record < caseCount; ++record) {
         int r = reader->ReadCaseRecord();

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/KVError.h"
@@ -132,9 +134,6 @@ int KVTextDatabase::Rewind() {
     nextLF = nextCR = nextNUL = -1;
     eof = false;
     atStart = true;
-    lastWasCR = false;
-    lineEnds = 0;
-    recordLine = 0;
     readSize = 0;
     if (fd < 0) return 0;
     if (::lseek(fd, 0, SEEK_SET) < 0) return report(kFormat);
@@ -170,13 +169,11 @@ int KVTextDatabase::fillBuffer() {
 int KVTextDatabase::ReadNextLine() {
     if (!line) return report(kNoBuffer);
     int32_t n = 0;
-    int64_t startLine = 0;
     for (;;) {
         if (blockPos == blockEnd) {
             int r = fillBuffer();
             if (r) {
                 line[n] = '\0';
-                if (n > 0) recordLine = startLine;
                 return r == kFormat ? report(kFormat) : 0;
             }
         }
@@ -196,8 +193,6 @@ int KVTextDatabase::ReadNextLine() {
         const char* q = block + stop;
         size_t length = static_cast<size_t>(q - p);
         if (length > 0) {
-            if (n == 0) startLine = lineEnds + 1;
-            lastWasCR = false;
             int64_t need = static_cast<int64_t>(n) + static_cast<int64_t>(length) + 1;
             if (need > lineCapacity) {
                 int64_t capacity = lineCapacity;
@@ -227,12 +222,9 @@ int KVTextDatabase::ReadNextLine() {
         }
         ++blockPos;
         ++readSize;
-        // CR LF is one line end; a lone CR or LF is one too.
-        if (c == '\r' || !lastWasCR) ++lineEnds;
-        lastWasCR = c == '\r';
+        // Empty lines, and the LF of a CR LF, are passed over.
         if (n > 0) {
             line[n] = '\0';
-            recordLine = startLine;
             return 0;
         }
     }
@@ -242,7 +234,6 @@ void KVTextDatabase::ParseStr(char* text, T_KVPtrList<char>* list) {
     char previous = 0;
     bool quoted = false;
     char* start = text;
-    int32_t raw = 0;
     char* p = text;
     std::vector<char*>& found = scratch;
     found.clear();
@@ -264,7 +255,6 @@ void KVTextDatabase::ParseStr(char* text, T_KVPtrList<char>* list) {
             }
             if (c != previous || !consecutiveAsOne) {
                 found.push_back(start);
-                ++raw;
             }
             previous = c;
             *p = '\0';
@@ -280,8 +270,6 @@ void KVTextDatabase::ParseStr(char* text, T_KVPtrList<char>* list) {
     if (*start) found.push_back(start);
     // One call per line rather than one per field.
     list->concat(reinterpret_cast<void**>(found.data()), static_cast<int32_t>(found.size()));
-    // A trailing empty field is not a field, but it still counts for the shape of the row.
-    rawFieldCount = raw + 1;
 }
 
 int KVTextDatabase::ReadRecords(T_KVPtrList<char>* list) {
@@ -291,18 +279,10 @@ int KVTextDatabase::ReadRecords(T_KVPtrList<char>* list) {
     return 0;
 }
 
+// A short record's missing fields read as absent; a long one's extra fields are never asked for.
 int KVTextDatabase::ReadCaseRecord() {
     fields.clear();
-    int r = ReadRecords(&fields);
-    if (r == 0 && expectedFields > 0 && rawFieldCount != expectedFields) {
-        cstr text(getErrorMessage(kCorrupt));
-        text << "\nLine " << static_cast<long long>(recordLine) << " has "
-             << static_cast<int32_t>(rawFieldCount) << " fields instead of " << expectedFields
-             << ".";
-        if (m_error) m_error->error(text.c());
-        return kCorrupt;
-    }
-    return r;
+    return ReadRecords(&fields);
 }
 
 int KVTextDatabase::GetVarNames(int32_t* count, KVStrList* names, T_KVList<int32_t>* kinds) {
@@ -348,22 +328,25 @@ int KVTextDatabase::GetVarNames(int32_t* count, KVStrList* names, T_KVList<int32
     if (namesInFirstLine) {
         if (int r = ReadNextLine()) return r;
     }
-    // Names are matched ignoring case, so they must differ ignoring case.
-    for (int32_t j = 1; j < varNames.getCount(); ++j) {
-        auto taken = [&](const char* candidate) {
-            for (int32_t k = 0; k < j; ++k)
-                if (strcasequal(varNames[k], candidate)) return true;
-            return false;
-        };
-        if (!taken(varNames[j])) continue;
-        cstr base(varNames[j]);
-        cstr candidate;
-        for (long suffix = 2;; ++suffix) {
-            candidate = base;
-            candidate << suffix;
-            if (!taken(candidate)) break;
+    // Names are matched ignoring case, so they must differ ignoring case. The next suffix to
+    // try is kept per name, so a file of many blank names is not quadratic.
+    nameIndex.clear();
+    std::unordered_map<std::string, long> nextSuffix;
+    for (int32_t j = 0; j < varNames.getCount(); ++j) {
+        const char* name = varNames[j];
+        if (nameIndex.find(name, std::strlen(name)) >= 0) {
+            long& suffix = nextSuffix.try_emplace(name, 2).first->second;
+            cstr base(name);
+            cstr candidate;
+            for (;; ++suffix) {
+                candidate = base;
+                candidate << suffix;
+                if (nameIndex.find(candidate.c(), std::strlen(candidate.c())) < 0) break;
+            }
+            ++suffix;
+            varNames.replaceIndex(candidate.c(), j);
         }
-        varNames.replaceIndex(candidate.c(), j);
+        nameIndex.insert(varNames[j], std::strlen(varNames[j]));
     }
     *names = varNames;
     return 0;
@@ -372,7 +355,7 @@ int KVTextDatabase::GetVarNames(int32_t* count, KVStrList* names, T_KVList<int32
 int KVTextDatabase::GetHandles(const KVStrList& names, T_KVList<int32_t>* handles) {
     handles->clear();
     for (int32_t i = 0; i < names.getCount(); ++i) {
-        int32_t handle = varNames.find(names[i]);
+        int32_t handle = nameIndex.find(names[i], std::strlen(names[i]));
         if (handle < 0) return report(kReadError);
         handles->push(handle);
     }
@@ -380,7 +363,7 @@ int KVTextDatabase::GetHandles(const KVStrList& names, T_KVList<int32_t>* handle
 }
 
 int KVTextDatabase::GetHandle(const cstr& name, int32_t* handle) {
-    *handle = varNames.find(name.c());
+    *handle = nameIndex.find(name.c(), std::strlen(name.c()));
     return *handle < 0 ? report(kReadError) : 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "data/KVFailer.h"
 #include "import/KVImportParameters.h"
+#include "import/KVValueIndex.h"
 #include "util/KVStrList.h"
 #include "util/T_KVList.h"
 #include "util/T_KVPtrList.h"
@@ -21,7 +22,7 @@ public:
         kEnd = 3,       // end of the file (no message)
         kOpen = 4,
         kNoData = 5,  // also a value that is not a number (no message)
-        kCorrupt = 6, // binary data or a ragged row; also a value that is not a date
+        kCorrupt = 6, // binary data; also a value that is not a date
         kBadType = 7,
         kBadParameters = 8,
         kNoBuffer = 10,
@@ -58,8 +59,6 @@ public:
     int ReadNextLine();
     int SkipVariables() { return ReadNextLine(); }
     int ReadCaseRecord();
-    // A record whose field count differs from n (n > 0) fails with message 6; 0 checks none.
-    void SetExpectedFields(int32_t n) { expectedFields = n; }
 
     int64_t GetTotalSize() const;
     int64_t GetReadSize() const { return readSize; }
@@ -96,6 +95,7 @@ private:
     T_KVPtrList<char> fields;
     std::vector<char*> scratch; // fields of the line being split
     KVStrList varNames;
+    KVValueIndex nameIndex; // of varNames, so that a wide file's names are found at once
     int fd = -1;
     cstr separators;
     char textQualifier = '"';
@@ -109,11 +109,6 @@ private:
     int32_t lineCapacity = 0;
 
     unsigned char specialTable[256] = {}; // what ParseStr stops at
-    int32_t rawFieldCount = 0; // fields of the last split line, a trailing empty one counted
-    int32_t expectedFields = 0;
-    int64_t lineEnds = 0;   // line ends read, CRLF counted once
-    int64_t recordLine = 0; // number of the line last read, for messages
-    bool lastWasCR = false;
     bool atStart = true;
     char* block = nullptr;
     int64_t blockPos = 0, blockEnd = 0;

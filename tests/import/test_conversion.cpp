@@ -31,10 +31,11 @@ int32_t le32(const std::string& b, size_t at) {
 }
 // One import of a text file.
 struct TextRun : ConversionRun<KVTextImport> {
-    TextRun(const std::string& source, const char* separators = ",", int names = 1) {
+    TextRun(const std::string& source, const char* separators = ",", int names = 1,
+            int32_t linesToScan = 16) {
         CImportSettings s{kImportText, 0, "", CImportSettings::kNoTable};
         importer.reset(static_cast<KVTextImport*>(KVCreateDBImport(s, &error)));
-        KVImportParameters p{separators, '"', '.', 16, names, 1, 0};
+        KVImportParameters p{separators, '"', '.', linesToScan, names, 1, 0};
         importer->getTextImportDatabase()->setImportParameters(p);
         importer->setOldDatabasePath(source.c_str());
         EXPECT_EQ(importer->openFile(source.c_str()), 0);
@@ -216,6 +217,41 @@ TEST(Conversion, LineEndsAndByteOrderMarkDoNotChangeTheResult) {
     EXPECT_EQ(files[0], files[2]);
 }
 
+TEST(Conversion, ShortAndLongRecordsReadAsUnknownAndAreCut) {
+    ScratchDir dir;
+    // Line 3 lacks its last two fields, line 4 (past the scan) has one too many, line 5 ends
+    // in a comma.
+    TextRun run(dir.write("s.csv", "s,n,r\nx,1,1.5\ny\nz,3,2.5,extra\nx,4,\n"), ",", 1, 2);
+    ASSERT_EQ(run.read(), 0);
+    ASSERT_EQ(run.importer->getAttCount(), 3);
+    std::string target = dir.file("out.vrd");
+    ASSERT_EQ(run.convert(target), 0)
+        << (run.error.getMessages().getCount() ? run.error.getMessages()[0] : "");
+    EXPECT_EQ(run.error.getMessages().getCount(), 0);
+    const KVAttributeArray& a = *run.importer->getAttributeArray();
+    ASSERT_EQ(a.valueNames[0]->getCount(), 3);
+    EXPECT_DOUBLE_EQ((*a.ranges[1])[0], 1);
+    EXPECT_DOUBLE_EQ((*a.ranges[1])[1], 4);
+    EXPECT_DOUBLE_EQ((*a.ranges[2])[1], 2.5);
+
+    KVError dbError;
+    KVDataBase db(&dbError);
+    ASSERT_EQ(db.create(a, target.c_str()), 0);
+    ASSERT_EQ(db.getExamplesNumber(0), 4);
+    T_KVList<int> codes;
+    ASSERT_EQ(db.getValueList(0, 0, codes), 0);
+    EXPECT_EQ(codes[1], 1);
+    EXPECT_EQ(codes[2], 2);
+    ASSERT_EQ(db.getValueList(1, 0, codes), 0);
+    EXPECT_EQ(codes[1], INT32_MIN);
+    EXPECT_EQ(codes[2], 3);
+    T_KVList<double> reals;
+    ASSERT_EQ(db.getValueList(2, 0, reals), 0);
+    EXPECT_TRUE(isUnknownReal(reals[1]));
+    EXPECT_DOUBLE_EQ(reals[2], 2.5);
+    EXPECT_TRUE(isUnknownReal(reals[3]));
+}
+
 TEST(Conversion, FirstLineIsARecordWithoutNames) {
     ScratchDir dir;
     TextRun run(dir.write("s.csv", "a,1\nb,2\n"), ",", 0);
@@ -265,8 +301,6 @@ TEST(Conversion, BadSourcesGetAMessageAndNoDataFile) {
         int code; // of readAttributes (r) or the conversion
         bool atRead;
     } cases[] = {
-        {"ragged", "a,b\n1,2\n3\n", ",", '.', KVTextDatabase::kCorrupt, false},
-        {"too many", "a,b\n1,2\n3,4,5\n", ",", '.', KVTextDatabase::kCorrupt, false},
         {"names only", "a,b\n", ",", '.', KVTextDatabase::kNoData, false},
         {"binary", std::string("a,b\n1,\0\x01\x02\n", 11), ",", '.', KVTextDatabase::kCorrupt,
          true},

@@ -243,17 +243,21 @@ TEST(TextReader, OpenCloseAndParameterErrors) {
     EXPECT_EQ(reader.GetVarNames(&count, &names, &kinds), KVTextDatabase::kEnd);
 }
 
-TEST(TextReader, RaggedRowsAreRefusedWhenAShapeIsExpected) {
+TEST(TextReader, RecordsOfAnyLengthAreRead) {
     ScratchDir dir;
     KVError error;
     KVTextDatabase reader(&error);
     reader.setImportParameters(params(",", 0));
-    ASSERT_EQ(reader.Open(dir.write("f.txt", "1,2,3\n4,5,\n6,7\n").c_str()), 0);
-    reader.SetExpectedFields(3);
-    EXPECT_EQ(reader.ReadCaseRecord(), 0);
-    EXPECT_EQ(reader.ReadCaseRecord(), 0); // a trailing empty field still counts
-    EXPECT_EQ(reader.ReadCaseRecord(), KVTextDatabase::kCorrupt);
-    ASSERT_EQ(error.getMessages().getCount(), 1);
-    EXPECT_NE(std::string(error.getMessages()[0]).find("Line 3 has 2 fields instead of 3"),
-              std::string::npos);
+    ASSERT_EQ(reader.Open(dir.write("f.txt", "1,2,3\n4,5,\n6\n7,8,9,10\n").c_str()), 0);
+    for (int32_t expected : {3, 2, 1, 4}) {
+        ASSERT_EQ(reader.ReadCaseRecord(), 0);
+        EXPECT_EQ(reader.GetFieldCount(), expected);
+    }
+    cstr text;
+    EXPECT_EQ(reader.GetValue(3, &text), 0);
+    EXPECT_STREQ(text.c(), "10");
+    EXPECT_EQ(reader.GetValue(4, &text), KVTextDatabase::kNoData);
+    EXPECT_STREQ(text.c(), "");
+    EXPECT_EQ(reader.ReadCaseRecord(), KVTextDatabase::kEnd);
+    EXPECT_EQ(error.getMessages().getCount(), 0);
 }
