@@ -134,6 +134,9 @@ public:
 
     // Sorted orders, cached in the data file.
     static void sortExamplesList(T_KVList<int32_t>& list);
+    // Tests only: answers true to make step k of caching an order fail (writes and syncs
+    // counted from 0).
+    static inline bool (*s_orderWriteFault)(int step) = nullptr;
     int getExamplesOrdered(int32_t set, int32_t a, T_KVList<int32_t>& known,
                            T_KVList<int32_t>& unknown, int32_t storage, void* column);
     int getExamplesOrdered(int32_t set, int32_t a, T_KVList<int32_t>& known,

@@ -5,9 +5,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <sstream>
 
-#include "data/KVBinStream.h"
 #include "data/KVDataBase.h"
 #include "data/KVDataFile.h"
 #include "util/KVQuicksort.h"
@@ -234,30 +232,45 @@ int KVDataBase::writeExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& kn
     for (int32_t j = 0; j < m; ++j)
         putLE32(p + 8 + 4 * (int64_t(n) + j), unknown[j]);
 
-    // The tables change only once the pair and the new set section are in the file.
-    Layout saved = m_layout;
-    m_layout.sortedOffsets[size_t(index)][size_t(a)] =
-        static_cast<int32_t>(end - m_layout.dataOffsets[size_t(index)]);
-    m_layout.dataOffsets.back() = static_cast<int32_t>(end + bytes);
-    std::ostringstream section;
-    KVBinStream sectionOut(&section);
-    if (int r = writeExampleSetDefinition(sectionOut)) {
-        m_layout = saved;
-        return r;
-    }
-    const std::string sectionBytes = section.str();
+    // The file stays readable after a failure or a crash at any step: the pair is appended
+    // past the end offset and made durable, then the end offset takes it into the last
+    // segment (where nothing refers to it yet), then the order's offset points at it. Each
+    // header field is one 4-byte write made durable before the next one.
+    const int32_t sortedOffset = static_cast<int32_t>(end - m_layout.dataOffsets[size_t(index)]);
+    const int32_t newEnd = static_cast<int32_t>(end + bytes);
+    int64_t fieldAt = int64_t(m_layout.setSectionOffset) + 4;
+    for (size_t s = 0; s < size_t(index); ++s)
+        fieldAt += 4 + int64_t(m_layout.setNames[s].size()) + 1 + 8 +
+                   4 * int64_t(m_layout.sortedOffsets[s].size());
+    const int64_t endAt = fieldAt + 4 + int64_t(m_layout.setNames[size_t(index)].size()) + 1 + 8 +
+                          4 * int64_t(m_layout.sortedOffsets[size_t(index)].size());
+    const int64_t sortedAt =
+        fieldAt + 4 + int64_t(m_layout.setNames[size_t(index)].size()) + 1 + 8 + 4 * int64_t(a);
+    unsigned char endBytes[4], sortedBytes[4];
+    putLE32(endBytes, newEnd);
+    putLE32(sortedBytes, sortedOffset);
 
     int fd = ::open(m_fileName.c(), O_RDWR | O_CLOEXEC);
-    bool ok = fd >= 0 && writeAll(fd, pair.data(), pair.size(), end) && fdatasync(fd) == 0 &&
-              writeAll(fd, sectionBytes.data(), sectionBytes.size(), m_layout.setSectionOffset) &&
-              fdatasync(fd) == 0;
+    int step = 0;
+    auto write = [&](const void* buf, size_t n, int64_t at) {
+        if (s_orderWriteFault && s_orderWriteFault(step++)) {
+            // A failure in the middle of a write leaves part of it behind.
+            if (n > 4) writeAll(fd, buf, n / 2, at);
+            return false;
+        }
+        return writeAll(fd, buf, n, at);
+    };
+    auto sync = [&] {
+        return !(s_orderWriteFault && s_orderWriteFault(step++)) && fdatasync(fd) == 0;
+    };
+    bool ok = fd >= 0 && write(pair.data(), pair.size(), end) && sync() &&
+              write(endBytes, 4, endAt) && sync();
+    if (ok) m_layout.dataOffsets.back() = newEnd;
+    ok = ok && write(sortedBytes, 4, sortedAt) && sync();
     if (fd >= 0) ::close(fd);
-    if (!ok) {
-        m_layout = saved;
-        return report(kWriteError);
-    }
-    m_fileSize = std::max<int64_t>(m_fileSize, end + bytes);
-    return 0;
+    if (ok) m_layout.sortedOffsets[size_t(index)][size_t(a)] = sortedOffset;
+    m_fileSize = std::max<int64_t>(m_fileSize, m_layout.dataOffsets.back());
+    return ok ? 0 : report(kWriteError);
 }
 
 int KVDataBase::readExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& known,

@@ -110,6 +110,43 @@ TEST(KVSortedOrder, FailedCacheLeavesTheTablesAsTheyWere) {
     EXPECT_EQ(values(known), (std::vector<int32_t>{2, 1}));
 }
 
+TEST(KVSortedOrder, CacheFailingAtAnyStepLeavesAReadableFile) {
+    static int failAt;
+    static bool armed;
+    KVDataBase::s_orderWriteFault = [](int step) { return armed && step == failAt; };
+    // Two objects: the offset written is not the field just before the end offset.
+    for (failAt = 0; failAt <= 6; ++failAt) {
+        OrderFile f("order_steps.vrd", dictionary({{"I", 2, {}, 0, 9}, {"S", 0, {"a", "b"}}}),
+                    {{5, 0}, {kUnknown, 1}, {3, 0}});
+        const std::string before = readBytes(f.file);
+        T_KVList<int32_t> known, unknown;
+        armed = true;
+        const int r = f.db.getExamplesOrdered(0, 0, known, unknown);
+        armed = false;
+        EXPECT_EQ(r, failAt < 6 ? KVDataBase::kWriteError : 0) << failAt;
+        // The file as the failure left it reads whole; the base that failed goes on, and a
+        // new base reads the order it then cached.
+        const std::string copy = path("order_steps_copy.vrd");
+        writeBytes(copy, readBytes(f.file));
+        KVError e1, e2;
+        KVDataBase atFailure(&e1), after(&e2);
+        ASSERT_EQ(atFailure.create(f.dict, copy.c_str()), 0) << failAt;
+        for (KVDataBase* db : {&atFailure, &f.db, &after}) {
+            if (db == &after) {
+                ASSERT_EQ(after.create(f.dict, f.file.c_str()), 0) << failAt;
+            }
+            ASSERT_EQ(db->getExamplesOrdered(0, 0, known, unknown), 0) << failAt;
+            EXPECT_EQ(values(known), (std::vector<int32_t>{3, 1})) << failAt;
+            EXPECT_EQ(values(unknown), (std::vector<int32_t>{2})) << failAt;
+            T_KVList<int> codes;
+            ASSERT_EQ(db->getValueList(1, 0, codes), 0);
+            EXPECT_EQ(codes[1], 1);
+        }
+        EXPECT_EQ(readBytes(f.file).substr(0, 60), before.substr(0, 60));
+    }
+    KVDataBase::s_orderWriteFault = nullptr;
+}
+
 TEST(KVSortedOrder, CorruptCacheIsRefused) {
     OrderFile f("order_bad.vrd", dictionary({{"I", 2, {}, 0, 9}}), {{2}, {1}, {3}});
     T_KVList<int32_t> known, unknown;
