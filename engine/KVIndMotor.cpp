@@ -10,6 +10,8 @@
 #include "engine/KVIndNode.h"
 #include "engine/KVIndOptionIds.h"
 #include "engine/KVIndTree.h"
+#include "util/KVStrList.h"
+#include "util/cstr.h"
 
 #include <algorithm>
 #include <vector>
@@ -24,8 +26,19 @@ const _KVErrMsg kMotorMessages[] = {
     {-1, "\n"},
 };
 
-int messageCount(const KVError* error) {
-    return error ? error->getMessages().getCount() + (error->isFatal() ? 1 : 0) : 0;
+// Appends the engine's text and, after it, what the data base said since `before` messages, as one
+// message: the caller shows the marked first error alone, and it must say what failed.
+void reportWithCause(KVError* error, const char* text, int32_t before) {
+    if (!error) return;
+    KVStrList& messages = error->getMessages();
+    if (messages.getCount() < before) before = messages.getCount();
+    cstr full(text);
+    while (messages.getCount() > before) {
+        full << "\r\n" << messages[before];
+        messages.removeIndex(before);
+    }
+    if (error->getFatal() > before) error->setFatal(0);
+    error->error(full.c());
 }
 
 bool stops(KVNodeCountCallback cb, void* user, long created) {
@@ -75,11 +88,14 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
     auto tell = [&](int percent) {
         if (progress) progress(percent, user);
     };
-    const int before = messageCount(getError());
+    const int32_t before = getError() ? getError()->getMessages().getCount() : 0;
     tell(0);
     tell(100 / n);
     deleteColumns();
-    if (!m_data || m_data->getExamples(0, m_recordNumbers) != 0) return report(2);
+    if (!m_data || m_data->getExamples(0, m_recordNumbers) != 0) {
+        reportWithCause(getError(), getErrorMessage(2), before);
+        return 2;
+    }
     tell(200 / n);
     m_columnCache = nullptr;
 
@@ -91,13 +107,14 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
         codes.push(code);
         lists[j] = _KVIndAttributeData::newValueList(code);
     }
-    int rc = m_data->getValueLists(0, codes, lists.data(), &m_weights);
-    if (rc != 0) {
+    if (m_data->getValueLists(0, codes, lists.data(), &m_weights) != 0) {
         // The data base has reported why; a partial load must not be used.
         for (int32_t j = 0; j < m_objectCount; ++j)
             _KVIndAttributeData::deleteValueList(codes[j], lists[j]);
         m_weights.clear();
-        return rc;
+        m_recordNumbers.clear();
+        reportWithCause(getError(), getErrorMessage(2), before);
+        return 2;
     }
     for (int32_t j = 0; j < m_objectCount; ++j) {
         _KVIndAttributeData* column =
@@ -106,7 +123,7 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
         m_columns.add(column);
         tell((300 + 100 * j) / n);
     }
-    return messageCount(getError()) > before ? 1 : 0;
+    return getError() && getError()->hasError() ? 1 : 0;
 }
 
 int KVIndMotor::initNode(KVIndNode* node, int noConcept) {
@@ -192,8 +209,11 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
     if (!forced) forced = &none;
     const int32_t target = getConcept();
     if (target < 0) {
+        // Growing against no object to analyze would give a meaningless tree: say why, change
+        // nothing, and answer as a completed call so the caller redraws what it already changed.
         KVIndTree* tree = nodes[0] ? nodes[0]->getRoot() : nullptr; // any node of the list will do
-        return tree ? tree->reportError(10) : 10;
+        if (tree) tree->reportError(10);
+        return 0;
     }
     std::vector<KVIndNode*> level;
     for (int32_t i = 0; i < nodes.getCount(); ++i)
@@ -201,14 +221,11 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
             nodes[i]->setForcedAttributes(forced);
             level.push_back(nodes[i]);
         }
-    const bool chosenObject = forced->getCount() > 0 && (*forced)[0] != -1;
-    bool chosenFailed = false;
 
     std::vector<KVIndNode*> leaves;
     std::vector<KVIndNode*> next;
     const long regroup = KVIndOpt::longOr(m_preferences, KVIndOpt::regroupNodes, 1);
     long created = 0;
-    bool firstLevel = true;
     T_KVPtrList<KVIndNode> children(16, 16);
 
     while (!level.empty()) {
@@ -228,12 +245,10 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
             if (stops(cb, user, created)) return 0;
             KVIndNode* node = level[pos];
             children.clear();
-            const bool forcedHere = node->getForcedAttribute() != -1;
             node->develop(oneLevel, &children);
             created += children.getCount();
             if (node->isLeaf()) {
                 leaves.push_back(node);
-                if (firstLevel && chosenObject && forcedHere) chosenFailed = true;
             } else {
                 node->fallAsleep();
             }
@@ -259,7 +274,6 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
                               children.getList() + children.getCount());
             }
         }
-        firstLevel = false;
         level.swap(next);
     }
 
@@ -292,10 +306,6 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
             // here gives what starting again from the first leaf would, without the rescans.
         }
     }
-    if (chosenFailed) {
-        report(3);
-        return 3;
-    }
     return 0;
 }
 
@@ -303,12 +313,10 @@ int KVIndMotor::developWith(KVIndNode* node, int32_t object, const T_KVList<doub
                             KVNodeCountCallback, void*) {
     if (!node) return 0;
     if (!node->isLeaf()) return 1;
-    int rc = node->developWithThreshold(object, thresholds);
+    // Refused thresholds were reported by the statistics; a split that did not happen is no error.
+    node->developWithThreshold(object, thresholds);
     if (!node->isLeaf()) node->fallAsleep();
-    if (rc == 0) return 0;
-    // Refused thresholds are reported by the statistics; a split that did not happen, here.
-    if (rc == 1 || rc == -1) return report(3);
-    return rc;
+    return 0;
 }
 
 int KVIndMotor::developLeavesOneLevel(KVIndNode* node, KVNodeCountCallback cb, void* user) {

@@ -65,8 +65,7 @@ int KVIndNode::developWithThreshold(long object, const T_KVList<double>& thresho
     m_forced.clear();
     m_forced.push(object);
     develop(1, nullptr);
-    // A split that made no branch is a failure, not a success.
-    return m_children.getCount() > 0 ? 0 : -1;
+    return 0;
 }
 
 void KVIndNode::gatherNodes2Levels() {
@@ -237,10 +236,13 @@ void KVIndNode::ungatherNonOrderedNodes(KVIndNode* child) {
     const long tested = child->m_splittingAttribute;
     _KVIndAttributeNode* testedStats = getAttributeNode(tested);
     if (!testedStats) return;
-    std::vector<long> codes(set->getCodes().getList(),
-                            set->getCodes().getList() + set->getCodes().getCount());
-    std::sort(codes.begin(), codes.end());
-    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    // One branch per code in the range's own order; a repeated code (a damaged record) would
+    // only make an empty branch.
+    std::vector<long> codes;
+    for (int32_t i = 0; i < set->getCodes().getCount(); ++i) {
+        const long code = set->getCodes()[i];
+        if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+    }
     const long valueCount = long(codes.size());
 
     T_KVPtrList<_KVIndRange> ranges(16, 16);

@@ -112,7 +112,7 @@ TEST(Grouping, SymbolicBranchesGroupAndUngroupByValue) {
     ASSERT_EQ(p.motor->developOneLevel(p.tree.get(), &forced, nullptr, nullptr), 0);
     ASSERT_GE(p.tree->getTrueChildrenCount(), 2);
 
-    // Ungroup every branch: one branch per value, in value order, each marked as used.
+    // Ungroup every branch: one branch per value, each marked as used.
     for (long i = 0; i < p.tree->getTrueChildrenCount();) {
         KVIndNode* child = p.tree->getTrueChild(i);
         long codes = static_cast<_KVIndSetRange*>(child->getRange())->getCodes().getCount();
@@ -140,6 +140,62 @@ TEST(Grouping, SymbolicBranchesGroupAndUngroupByValue) {
         4);
     EXPECT_EQ(p.tree->getTrueChild(0)->getNumberOfExamples(0), 80.0);
     EXPECT_TRUE(p.tree->isAsleep() || p.tree->getTrueChildrenCount() == 1);
+}
+
+TEST(Grouping, UngroupFollowsTheOrderOfTheGroupedRange) {
+    Column colour = symbolic("colour", {"red", "green", "blue", "white"}, {});
+    Column cls = symbolic("class", {"a", "b"}, {});
+    for (int r = 0; r < 80; ++r) {
+        colour.values.push_back(r % 4);
+        cls.values.push_back(r % 4 == 0 ? 0 : 1);
+    }
+    Project p("ungroup-order", {colour, cls}, 1);
+    ASSERT_TRUE(p.motor);
+    T_KVList<int32_t> none(16, 16);
+    ASSERT_EQ(p.motor->newRoot(&none, p.tree.get()), 0);
+    T_KVList<int32_t> forced(16, 16);
+    forced.push(0);
+    ASSERT_EQ(p.motor->developOneLevel(p.tree.get(), &forced, nullptr, nullptr), 0);
+    for (long i = 0; i < p.tree->getTrueChildrenCount();) {
+        KVIndNode* child = p.tree->getTrueChild(i);
+        long codes = static_cast<_KVIndSetRange*>(child->getRange())->getCodes().getCount();
+        ASSERT_EQ(child->ungroupTests(), 0);
+        i += codes;
+    }
+    ASSERT_EQ(p.tree->getTrueChildrenCount(), 4);
+    auto codeAt = [&](long i) {
+        return static_cast<_KVIndSetRange*>(p.tree->getTrueChild(i)->getRange())->getCodes()[0];
+    };
+    auto childOf = [&](long code) -> KVIndNode* {
+        for (long i = 0; i < p.tree->getTrueChildrenCount(); ++i)
+            if (codeAt(i) == code) return p.tree->getTrueChild(i);
+        return nullptr;
+    };
+    // Group white with green, white listed first: the range holds {white, green}.
+    T_KVPtrList<KVIndNode> pair(16, 16);
+    pair.add(childOf(3));
+    pair.add(childOf(1));
+    ASSERT_NE(pair[0], nullptr);
+    ASSERT_NE(pair[1], nullptr);
+    ASSERT_EQ(pair[0]->regroupTests(&pair), 0);
+    ASSERT_EQ(p.tree->getTrueChildrenCount(), 3);
+    long grouped = -1;
+    for (long i = 0; i < 3; ++i)
+        if (static_cast<_KVIndSetRange*>(p.tree->getTrueChild(i)->getRange())
+                ->getCodes()
+                .getCount() == 2)
+            grouped = i;
+    ASSERT_GE(grouped, 0);
+    const auto* both = static_cast<_KVIndSetRange*>(p.tree->getTrueChild(grouped)->getRange());
+    ASSERT_EQ(both->getCodes()[0], 3);
+    ASSERT_EQ(both->getCodes()[1], 1);
+    // Ungroup gives {white} then {green} where the group stood.
+    ASSERT_EQ(p.tree->getTrueChild(grouped)->ungroupTests(), 0);
+    ASSERT_EQ(p.tree->getTrueChildrenCount(), 4);
+    EXPECT_EQ(codeAt(grouped), 3);
+    EXPECT_EQ(codeAt(grouped + 1), 1);
+    for (long i = 0; i < 4; ++i)
+        EXPECT_EQ(p.tree->getTrueChild(i)->getNumberOfExamples(0), 20.0) << i;
 }
 
 TEST(Editing, CutMakesACollapsedLeaf) {

@@ -92,10 +92,24 @@ TEST(Motor, InitFailsWhenColumnsCannotBeLoaded) {
     T_KVList<int32_t> objects(16, 16);
     KVIndPreferences options(&objects);
     KVIndMotor motor(base.data.get(), &options);
-    int rc = motor.initMotor(nullptr, nullptr);
-    EXPECT_NE(rc, 0);
+    EXPECT_EQ(motor.initMotor(nullptr, nullptr), 2);
     EXPECT_EQ(motor.getAttributedataList().getCount(), 0);
-    EXPECT_TRUE(base.error.hasError());
+    // The engine's own text is the one shown; the data base's reason follows it.
+    ASSERT_EQ(base.error.getMessages().getCount(), 1);
+    EXPECT_EQ(base.error.getFatal(), 1);
+    const std::string shown = base.error.getFatalMessage();
+    EXPECT_EQ(shown.rfind("Cannot get records from database.", 0), 0u) << shown;
+}
+
+TEST(Motor, InitAnswersOneWhenTheCollectorHoldsAnything) {
+    kvtest::Base base(tempPath("earlier"), twoClasses());
+    ASSERT_TRUE(base.data);
+    T_KVList<int32_t> objects(16, 16);
+    KVIndPreferences options(&objects);
+    base.error.warning("said before");
+    KVIndMotor motor(base.data.get(), &options);
+    EXPECT_EQ(motor.initMotor(nullptr, nullptr), 1);
+    EXPECT_EQ(motor.getAttributedataList().getCount(), 3);
 }
 
 TEST(Motor, InvalidObjectToAnalyzeFailsWithMessage) {
@@ -294,7 +308,7 @@ TEST(Motor, DevelopOneLevelIgnoresTheDepthLimit) {
     EXPECT_EQ(p.tree->getTrueChildrenCount(), 2);
 }
 
-TEST(Motor, ChosenObjectThatCannotSplitIsReported) {
+TEST(Motor, ChosenObjectThatCannotSplitIsNoError) {
     // The class has one value in every record: no object can split the root.
     auto columns = twoClasses();
     columns[2].values.assign(8, 0);
@@ -305,12 +319,29 @@ TEST(Motor, ChosenObjectThatCannotSplitIsReported) {
     T_KVList<int32_t> forced(16, 16);
     forced.push(1);
     p.base.error.clear();
-    EXPECT_EQ(p.motor->developOneLevel(p.tree.get(), &forced, nullptr, nullptr), 3);
-    EXPECT_TRUE(p.base.error.hasError());
+    EXPECT_EQ(p.motor->developOneLevel(p.tree.get(), &forced, nullptr, nullptr), 0);
+    EXPECT_EQ(p.motor->develop(p.tree.get(), &forced, nullptr, nullptr, 0), 0);
+    EXPECT_TRUE(p.tree->isLeaf());
+    EXPECT_EQ(p.tree->getLeafReason(), -1);
     T_KVList<double> thresholds(16, 16);
     thresholds.push(4.0);
-    EXPECT_EQ(p.motor->developWith(p.tree.get(), 1, thresholds, nullptr, nullptr), 3);
+    EXPECT_EQ(p.motor->developWith(p.tree.get(), 1, thresholds, nullptr, nullptr), 0);
     EXPECT_TRUE(p.tree->isLeaf());
+    EXPECT_EQ(p.base.error.getMessages().getCount(), 0);
+    EXPECT_FALSE(p.base.error.hasError());
+}
+
+TEST(Motor, DevelopWithoutObjectToAnalyzeChangesNothing) {
+    Project p("noconcept", twoClasses(), 2);
+    ASSERT_TRUE(p.motor);
+    T_KVList<int32_t> none(16, 16);
+    ASSERT_EQ(p.motor->newRoot(&none, p.tree.get()), 0);
+    p.options->set(18, int32_t(-1));
+    p.base.error.clear();
+    EXPECT_EQ(p.motor->developOneLevel(p.tree.get(), &none, nullptr, nullptr), 0);
+    EXPECT_TRUE(p.tree->isLeaf());
+    ASSERT_EQ(p.base.error.getMessages().getCount(), 1);
+    EXPECT_STREQ(p.base.error.getMessages()[0], "Unexpected error: invalid object to analyze.");
 }
 
 TEST(Motor, DevelopWithThresholdsByHand) {
@@ -337,17 +368,17 @@ TEST(Motor, DevelopWithThresholdsByHand) {
         T_KVList<double> wrong(16, 16);
         wrong.push(bad);
         p.base.error.clear();
-        EXPECT_EQ(p.motor->developWith(p.tree.get(), 1, wrong, nullptr, nullptr), 12) << bad;
+        EXPECT_EQ(p.motor->developWith(p.tree.get(), 1, wrong, nullptr, nullptr), 0) << bad;
         EXPECT_TRUE(p.tree->isLeaf());
         ASSERT_EQ(p.base.error.getMessages().getCount(), 1);
         EXPECT_STREQ(p.base.error.getMessages()[0], "Unexpected error: invalid thresholds.");
     }
 
-    // A symbolic object takes no thresholds: refused, and said so.
+    // A symbolic object takes no thresholds: nothing happens and nothing is reported.
     p.base.error.clear();
-    EXPECT_EQ(p.motor->developWith(p.tree.get(), 0, thresholds, nullptr, nullptr), 3);
+    EXPECT_EQ(p.motor->developWith(p.tree.get(), 0, thresholds, nullptr, nullptr), 0);
     EXPECT_TRUE(p.tree->isLeaf());
-    EXPECT_TRUE(p.base.error.hasError());
+    EXPECT_EQ(p.base.error.getMessages().getCount(), 0);
 }
 
 TEST(Motor, CollapseAndExpandOneLevel) {
