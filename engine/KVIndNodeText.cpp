@@ -417,7 +417,9 @@ void KVIndNode::_calcBarChart(void*) {
     if (prefs->get(TP::kShowAttributesOnlyInLeaf, &onlyInLeaf) || (onlyInLeaf && !isLeaf())) return;
     T_KVList<double> d(16, 16);
     if (getAttributeDistribution(object, &d, 2) != 0) return;
-    m_barChart.SetColorsBarChart(m_tree ? m_tree->barChartColors(d.getCount()) : nullptr);
+    T_KVList<int32_t>* colors = m_tree ? m_tree->barChartColors(d.getCount()) : nullptr;
+    if (!colors) return;
+    m_barChart.SetColorsBarChart(colors);
     for (int32_t i = 0; i < d.getCount(); ++i)
         m_barChart.AddValue(d[i]);
 }

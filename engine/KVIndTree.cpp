@@ -188,24 +188,15 @@ void KVIndTree::collectNodesWhereGoodValueDistribution(T_KVPtrList<KVIndNode>* n
 
 T_KVList<int32_t>* KVIndTree::barChartColors(int n) {
     T_KVList<int32_t>* stored = nullptr;
-    if (m_display.get(KVTreePreferences::kColorsBarChart, &stored) == 0 && stored) {
-        bool same = stored->getCount() == m_barColorsSource.getCount();
-        for (int32_t i = 0; same && i < stored->getCount(); ++i)
-            same = (*stored)[i] == m_barColorsSource[i];
-        if (!same) {
-            m_barColors = *stored;
-            m_barColorsSource = *stored;
-        }
-    }
-    if (n > m_barColors.getCount()) {
-        const int32_t count = m_barColors.getCount();
-        const bool hidden = count == 0 || (uint32_t(m_barColors[count - 1]) & KVBarChart::kHidden);
+    if (m_display.get(KVTreePreferences::kColorsBarChart, &stored) != 0 || !stored) return nullptr;
+    if (n > stored->getCount()) {
+        T_KVList<int32_t>& colors = *stored;
+        const int32_t count = colors.getCount();
+        const bool hidden = count == 0 || (uint32_t(colors[count - 1]) & KVBarChart::kHidden);
         if (count > 0)
-            m_barColors[count - 1] =
-                int32_t(uint32_t(m_barColors[count - 1]) & ~KVBarChart::kHidden);
-        KVBarChart::CompleteColor(m_barColors, n);
-        if (hidden)
-            m_barColors[n - 1] = int32_t(uint32_t(m_barColors[n - 1]) | KVBarChart::kHidden);
+            colors[count - 1] = int32_t(uint32_t(colors[count - 1]) & ~KVBarChart::kHidden);
+        KVBarChart::CompleteColor(colors, n);
+        if (hidden) colors[n - 1] = int32_t(uint32_t(colors[n - 1]) | KVBarChart::kHidden);
     }
-    return &m_barColors;
+    return stored;
 }

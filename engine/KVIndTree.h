@@ -65,8 +65,8 @@ public:
     // Variance and known weight of a numeric object to analyze over the root's records, cached.
     double rootConceptVariance(double* weight);
 
-    // Colours of the bar charts: the display options' list, completed to n entries without
-    // changing the options themselves.
+    // Colours of the bar charts: the display options' own list, completed in place to n entries
+    // so that the colours shown are the ones saved with the tree; null when it cannot be read.
     T_KVList<int32_t>* barChartColors(int n);
 
 private:
@@ -83,8 +83,6 @@ private:
     mutable KVTreePreferences m_display;
     KVBinStream* m_stream = nullptr;
     KVError* m_keptError;
-    T_KVList<int32_t> m_barColors{16, 16};
-    T_KVList<int32_t> m_barColorsSource{16, 16};
 
     const void* m_varianceSet = nullptr;
     long m_varianceCount = -1;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <vector>
 
 #include "EngineProject.h"
 #include "attributes/_KVIndAttributeNode.h"
+#include "data/KVBinStream.h"
 #include "data/KVTreePreferences.h"
 #include "engine/_KVIndRange.h"
 #include "graph/KVBarChart.h"
@@ -237,7 +239,7 @@ TEST(NodeText, PowersAreRankedBestFirst) {
     EXPECT_STREQ(info.c(), expected);
 }
 
-TEST(NodeText, BarChartColoursLeaveTheOptionsAlone) {
+TEST(NodeText, BarChartCompletesTheStoredColoursSavedWithTheTree) {
     Project p("text_bars", twoClasses(), 2);
     ASSERT_TRUE(p.motor);
     p.build();
@@ -250,24 +252,44 @@ TEST(NodeText, BarChartColoursLeaveTheOptionsAlone) {
     EXPECT_EQ(chart->GetTotal(), 8.0);
     EXPECT_EQ(chart->GetMax(), 4.0);
     EXPECT_EQ(chart->GetStyle() & 1, 1);
-    ASSERT_NE(chart->GetColorsBarChart(), nullptr);
-    ASSERT_EQ(chart->GetColorsBarChart()->getCount(), 3);
+    // The chart draws with the display options' own list, completed in place.
+    T_KVList<int32_t>* stored = nullptr;
+    ASSERT_EQ(display->get(KVTreePreferences::kColorsBarChart, &stored), 0);
+    EXPECT_EQ(chart->GetColorsBarChart(), stored);
+    ASSERT_EQ(stored->getCount(), 3);
     EXPECT_TRUE(chart->IsHidden(2));
     EXPECT_FALSE(chart->IsHidden(0));
-    // Drawing changes nothing that is saved.
-    T_KVList<int32_t> stored(16, 16);
-    display->get(KVTreePreferences::kColorsBarChart, &stored);
-    EXPECT_EQ(stored.getCount(), 0);
+    const T_KVList<int32_t> completed = *stored;
 
-    // New options: the chart follows them and never points into freed ones.
+    // The completed colours travel with the tree record.
+    std::ostringstream bytes(std::ios::binary);
+    KVBinStream out(&bytes);
+    p.tree->setBinStream(&out);
+    ASSERT_EQ(p.tree->write(0), 0);
+    p.tree->setBinStream(nullptr);
+    KVIndTree read(p.base.data.get(), p.motor.get(), &p.base.error, nullptr);
+    p.motor->initNode(&read, 1);
+    std::istringstream record(bytes.str(), std::ios::binary);
+    KVBinStream in(&record);
+    read.setBinStream(&in);
+    ASSERT_EQ(read.read(), 0);
+    read.setBinStream(nullptr);
+    T_KVList<int32_t> saved(16, 16);
+    ASSERT_EQ(read.getTreePreferences()->get(KVTreePreferences::kColorsBarChart, &saved), 0);
+    ASSERT_EQ(saved.getCount(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(saved[i], completed[i]) << i;
+
+    // Colours the user chose stay; only missing ones are added, and the list stays where it is.
     T_KVList<int32_t> mine(16, 16);
     mine.push(0x0000FF);
     display->set(KVTreePreferences::kColorsBarChart, mine);
     KVTreePreferences replaced(*display);
     *display = replaced;
     p.tree->_calcBarChart(nullptr);
-    ASSERT_EQ(chart->GetColorsBarChart()->getCount(), 3);
-    EXPECT_EQ((*chart->GetColorsBarChart())[0], 0x0000FF);
+    EXPECT_EQ(chart->GetColorsBarChart(), stored);
+    ASSERT_EQ(stored->getCount(), 3);
+    EXPECT_EQ((*stored)[0], 0x0000FF);
     EXPECT_FALSE(chart->IsHidden(2));
 }
 
