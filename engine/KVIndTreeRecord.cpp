@@ -254,32 +254,26 @@ void KVIndTree::dropContent() {
 
 int KVIndTree::read() {
     KVBinStream* s = m_stream;
-    if (!s) return report(2);
+    if (!s) return 2;
     if (s->verifyTag(kTreeTag) != 0) return report(4);
     int32_t version = 0, value = 0, count = 0;
-    if (s->read(version)) return report(2);
+    if (s->read(version)) return 2;
     if (version != 1 && version != 2) return report(3);
     cstr name;
-    if (s->read(value) || s->read(name) || s->read(count)) return report(2);
-    if (!countFits(count, roomLeft(s), 4)) return report(2);
+    if (s->read(value) || s->read(name) || s->read(count)) return 2;
+    if (!countFits(count, roomLeft(s), 4)) return 2;
     std::vector<std::unique_ptr<KVIndRegisteredPreferences>> entries;
     for (int32_t i = 0; i < count; ++i) {
         KVIndPreferences options(nullptr);
-        if (int rc = options.read(s)) {
-            report(2);
-            return rc;
-        }
+        if (int rc = options.read(s)) return rc;
         entries.push_back(std::make_unique<KVIndRegisteredPreferences>(options));
     }
     KVTreePreferences display(m_display);
     if (version == 2) {
         int32_t flag = 0;
-        if (s->read(flag)) return report(2);
+        if (s->read(flag)) return 2;
         if (flag != 1) return report(3);
-        if (int rc = display.read(s)) {
-            report(2);
-            return rc;
-        }
+        if (int rc = display.read(s)) return rc;
     }
     dropContent();
     for (auto& entry : entries)
@@ -288,7 +282,6 @@ int KVIndTree::read() {
     if (rc != 0) {
         // A tree whose children lack ranges or statistics must never reach the caller.
         dropContent();
-        if (rc != 10) report(2);
         return rc;
     }
     m_treeName = name;

@@ -170,11 +170,24 @@ TEST(TreeRecord, DamagedRecordsLeaveNoHalfBuiltTree) {
     Grown g;
     Project& p = g.p;
     const std::string bytes = recordOf(*p.tree);
+    // Only a bad tag or version says so; a short or damaged record answers its code alone
+    // (a damaged option record may also leave the nodes without an object to analyze).
     auto checkEmpty = [&](const Loaded& l) {
         if (l.result == 0) return;
         EXPECT_EQ(l.tree->getTrueChildrenCount(), 0);
         EXPECT_EQ(l.tree->getPrefCount(), 0);
-        EXPECT_GE(p.base.error.getMessages().getCount(), 1);
+        const KVStrList& messages = p.base.error.getMessages();
+        if (l.result == 4 || (l.result == 3 && messages.getCount() > 0)) {
+            // 3 is also an option record's own code for a string too long, which says nothing.
+            ASSERT_EQ(messages.getCount(), 1);
+            EXPECT_STREQ(messages[0], l.tree->getErrorMessage(l.result));
+        } else if (l.result == 10) {
+            ASSERT_GE(messages.getCount(), 1);
+            for (int32_t i = 0; i < messages.getCount(); ++i)
+                EXPECT_STREQ(messages[i], "Unexpected error: invalid object to analyze.");
+        } else {
+            EXPECT_EQ(messages.getCount(), 0) << messages[0];
+        }
     };
     for (size_t n = 0; n < bytes.size(); n += 7) {
         SCOPED_TRACE(n);
