@@ -69,7 +69,9 @@ template <class T>
 int T_KVIndAttributeData<T>::getColumnValue(long index, int unknownIsValue, double* value) const {
     if (index < 0 || index >= m_values->getCount()) return 0;
     const T v = m_values->getList()[index];
-    if (isUnknown(v) && !(unknownIsValue && Storage::isCode)) return 0;
+    // A value code is always an answer (the unknown one is the domain size); a number only when
+    // it is known or the caller takes the unknown marker as it is stored.
+    if (!Storage::isCode && !unknownIsValue && isUnknown(v)) return 0;
     *value = toDouble(v);
     return 1;
 }

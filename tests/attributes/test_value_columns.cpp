@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "attributes/T_KVIndOrderedAttributeNode.h"
 #include "attributes/T_KVIndOrderedData.h"
 #include "attributes/T_KVIndSymbolicData.h"
+#include "data/KVDataFile.h"
 #include "engine/KVIndExampleSetByConcept.h"
 #include "tests/engine/EngineProject.h"
 
@@ -45,10 +47,20 @@ TEST(ValueColumns, ClassesAndSortedOrders) {
         << "-200 needs 16 bits";
 
     double v = -1;
+    // A symbolic unknown answers 1 with the unknown code, whatever acceptUnknown says.
+    for (int accept : {0, 1}) {
+        v = -1;
+        EXPECT_EQ(p.column(1)->getColumnValue(2, accept, &v), 1) << accept;
+        EXPECT_EQ(v, 3.0) << "the unknown code is the domain size";
+    }
+    // A numeric unknown is refused unless accepted; then it is the stored marker.
     EXPECT_EQ(p.column(0)->getColumnValue(1, 0, &v), 0);
-    EXPECT_EQ(p.column(1)->getColumnValue(2, 0, &v), 0);
-    EXPECT_EQ(p.column(1)->getColumnValue(2, 1, &v), 1);
-    EXPECT_EQ(v, 3.0) << "the unknown code is the domain size";
+    EXPECT_EQ(p.column(0)->getColumnValue(1, 1, &v), 1);
+    const double marker = KVDataFile::unknownReal();
+    EXPECT_EQ(std::memcmp(&v, &marker, 8), 0);
+    EXPECT_EQ(p.column(2)->getColumnValue(0, 0, &v), 0);
+    EXPECT_EQ(p.column(2)->getColumnValue(0, 1, &v), 1);
+    EXPECT_EQ(v, -128.0) << "the 8-bit column's unknown value";
     EXPECT_EQ(p.column(3)->getColumnValue(0, 0, &v), 1);
     EXPECT_EQ(v, -200.0);
     EXPECT_EQ(p.column(0)->getColumnValue(99, 0, &v), 0);
