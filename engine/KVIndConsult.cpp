@@ -37,12 +37,17 @@ int KVIndMotor::consult(KVIndTree* tree, long* conceptOut, const T_KVList<s_cons
             } else if (!given && asked.find(int32_t(k)) < 0) {
                 asked.push(int32_t(k));
                 reached = true;
+            } else if (!given) {
+                // Asked for already and still not given: no value may choose a branch for it
+                // (an empty answer would route the case by a value nobody gave), so walk them all.
+                for (long i = 0; i < node->getTrueChildrenCount(); ++i)
+                    stack.push_back(node->getTrueChild(i));
             } else {
                 T_KVPtrList<_KVIndRange> ranges(16, 16);
                 for (long i = 0; i < node->getTrueChildrenCount(); ++i)
                     ranges.add(node->getTrueChild(i)->getRange());
-                const double value = given ? answers[int32_t(k)].value : 0.0;
-                const int unknown = given ? (answers[int32_t(k)].unknown ? 1 : 0) : 1;
+                const double value = answers[int32_t(k)].value;
+                const int unknown = answers[int32_t(k)].unknown ? 1 : 0;
                 const long branch = stats->branchOfValue(value, unknown, &ranges);
                 if (branch >= 0 && branch < node->getTrueChildrenCount()) {
                     stack.push_back(node->getTrueChild(branch));

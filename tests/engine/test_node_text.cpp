@@ -347,6 +347,47 @@ TEST(Consult, WalksTheTreeForACase) {
     EXPECT_EQ(d[2], root[2]);
 }
 
+TEST(Consult, AnObjectAlreadyAskedForWalksEveryBranch) {
+    Project p("consult_asked",
+              {integer("age", {1, 2, 3, 4, 5, 6, 7, 8}), integer("z", {8, 7, 6, 5, 4, 3, 2, 1}),
+               real("y", {1, 2, 3, 4, 10, 20, 30, 40})},
+              2);
+    ASSERT_TRUE(p.motor);
+    T_KVList<int32_t> sorted(16, 16);
+    p.motor->newRoot(&sorted, p.tree.get());
+    T_KVList<double> cut(16, 16);
+    cut.push(4);
+    ASSERT_EQ(p.motor->developWith(p.tree.get(), 0, cut, nullptr, nullptr), 0);
+    ASSERT_EQ(p.tree->getTrueChildrenCount(), 2);
+    // Both halves test z: age 1-4 has z 5-8, age 5-8 has z 1-4.
+    for (long c = 0; c < 2; ++c) {
+        T_KVList<double> t(16, 16);
+        t.push(c == 0 ? 6 : 2);
+        ASSERT_EQ(p.motor->developWith(p.tree->getTrueChild(c), 1, t, nullptr, nullptr), 0);
+        ASSERT_EQ(p.tree->getTrueChild(c)->getTrueChildrenCount(), 2);
+    }
+    // Age unknown: both halves are walked. The first one met asks for z; the other, meeting z
+    // again, cannot pick a branch by a value nobody gave and walks both.
+    T_KVList<KVIndMotor::s_consult> answers(16, 16);
+    answers.alloc(3);
+    answers[0].given = 1;
+    answers[0].unknown = 1;
+    T_KVList<double> d(16, 16);
+    T_KVList<int32_t> missing(16, 16);
+    long target = -1;
+    ASSERT_EQ(p.motor->consult(p.tree.get(), &target, answers, &d, &missing), 0);
+    ASSERT_EQ(missing.getCount(), 1);
+    EXPECT_EQ(missing[0], 1);
+    T_KVList<double> root(16, 16);
+    p.tree->getAttributeDistribution(2, &root, 2);
+    ASSERT_EQ(d.getCount(), 6);
+    EXPECT_EQ(d[0], root[0]);
+    EXPECT_EQ(d[2], root[2]);
+    EXPECT_EQ(d[3], root[3]);
+    EXPECT_EQ(d[4], 1.0);
+    EXPECT_EQ(d[5], 40.0);
+}
+
 TEST(SymbolicText, DistributionOfAnUnorderedObject) {
     Rooted r("text_symbolic",
              {symbolic("colour", {"red", "blue", "green"}, {0, 0, 0, 2, NAN}),
