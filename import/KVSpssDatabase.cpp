@@ -264,8 +264,8 @@ int KVSpssDatabase::ConvertToFormat(int type, double* value) {
     if (type != 4 && KVSpssConvertTime(&days, &hours, &minutes, &seconds, *value) != kSpssOk)
         return kInvalid;
     if (type == 5) {
-        // A duration keeps its whole days; only the fraction of a second is dropped.
-        const double total = days * 86400.0 + hours * 3600.0 + minutes * 60.0 + std::trunc(seconds);
+        // A time of day: the whole days and the fraction of a second are dropped.
+        const double total = hours * 3600.0 + minutes * 60.0 + std::trunc(seconds);
         *value = total / 86400.0;
         return 0;
     }

@@ -367,7 +367,13 @@ bool Stream::beginRow(int64_t obs) {
 
 int Stream::onMetadata(readstat_metadata_t* m, void* ctx) {
     auto* s = static_cast<Stream*>(ctx);
-    s->m_header.headerCount = readstat_get_row_count(m);
+    if (!m) {
+        s->fail(kSpssInvalidFile);
+        return READSTAT_HANDLER_ABORT;
+    }
+    // A header that does not know its count (-1) keeps the count the first parse made.
+    const int64_t announced = readstat_get_row_count(m);
+    if (announced >= 0 || s->m_header.headerCount < 0) s->m_header.headerCount = announced;
     if (s->m_header.headerCount > INT32_MAX) {
         s->fail(kSpssInvalidFile);
         return READSTAT_HANDLER_ABORT;
@@ -378,13 +384,18 @@ int Stream::onMetadata(readstat_metadata_t* m, void* ctx) {
 int Stream::onVariable(int index, readstat_variable_t* var, const char*, void* ctx) {
     auto* s = static_cast<Stream*>(ctx);
     SpssHeader& h = s->m_header;
-    if (s->m_published || index < 0) {
+    if (s->m_published || index < 0 || !var) {
         s->fail(kSpssInvalidFile);
         return READSTAT_HANDLER_ABORT;
     }
     try {
         SpssVar v;
+        // A name the library could not decode comes back null or empty.
         const char* name = readstat_variable_get_name(var);
+        if (!name || !*name) {
+            s->fail(kSpssInvalidFile);
+            return READSTAT_HANDLER_ABORT;
+        }
         if (!appendLatin1(v.name, name, std::strlen(name))) {
             s->fail(kSpssReadError);
             return READSTAT_HANDLER_ABORT;
@@ -409,6 +420,10 @@ int Stream::onValue(int obs, readstat_variable_t* var, readstat_value_t value, v
     auto* s = static_cast<Stream*>(ctx);
     if (!s->m_published) s->publishHeader();
     if (obs != s->m_row && !s->beginRow(obs)) return READSTAT_HANDLER_ABORT;
+    if (!var) {
+        s->fail(kSpssInvalidFile);
+        return READSTAT_HANDLER_ABORT;
+    }
     const int index = readstat_variable_get_index(var);
     if (index < 0 || static_cast<size_t>(index) >= s->m_slotOf.size() ||
         s->m_slotOf[static_cast<size_t>(index)] < 0) {
@@ -448,8 +463,39 @@ int Stream::onValue(int obs, readstat_variable_t* var, readstat_value_t value, v
     return READSTAT_HANDLER_OK;
 }
 
+// Counts the cases of a file whose header does not say how many it holds (-1); stops at
+// the header of any other.
+struct CaseCounter {
+    int64_t announced = -1;
+    int64_t cases = 0;
+    static int onMetadata(readstat_metadata_t* m, void* ctx) {
+        auto* c = static_cast<CaseCounter*>(ctx);
+        c->announced = m ? readstat_get_row_count(m) : -1;
+        return c->announced >= 0 ? READSTAT_HANDLER_ABORT : READSTAT_HANDLER_OK;
+    }
+    static int onValue(int obs, readstat_variable_t*, readstat_value_t, void* ctx) {
+        auto* c = static_cast<CaseCounter*>(ctx);
+        if (obs >= c->cases) c->cases = int64_t{obs} + 1;
+        return READSTAT_HANDLER_OK;
+    }
+    static int onVariable(int, readstat_variable_t*, const char*, void*) {
+        return READSTAT_HANDLER_OK;
+    }
+};
+
 void Stream::run() {
     readstat_error_t e = READSTAT_ERROR_MALLOC;
+    if (readstat_parser_t* parser = readstat_parser_init()) {
+        CaseCounter counter;
+        readstat_set_metadata_handler(parser, CaseCounter::onMetadata);
+        readstat_set_variable_handler(parser, CaseCounter::onVariable);
+        readstat_set_value_handler(parser, CaseCounter::onValue);
+        readstat_set_error_handler(parser, onError);
+        e = readstat_parse_sav(parser, m_path.c_str(), &counter);
+        readstat_parser_free(parser);
+        // The second parse reports what is wrong with a file the count could not finish.
+        if (counter.announced < 0 && e == READSTAT_OK) m_header.headerCount = counter.cases;
+    }
     if (readstat_parser_t* parser = readstat_parser_init()) {
         readstat_set_metadata_handler(parser, onMetadata);
         readstat_set_variable_handler(parser, onVariable); // the library needs one

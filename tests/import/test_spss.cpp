@@ -160,8 +160,8 @@ TEST(SpssReader, DatesAndTimesBecomeOleDates) {
         {0, "born", 4, ole(2020, 1, 2)},
         {1, "born", 4, 0},
         {3, "born", 4, ole(1582, 10, 15)},
-        // 1 day 1:30:10.9 keeps its day; the fraction of a second goes.
-        {0, "span", 5, 1 + (3600 + 1800 + 10) / 86400.0},
+        // A time of day: the day and the fraction of a second go.
+        {0, "span", 5, (3600 + 1800 + 10) / 86400.0}, // 1 day 01:30:10.9
         {1, "span", 5, 3600 / 86400.0},
         {0, "stamp", 6, ole(2020, 1, 2) + (10 * 3600 + 30 * 60 + 15) / 86400.0},
         {3, "stamp", 6, ole(2000, 2, 29) + 86399 / 86400.0},
@@ -225,6 +225,8 @@ TEST(SpssReader, BadFilesAreRefusedWithTheirMessage) {
     const std::string good = readBytes(fixture("cases.sav"));
     std::string magic = good;
     magic[1] = 'X';
+    std::string badName = good;
+    badName.replace(200, 8, 8, '\xFF'); // the first variable's name
     // A fault in the dictionary refuses the open; a fault in the cases ends the reading.
     struct Case {
         std::string path;
@@ -236,6 +238,7 @@ TEST(SpssReader, BadFilesAreRefusedWithTheirMessage) {
         {dir.write("empty.sav", ""), KVSpssDatabase::kFormat, 0},
         {dir.write("magic.sav", magic), KVSpssDatabase::kFormat, 0},
         {dir.write("header.sav", good.substr(0, 300)), -1, 0},
+        {dir.write("name.sav", badName), -1, 0},
         {dir.write("cut.sav", good.substr(0, good.size() - 100)), 0, kSpssReadError},
     };
     for (const Case& k : cases) {
@@ -377,7 +380,7 @@ TEST(SpssConversion, ConvertsEveryCompressionToTheSameDataFile) {
         EXPECT_EQ(reals[0], 1.5);
         EXPECT_TRUE(isUnknownReal(reals[1]));
         ASSERT_EQ(db.getValueList(run.index("span"), 0, reals), 0);
-        EXPECT_NEAR(reals[0], 1 + 5410 / 86400.0, 1e-9);
+        EXPECT_NEAR(reals[0], 5410 / 86400.0, 1e-9); // 1 day 01:30:10.9: the day is dropped
         T_KVList<double> weights;
         ASSERT_EQ(db.getFrequencies(0, weights), 0);
         const double expectedWeights[] = {2, 1, 1, 0.5, 3}; // system-missing weighs 1
@@ -407,26 +410,40 @@ TEST(SpssConversion, ProgressAboutFiftyTimesAPass) {
     }
 }
 
-TEST(SpssConversion, NoCasesOrAnUnknownCountIsRefused) {
+TEST(SpssConversion, NoCasesAreRefused) {
     ScratchDir dir;
-    std::string bytes = readBytes(fixture("count49.sav"));
+    SpssRun run(fixture("empty.sav"));
+    ASSERT_EQ(run.opened, 0);
+    ASSERT_EQ(run.importer->readAttributes(), 0);
+    run.makeConversion();
+    EXPECT_EQ(run.conversion->CompleteAttributeArray(), 1);
+    // Reported where the caller of the conversion looks, not as a silent stop.
+    ASSERT_EQ(run.conversionError.getMessages().getCount(), 1);
+    EXPECT_STREQ(firstMessage(run.conversionError),
+                 "Orevane cannot handle this file version.\nSelect a newer version of the file.");
+    EXPECT_EQ(run.conversion->CreateDataFile(dir.file("out.vrd").c_str()), 1);
+    EXPECT_FALSE(std::ifstream(dir.file("out.vrd")).good());
+}
+
+TEST(SpssConversion, AnUnknownCaseCountIsCounted) {
+    ScratchDir dir;
+    const std::string good = readBytes(fixture("count49.sav"));
+    std::string bytes = good;
     for (int i = 0; i < 4; ++i)
         bytes[80 + i] = '\xFF'; // the header's case count: -1
-    for (const std::string& source : {fixture("empty.sav"), dir.write("minus.sav", bytes)}) {
+    std::string files[2];
+    int n = 0;
+    for (const std::string& source :
+         {dir.write("known.sav", good), dir.write("minus.sav", bytes)}) {
         SCOPED_TRACE(source);
         SpssRun run(source);
         ASSERT_EQ(run.opened, 0);
         ASSERT_EQ(run.importer->readAttributes(), 0);
-        run.makeConversion();
-        EXPECT_EQ(run.conversion->CompleteAttributeArray(), 1);
-        // Reported where the caller of the conversion looks, not as a silent stop.
-        ASSERT_EQ(run.conversionError.getMessages().getCount(), 1);
-        EXPECT_STREQ(
-            firstMessage(run.conversionError),
-            "Orevane cannot handle this file version.\nSelect a newer version of the file.");
-        EXPECT_EQ(run.conversion->CreateDataFile(dir.file("out.vrd").c_str()), 1);
-        EXPECT_FALSE(std::ifstream(dir.file("out.vrd")).good());
+        std::string target = dir.file("out" + std::to_string(n) + ".vrd");
+        ASSERT_EQ(run.convert(target), 0) << firstMessage(run.conversionError);
+        files[n++] = readBytes(target);
     }
+    EXPECT_EQ(files[1], files[0]);
 }
 
 TEST(SpssConversion, StopAndRefusalsLeaveNoDataFile) {
