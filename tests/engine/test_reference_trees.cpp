@@ -1,0 +1,128 @@
+// Trees grown on generated bases must keep their saved records byte for byte: the digests
+// below were taken from the engine before its split search was made faster and parallel.
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "EngineProject.h"
+#include "data/KVBinStream.h"
+
+using namespace kvtest;
+
+namespace {
+
+// Every kind of value column: reals and dates with ties, integers of the three widths, 8- and
+// 16-bit value codes, an ordered symbolic object; unknown values in most; the class follows a
+// few objects plus noise.
+std::vector<Column> referenceColumns(int records, std::vector<double>* weights) {
+    std::mt19937_64 rng(20261226);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    auto unknownOr = [&](double share, double v) { return u(rng) < share ? NAN : v; };
+    std::vector<std::string> five{"a", "b", "c", "d", "e"}, sizes{"S", "M", "L", "XL"};
+    std::vector<std::string> many;
+    for (int v = 0; v < 300; ++v)
+        many.push_back("v" + std::to_string(v));
+    Column r = real("r", {}), d{"d", 4, {}, {}}, i8{"i8", 2, {}, {}}, i16{"i16", 2, {}, {}};
+    Column i32{"i32", 2, {}, {}}, s = symbolic("s", five, {}), big = symbolic("big", many, {});
+    Column o{"o", 1, sizes, {}}, y = real("y", {});
+    Column cls = symbolic("class", {"lo", "mid", "hi"}, {});
+    for (int k = 0; k < records; ++k) {
+        const double rv = std::floor(u(rng) * 1000.0) / 10.0; // ties every 0.1
+        const double iv = std::floor(u(rng) * 200.0) - 100.0;
+        const double sv = std::floor(u(rng) * 5.0);
+        const double ov = std::floor(u(rng) * 4.0);
+        const double bv = std::floor(u(rng) * 300.0);
+        const double score = rv / 100.0 + (sv >= 3 ? 0.4 : 0.0) + (iv > 20 ? 0.3 : 0.0) +
+                             (ov == 2 ? 0.2 : 0.0) + 0.3 * u(rng);
+        r.values.push_back(unknownOr(0.06, rv));
+        d.values.push_back(unknownOr(0.03, 36000.0 + std::floor(u(rng) * 400.0) + 0.25));
+        i8.values.push_back(unknownOr(0.05, iv));
+        i16.values.push_back(unknownOr(0.04, 7.0 * std::floor(u(rng) * 4000.0) - 14000.0));
+        i32.values.push_back(unknownOr(0.02, std::floor(u(rng) * 4.0e6) - 1.0e6));
+        s.values.push_back(unknownOr(0.05, sv));
+        big.values.push_back(unknownOr(0.02, bv));
+        o.values.push_back(unknownOr(0.04, ov));
+        y.values.push_back(unknownOr(0.05, 10.0 * score + std::floor(u(rng) * 3.0)));
+        cls.values.push_back(unknownOr(0.03, score < 0.6 ? 0 : score < 1.1 ? 1 : 2));
+        weights->push_back(u(rng) < 0.3 ? 1.0 : 0.25 + std::floor(u(rng) * 8.0) / 4.0);
+    }
+    return {r, d, i8, i16, i32, s, big, o, y, cls};
+}
+
+enum { kR, kD, kI8, kI16, kI32, kS, kBig, kO, kY, kClass };
+
+struct Case {
+    const char* name;
+    int32_t target;
+    int32_t depth;
+    bool weighted;
+    int32_t unknownTreatment; // -1: the default
+    bool targetUnknownIsValue;
+    const char* digest;
+};
+
+uint64_t fnv1a(const std::string& bytes) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : bytes)
+        h = (h ^ c) * 0x100000001b3ull;
+    return h;
+}
+
+std::string savedRecord(KVIndTree& tree) {
+    std::ostringstream out(std::ios::binary);
+    KVBinStream s(&out);
+    tree.setBinStream(&s);
+    EXPECT_EQ(tree.write(0), 0);
+    tree.setBinStream(nullptr);
+    return out.str();
+}
+
+// The saved record of the tree grown for one case.
+std::string grow(const Case& c) {
+    std::vector<double> weights;
+    std::vector<Column> columns = referenceColumns(3000, &weights);
+    if (!c.weighted) weights.clear();
+    Project p(std::string("reference-") + c.name, columns, c.target, weights);
+    EXPECT_TRUE(p.base.data && p.motor);
+    if (!p.base.data || !p.motor) return {};
+    p.options->set(KVIndPreferences::kMaxDepth, c.depth);
+    if (c.unknownTreatment >= 0)
+        p.options->set(KVIndPreferences::kUnknownTreatment, c.unknownTreatment);
+    if (c.targetUnknownIsValue) {
+        T_KVList<int32_t> flags(16, 16);
+        for (size_t j = 0; j < columns.size(); ++j)
+            flags.push(int32_t(j) == c.target ? 1 : 0);
+        p.options->set(KVIndPreferences::kAttrUnknownIsValue, flags);
+    }
+    EXPECT_EQ(p.build(), 0);
+    return savedRecord(*p.tree);
+}
+
+const Case kCases[] = {
+    {"class-depth4", kClass, 4, true, -1, false, "198e161622e195d1"},
+    {"class-depth10", kClass, 10, true, -1, false, "f42794db310985b0"},
+    {"class-unweighted-depth10", kClass, 10, false, -1, false, "a16e05fe95aa17b0"},
+    {"class-unknown-as-value", kClass, 10, true, 0, true, "aab2e73b5c8dd0ee"},
+    {"class-unknowns-evenly", kClass, 10, true, 1, false, "dcf7cc56b6ba1ac0"},
+    {"ordered-target-depth10", kO, 10, true, -1, false, "00590e78681272a9"},
+    {"real-target-depth4", kY, 4, true, -1, false, "3195976e3bdbe02f"},
+    {"real-target-depth10", kY, 10, true, -1, false, "1e420900d3d93e6e"},
+    {"integer-target-depth10", kI16, 10, false, 0, false, "aa5a7bc44fd7fb6c"},
+};
+
+} // namespace
+
+TEST(ReferenceTrees, SavedRecordsAreThoseOfTheReferenceEngine) {
+    for (const Case& c : kCases) {
+        const std::string record = grow(c);
+        char digest[32];
+        std::snprintf(digest, sizeof digest, "%016" PRIx64, fnv1a(record));
+        EXPECT_STREQ(digest, c.digest) << c.name << " (" << record.size() << " bytes)";
+    }
+}
