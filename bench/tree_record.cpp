@@ -16,7 +16,7 @@
 #include "data/KVIndPreferences.h"
 #include "engine/KVIndMotor.h"
 #include "engine/KVIndTree.h"
-#include "tests/engine/EngineFixture.h"
+#include "tests/support/EngineFixture.h"
 #include "util/KVText.h"
 
 namespace {

@@ -16,9 +16,10 @@ if(KV_SANITIZE)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/lsan.supp)
 endif()
 
-# One GoogleTest executable per test folder: kv_add_test_folder(NAME LIBS lib... [LABELS l...])
+# One GoogleTest executable per test folder: kv_add_test_folder(NAME [APP] LIBS lib... [LABELS l...])
+# APP adds the shared QApplication and private profile of tests/support (the program's GUI tests).
 function(kv_add_test_folder name)
-  cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "APP" "" "LIBS;LABELS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT _srcs)
     return()
@@ -28,6 +29,9 @@ function(kv_add_test_folder name)
     target_sources(test_${name} PRIVATE ${CMAKE_BINARY_DIR}/kv_lsan_suppressions.cpp)
   endif()
   target_link_libraries(test_${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(T_APP)
+    target_link_libraries(test_${name} PRIVATE kvtest_app)
+  endif()
   target_compile_definitions(test_${name} PRIVATE
     KV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     KV_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")

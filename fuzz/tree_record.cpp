@@ -7,7 +7,7 @@
 #include "data/KVIndPreferences.h"
 #include "engine/KVIndMotor.h"
 #include "engine/KVIndTree.h"
-#include "tests/engine/EngineFixture.h"
+#include "tests/support/EngineFixture.h"
 
 namespace {
 struct Project {

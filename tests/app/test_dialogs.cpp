@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "TestPrompt.h"
 #include "app/CKVPropertyPage.h"
 #include "app/CPictureCtrl.h"
 #include "app/CPictureDialog.h"
@@ -16,6 +15,7 @@
 #include "app/KVSpinCtrl.h"
 #include "app/platform/CommandIds.h"
 #include "app/platform/VorelResources.h"
+#include "tests/support/TestPrompt.h"
 
 namespace {
 class SpinDialog : public CPictureDialog {

@@ -9,7 +9,6 @@
 #include <QTest>
 #include <QUrl>
 
-#include "TestPrompt.h"
 #include "app/CMainFrame.h"
 #include "app/CVorelApp.h"
 #include "app/VorelFlags.h"
@@ -19,6 +18,7 @@
 #include "app/platform/CView.h"
 #include "app/platform/CVorelUpdateHint.h"
 #include "app/platform/CommandIds.h"
+#include "tests/support/TestPrompt.h"
 
 namespace {
 // A document that records its steps; the open step fails for names containing "bad".

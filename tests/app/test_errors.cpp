@@ -12,7 +12,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "TestPrompt.h"
 #include "app/CVorelApp.h"
 #include "app/DialogHelpers.h"
 #include "app/ErrorReport.h"
@@ -22,6 +21,7 @@
 #include "app/platform/VorelResources.h"
 #include "data/KVError.h"
 #include "graph/KVFontStyle.h"
+#include "tests/support/TestPrompt.h"
 #include "util/KVStrList.h"
 
 TEST(ErrorList, DisplayRules) {

@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "TestPrompt.h"
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CProfileSection.h"
@@ -21,6 +20,7 @@
 #include "app/VorelFlags.h"
 #include "app/platform/CProfileFile.h"
 #include "app/platform/CommandIds.h"
+#include "tests/support/TestPrompt.h"
 
 namespace {
 // Answers the next modal Toolbars dialog: which toolbars stay checked, tooltips, OK or Cancel.

@@ -9,7 +9,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "TestPrompt.h"
 #include "app/CMainFrame.h"
 #include "app/CProgressDlg.h"
 #include "app/CVorelApp.h"
@@ -19,6 +18,7 @@
 #include "app/platform/CLongOperation.h"
 #include "app/platform/CView.h"
 #include "app/platform/CommandIds.h"
+#include "tests/support/TestPrompt.h"
 
 TEST(WorkDialog, CounterTexts) {
     struct Case {

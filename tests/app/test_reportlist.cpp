@@ -4,8 +4,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
-#include "TestPrompt.h"
 #include "app/CReportListCtrl.h"
+#include "tests/support/TestPrompt.h"
 #include "util/KVStrList.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include <QToolButton>
 #include <QToolTip>
 
-#include "TestPrompt.h"
 #include "app/CMainFrame.h"
 #include "app/CProfileSection.h"
 #include "app/CVorelApp.h"
@@ -21,6 +20,7 @@
 #include "app/platform/CProfileFile.h"
 #include "app/platform/CPrompt.h"
 #include "app/platform/CommandIds.h"
+#include "tests/support/TestPrompt.h"
 #include "util/KVStrList.h"
 
 namespace {

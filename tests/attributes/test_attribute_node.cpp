@@ -4,7 +4,7 @@
 
 #include "attributes/_KVIndAttributeNode.h"
 #include "data/KVBinStream.h"
-#include "tests/engine/EngineProject.h"
+#include "tests/support/EngineProject.h"
 
 using namespace kvtest;
 

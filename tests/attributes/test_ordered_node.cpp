@@ -8,7 +8,7 @@
 #include "engine/KVIndExampleSetByConcept.h"
 #include "engine/KVIndPartition.h"
 #include "engine/_KVIndRange.h"
-#include "tests/engine/EngineProject.h"
+#include "tests/support/EngineProject.h"
 #include "util/KVPtrList.h"
 
 using namespace kvtest;

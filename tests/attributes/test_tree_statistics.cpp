@@ -4,7 +4,7 @@
 
 #include "attributes/T_KVIndOrderedAttributeNode.h"
 #include "engine/KVIndExampleSetByConcept.h"
-#include "tests/engine/EngineProject.h"
+#include "tests/support/EngineProject.h"
 
 using namespace kvtest;
 

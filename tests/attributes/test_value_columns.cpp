@@ -9,7 +9,7 @@
 #include "attributes/T_KVIndSymbolicData.h"
 #include "data/KVDataFile.h"
 #include "engine/KVIndExampleSetByConcept.h"
-#include "tests/engine/EngineProject.h"
+#include "tests/support/EngineProject.h"
 
 using namespace kvtest;
 

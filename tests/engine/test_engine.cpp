@@ -1,4 +1,4 @@
-#include "EngineProject.h"
+#include "tests/support/EngineProject.h"
 
 #include "attributes/_KVIndAttributeNode.h"
 #include "data/KVIndPreferences.h"

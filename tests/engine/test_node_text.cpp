@@ -6,12 +6,12 @@
 #include <sstream>
 #include <vector>
 
-#include "EngineProject.h"
 #include "attributes/_KVIndAttributeNode.h"
 #include "data/KVBinStream.h"
 #include "data/KVTreePreferences.h"
 #include "engine/_KVIndRange.h"
 #include "graph/KVBarChart.h"
+#include "tests/support/EngineProject.h"
 #include "util/KVText.h"
 
 using namespace kvtest;

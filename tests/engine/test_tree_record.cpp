@@ -4,11 +4,11 @@
 #include <sstream>
 #include <vector>
 
-#include "EngineProject.h"
 #include "attributes/_KVIndAttributeNode.h"
 #include "data/KVBinStream.h"
 #include "data/KVTreePreferences.h"
 #include "engine/_KVIndRange.h"
+#include "tests/support/EngineProject.h"
 
 using namespace kvtest;
 

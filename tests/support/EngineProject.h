@@ -1,7 +1,7 @@
 // A small project for engine tests: data base, setup, engine and tree over given columns.
 #pragma once
 
-#include "EngineFixture.h"
+#include "tests/support/EngineFixture.h"
 
 #include "data/KVIndPreferences.h"
 #include "engine/KVIndMotor.h"

@@ -1,4 +1,5 @@
-// One QApplication and a private profile for every GUI test of the program.
+// One QApplication and a private profile for every GUI test of the program (linked by
+// kv_add_test_folder(NAME APP ...)).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,7 +15,7 @@ class AppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         static int argc = 1;
-        static char name[] = "test_app";
+        static char name[] = "vorel_test";
         static char* argv[] = {name, nullptr};
         qputenv("QT_QPA_PLATFORM", "offscreen");
         app = new QApplication(argc, argv);
