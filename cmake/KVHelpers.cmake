@@ -32,6 +32,9 @@ function(kv_add_test_folder name)
   if(T_APP)
     target_link_libraries(test_${name} PRIVATE kvtest_app)
   endif()
+  # Shared support is included as "tests/support/NAME.h"; the folder is searched too, so a
+  # test written before the support moved there still finds it.
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_compile_definitions(test_${name} PRIVATE
     KV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     KV_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")

@@ -10,10 +10,10 @@
 #include <clocale>
 #include <cmath>
 
-#include "TestPrompt.h"
 #include "app/DialogHelpers.h"
 #include "app/platform/CDialog.h"
 #include "app/platform/DataExchange.h"
+#include "tests/support/TestPrompt.h"
 
 TEST(DataExchange, NumberTexts) {
     struct IntCase {
