@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "import/KVDBConversion.h"
 
@@ -20,6 +22,15 @@ inline long peakMB() {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return ru.ru_maxrss / 1024;
+}
+
+// Removes a data file the benchmark wrote, or, with KV_BENCH_OUT=DIR, moves it there as name,
+// so two builds' outputs can be compared byte for byte.
+inline void dropOutput(const char* path, const char* name) {
+    if (const char* dir = std::getenv("KV_BENCH_OUT"))
+        std::rename(path, (std::string(dir) + "/" + name).c_str());
+    else
+        std::remove(path);
 }
 
 inline int keepGoing(int, void*) {

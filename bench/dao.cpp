@@ -37,7 +37,7 @@ int run(const char* what, EImportType type, const char* prefix, int32_t flags,
                 passes.second, r);
     delete c;
     delete imp;
-    std::remove(target.c_str());
+    bench::dropOutput(target.c_str(), (std::string(what) + ".vrd").c_str());
     return r;
 }
 

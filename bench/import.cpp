@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
                 passes.first, passes.second, total, bench::peakMB());
     delete conversion;
     delete importer;
-    std::remove(out.c_str());
+    bench::dropOutput(out.c_str(), "text.vrd");
     if (generated && !keep)
         std::remove(csv.c_str());
     else

@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
                 passes.first, passes.second, total, bench::peakMB());
     delete conversion;
     delete importer;
-    std::remove(out.c_str());
+    bench::dropOutput(out.c_str(), "sas.vrd");
     if (keep)
         std::printf("source: %s\n", source.c_str());
     else

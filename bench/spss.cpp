@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
     std::printf("conversion: best %.3f s, median %.3f s\n", bestWhole, median(whole));
     std::printf("ratio: best %.2f, median %.2f\npeak memory: %ld MB\n", bestWhole / bestAlone,
                 median(whole) / median(alone), bench::peakMB());
-    std::remove(out.c_str());
+    bench::dropOutput(out.c_str(), "spss.vrd");
     if (generated && !keep)
         std::remove(sav.c_str());
     else

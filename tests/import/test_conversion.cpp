@@ -29,6 +29,21 @@ int32_t le32(const std::string& b, size_t at) {
         v = v << 8 | static_cast<unsigned char>(b[at + i]);
     return static_cast<int32_t>(v);
 }
+std::string le32s(int32_t v) {
+    std::string b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
+    return b;
+}
+std::string le64s(double d) {
+    uint64_t v;
+    std::memcpy(&v, &d, 8);
+    return le32s(static_cast<int32_t>(v)) + le32s(static_cast<int32_t>(v >> 32));
+}
+// A stream string: its length, the bytes, a NUL.
+std::string strs(const std::string& s) {
+    return le32s(static_cast<int32_t>(s.size())) + s + std::string(1, '\0');
+}
 // One import of a text file.
 struct TextRun : ConversionRun<KVTextImport> {
     TextRun(const std::string& source, const char* separators = ",", int names = 1,
@@ -99,6 +114,29 @@ TEST(Conversion, HeaderLayout) {
     a.types[1] = 9;
     EXPECT_EQ(conversion.WriteHeader(out, 5), KVDBConversion::kBadType);
     EXPECT_EQ(error.getMessages().getCount(), 1);
+}
+
+// The whole file, byte for byte: two objects, A symbolic and B real, three weighted records.
+TEST(Conversion, TextWritesTheWorkedDataFile) {
+    ScratchDir dir;
+    TextRun run(dir.write("s.csv", "A,B,W\nx,1.5,1\ny,,2\n,-2,0.5\n"));
+    ASSERT_EQ(run.read(), 0);
+    ASSERT_EQ(run.importer->getAttType(0), 0);
+    ASSERT_EQ(run.importer->getAttType(1), 3);
+    run.importer->setFrequency(2);
+    std::string target = dir.file("out.vrd");
+    ASSERT_EQ(run.convert(target), 0);
+
+    const std::string unknownReal("\xff\xff\xd1\0\0\0\0\0", 8);
+    std::string expected = std::string("VorelDKavod-Data-0100") + le32s(0x12345678) +
+                           le32s(INT32_MIN) + unknownReal + le32s(2) + strs("A") + le32s(0) +
+                           le32s(8) + strs("B") + le32s(3) + le32s(12) + le32s(20) + le32s(77) +
+                           le32s(1) + strs("Enregistrements") + le32s(3) + le32s(121) + le32s(-1) +
+                           le32s(-1) + le32s(181);
+    expected += le64s(1.0) + le32s(0) + le64s(1.5);
+    expected += le64s(2.0) + le32s(1) + unknownReal;
+    expected += le64s(0.5) + le32s(INT32_MIN) + le64s(-2.0);
+    EXPECT_EQ(readBytes(target), expected);
 }
 
 TEST(Conversion, TextRoundTripThroughTheDataBase) {
