@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "data/KVBinStream.h"
 
@@ -13,29 +12,36 @@ double KVDataFile::unknownReal() {
     return std::bit_cast<double>(bits);
 }
 
-KVDataFileWriter::KVDataFileWriter(const KVAttributeArray& dict) : m_dict(dict) {
+KVDataFileWriter::KVDataFileWriter(const KVAttributeArray& dict) : m_names(dict.names) {
     int64_t at = 8;
     for (int32_t i = 0; i < dict.getCount(); ++i) {
+        m_types.push_back(dict.getType(i));
         m_offsets.push_back(static_cast<int32_t>(std::min<int64_t>(at, INT32_MAX)));
         at += KVDataFile::fieldWidth(dict.getType(i));
     }
     m_recordSize = static_cast<int32_t>(std::min<int64_t>(at, INT32_MAX));
     m_record.resize(size_t(m_recordSize));
-    resetRecord();
+    setWeight(1.0);
+    for (int32_t i = 0; i < dict.getCount(); ++i)
+        setUnknown(i);
+    m_blank = m_record;
 }
 
 int KVDataFileWriter::begin(KVBinStream& out, int32_t recordCount) {
-    const int32_t n = m_dict.getCount();
+    const auto n = static_cast<int32_t>(m_types.size());
     if (recordCount < 0) return kBadCount;
     int64_t headerEnd = KVDataFile::kTagLength + 4 + 4 + 8 + 4;
     for (int32_t i = 0; i < n; ++i) {
-        int32_t type = m_dict.getType(i);
-        if (type < 0 || type > 6) return kBadType;
-        size_t len = std::strlen(m_dict.getName(i));
+        int32_t type = m_types[size_t(i)];
+        if (type < kKVSymbolic || type > kKVDateTime) return kBadType;
+        size_t len = std::strlen(m_names[i]);
         if (len > size_t(KVBinStream::kMaxString)) return kNameTooLong;
         headerEnd += 4 + int64_t(len) + 1 + 4 + 4;
     }
     headerEnd += 4 + 4;
+    int32_t start = 0;
+    if (out.tell(start)) return kWriteFailed;
+    headerEnd += start;
     int64_t data = headerEnd + 4 + 4 + int64_t(sizeof KVDataFile::kAllRecordsName) + 4 + 4 +
                    4 * int64_t(n) + 4;
     int64_t end = data + int64_t(recordCount) * m_recordSize;
@@ -49,7 +55,7 @@ int KVDataFileWriter::begin(KVBinStream& out, int32_t recordCount) {
         out.write(n))
         return kWriteFailed;
     for (int32_t i = 0; i < n; ++i) {
-        if (out.write(cstr(m_dict.getName(i))) || out.write(m_dict.getType(i)) ||
+        if (out.write(cstr(m_names[i])) || out.write(m_types[size_t(i)]) ||
             out.write(m_offsets[size_t(i)]))
             return kWriteFailed;
     }
@@ -63,45 +69,10 @@ int KVDataFileWriter::begin(KVBinStream& out, int32_t recordCount) {
     return kOk;
 }
 
-void KVDataFileWriter::resetRecord() {
-    setWeight(1.0);
-    for (int32_t i = 0; i < m_dict.getCount(); ++i)
-        setUnknown(i);
-}
-
-namespace {
-void putDouble(unsigned char* p, double v) {
-    uint64_t bits = std::bit_cast<uint64_t>(v);
-    for (int k = 0; k < 8; ++k)
-        p[k] = static_cast<unsigned char>(bits >> (8 * k));
-}
-} // namespace
-
-void KVDataFileWriter::setWeight(double w) {
-    putDouble(m_record.data(), w);
-}
-
-void KVDataFileWriter::setLong(int32_t object, int32_t v) {
-    unsigned char* p = m_record.data() + m_offsets[size_t(object)];
-    for (int k = 0; k < 4; ++k)
-        p[k] = static_cast<unsigned char>(uint32_t(v) >> (8 * k));
-}
-
-void KVDataFileWriter::setDouble(int32_t object, double v) {
-    putDouble(m_record.data() + m_offsets[size_t(object)], v);
-}
-
-void KVDataFileWriter::setUnknown(int32_t object) {
-    if (KVDataFile::fieldWidth(m_dict.getType(object)) == 4)
-        setLong(object, KVDataFile::kUnknownInteger);
-    else
-        std::memcpy(m_record.data() + m_offsets[size_t(object)], KVDataFile::kUnknownReal, 8);
-}
-
 int KVDataFileWriter::writeRecord(KVBinStream& out) {
     if (m_written >= m_recordCount) return kBadCount;
     if (out.writeBuf(m_record.data(), m_recordSize)) return kWriteFailed;
     ++m_written;
-    resetRecord();
+    std::memcpy(m_record.data(), m_blank.data(), m_blank.size());
     return kOk;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "data/KVAttributeArray.h"
+#include "util/KVStrList.h"
 
 class KVBinStream;
 
@@ -20,14 +22,15 @@ inline constexpr char kAllRecordsName[] = "Enregistrements";
 double unknownReal();
 // 4 for the types held as a long (0 to 2), 8 for the others.
 inline int32_t fieldWidth(int32_t type) {
-    return (type >= 0 && type <= 2) ? 4 : 8;
+    return (type >= kKVSymbolic && type <= kKVInteger) ? 4 : 8;
 }
 } // namespace KVDataFile
 
 // Writes a new data file: the header for a dictionary, one set of all records, then the
 // records one by one. It refuses, before writing anything, what the reader would refuse:
 // a name longer than a stream string may be, a type outside 0 to 6, or a file that would
-// pass the 32-bit offset range.
+// pass the 32-bit offset range. Positions in the header count from where the stream stood
+// when begin was called.
 class KVDataFileWriter {
 public:
     enum Result {
@@ -36,7 +39,7 @@ public:
         kNameTooLong = 3,
         kBadType = 4,
         kTooLarge = 5,
-        kBadCount = 6, // writeRecord beyond the count given to begin
+        kBadCount = 6, // a negative count, or writeRecord beyond the count given to begin
     };
 
     explicit KVDataFileWriter(const KVAttributeArray& dict);
@@ -49,20 +52,41 @@ public:
     int begin(KVBinStream& out, int32_t recordCount);
 
     // The record being built; every value starts unknown and the weight 1.0.
-    void setWeight(double w);
-    void setLong(int32_t object, int32_t v);
-    void setDouble(int32_t object, double v);
-    void setUnknown(int32_t object);
+    void setWeight(double w) { putDouble(m_record.data(), w); }
+    void setLong(int32_t object, int32_t v) { putLong(at(object), v); }
+    void setDouble(int32_t object, double v) { putDouble(at(object), v); }
+    void setUnknown(int32_t object) {
+        if (KVDataFile::fieldWidth(m_types[size_t(object)]) == 4)
+            putLong(at(object), KVDataFile::kUnknownInteger);
+        else
+            std::memcpy(at(object), KVDataFile::kUnknownReal, 8);
+    }
     int writeRecord(KVBinStream& out);
 
 private:
-    void resetRecord();
+    unsigned char* at(int32_t object) { return m_record.data() + m_offsets[size_t(object)]; }
+    static void putLong(unsigned char* p, int32_t v) {
+        const auto u = static_cast<uint32_t>(v);
+        p[0] = static_cast<unsigned char>(u);
+        p[1] = static_cast<unsigned char>(u >> 8);
+        p[2] = static_cast<unsigned char>(u >> 16);
+        p[3] = static_cast<unsigned char>(u >> 24);
+    }
+    static void putDouble(unsigned char* p, double v) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        putLong(p, static_cast<int32_t>(static_cast<uint32_t>(bits)));
+        putLong(p + 4, static_cast<int32_t>(static_cast<uint32_t>(bits >> 32)));
+    }
 
-    KVAttributeArray m_dict; // a copy: the writer may outlive the caller's dictionary
+    // Copies: the writer may outlive the caller's dictionary.
+    KVStrList m_names;
+    std::vector<int32_t> m_types;
     std::vector<int32_t> m_offsets;
     int32_t m_recordSize = 8;
     int32_t m_dataOffset = 0;
     int32_t m_recordCount = 0;
     int32_t m_written = 0;
     std::vector<unsigned char> m_record;
+    std::vector<unsigned char> m_blank; // weight 1.0, every value unknown
 };

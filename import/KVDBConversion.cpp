@@ -2,9 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <bit>
 #include <cfloat>
-#include <cstring>
 #include <exception>
 #include <new>
 
@@ -28,35 +26,11 @@ const _KVErrMsg s_conversionErrors[] = {
     {-1, nullptr},
 };
 
-const char kDataTag[] = "VorelDKavod-Data-0100";
-const char kAllRecords[] = "Enregistrements";
-
-inline int32_t valueSize(int32_t type) {
-    return type >= 0 && type <= 2 ? 4 : 8;
-}
-
-inline void putLE32(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
-
-inline void putLE64(unsigned char* p, double d) {
-    uint64_t v = std::bit_cast<uint64_t>(d);
-    putLE32(p, static_cast<uint32_t>(v));
-    putLE32(p + 4, static_cast<uint32_t>(v >> 32));
-}
-
 } // namespace
 
 const _KVErrMsg* KVDBConversion::_sArrayError = s_conversionErrors;
 static KVMessageTableRegistrar s_registerConversion("KVDBConversion",
                                                     &KVDBConversion::_sArrayError);
-
-double KVDBConversion::unknownReal() {
-    return std::bit_cast<double>(uint64_t{0x0000000000D1FFFFull});
-}
 
 KVDBConversion::KVDBConversion(KVDBImport* imp, KVProgressCallback callback, void* user,
                                KVError* error)
@@ -145,45 +119,26 @@ int KVDBConversion::CheckAttributeTypes() {
 
 int KVDBConversion::WriteHeader(KVBinStream& out, int32_t records) {
     if (int r = CheckAttributeTypes()) return r;
-    const KVAttributeArray& a = *attributeArray;
-    const int32_t n = a.names.getCount();
-    offsets.assign(static_cast<size_t>(n), 0);
-    int32_t recordSize = 8;
-    for (int32_t i = 0; i < n; ++i) {
-        offsets[static_cast<size_t>(i)] = recordSize;
-        recordSize += valueSize(a.types[i]);
+    writer = std::make_unique<KVDataFileWriter>(*attributeArray);
+    switch (writer->begin(out, records)) {
+    case KVDataFileWriter::kOk:
+        return 0;
+    case KVDataFileWriter::kBadType:
+        return report(kBadType);
+    case KVDataFileWriter::kTooLarge:
+    case KVDataFileWriter::kBadCount:
+        return report(kTooLarge);
+    default:
+        return report(kWriteError);
     }
-    record.assign(static_cast<size_t>(recordSize), 0);
-
-    bool ok = out.writeTag(kDataTag) == 0 && out.write(int32_t{0x12345678}) == 0 &&
-              out.write(kUnknownInteger) == 0 && out.write(unknownReal()) == 0 && out.write(n) == 0;
-    for (int32_t i = 0; ok && i < n; ++i)
-        ok = out.write(cstr(a.names[i])) == 0 && out.write(a.types[i]) == 0 &&
-             out.write(offsets[static_cast<size_t>(i)]) == 0;
-    int32_t position = 0;
-    ok = ok && out.write(recordSize) == 0 && out.tell(position) == 0 &&
-         out.write(static_cast<int32_t>(position + 4)) == 0;
-    ok = ok && out.write(int32_t{1}) == 0 && out.write(cstr(kAllRecords)) == 0 &&
-         out.write(records) == 0 && out.tell(position) == 0;
-    if (ok) {
-        const int64_t start = int64_t{position} + 8 + 4 * int64_t{n};
-        const int64_t end = start + int64_t{records} * recordSize;
-        // Offsets of the data file are 32 bits: never write one that would wrap.
-        if (records < 0 || end > INT32_MAX) return report(kTooLarge);
-        ok = out.write(static_cast<int32_t>(start)) == 0;
-        for (int32_t i = 0; ok && i < n; ++i)
-            ok = out.write(int32_t{-1}) == 0;
-        ok = ok && out.write(static_cast<int32_t>(end)) == 0;
-    }
-    return ok ? 0 : report(kWriteError);
 }
 
 int KVDBConversion::WriteUnknown(KVBinStream& out, int32_t type) {
     int r = 0;
-    if (type >= 0 && type <= 2)
-        r = out.write(kUnknownInteger);
-    else if (type >= 3 && type <= 6)
-        r = out.write(unknownReal());
+    if (type >= kKVSymbolic && type <= kKVInteger)
+        r = out.write(KVDataFile::kUnknownInteger);
+    else if (type >= kKVReal && type <= kKVDateTime)
+        r = out.writeBuf(KVDataFile::kUnknownReal, 8);
     return r ? report(kWriteError) : 0;
 }
 
@@ -216,37 +171,20 @@ int KVDBConversion::OpenDataFile(const char* path) {
 int KVDBConversion::CloseDataFile() {
     if (!dataFile) return report(kWriteError);
     int e = dataFile->commit();
+    writer.reset();
     stream.reset();
     dataFile.reset();
     return e ? report(kWriteError) : 0;
 }
 
 void KVDBConversion::DiscardDataFile() {
+    writer.reset();
     stream.reset();
     dataFile.reset();
 }
 
-void KVDBConversion::BeginRecord(double weight) {
-    putLE64(record.data(), weight);
-}
-
-void KVDBConversion::PutCode(int32_t object, int32_t value) {
-    putLE32(record.data() + offsets[static_cast<size_t>(object)], static_cast<uint32_t>(value));
-}
-
-void KVDBConversion::PutReal(int32_t object, double value) {
-    putLE64(record.data() + offsets[static_cast<size_t>(object)], value);
-}
-
-void KVDBConversion::PutUnknown(int32_t object) {
-    if (valueSize(attributeArray->types[object]) == 4)
-        PutCode(object, kUnknownInteger);
-    else
-        PutReal(object, unknownReal());
-}
-
 int KVDBConversion::EndRecord() {
-    if (!stream || stream->writeBuf(record.data(), static_cast<int32_t>(record.size())) != 0)
+    if (!stream || writer->writeRecord(*stream) != KVDataFileWriter::kOk)
         return report(kWriteError);
     return 0;
 }

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
+#include "data/KVDataFile.h"
 #include "data/KVFailer.h"
 #include "data/KVProgressCallback.h"
 #include "util/cstr.h"
@@ -32,9 +32,8 @@ public:
         kSameAsSource = 6,
         kBadType = 7,
     };
-    static constexpr int32_t kUnknownInteger = INT32_MIN;
-    // The bytes ff ff d1 00 00 00 00 00 read as a little-endian double.
-    static double unknownReal();
+    static constexpr int32_t kUnknownInteger = KVDataFile::kUnknownInteger;
+    static double unknownReal() { return KVDataFile::unknownReal(); }
 
     KVDBConversion(KVDBImport* importer, KVProgressCallback progress, void* user, KVError* error);
     KVDBConversion(KVDBImport* importer, KVError* error);
@@ -80,10 +79,10 @@ protected:
     void DiscardDataFile();
 
     // One record at a time, at the offsets WriteHeader laid out.
-    void BeginRecord(double weight);
-    void PutCode(int32_t object, int32_t value);
-    void PutReal(int32_t object, double value);
-    void PutUnknown(int32_t object);
+    void BeginRecord(double weight) { writer->setWeight(weight); }
+    void PutCode(int32_t object, int32_t value) { writer->setLong(object, value); }
+    void PutReal(int32_t object, double value) { writer->setDouble(object, value); }
+    void PutUnknown(int32_t object) { writer->setUnknown(object); }
     // 0, or 3 with a message when the record could not be written.
     int EndRecord();
 
@@ -97,6 +96,5 @@ protected:
 private:
     std::unique_ptr<KVNewFile> dataFile;
     std::unique_ptr<KVBinStream> stream;
-    std::vector<int32_t> offsets; // of each object in a record
-    std::vector<unsigned char> record;
+    std::unique_ptr<KVDataFileWriter> writer;
 };
