@@ -1,6 +1,7 @@
 #include "app/CProfileSection.h"
 
 #include "app/platform/CProfileFile.h"
+#include "app/platform/DataText.h"
 #include "util/KVStrList.h"
 
 namespace {
@@ -42,7 +43,8 @@ int CProfileSection::GetEntries(KVStrList* names) const {
     QStringList list;
     GetEntries(&list);
     names->clear();
+    std::string name;
     for (const QString& n : list)
-        names->add(n.toLatin1().constData());
+        if (QStringToData(n, &name)) names->add(name.c_str()); // the profile holds only such names
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "app/CReportListCtrl.h"
+#include "app/platform/DataText.h"
 
 #include <QAbstractTableModel>
 #include <QCollator>
@@ -116,7 +117,7 @@ int CReportListCtrl::SetColumns(const KVStrList* titles, const int* widths) {
     m_model->beginResetModel();
     m_model->titles.clear();
     for (int32_t i = 0; i < titles->getCount(); ++i)
-        m_model->titles << QString::fromLatin1((*titles)[i]);
+        m_model->titles << DataToQString((*titles)[i]);
     m_model->endResetModel();
     m_columns = int(m_model->titles.size());
     m_widths.clear();
@@ -153,7 +154,7 @@ void CReportListCtrl::SetCellText(int row, int column, const QString& text) {
 
 void CReportListCtrl::SetRowTexts(int row, const KVStrList* texts) {
     for (int c = 0; c < m_columns && c < texts->getCount(); ++c)
-        SetCellText(row, c, QString::fromLatin1((*texts)[c]));
+        SetCellText(row, c, DataToQString((*texts)[c]));
 }
 
 void CReportListCtrl::DeleteRow(int row) {

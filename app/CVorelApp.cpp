@@ -25,6 +25,7 @@
 #include "app/platform/CShellServices.h"
 #include "app/platform/CView.h"
 #include "app/platform/CommandIds.h"
+#include "app/platform/DataText.h"
 #include "app/platform/VorelResources.h"
 #include "data/KVMessageTables.h"
 #include "util/CHourglass.h"
@@ -157,8 +158,11 @@ int CVorelApp::GetLanguages(KVStrList* names, KVStrList* codes) const {
     for (const QString& e : entries) {
         QString code;
         section.ReadValue(e, code);
-        names->add(e.toLatin1().constData());
-        codes->add(code.toLatin1().constData());
+        std::string name, value;
+        QStringToData(e, &name); // what the profile read, it can hold
+        QStringToData(code, &value);
+        names->add(name.c_str());
+        codes->add(value.c_str());
     }
     return 0;
 }
@@ -171,8 +175,9 @@ int CVorelApp::GetLanguageCode(const QString& name, QString* code) const {
 int CVorelApp::GetLanguageName(QString* name) const {
     KVStrList names, codes;
     GetLanguages(&names, &codes);
-    const int32_t at = codes.find(GetLanguage().toLatin1().constData());
-    *name = at >= 0 ? QString::fromLatin1(names[at]) : QString();
+    std::string code;
+    const int32_t at = QStringToData(GetLanguage(), &code) ? codes.find(code.c_str()) : -1;
+    *name = at >= 0 ? DataToQString(names[at]) : QString();
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/platform/CommandIds.h"
+#include "app/platform/DataText.h"
 #include "app/platform/VorelResources.h"
 #include "util/KVStrList.h"
 #include "util/cstr.h"
@@ -74,7 +75,7 @@ bool CWorkInProgressDlg::DestroyWindow() {
 
 void CWorkInProgressDlg::SetText(const QString& text) {
     // Only a changed text is set, so the line does not flicker.
-    if (m_counter->text().toLatin1() != text.toLatin1()) m_counter->setText(text);
+    if (m_counter->text() != text) m_counter->setText(text);
 }
 
 QString CWorkInProgressDlg::CounterText(long nodesCreated) {
@@ -82,9 +83,9 @@ QString CWorkInProgressDlg::CounterText(long nodesCreated) {
     if (nodesCreated > 1 && texts.getCount() > 1) {
         cstr text;
         text.format(texts[1], nodesCreated);
-        return QString::fromLatin1(text.c());
+        return DataToQString(text.c());
     }
-    return texts.getCount() > 0 ? QString::fromLatin1(texts[0]) : QString();
+    return texts.getCount() > 0 ? DataToQString(texts[0]) : QString();
 }
 
 int CWorkInProgressDlg::ProgressCallback(void* dialog, long nodesCreated) {

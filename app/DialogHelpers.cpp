@@ -11,6 +11,7 @@
 #include "app/platform/CShellServices.h"
 #include "app/platform/CommandIds.h"
 #include "app/platform/DataExchange.h"
+#include "app/platform/DataText.h"
 #include "app/platform/VorelResources.h"
 #include "util/KVDate.h"
 #include "util/KVStrList.h"
@@ -39,13 +40,13 @@ void LoadPopupMenu(QMenu& popup, int menuId) {
 void FillComboBox(QComboBox* box, const KVStrList& strings) {
     box->clear();
     for (int32_t i = 0; i < strings.getCount(); ++i)
-        box->addItem(QString::fromLatin1(strings[i]));
+        box->addItem(DataToQString(strings[i]));
 }
 
 void FillListBox(QListWidget* box, const KVStrList& strings) {
     box->clear();
     for (int32_t i = 0; i < strings.getCount(); ++i)
-        box->addItem(QString::fromLatin1(strings[i]));
+        box->addItem(DataToQString(strings[i]));
 }
 
 void DDX_ComboText(CDataExchange* dx, QComboBox* box, QString& text) {
@@ -75,6 +76,5 @@ void DDV_MinMaxDate(CDataExchange* dx, double& value, double min, double max) {
     std::ostringstream lo, hi;
     KVFormatOLEDate(lo, min);
     KVFormatOLEDate(hi, max);
-    FailWithMessage(dx, Ids::DateRange,
-                    {QString::fromLatin1(lo.str().c_str()), QString::fromLatin1(hi.str().c_str())});
+    FailWithMessage(dx, Ids::DateRange, {DataToQString(lo.str()), DataToQString(hi.str())});
 }

@@ -2,6 +2,7 @@
 
 #include "app/platform/CPrompt.h"
 #include "app/platform/CommandIds.h"
+#include "app/platform/DataText.h"
 #include "data/KVError.h"
 
 int ReportErrorList(KVError* errors) {
@@ -10,7 +11,7 @@ int ReportErrorList(KVError* errors) {
     const int first = errors->getFatal();
     if (first != 0) {
         const QString text = first >= 1 && first <= messages.getCount()
-                                 ? QString::fromLatin1(messages[first - 1])
+                                 ? DataToQString(messages[first - 1])
                                  : QString();
         Prompt::MessageBox(text);
         errors->clear();
@@ -21,7 +22,7 @@ int ReportErrorList(KVError* errors) {
         QString text;
         for (int32_t i = 0; i < messages.getCount(); ++i) {
             if (i) text += QLatin1String("\r\n");
-            text += QString::fromLatin1(messages[i]);
+            text += DataToQString(messages[i]);
         }
         Prompt::MessageBox(text);
         errors->clear();
@@ -32,8 +33,7 @@ int ReportErrorList(KVError* errors) {
 
 void ReportException(const std::exception& e) {
     const char* what = e.what();
-    Prompt::MessageBox(QString::fromLatin1(what ? what : "").left(255), Prompt::OK,
-                       Prompt::Exclamation);
+    Prompt::MessageBox(DataToQString(what).left(255), Prompt::OK, Prompt::Exclamation);
 }
 
 bool RunProtected(const std::function<void()>& operation, bool catchAll) {

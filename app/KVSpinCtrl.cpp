@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/platform/CDialog.h"
+#include "app/platform/DataText.h"
 #include "util/cstr.h"
 
 namespace {
@@ -70,6 +71,6 @@ void KVSpinCtrl::OnThumbPosition(int, int position) {
     if (value > m_max) value = m_max;
     cstr text;
     text.set(value);
-    m_buddy->setText(QString::fromLatin1(text.c()));
+    m_buddy->setText(DataToQString(text.c()));
     m_position = 1;
 }

@@ -1,4 +1,5 @@
 #include "app/MakeOleFont.h"
+#include "app/platform/DataText.h"
 
 #include <QFont>
 #include <algorithm>
@@ -7,7 +8,7 @@
 
 COleFontDesc MakeOleFontDesc(const KVLogFont& font) {
     COleFontDesc d;
-    d.faceName = QString::fromLatin1(font.lfFaceName, qsizetype(font.faceNameLength()));
+    d.faceName = DataToQString(font.lfFaceName, qsizetype(font.faceNameLength()));
     d.size =
         font.lfHeight / -10; // C++ division truncates toward zero, as the record's users expect
     d.weight = font.lfWeight;

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "util/KVCharset.h"
 #include "util/cstr.h"
 
 namespace {
@@ -167,7 +168,9 @@ int KVFontStyle::getPointSize() const {
 }
 
 QFont KVFontStyle::toQFont() const {
-    QFont f(QString::fromLatin1(m_lf.lfFaceName, int(m_lf.faceNameLength())));
+    QString face(qsizetype(m_lf.faceNameLength()), Qt::Uninitialized);
+    KVDecodeText(m_lf.lfFaceName, m_lf.faceNameLength(), reinterpret_cast<char16_t*>(face.data()));
+    QFont f(face);
     const double points = std::abs(m_lf.lfHeight) / 10.0;
     f.setPointSizeF(points > 0 ? points : 1.0);
     f.setWeight(m_lf.lfWeight >= 600 ? QFont::Bold : QFont::Normal);

@@ -13,23 +13,14 @@
 
 #include "graph/KVColor.h"
 #include "graph/KVFontStyle.h"
+#include "util/KVCharset.h"
 
 namespace {
 
-// Windows-1252 characters in 0x80-0x9F, as files made on Windows carry them.
-const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 QString decode(const char* s, int n) {
-    QString out;
-    out.resize(n);
-    QChar* d = out.data();
-    for (int i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        d[i] = (c >= 0x80 && c < 0xA0) ? QChar(kCp1252High[c - 0x80]) : QChar(c);
-    }
+    if (n <= 0) return QString();
+    QString out(n, Qt::Uninitialized);
+    KVDecodeText(s, std::size_t(n), reinterpret_cast<char16_t*>(out.data()));
     return out;
 }
 
@@ -221,7 +212,7 @@ QFont KVGrDevice::selectFont(const KVFontStyle& style) {
     const QFont previous = m_font;
     KVLogFont lf;
     style.fillLogFont(lf, m_screenRes);
-    QFont f(QString::fromLatin1(lf.lfFaceName, int(strnlen(lf.lfFaceName, sizeof lf.lfFaceName))));
+    QFont f(decode(lf.lfFaceName, int(strnlen(lf.lfFaceName, sizeof lf.lfFaceName))));
     int pixels;
     if (!m_printer) {
         // The height is read as tenths of a point.

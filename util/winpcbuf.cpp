@@ -1,5 +1,7 @@
 #include "util/winpcbuf.h"
 
+#include "util/KVCharset.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QPaintDevice>
@@ -7,14 +9,25 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstring>
+
+namespace {
+QString decode(const char* text, std::size_t n) {
+    QString out(static_cast<qsizetype>(n), Qt::Uninitialized);
+    KVDecodeText(text, n, reinterpret_cast<char16_t*>(out.data()));
+    return out;
+}
+QString decode(const char* text) {
+    return text ? decode(text, std::strlen(text)) : QString();
+}
+} // namespace
 
 struct winpcbuf::Fonts {
     QFont font[8];
     QPaintDevice* device = nullptr;
     int dpiX = 72, dpiY = 72, width = 0, height = 0;
     int advance(int index, const char* text, std::size_t n) const {
-        return QFontMetrics(font[index], device)
-            .horizontalAdvance(QString::fromLatin1(text, static_cast<qsizetype>(n)));
+        return QFontMetrics(font[index], device).horizontalAdvance(decode(text, n));
     }
 };
 
@@ -32,7 +45,7 @@ winpcbuf::winpcbuf(winpcPrintInfo* info, QPainter* painter, const char* face, in
     }
     for (int i = 0; i < 8; ++i) {
         QFont& f = m_fonts->font[i];
-        f.setFamily(QString::fromLatin1(face ? face : ""));
+        f.setFamily(decode(face));
         f.setStyleHint(QFont::SansSerif);
         f.setPixelSize(std::max(1, pointSize * m_fonts->dpiY / 72));
         f.setWeight((i & 1) ? QFont::Bold : QFont::Medium);
@@ -73,7 +86,7 @@ void winpcbuf::printPageInfo(const char* title, int distance) {
     int fivePoints = 5 * m_fonts->dpiY / 72;
     m_painter->save();
     m_painter->setFont(font);
-    m_painter->drawText(QPoint(m_left, d + m.ascent()), QString::fromLatin1(title ? title : ""));
+    m_painter->drawText(QPoint(m_left, d + m.ascent()), decode(title));
     m_painter->drawLine(m_left, d + fivePoints + h, m_rightEdge, d + fivePoints + h);
     QString number = QString::number(m_info ? m_info->currentPage : m_page);
     int footerY = m_fonts->height - d - h;
@@ -194,8 +207,7 @@ void winpcbuf::layout(const std::string& text) {
         if (len && draw && m_page >= m_firstPage && m_page <= m_lastPage) {
             QFontMetrics m(m_fonts->font[font], m_fonts->device);
             int y = m_top + m_lineHeight * m_line;
-            m_painter->drawText(QPoint(m_left + m_x, y + m.ascent()),
-                                QString::fromLatin1(p, static_cast<qsizetype>(len)));
+            m_painter->drawText(QPoint(m_left + m_x, y + m.ascent()), decode(p, len));
         }
         if (continuesLine)
             m_x += m_fonts->advance(font, p, len);

@@ -1,4 +1,5 @@
 #include "app/platform/CProfileFile.h"
+#include "app/platform/DataText.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,10 +12,11 @@ bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-bool isLatin1(const QString& s) {
-    for (QChar c : s)
-        if (c.unicode() > 0xFF) return false;
-    return true;
+// Every text kept here was read from the file or checked when it was set.
+QByteArray bytes(const QString& s) {
+    QByteArray b;
+    QStringToData(s, &b);
+    return b;
 }
 
 bool hasLineBreak(const QString& s) {
@@ -57,7 +59,7 @@ void CProfileFile::Parse(const QByteArray& text) {
         QByteArray row = rows[i];
         if (row.endsWith('\r')) row.chop(1);
         if (i == rows.size() - 1 && row.isEmpty()) break; // the final line break
-        const QString line = QString::fromLatin1(row);
+        const QString line = DataToQString(row);
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
             const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
@@ -86,12 +88,12 @@ void CProfileFile::Parse(const QByteArray& text) {
 QByteArray CProfileFile::Serialize() const {
     QByteArray out;
     for (const auto& s : m_sections) {
-        if (!s.headerless) out += '[' + s.name.toLatin1() + "]\n";
+        if (!s.headerless) out += '[' + bytes(s.name) + "]\n";
         for (const auto& l : s.lines) {
             if (l.raw)
-                out += l.value.toLatin1();
+                out += bytes(l.value);
             else
-                out += l.key.toLatin1() + '=' + l.value.toLatin1();
+                out += bytes(l.key) + '=' + bytes(l.value);
             out += '\n';
         }
     }
@@ -125,7 +127,7 @@ QString CProfileFile::Value(const QString& section, const QString& entry, bool* 
 
 bool CProfileFile::SetValue(const QString& section, const QString& entry, const QString& value) {
     if (m_readOnly || section.isEmpty() || entry.trimmed().isEmpty()) return false;
-    if (!isLatin1(section) || !isLatin1(entry) || !isLatin1(value)) return false;
+    if (!IsDataText(section) || !IsDataText(entry) || !IsDataText(value)) return false;
     if (hasLineBreak(section) || hasLineBreak(entry) || hasLineBreak(value) ||
         entry.contains(QLatin1Char('=')) || section.contains(QLatin1Char(']')))
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 // Numbered resources of the program: strings, dialog texts and menus, with the built-in
 // English texts and their replacement from a language library.
+#include "app/platform/DataText.h"
 #include "app/platform/VorelResource.h"
 
 #include <QString>
@@ -40,10 +41,10 @@ void InstallLibraryHook();
 
 } // namespace VorelRes
 
-// Latin-1 at the user-interface boundary.
+// Resource texts are 8-bit like the data.
 inline QString L1(const char* s) {
-    return QString::fromLatin1(s ? s : "");
+    return DataToQString(s);
 }
 inline QString L1(const std::string& s) {
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+    return DataToQString(s);
 }

@@ -68,7 +68,7 @@ TEST(ProfileFile, RefusesWhatItCannotStore) {
     CProfileFile p(dir.filePath("p.ini"));
     ASSERT_TRUE(p.SetValue("S", "Kept", "v"));
     const QByteArray before = readAll(dir.filePath("p.ini"));
-    EXPECT_FALSE(p.SetValue("S", "Name", QString::fromUtf8("\xe2\x82\xac"))); // outside Latin-1
+    EXPECT_FALSE(p.SetValue("S", "Name", QString::fromUtf8("\xe2\x98\x83"))); // outside the set
     EXPECT_FALSE(p.SetValue("S", "Two", "line\nbreak"));
     EXPECT_FALSE(p.SetValue("S", "a=b", "x"));
     EXPECT_FALSE(p.SetValue("S", "", "x"));

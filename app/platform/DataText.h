@@ -1,0 +1,20 @@
+#pragma once
+// The one crossing between the data's 8-bit text (as cstr and every file hold it) and the
+// user interface's QString. A text the data cannot hold is refused, never cut or replaced:
+// the caller tells the user.
+#include <QByteArray>
+#include <QString>
+#include <string>
+
+QString DataToQString(const char* text); // null reads as empty
+QString DataToQString(const char* text, qsizetype length);
+QString DataToQString(const std::string& text);
+inline QString DataToQString(const QByteArray& text) {
+    return DataToQString(text.constData(), text.size());
+}
+
+// False, with `out` untouched and `badAt` the index of the first character the data cannot
+// hold, when the text is not all in the data's character set.
+bool QStringToData(const QString& text, std::string* out, qsizetype* badAt = nullptr);
+bool QStringToData(const QString& text, QByteArray* out, qsizetype* badAt = nullptr);
+bool IsDataText(const QString& text);
