@@ -2,7 +2,9 @@
 #include "attributes/T_KVIndOrderedAttributeNode.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "attributes/KVIndDistributionText.h"
 #include "data/KVBinStream.h"
@@ -125,6 +127,18 @@ void appendBound(cstr* out, const T_KVIndOrderedData<T>* column, double bound, i
     }
     char buf[256] = "";
     db->valueName(object, bound, buf, 0);
+    const int32_t type = db->attributeType(object);
+    if (type == kKVInteger || type == kKVReal) {
+        // Six digits may name a neighbouring value: the test shown must read back as the one
+        // applied, so a threshold that "%g" rounds is written in full.
+        double shown = 0.0;
+        const char* end = buf + std::strlen(buf);
+        auto r = std::from_chars(buf, end, shown);
+        if (r.ec != std::errc() || r.ptr != end || shown != bound) {
+            kvindAppendExact(out, bound);
+            return;
+        }
+    }
     *out << buf;
 }
 } // namespace

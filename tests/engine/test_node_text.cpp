@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -109,8 +110,11 @@ TEST(OrderedText, TestsAndSqlConditions) {
         {0, {30, 45, 0, 0}, "30 < Age <= 45", "[Age] > 30) \r\nAND ([Age] <= 45)"},
         {0, {45, 0, 0, 1}, "Age > 45", "[Age] > 45)"},
         {0, {0, 0, 1, 1}, "Age", "[Age]"},
-        // The condition holds the exact threshold; the test shows it short.
-        {1, {0, 0.30000000000000004, 1, 0}, "x <= 0.3", "[x] <= 0.30000000000000004)"},
+        // Both show the exact threshold: six digits would name another value.
+        {1,
+         {0, 0.30000000000000004, 1, 0},
+         "x <= 0.30000000000000004",
+         "[x] <= 0.30000000000000004)"},
         {2, {0, 2, 0, 0}, "Small < Size <= Large", "[Size] IN ('Medium', 'Large'))"},
         {2, {1, 2, 0, 0}, "Medium < Size <= Large", "[Size] = 'Large')"},
         {2, {2, 0, 0, 1}, "Size > Large", "[Size] = 'Huge')"},
@@ -123,6 +127,33 @@ TEST(OrderedText, TestsAndSqlConditions) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(test(r.stats(c.object), c.range), c.text);
         EXPECT_EQ(sql(r.stats(c.object), c.range), c.condition);
+    }
+}
+
+TEST(OrderedText, ShownThresholdsReadBackAsTheOnesApplied) {
+    Rooted r("text_digits",
+             {integer("big", {1234567, 1234568, 5}), real("x", {0.25, 1e10, 3}),
+              symbolic("class", {"a", "b"}, {0, 1, 0})},
+             2);
+    ASSERT_TRUE(r.p.motor);
+    struct Case {
+        long object;
+        double high;
+        const char* text;
+    } cases[] = {
+        {0, 1234567, "big <= 1234567"}, // "%g" gives 1.23457e+06, which holds 1234568
+        {0, 123456, "big <= 123456"},     {0, -1234567, "big <= -1234567"},
+        {1, 0.25, "x <= 0.25"},           {1, 1e10, "x <= 1e+10"},
+        {1, 1234567.5, "x <= 1234567.5"}, {1, 1.0 / 3.0, "x <= 0.3333333333333333"},
+        {1, 1e-5, "x <= 1e-05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const _KVIndIntervalRange range(0, c.high, 1, 0);
+        const std::string shown = test(r.stats(c.object), range);
+        EXPECT_EQ(shown, c.text);
+        const std::string number = shown.substr(shown.find("<= ") + 3);
+        EXPECT_EQ(std::strtod(number.c_str(), nullptr), c.high);
     }
 }
 
