@@ -16,7 +16,6 @@ const _KVErrMsg s_importErrors[] = {
     {2, "An error has occured while importing data."},
     {3, "The file could not be opened."},
     {4, "Not enough memory to perform data import."},
-    {5, "This kind of source cannot be imported."},
     {-1, nullptr},
 };
 
@@ -118,7 +117,6 @@ void KVDBImport::removeExclude() {
 
 void KVDBImport::beginAttributes() {
     clearAttributes();
-    includeFlags.clear();
 }
 
 void KVDBImport::addAttribute(const char* name, int32_t type) {

@@ -16,7 +16,7 @@
 // Each source kind derives from it; the conversion takes its dictionary.
 class KVDBImport : public KVFailer {
 public:
-    enum { kAborted = 1, kError = 2, kOpenFailed = 3, kNoMemory = 4, kBadSourceType = 5 };
+    enum { kAborted = 1, kError = 2, kOpenFailed = 3, kNoMemory = 4 };
 
     KVDBImport(const CImportSettings& settings, KVError* error);
     explicit KVDBImport(KVError* error);
@@ -28,7 +28,8 @@ public:
     static void setArrayErrors(const _KVErrMsg* table) { _sArrayError = table; }
     static const _KVErrMsg* _sArrayError;
 
-    // Replaces the dictionary with the source's columns, each with include flag 1.
+    // Replaces the dictionary with the source's columns, appending include flag 1 for each to
+    // the flags already there (the first flags of a second read are the earlier read's).
     virtual int readAttributes() = 0;
     virtual int openFile(const char* path) = 0;
     virtual int closeDB() = 0;
@@ -68,8 +69,8 @@ public:
 protected:
     // Runs an operation: an exception becomes 2 with its message.
     int Guarded(const std::function<int()>& operation);
-    // For readAttributes: empties the dictionary and the include flags, so a second read
-    // starts afresh instead of shifting the flags.
+    // For readAttributes: empties the dictionary; the include flags stay, and each column read
+    // appends its own.
     void beginAttributes();
     void addAttribute(const char* name, int32_t type);
     // The entry of orderValues for name, emptied (a new one when the name is not there yet).

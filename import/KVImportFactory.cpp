@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "data/KVError.h"
 #include "import/KVDaoConversion.h"
 #include "import/KVDaoImport.h"
 #include "import/KVSasConversion.h"
@@ -15,31 +14,9 @@
 #include "import/KVUserConversion.h"
 #include "import/KVUserImport.h"
 
-namespace {
-
-void refuse(KVError* error) {
-    if (error)
-        error->error(KVFindErrorMessage(KVDBImport::_sArrayError, KVDBImport::kBadSourceType));
-}
-
-// A kind with no reader on this system is refused by name.
-KVDBImport* refuseSource(EImportType type, KVError* error) {
-    if (error) {
-        cstr text;
-        text << KVFindErrorMessage(KVDBImport::_sArrayError, KVDBImport::kBadSourceType) << "\n"
-             << KVDaoImport::SourceName(type) << " sources cannot be read on this system.";
-        error->error(text);
-    }
-    return nullptr;
-}
-
-} // namespace
-
+// The factories report nothing: a kind with no reader on this system, or a value outside the
+// kinds, is a DAO source whose operations say why it cannot be read.
 KVDBImport* KVCreateDBImport(CImportSettings& settings, KVError* error) {
-    if (!KVValidImportType(settings.type)) {
-        refuse(error);
-        return nullptr;
-    }
     switch (settings.type) {
     case kImportText:
         return new (std::nothrow) KVTextImport(settings, error);
@@ -50,36 +27,34 @@ KVDBImport* KVCreateDBImport(CImportSettings& settings, KVError* error) {
     case kImportSPSS:
         return new (std::nothrow) KVSpssImport(settings, error);
     default:
-        if (!KVDaoDatabase::CanRead(settings.type)) return refuseSource(settings.type, error);
         return new (std::nothrow) KVDaoImport(settings, error);
     }
 }
 
+// An importer whose kind names another class than the one made for it gets no conversion
+// (null) rather than a conversion over the wrong reader.
 KVDBConversion* KVCreateDBConversion(KVDBImport* importer, KVProgressCallback progress, void* user,
                                      KVError* error) {
-    if (importer) {
-        switch (importer->getDBType()) {
-        case kImportText:
-            if (auto* text = dynamic_cast<KVTextImport*>(importer))
-                return new (std::nothrow) KVTextConversion(text, progress, user, error);
-            break;
-        case kImportSASWin:
-        case kImportSASTransport:
-            if (auto* sas = dynamic_cast<KVSasImport*>(importer))
-                return new (std::nothrow) KVSasConversion(sas, progress, user, error);
-            break;
-        case kImportSPSS:
-            if (auto* spss = dynamic_cast<KVSpssImport*>(importer))
-                return new (std::nothrow) KVSpssConversion(spss, progress, user, error);
-            break;
-        default:
-            if (auto* dao = dynamic_cast<KVDaoImport*>(importer))
-                return new (std::nothrow) KVDaoConversion(dao, progress, user, error);
-            break;
-        }
+    if (!importer) return nullptr;
+    switch (importer->getDBType()) {
+    case kImportText:
+        if (auto* text = dynamic_cast<KVTextImport*>(importer))
+            return new (std::nothrow) KVTextConversion(text, progress, user, error);
+        return nullptr;
+    case kImportSASWin:
+    case kImportSASTransport:
+        if (auto* sas = dynamic_cast<KVSasImport*>(importer))
+            return new (std::nothrow) KVSasConversion(sas, progress, user, error);
+        return nullptr;
+    case kImportSPSS:
+        if (auto* spss = dynamic_cast<KVSpssImport*>(importer))
+            return new (std::nothrow) KVSpssConversion(spss, progress, user, error);
+        return nullptr;
+    default:
+        if (auto* dao = dynamic_cast<KVDaoImport*>(importer))
+            return new (std::nothrow) KVDaoConversion(dao, progress, user, error);
+        return nullptr;
     }
-    refuse(error);
-    return nullptr;
 }
 
 KVDBImport* KVCreateUserImport(KVError* error) {

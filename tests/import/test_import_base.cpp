@@ -7,6 +7,8 @@
 #include "ImportTestFiles.h"
 #include "data/KVError.h"
 #include "import/KVDBConversion.h"
+#include "import/KVDaoConversion.h"
+#include "import/KVDaoImport.h"
 #include "import/KVImportFactory.h"
 #include "import/KVTextConversion.h"
 #include "import/KVTextDatabase.h"
@@ -46,7 +48,7 @@ TEST(ImportSettings, FlagAccessorsAnswerTheMaskedBit) {
     EXPECT_EQ(copy.connectPrefix, s.connectPrefix); // shares the text
 }
 
-TEST(ImportFactory, ChoosesByTypeAndRefusesOthers) {
+TEST(ImportFactory, ChoosesByTypeAndReportsNothing) {
     KVError error;
     CImportSettings s = textSettings();
     std::unique_ptr<KVDBImport> text(KVCreateDBImport(s, &error));
@@ -57,18 +59,30 @@ TEST(ImportFactory, ChoosesByTypeAndRefusesOthers) {
     EXPECT_NE(dynamic_cast<KVTextConversion*>(conversion.get()), nullptr);
     EXPECT_EQ(error.getMessages().getCount(), 0);
 
+    // A value outside the kinds is read through DAO, which says at the open that it cannot be.
     for (int32_t type : {-1, 25, 1000}) {
         s.type = static_cast<EImportType>(type);
-        EXPECT_EQ(KVCreateDBImport(s, &error), nullptr) << type;
+        std::unique_ptr<KVDBImport> other(KVCreateDBImport(s, &error));
+        ASSERT_NE(dynamic_cast<KVDaoImport*>(other.get()), nullptr) << type;
+        EXPECT_EQ(error.getMessages().getCount(), 0);
+        std::unique_ptr<KVDBConversion> dao(
+            KVCreateDBConversion(other.get(), nullptr, nullptr, &error));
+        EXPECT_NE(dynamic_cast<KVDaoConversion*>(dao.get()), nullptr);
+        dao.reset();
+        EXPECT_EQ(other->openFile("x"), 2);
+        ASSERT_EQ(error.getMessages().getCount(), 1);
+        EXPECT_NE(std::string(error.getMessages()[0]).find("cannot be read on this system"),
+                  std::string::npos);
+        error.clear();
     }
-    EXPECT_EQ(error.getMessages().getCount(), 3);
 
     // An importer whose kind names another class gets no conversion instead of a bad cast.
     error.clear();
     KVUserImport user(&error);
     user.getSetting().type = kImportText;
     EXPECT_EQ(KVCreateDBConversion(&user, nullptr, nullptr, &error), nullptr);
-    EXPECT_EQ(error.getMessages().getCount(), 1);
+    EXPECT_EQ(KVCreateDBConversion(nullptr, nullptr, nullptr, &error), nullptr);
+    EXPECT_EQ(error.getMessages().getCount(), 0);
 
     std::unique_ptr<KVDBImport> placeholder(KVCreateUserImport(&error));
     EXPECT_EQ(placeholder->readAttributes(), 0);
@@ -129,12 +143,14 @@ TEST(ImportBase, SelectionTypesAndRemoval) {
     EXPECT_EQ(imp->isIncluded(3), 0);
 }
 
-TEST(ImportBase, ReadingAgainStartsFresh) {
+TEST(ImportBase, ReadingAgainAppendsTheIncludeFlags) {
     ScratchDir dir;
     KVError error;
     auto imp = openText(dir.write("f.csv", "a,b\n1,2\n"), &error);
+    ASSERT_EQ(imp->getIncludeCount(), 2);
     imp->setInclude(0, 0);
-    // Another file in the same importer: four columns, four flags, all set.
+    // Another file in the same importer: four columns and four more flags, the first two
+    // those of the earlier read.
     std::string other = dir.write("g.csv", "a,b,c,d\nx,1,2,3\n");
     imp->setOldDatabasePath(other.c_str());
     ASSERT_EQ(imp->closeDB(), 0);
@@ -142,17 +158,17 @@ TEST(ImportBase, ReadingAgainStartsFresh) {
     imp->clearAttributes();
     ASSERT_EQ(imp->readAttributes(), 0);
     EXPECT_EQ(imp->getAttCount(), 4);
-    ASSERT_EQ(imp->getIncludeCount(), 4);
-    for (int32_t i = 0; i < 4; ++i)
-        EXPECT_EQ(imp->isIncluded(i), 1) << i;
+    ASSERT_EQ(imp->getIncludeCount(), 6);
+    const int expected[] = {0, 1, 1, 1, 1, 1};
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(imp->isIncluded(i), expected[i]) << i;
     EXPECT_EQ(imp->getAttType(0), 0);
 
-    // Flags left beyond the names are never taken for objects.
-    imp->setInclude(3, 0);
-    imp->getAttributeArray()->names.removeIndex(3);
-    imp->getAttributeArray()->names.removeIndex(2);
+    // Flags beyond the names are never taken for objects.
+    imp->setInclude(5, 0);
     imp->removeExclude();
-    EXPECT_EQ(imp->getAttCount(), 2);
+    ASSERT_EQ(imp->getAttCount(), 3);
+    EXPECT_STREQ(imp->getAttName(0), "b");
 }
 
 TEST(ImportBase, EmptyFilesAreSaidSo) {

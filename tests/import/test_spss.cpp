@@ -303,9 +303,12 @@ TEST(SpssImport, VariablesGetTheirTypesFromPrintFormats) {
         EXPECT_EQ(run.importer->getAttType(i), types[i]) << names[i];
         EXPECT_EQ(run.importer->isIncluded(i), 1);
     }
-    // A second read starts afresh.
+    // A second read appends its flags after the first read's.
+    run.importer->setInclude(1, 0);
     ASSERT_EQ(run.importer->readAttributes(), 0);
-    EXPECT_EQ(run.importer->getIncludeCount(), 12);
+    EXPECT_EQ(run.importer->getAttCount(), 12);
+    EXPECT_EQ(run.importer->getIncludeCount(), 24);
+    EXPECT_EQ(run.importer->isIncluded(1), 0);
 }
 
 TEST(SpssImport, SymbolicValuesInFirstSeenOrder) {

@@ -343,7 +343,7 @@ TEST(DaoOdbc, FailuresAreReportedAndLeaveNoFile) {
     EXPECT_EQ(dir.files().size(), 0u);
 }
 
-TEST(DaoFactory, ChoosesOrRefusesBySourceKind) {
+TEST(DaoFactory, UnreadableKindsSayWhyWhenOpened) {
     KVError error;
     CImportSettings odbc{kImportODBC, 0, "", 0};
     std::unique_ptr<KVDBImport> imp(KVCreateDBImport(odbc, &error));
@@ -362,9 +362,12 @@ TEST(DaoFactory, ChoosesOrRefusesBySourceKind) {
     for (const Case& c : refused) {
         KVError e;
         CImportSettings s{c.type, 0, c.prefix, 5};
-        EXPECT_EQ(KVCreateDBImport(s, &e), nullptr);
+        std::unique_ptr<KVDBImport> none(KVCreateDBImport(s, &e));
+        ASSERT_TRUE(dynamic_cast<KVDaoImport*>(none.get()));
+        EXPECT_EQ(e.getMessages().getCount(), 0);
+        EXPECT_EQ(none->openFile("source"), 2);
         ASSERT_EQ(e.getMessages().getCount(), 1);
-        EXPECT_NE(std::string(e.getMessages()[0]).find(std::string(c.name) + " sources cannot"),
+        EXPECT_NE(std::string(e.getMessages()[0]).find(std::string("kind ") + c.name + " cannot"),
                   std::string::npos);
     }
 }
