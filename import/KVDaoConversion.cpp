@@ -184,7 +184,8 @@ int KVDaoConversion::firstPass() {
         a.valueNames.add(new KVStrList);
         a.valueLabels.add(new KVStrList);
         if (ReplaceOrderedSymbolic(i) == 0) continue;
-        // The second pass matches ignoring case, so values differing in case are one value.
+        // The engine's distinct values: the file backends merge letter cases as the engine
+        // compares texts; a source whose engine does not keeps each.
         KVDaoImport::GatherDistinct(*database, tableDef->GetName(), std::string(a.names[i]),
                                     *a.valueNames[i], a.valueLabels[i]);
     }
@@ -219,12 +220,17 @@ int KVDaoConversion::secondPass(const char* path) {
     if (weighted) records.columns.emplace_back(frequencyName);
     std::unique_ptr<KVDaoRecordset> rows = database->OpenRecordset(records);
 
+    // A list may hold values that differ only in case: a text matches the first of them.
     std::vector<KVValueIndex> values(static_cast<size_t>(n));
+    std::vector<std::vector<int32_t>> positions(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
         if (a.types[i] <= 1) {
             const KVStrList& list = *a.valueNames[i];
-            for (int32_t k = 0; k < list.getCount(); ++k)
-                values[static_cast<size_t>(i)].insert(list[k], std::strlen(list[k]));
+            for (int32_t k = 0; k < list.getCount(); ++k) {
+                bool added = false;
+                values[static_cast<size_t>(i)].insert(list[k], std::strlen(list[k]), &added);
+                if (added) positions[static_cast<size_t>(i)].push_back(k);
+            }
         }
 
     const int32_t step = count / 50 > 0 ? count / 50 : 1;
@@ -254,7 +260,9 @@ int KVDaoConversion::secondPass(const char* path) {
                 VariantToText(text, v, "");
                 int32_t found =
                     *text ? values[static_cast<size_t>(i)].find(text, std::strlen(text)) : -1;
-                PutCode(i, found >= 0 ? found : kUnknownInteger);
+                PutCode(i, found >= 0
+                               ? positions[static_cast<size_t>(i)][static_cast<size_t>(found)]
+                               : kUnknownInteger);
                 continue;
             }
             const T_KVList<double>& r = *a.ranges[i];

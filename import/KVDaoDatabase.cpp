@@ -13,13 +13,10 @@
 #include "import/KVDaoMdb.h"
 #include "import/KVDaoOdbc.h"
 #include "import/KVDaoXls.h"
+#include "import/KVValueIndex.h"
 #include "util/KVText.h"
 
 namespace {
-
-bool sameName(const std::string& a, const std::string& b) {
-    return strcasequal(a.c_str(), b.c_str());
-}
 
 // Orders values the way SQL compares a column: numbers and dates by value, text by bytes.
 struct ValueOrder {
@@ -169,18 +166,102 @@ std::string KVLatin1FromUtf8(const char* text) {
     return out;
 }
 
+struct KVDaoFileDatabase::Known {
+    std::string table;
+    std::vector<KVDaoFieldInfo> fields;
+    KVValueIndex names; // of fields, ignoring case
+    bool gathered = false;
+    struct Column {
+        KVDaoVariant lowest = KVDaoVariant::null(), highest = KVDaoVariant::null();
+        // In the order first seen; texts that differ only in letter case are one value, as
+        // the engine compares them.
+        std::vector<KVDaoVariant> distinct;
+        bool complete = true; // false: too many distinct values were kept to keep them all
+        KVValueIndex texts;
+        std::set<KVDaoVariant, ValueOrder> others;
+    };
+    std::vector<Column> columns;
+};
+
+// Bounds of the distinct values kept by one reading: a column beyond them is read again
+// when its values are asked for.
+constexpr size_t kKeptPerColumn = 1 << 16;
+constexpr size_t kKeptInAll = 1 << 22;
+
+KVDaoFileDatabase::KVDaoFileDatabase() = default;
+KVDaoFileDatabase::~KVDaoFileDatabase() = default;
+
+void KVDaoFileDatabase::Forget() {
+    m_known.reset();
+}
+
+KVDaoFileDatabase::Known& KVDaoFileDatabase::known(const std::string& table) {
+    if (!m_known || m_known->table != table) {
+        auto k = std::make_unique<Known>();
+        k->fields = GetFields(table);
+        for (const KVDaoFieldInfo& f : k->fields)
+            k->names.insert(f.name.data(), f.name.size());
+        k->table = table;
+        m_known = std::move(k);
+    }
+    return *m_known;
+}
+
+void KVDaoFileDatabase::gather(Known& k) {
+    if (k.gathered) return;
+    std::vector<Known::Column> columns(k.fields.size());
+    std::unique_ptr<Rows> rows = ReadTable(k.table);
+    std::vector<KVDaoVariant> fields;
+    ValueOrder less;
+    size_t kept = 0;
+    while (rows->Next(fields)) {
+        const size_t n = std::min(fields.size(), columns.size());
+        for (size_t c = 0; c < n; ++c) {
+            const KVDaoVariant& v = fields[c];
+            if (v.isNull()) continue;
+            Known::Column& column = columns[c];
+            if (column.lowest.isNull() || less(v, column.lowest)) column.lowest = v;
+            if (column.highest.isNull() || less(column.highest, v)) column.highest = v;
+            if (!column.complete) continue;
+            bool added;
+            if (v.type == KVDaoVariant::kText) {
+                column.texts.insert(v.s.data(), v.s.size(), &added);
+            } else {
+                added = column.others.insert(v).second;
+            }
+            if (!added) continue;
+            if (column.distinct.size() == kKeptPerColumn || kept == kKeptInAll) {
+                kept -= column.distinct.size();
+                column.complete = false;
+                std::vector<KVDaoVariant>().swap(column.distinct);
+                column.texts.clear();
+                column.others.clear();
+                continue;
+            }
+            column.distinct.push_back(v);
+            ++kept;
+        }
+    }
+    for (Known::Column& column : columns) {
+        column.texts.clear();
+        column.others.clear();
+    }
+    k.columns = std::move(columns);
+    k.gathered = true;
+}
+
 std::unique_ptr<KVDaoRecordset> KVDaoFileDatabase::Scan(const std::string& table,
                                                         const std::vector<std::string>& columns) {
     std::vector<size_t> picked;
+    picked.reserve(columns.size());
     for (const std::string& c : columns)
         picked.push_back(ColumnIndex(table, c));
     return std::make_unique<ScanRecordset>(ReadTable(table), std::move(picked));
 }
 
 size_t KVDaoFileDatabase::ColumnIndex(const std::string& table, const std::string& column) {
-    std::vector<KVDaoFieldInfo> fields = GetFields(table);
-    for (size_t k = 0; k < fields.size(); ++k)
-        if (sameName(fields[k].name, column)) return k;
+    const int32_t at = known(table).names.find(column.data(), column.size());
+    if (at >= 0) return static_cast<size_t>(at);
     throw KVDaoException("The table " + table + " has no field named " + column + ".");
 }
 
@@ -227,26 +308,32 @@ std::unique_ptr<KVDaoRecordset> KVDaoFileDatabase::OpenRecordset(const KVDaoQuer
         break;
     }
     if (query.columns.size() != 1) throw KVDaoException("The query names no column.");
-    std::unique_ptr<KVDaoRecordset> rows = Scan(query.table, query.columns);
+    const size_t c = ColumnIndex(query.table, query.columns[0]);
+    Known& k = known(query.table);
+    gather(k);
+    const Known::Column& column = k.columns[c];
     std::vector<std::vector<KVDaoVariant>> out;
-    if (query.kind == KVDaoQuery::kDistinct) {
-        // Exact values, in the order first seen; the callers merge letter cases themselves.
-        std::set<KVDaoVariant, ValueOrder> seen;
-        for (; !rows->IsEOF(); rows->MoveNext()) {
-            const KVDaoVariant& v = rows->GetFieldValue(0);
-            if (v.isNull()) continue;
-            if (seen.insert(v).second) out.push_back({v});
-        }
+    if (query.kind == KVDaoQuery::kMinMax) {
+        out.push_back({column.lowest, column.highest});
         return std::make_unique<KVDaoMemoryRecordset>(std::move(out));
     }
-    KVDaoVariant lowest = KVDaoVariant::null(), highest = KVDaoVariant::null();
-    ValueOrder less;
+    if (column.complete) {
+        for (const KVDaoVariant& v : column.distinct)
+            out.push_back({v});
+        return std::make_unique<KVDaoMemoryRecordset>(std::move(out));
+    }
+    std::unique_ptr<KVDaoRecordset> rows = Scan(query.table, query.columns);
+    KVValueIndex texts;
+    std::set<KVDaoVariant, ValueOrder> others;
     for (; !rows->IsEOF(); rows->MoveNext()) {
         const KVDaoVariant& v = rows->GetFieldValue(0);
         if (v.isNull()) continue;
-        if (lowest.isNull() || less(v, lowest)) lowest = v;
-        if (highest.isNull() || less(highest, v)) highest = v;
+        bool added;
+        if (v.type == KVDaoVariant::kText)
+            texts.insert(v.s.data(), v.s.size(), &added);
+        else
+            added = others.insert(v).second;
+        if (added) out.push_back({v});
     }
-    out.push_back({lowest, highest});
     return std::make_unique<KVDaoMemoryRecordset>(std::move(out));
 }

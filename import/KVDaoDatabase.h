@@ -134,6 +134,8 @@ private:
 // distinct values, ranges and counts are computed here.
 class KVDaoFileDatabase : public KVDaoDatabase {
 public:
+    KVDaoFileDatabase();
+    ~KVDaoFileDatabase() override;
     std::unique_ptr<KVDaoRecordset> OpenRecordset(const KVDaoQuery& query) override;
 
     // The rows of a table, every field of each, in file order.
@@ -152,12 +154,23 @@ protected:
                                          const std::vector<std::string>& columns);
     // Index of a column of the table by name, ignoring case; throws when absent.
     size_t ColumnIndex(const std::string& table, const std::string& column);
+    // Drops what was learnt of the tables; each backend calls it when it opens or closes.
+    void Forget();
     // The folder as a path ending in '/'; throws when it is not a folder.
     static std::string FolderPath(const std::string& folder);
     // The tables of a folder, sorted: each file name that table turns into a table's name
     // (true).
     static std::vector<KVDaoTableInfo> FolderTables(const std::string& folder,
                                                     const std::function<bool(std::string&)>& table);
+
+private:
+    struct Known;
+    // The fields of the last table asked for, and the ranges and distinct values of all its
+    // columns, gathered by one reading of the table: a query per column would read a wide
+    // table once for each of its columns.
+    std::unique_ptr<Known> m_known;
+    Known& known(const std::string& table);
+    void gather(Known& k);
 };
 
 // The texts of an 8-bit source as they stand; UTF-8 text (spreadsheets) decoded to Latin-1,

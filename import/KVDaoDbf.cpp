@@ -157,6 +157,7 @@ private:
 } // namespace
 
 void KVDaoDbfDatabase::Open(const std::string& folder) {
+    Forget();
     m_folder = FolderPath(folder);
 }
 

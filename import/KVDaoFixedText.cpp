@@ -178,6 +178,7 @@ private:
 } // namespace
 
 void KVDaoFixedTextDatabase::Open(const std::string& folder) {
+    Forget();
     m_folder = FolderPath(folder);
 }
 

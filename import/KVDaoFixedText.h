@@ -11,7 +11,10 @@
 class KVDaoFixedTextDatabase : public KVDaoFileDatabase {
 public:
     void Open(const std::string& folder) override;
-    void Close() override { m_folder.clear(); }
+    void Close() override {
+        Forget();
+        m_folder.clear();
+    }
     bool IsOpen() const override { return !m_folder.empty(); }
     std::vector<KVDaoTableInfo> GetTableDefs() override;
     std::vector<KVDaoFieldInfo> GetFields(const std::string& table) override;

@@ -1,6 +1,8 @@
 #include "import/KVDaoImport.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 #include "data/KVError.h"
 #include "import/KVValueIndex.h"
@@ -142,11 +144,15 @@ void KVDaoImport::GatherDistinct(KVDaoDatabase& database, const std::string& tab
                                  const std::string& column, KVStrList& names, KVStrList* labels) {
     std::unique_ptr<KVDaoRecordset> rows =
         database.OpenRecordset({KVDaoQuery::kDistinct, table, {column}});
-    KVValueIndex seen;
+    // The engine's distinct values as they come: no case folding of our own. Two values
+    // with one text (a number and its text) are listed once.
+    std::unordered_set<std::string> seen;
     cstr text;
     for (; !rows->IsEOF(); rows->MoveNext()) {
         VariantToText(text, rows->GetFieldValue(0), "");
-        KVGatherValue(seen, text, std::strlen(text), names, labels);
+        if (!*text || !seen.insert(text.c()).second) continue;
+        names.add(text);
+        if (labels) labels->add(text);
     }
 }
 

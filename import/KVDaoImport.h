@@ -36,8 +36,8 @@ public:
     // The data base a path opens: the folder that holds it (with a trailing '/') for a
     // source that is a folder of tables, else the path itself.
     static std::string DatabaseName(const char* path, int32_t flags);
-    // Adds each distinct text of a column to names (and labels) once, merged ignoring case
-    // as the conversion matches them.
+    // Adds each non-empty distinct text of a column to names (and labels), in the engine's
+    // order and letter case.
     static void GatherDistinct(KVDaoDatabase& database, const std::string& table,
                                const std::string& column, KVStrList& names,
                                KVStrList* labels = nullptr);

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int64_t kLargestSheet = int64_t{256} << 20;
+constexpr uint32_t kColumns = 256;
 
 uint16_t u16(const unsigned char* p) {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
@@ -76,6 +77,8 @@ KVDaoLotusDatabase::Cells KVDaoLotusDatabase::ReadCells(const std::string& path)
         at += 4 + length;
         // Cells: a format byte, the column and the row, then the value.
         uint32_t column = length >= 5 ? u16(p + 1) : 0, row = length >= 5 ? u16(p + 3) : 0;
+        // A worksheet has 256 columns, A to IV.
+        if (column >= kColumns && (type >= 0x0D && type <= 0x10)) throw KVDaoException(damaged);
         switch (type) {
         case 0x01: // end of file
             ended = true;
@@ -106,6 +109,7 @@ KVDaoLotusDatabase::Cells KVDaoLotusDatabase::ReadCells(const std::string& path)
 }
 
 void KVDaoLotusDatabase::Open(const std::string& folder) {
+    Forget();
     m_folder = FolderPath(folder);
 }
 
@@ -142,10 +146,18 @@ std::string KVDaoLotusDatabase::FileOf(const std::string& table) const {
 std::vector<KVDaoFieldInfo> KVDaoLotusDatabase::GetFields(const std::string& table) {
     Cells cells = ReadCells(FileOf(table));
     if (cells.empty()) throw KVDaoException("The worksheet of \"" + table + "\" is empty.");
+    // One walk over the cells: which columns exist, and which hold a text or a number below
+    // the names row.
     size_t columns = 0;
     for (const auto& row : cells)
-        for (const auto& cell : row.second)
-            columns = std::max<size_t>(columns, cell.first + 1);
+        if (!row.second.empty())
+            columns = std::max<size_t>(columns, row.second.rbegin()->first + 1);
+    std::vector<char> text(columns, 0), number(columns, 0);
+    for (auto r = std::next(cells.begin()); r != cells.end(); ++r)
+        for (const auto& cell : r->second) {
+            text[cell.first] |= cell.second.type == KVDaoVariant::kText;
+            number[cell.first] |= cell.second.type == KVDaoVariant::kDouble;
+        }
     const auto& names = cells.begin()->second;
     std::vector<KVDaoFieldInfo> out;
     for (uint32_t c = 0; c < columns; ++c) {
@@ -153,14 +165,7 @@ std::vector<KVDaoFieldInfo> KVDaoLotusDatabase::GetFields(const std::string& tab
         auto h = names.find(c);
         if (h == names.end() || VariantToText(name, h->second, "") || !*name)
             name.set("F", std::to_string(c + 1).c_str());
-        bool text = false, number = false;
-        for (auto r = std::next(cells.begin()); r != cells.end(); ++r) {
-            auto v = r->second.find(c);
-            if (v == r->second.end()) continue;
-            text = text || v->second.type == KVDaoVariant::kText;
-            number = number || v->second.type == KVDaoVariant::kDouble;
-        }
-        out.push_back({std::string(name), text || !number ? kDaoText : kDaoDouble});
+        out.push_back({std::string(name), text[c] || !number[c] ? kDaoText : kDaoDouble});
     }
     return out;
 }

@@ -1,11 +1,11 @@
 #include "import/KVDaoVariant.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "import/KVDecimal.h"
 #include "util/KVDate.h"
 
 namespace {
@@ -31,6 +31,42 @@ bool digits(const char*& p, int count, int& out) {
         out = out * 10 + (*p - '0');
     }
     return true;
+}
+
+// The leading number of a text, as the run-time's text-to-number conversion reads it:
+// blanks, a sign, digits with one decimal point and, when real, an exponent; 0 when none.
+double leadingNumber(const char* text, bool real) {
+    const char* p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')
+        ++p;
+    const char* start = p;
+    if (*p == '+' || *p == '-') ++p;
+    const char* digitsStart = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    bool any = p != digitsStart;
+    if (real && *p == '.') {
+        ++p;
+        const char* fraction = p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+        any = any || p != fraction;
+    }
+    if (!any) return 0.0;
+    if (real && (*p == 'e' || *p == 'E')) {
+        const char* e = p + 1;
+        if (*e == '+' || *e == '-') ++e;
+        if (*e >= '0' && *e <= '9') {
+            p = e;
+            while (*p >= '0' && *p <= '9')
+                ++p;
+        }
+    }
+    // from_chars takes no leading '+'.
+    if (*start == '+') ++start;
+    double value = 0;
+    std::from_chars(start, p, value);
+    return value;
 }
 
 } // namespace
@@ -135,8 +171,8 @@ int VariantToDouble(double& out, const KVDaoVariant& v, double fallback) {
         }
         break;
     case KVDaoVariant::kText: {
-        double d;
-        if (KVParseDecimal(v.s.c_str(), &d) == 0) {
+        const double d = leadingNumber(v.s.c_str(), true);
+        if (std::isfinite(d)) {
             out = d;
             return 0;
         }
@@ -166,12 +202,10 @@ int VariantToLong(int32_t& out, const KVDaoVariant& v, int32_t fallback) {
         }
         break;
     case KVDaoVariant::kText: {
-        int32_t i;
-        if (KVParseDecimalLong(v.s.c_str(), &i) == 0) {
-            out = i;
-            return 0;
-        }
-        break;
+        // The lowest int32 is the unknown marker: a leading integer beyond either end is cut.
+        const double d = leadingNumber(v.s.c_str(), false);
+        out = static_cast<int32_t>(std::clamp(d, -2147483647.0, 2147483647.0));
+        return 0;
     }
     default:
         break;

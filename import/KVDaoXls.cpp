@@ -57,6 +57,7 @@ void KVDaoXlsDatabase::Open(const std::string& file) {
 }
 
 void KVDaoXlsDatabase::Close() {
+    Forget();
     if (m_handle) freexl_close(m_handle);
     m_handle = nullptr;
 }

@@ -125,7 +125,8 @@ struct Worksheet {
     }
     static std::string place(int column, int row) {
         std::string p(1, '\xFF'); // the format byte
-        p += {static_cast<char>(column), 0, static_cast<char>(row), 0};
+        p += {static_cast<char>(column & 0xFF), static_cast<char>(column >> 8),
+              static_cast<char>(row), 0};
         return p;
     }
     void label(int c, int r, const std::string& text) { record(0x0F, place(c, r) + text + '\0'); }
@@ -196,8 +197,13 @@ TEST(DaoLotus, DamagedWorksheetsAreRefused) {
     std::string good = sheetBytes();
     std::string flipped = good;
     flipped[3] = '\x7F'; // the first record's length runs past the end
-    for (const std::string& bytes :
-         {std::string(), good.substr(0, 30), good.substr(0, good.size() - 4), flipped}) {
+    Worksheet wide;      // a cell beyond the sheet's 256 columns
+    wide.record(0x00, std::string("\x06\x04", 2));
+    wide.label(0, 0, "'Name");
+    wide.number(65535, 1, 1);
+    wide.record(0x01, "");
+    for (const std::string& bytes : {std::string(), good.substr(0, 30),
+                                     good.substr(0, good.size() - 4), flipped, wide.bytes}) {
         std::string path = dir.write("bad.wk1", bytes);
         DaoRun run(kImportLotusWK1, "Lotus WK1;", 5);
         ASSERT_EQ(run.importer->openFile(path.c_str()), 0);

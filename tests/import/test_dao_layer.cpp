@@ -46,15 +46,29 @@ TEST(DaoVariant, NumbersAndText) {
     int32_t l;
     double d;
     cstr t;
-    // Text that is a number reads as it; a word falls back instead of reading as 0.
-    EXPECT_EQ(VariantToLong(l, KVDaoVariant::text("12"), -7), 0);
-    EXPECT_EQ(l, 12);
-    EXPECT_EQ(VariantToLong(l, KVDaoVariant::text("abc"), -7), 1);
-    EXPECT_EQ(l, -7);
-    EXPECT_EQ(VariantToDouble(d, KVDaoVariant::text("2.5"), 1.0), 0);
-    EXPECT_EQ(d, 2.5);
-    EXPECT_EQ(VariantToDouble(d, KVDaoVariant::text("12abc"), 1.0), 1);
-    EXPECT_EQ(d, 1.0);
+    // A text reads as its leading number, 0 when it has none.
+    struct Case {
+        const char* text;
+        int32_t asLong;
+        double asDouble;
+    } cases[] = {
+        {"12", 12, 12},
+        {"abc", 0, 0},
+        {"12abc", 12, 12},
+        {" -3.7x", -3, -3.7},
+        {"2.5e2", 2, 250},
+        {"+.5", 0, 0.5},
+        {"", 0, 0},
+        {"1e", 1, 1},
+        {"99999999999", 2147483647, 99999999999},
+        {"-99999999999", -2147483647, -99999999999},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VariantToLong(l, KVDaoVariant::text(c.text), -7), 0) << c.text;
+        EXPECT_EQ(l, c.asLong) << c.text;
+        EXPECT_EQ(VariantToDouble(d, KVDaoVariant::text(c.text), 1.0), 0) << c.text;
+        EXPECT_EQ(d, c.asDouble) << c.text;
+    }
     EXPECT_EQ(VariantToLong(l, KVDaoVariant::real(-3.9), 0), 0);
     EXPECT_EQ(l, -3);
     EXPECT_EQ(VariantToLong(l, KVDaoVariant::real(1e12), 5), 1);

@@ -122,16 +122,17 @@ TEST(DaoOdbc, ListsTablesAndFields) {
         EXPECT_STREQ(run.importer->getAttName(i), names[i]);
         EXPECT_EQ(run.importer->getAttType(i), types[i]) << names[i];
     }
-    // Values differing only in case are one value, as the conversion matches them.
+    // The engine's distinct values, letter cases as it keeps them.
     cstr city("CITY");
     ASSERT_EQ(run.importer->UpdateSymbolicValues(city), 0);
     ASSERT_EQ(run.importer->UpdateSymbolicValues(city), 0);
     EXPECT_EQ(run.importer->getOrderNames().getCount(), 1);
     KVStrList* values = run.importer->getOrderValues("city");
     ASSERT_TRUE(values);
-    ASSERT_EQ(values->getCount(), 2);
+    ASSERT_EQ(values->getCount(), 3);
     EXPECT_STREQ((*values)[0], "Paris");
-    EXPECT_STREQ((*values)[1], "Lyon");
+    EXPECT_STREQ((*values)[1], "PARIS");
+    EXPECT_STREQ((*values)[2], "Lyon");
 
     EXPECT_EQ(run.importer->closeDB(), 0);
     EXPECT_EQ(run.importer->readAttributes(), 2);
@@ -154,7 +155,9 @@ TEST(DaoOdbc, ConvertsReservedNamesAndQuotedTable) {
     EXPECT_EQ((*a.ranges[0])[1], 3);
     EXPECT_EQ((*a.ranges[1])[0], 36526 + 10 / 24.0);
     EXPECT_EQ((*a.ranges[1])[1], 36528);
-    ASSERT_EQ(a.valueNames[2]->getCount(), 2);
+    ASSERT_EQ(a.valueNames[2]->getCount(), 3);
+    const int32_t lyon = a.valueNames[2]->find("Lyon");
+    EXPECT_STREQ((*a.valueNames[2])[0], "Paris");
     EXPECT_EQ((*a.ranges[3])[0], -2.25);
     EXPECT_EQ((*a.ranges[4])[0], 0);
     EXPECT_EQ((*a.ranges[4])[1], 1);
@@ -169,8 +172,8 @@ TEST(DaoOdbc, ConvertsReservedNamesAndQuotedTable) {
     EXPECT_EQ(codes[2], INT32_MIN);
     ASSERT_EQ(db.getValueList(2, 0, codes), 0);
     EXPECT_EQ(codes[0], 0);
-    EXPECT_EQ(codes[1], 0); // PARIS is Paris
-    EXPECT_EQ(codes[2], 1);
+    EXPECT_EQ(codes[1], 0); // PARIS matches Paris first
+    EXPECT_EQ(codes[2], lyon);
     T_KVList<double> reals;
     ASSERT_EQ(db.getValueList(1, 0, reals), 0);
     EXPECT_TRUE(isUnknownReal(reals[2]));
@@ -201,10 +204,10 @@ TEST(DaoOdbc, DeclaredTypesOverTextAndEmptyColumns) {
     std::string target = dir.file("out.vrd");
     ASSERT_EQ(run.convert(target), 0) << run.messages();
     KVAttributeArray& a = *run.importer->getAttributeArray();
-    // The range of the values, not of their texts ("10" < "9" as text).
-    EXPECT_EQ((*a.ranges[0])[0], 9);
+    // The range of the values, not of their texts ("10" < "9" as text); a word reads as 0.
+    EXPECT_EQ((*a.ranges[0])[0], 0);
     EXPECT_EQ((*a.ranges[0])[1], 10);
-    EXPECT_EQ((*a.ranges[1])[0], 12);
+    EXPECT_EQ((*a.ranges[1])[0], 0);
     EXPECT_EQ((*a.ranges[1])[1], 12);
     EXPECT_EQ((*a.ranges[2])[0], 0); // no value at all
     EXPECT_EQ((*a.ranges[2])[1], 0);
@@ -221,10 +224,10 @@ TEST(DaoOdbc, DeclaredTypesOverTextAndEmptyColumns) {
     ASSERT_EQ(db.getValueList(0, 0, codes), 0);
     EXPECT_EQ(codes[0], 9);
     EXPECT_EQ(codes[1], 10);
-    EXPECT_EQ(codes[2], INT32_MIN); // a word is unknown, never 0
+    EXPECT_EQ(codes[2], 0); // a word has no leading number
     T_KVList<double> reals;
     ASSERT_EQ(db.getValueList(1, 0, reals), 0);
-    EXPECT_TRUE(isUnknownReal(reals[0]));
+    EXPECT_EQ(reals[0], 0);
     EXPECT_EQ(reals[1], 12);
     ASSERT_EQ(db.getValueList(2, 0, codes), 0);
     EXPECT_EQ(codes[0], INT32_MIN);
