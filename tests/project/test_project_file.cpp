@@ -1,0 +1,123 @@
+#include "ProjectFixture.h"
+
+#include "data/KVDataBase.h"
+
+#include <cstring>
+#include <sys/stat.h>
+
+using namespace kvproject;
+
+namespace {
+
+// A project with two setups, two trees, a result, a picture, changed fonts and flags, and a
+// layout block with records of every kind.
+struct Saved {
+    std::string dir, path;
+    std::unique_ptr<KVProject> project;
+    KVWindowLayouts layouts;
+    PictureFactoryScope pictures;
+
+    Saved() : dir(testDir()), path(dir + "/sales.vrp"), project(newProject(dir, "sales")) {
+        if (!project) return;
+        KVProject& p = *project;
+        T_KVList<int32_t> two(16, 16);
+        two.push(1);
+        two.push(2);
+        KVIndPreferences* second = p.NewSetupPreferences(&two);
+        second->set(KVIndPreferences::kMaxDepth, int32_t(2));
+        p.AddSetup(second, "Shallow");
+        addTree(p, "Tree 1");
+        p.GetMotor()->setPreferences(second);
+        addTree(p, "Tree 2");
+        auto* result = new KVReport(p.GetError(), 0, "Rules 1");
+        result->setText("{\\rtf1 rules}");
+        p.AddResult(result);
+        auto* picture = new TestPicture;
+        picture->name = "Chart 1";
+        picture->body = "series";
+        p.AddPicture(picture);
+        KVLogFont f = p.GetWindowFont(KVProject::kModelsFont);
+        f.lfHeight = -120;
+        f.lfItalic = 1;
+        f.lfOutPrecision = 7; // unused by the program, kept
+        std::strcpy(f.lfFaceName, "DejaVu Sans");
+        p.SetWindowFont(KVProject::kModelsFont, f);
+        p.SetAlerterFlag(1);
+        p.GetDataBase()->setToLabel(0);
+
+        layouts.expansion[KVWindowLayouts::kReserved] = 7;
+        layouts.expansion[KVWindowLayouts::kModels] = 0;
+        layouts.projectWindow.valid = 1;
+        layouts.projectWindow.placement = {44, 0, 1, -1, -1, -1, -1, 10, 20, 500, 400};
+        for (int kind = 0; kind < 5; ++kind) {
+            auto layout = std::make_unique<CWindowLayout>();
+            layout->name = kind == 3 ? "Chart 1" : kind == 4 ? "Rules 1" : "Tree 1";
+            layout->valid = layout->open = 1;
+            layout->extra = kind == 0 ? 123 : 0;
+            layout->placement = {44, 2, 3, 4, 5, 6, 7, 100 + kind, 100, 600, 500};
+            layouts.Layouts(kind).push_back(std::move(layout));
+        }
+    }
+};
+
+void expectSameProject(KVProject& a, KVProject& b) {
+    ASSERT_EQ(a.GetSetupCount(), b.GetSetupCount());
+    for (int32_t i = 0; i < a.GetSetupCount(); ++i) {
+        EXPECT_STREQ(a.GetSetupName(i), b.GetSetupName(i));
+        EXPECT_TRUE(*a.GetSetup(i) == *b.GetSetup(i)) << i;
+    }
+    ASSERT_EQ(a.GetTreeCount(), b.GetTreeCount());
+    for (int32_t i = 0; i < a.GetTreeCount(); ++i) {
+        EXPECT_STREQ(a.GetTreeNames()[i], b.GetTreeNames()[i]);
+        EXPECT_STREQ(b.GetTree(i)->getName(), b.GetTreeNames()[i]);
+        EXPECT_EQ(treeBytes(*a.GetTree(i)), treeBytes(*b.GetTree(i))) << i;
+    }
+    ASSERT_EQ(a.GetResultCount(), b.GetResultCount());
+    for (int32_t i = 0; i < a.GetResultCount(); ++i)
+        EXPECT_EQ(a.GetResult(i)->getText(), b.GetResult(i)->getText());
+    ASSERT_EQ(a.GetPictureCount(), b.GetPictureCount());
+    for (int i = 0; i < KVProject::kFontCount; ++i)
+        EXPECT_EQ(std::memcmp(&a.GetWindowFont(i), &b.GetWindowFont(i), sizeof(KVLogFont)), 0);
+    EXPECT_TRUE(*a.GetDisplayDefaults() == *b.GetDisplayDefaults());
+    EXPECT_EQ(a.GetAlerterFlag(), b.GetAlerterFlag());
+    EXPECT_EQ(a.GetDataBase()->getLabelFlag(), b.GetDataBase()->getLabelFlag());
+    EXPECT_EQ(a.GetDataBase()->getLabelValFlag(), b.GetDataBase()->getLabelValFlag());
+}
+
+TEST(ProjectFile, SavedProjectReadsBackEqualAndWritesTheSameBytes) {
+    Saved s;
+    ASSERT_TRUE(s.project);
+    ASSERT_EQ(s.project->Save(s.path.c_str(), &s.layouts), 0);
+    const std::string bytes = readFile(s.path);
+    EXPECT_EQ(bytes, projectBytes(*s.project, &s.layouts));
+
+    KVProject back;
+    TestProgress progress;
+    back.SetServices(&progress, nullptr);
+    KVWindowLayouts layouts;
+    ASSERT_EQ(back.Load(s.path.c_str(), &layouts), 0) << back.GetError()->getFatalMessage();
+    EXPECT_EQ(back.GetFileVersion(), 4);
+    expectSameProject(*s.project, back);
+    EXPECT_EQ(back.GetMotor()->getPreferences(), back.GetSetup(1));
+    EXPECT_EQ(layouts.expansion[KVWindowLayouts::kReserved], 7);
+    EXPECT_EQ(layouts.Layouts(0)[0]->extra, 123);
+    EXPECT_STREQ(layouts.Layouts(4)[0]->name.c(), "Rules 1");
+    EXPECT_EQ(layouts.projectWindow.placement, s.layouts.projectWindow.placement);
+    EXPECT_EQ(progress.open, 0);
+    EXPECT_EQ(progress.positions.back(), 100);
+
+    EXPECT_EQ(projectBytes(back, &layouts), bytes);
+}
+
+TEST(ProjectFile, SaveKeepsTheFormerFileAsItsBackup) {
+    Saved s;
+    ASSERT_TRUE(s.project);
+    writeFile(s.path, "former");
+    ASSERT_EQ(s.project->Save(s.path.c_str(), &s.layouts), 0);
+    EXPECT_EQ(readFile(s.dir + "/backup of sales.vrp"), "former");
+    EXPECT_EQ(readFile(s.path), projectBytes(*s.project, &s.layouts));
+    // Nothing is left beside it but the data file, the project and its backup.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s.dir), {}), 3);
+}
+
+} // namespace
