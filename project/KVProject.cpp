@@ -239,7 +239,7 @@ int KVProject::ChooseDataFile(const char* storedName, cstr& chosen) {
         }
     }
     AddMarkedError(String(kDataFileNotFound).c());
-    return kDataFileNotFound;
+    return kNoDataFile;
 }
 
 int KVProject::WriteHeader(KVBinStream& out, const KVWindowLayouts* layouts) {
@@ -568,6 +568,8 @@ int KVProject::Load(const char* path, KVWindowLayouts* layouts) {
     if (!e) e = ReadPictures(in);
     if (e) {
         m_wizardRequested = 0;
+        // Readers of records that add no message of their own: the user still learns why.
+        if (!m_error->isFatal()) AddMarkedError(kDamagedSection);
         return e;
     }
     if (layouts) *layouts = std::move(block);

@@ -32,7 +32,7 @@ public:
     enum Code {
         kOk = 0,
         kWriteFailed = 1,
-        kDataFileNotFound = 1,
+        kNoDataFile = 1,
         kReadFailed = 2,
         kTooLong = 3,      // a string above the limit, or a layout block of another version
         kBadData = 4,      // a tag that does not match, a negative length or count, a damaged setup

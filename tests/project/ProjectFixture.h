@@ -252,3 +252,58 @@ inline std::string int32Bytes(int32_t v) {
 }
 
 } // namespace kvproject
+
+namespace kvproject {
+
+// A project with two setups, two trees, a result, a picture, changed fonts and flags, and a
+// layout block with records of every kind.
+struct SavedProject {
+    std::string dir, path;
+    std::unique_ptr<KVProject> project;
+    KVWindowLayouts layouts;
+    PictureFactoryScope pictures;
+
+    SavedProject() : dir(testDir()), path(dir + "/sales.vrp"), project(newProject(dir, "sales")) {
+        if (!project) return;
+        KVProject& p = *project;
+        T_KVList<int32_t> two(16, 16);
+        two.push(1);
+        two.push(2);
+        KVIndPreferences* second = p.NewSetupPreferences(&two);
+        second->set(KVIndPreferences::kMaxDepth, int32_t(2));
+        p.AddSetup(second, "Shallow");
+        addTree(p, "Tree 1");
+        p.GetMotor()->setPreferences(second);
+        addTree(p, "Tree 2");
+        auto* result = new KVReport(p.GetError(), 0, "Rules 1");
+        result->setText("{\\rtf1 rules}");
+        p.AddResult(result);
+        auto* picture = new TestPicture;
+        picture->name = "Chart 1";
+        picture->body = "series";
+        p.AddPicture(picture);
+        KVLogFont f = p.GetWindowFont(KVProject::kModelsFont);
+        f.lfHeight = -120;
+        f.lfItalic = 1;
+        f.lfOutPrecision = 7; // unused by the program, kept
+        std::strcpy(f.lfFaceName, "DejaVu Sans");
+        p.SetWindowFont(KVProject::kModelsFont, f);
+        p.SetAlerterFlag(1);
+        p.GetDataBase()->setToLabel(0);
+
+        layouts.expansion[KVWindowLayouts::kReserved] = 7;
+        layouts.expansion[KVWindowLayouts::kModels] = 0;
+        layouts.projectWindow.valid = 1;
+        layouts.projectWindow.placement = {44, 0, 1, -1, -1, -1, -1, 10, 20, 500, 400};
+        for (int kind = 0; kind < 5; ++kind) {
+            auto layout = std::make_unique<CWindowLayout>();
+            layout->name = kind == 3 ? "Chart 1" : kind == 4 ? "Rules 1" : "Tree 1";
+            layout->valid = layout->open = 1;
+            layout->extra = kind == 0 ? 123 : 0;
+            layout->placement = {44, 2, 3, 4, 5, 6, 7, 100 + kind, 100, 600, 500};
+            layouts.Layouts(kind).push_back(std::move(layout));
+        }
+    }
+};
+
+} // namespace kvproject
