@@ -12,7 +12,7 @@
 #include "project/KVProjectServices.h"
 #include "project/KVReport.h"
 #include "project/KVWindowLayouts.h"
-#include "tests/engine/EngineFixture.h"
+#include "tests/support/EngineFixture.h"
 
 #include <gtest/gtest.h>
 
