@@ -367,8 +367,10 @@ void CVorelApp::OnFileNew() {
 
 void CVorelApp::OnFileOpen() {
     if (!m_template) return;
-    const QString filter =
-        m_template->GetDocString(3) + QStringLiteral(";;") + VorelRes::String(Ids::AllFilesFilter);
+    // The document's filter name and extension, then every file.
+    const QString filter = Prompt::FileFilterToQt(
+        m_template->GetDocString(3) + QStringLiteral("|*") + m_template->GetDocString(4) +
+        QLatin1Char('|') + VorelRes::String(Ids::AllFilesFilter) + QStringLiteral("|*.*||"));
     const QString path = Prompt::GetOpenFileName(QStringLiteral("Open"), filter);
     if (!path.isEmpty()) OpenDocumentFile(path);
 }

@@ -1,6 +1,9 @@
 #include "app/platform/CPrompt.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -77,24 +80,60 @@ Prompt::Reply ask(const Prompt::Request& r) {
         reply.answer = interactiveMessage(r);
         break;
     case Prompt::Kind::OpenFile:
-        reply.path = QFileDialog::getOpenFileName(owner(), r.text, r.path, r.filter);
+        // The patterns carry their own case rule; the shown names are the callers' texts.
+        reply.path = QFileDialog::getOpenFileName(owner(), r.text, r.path, r.filter, nullptr,
+                                                  QFileDialog::HideNameFilterDetails);
         break;
     case Prompt::Kind::SaveFile:
-        reply.path = QFileDialog::getSaveFileName(owner(), r.text, r.path, r.filter);
+        // Replacing a file is asked through the prompt, after the default extension is added.
+        reply.path = QFileDialog::getSaveFileName(owner(), r.text, r.path, r.filter, nullptr,
+                                                  QFileDialog::HideNameFilterDetails |
+                                                      QFileDialog::DontConfirmOverwrite);
+        break;
+    case Prompt::Kind::Font: {
+        bool ok = false;
+        reply.font = QFontDialog::getFont(&ok, r.font, owner(), r.text);
+        reply.answer = ok ? Prompt::IdOK : Prompt::IdCancel;
+        break;
+    }
+    case Prompt::Kind::Color:
+        reply.color = QColorDialog::getColor(r.color, nullptr, r.text);
+        reply.answer = reply.color.isValid() ? Prompt::IdOK : Prompt::IdCancel;
         break;
     case Prompt::Kind::Print:
         break;
     }
     return reply;
 }
-QString askPath(Prompt::Kind kind, const QString& caption, const QString& filter,
-                const QString& path) {
+
+QString withExtension(const QString& path, QString extension) {
+    if (extension.startsWith(QLatin1Char('.'))) extension.remove(0, 1);
+    if (path.isEmpty() || extension.isEmpty() || !QFileInfo(path).suffix().isEmpty()) return path;
+    return path + QLatin1Char('.') + extension;
+}
+
+Prompt::Request fileRequest(Prompt::Kind kind, const QString& caption, const QString& filter,
+                            const QString& path, const QString& extension) {
     Prompt::Request r;
     r.kind = kind;
     r.text = caption;
     r.filter = filter;
     r.path = path;
-    return ask(r).path;
+    r.defaultExtension = extension;
+    return r;
+}
+
+// Letters of a pattern match either case: "*.vrp" becomes "*.[vV][rR][pP]".
+QString caseless(const QString& pattern) {
+    QString out;
+    for (QChar c : pattern) {
+        const QChar lower = c.toLower(), upper = c.toUpper();
+        if (lower != upper)
+            out += QLatin1Char('[') + lower + upper + QLatin1Char(']');
+        else
+            out += c;
+    }
+    return out;
 }
 
 } // namespace
@@ -125,12 +164,65 @@ int MessageBoxId(unsigned stringId, int buttons, int icon, unsigned helpId) {
     return MessageBox(VorelRes::String(stringId), buttons, icon, helpId ? helpId : stringId);
 }
 
-QString GetOpenFileName(const QString& caption, const QString& filter, const QString& start) {
-    return askPath(Prompt::Kind::OpenFile, caption, filter, start);
+QString GetOpenFileName(const QString& caption, const QString& filter, const QString& start,
+                        const QString& defaultExtension) {
+    const QString path =
+        ask(fileRequest(Kind::OpenFile, caption, filter, start, defaultExtension)).path;
+    if (path.isEmpty() || QFileInfo::exists(path)) return path;
+    return withExtension(path, defaultExtension);
 }
 
-QString GetSaveFileName(const QString& caption, const QString& filter, const QString& proposed) {
-    return askPath(Prompt::Kind::SaveFile, caption, filter, proposed);
+QString GetSaveFileName(const QString& caption, const QString& filter, const QString& proposed,
+                        const QString& defaultExtension) {
+    const Request r = fileRequest(Kind::SaveFile, caption, filter, proposed, defaultExtension);
+    for (;;) {
+        const QString path = withExtension(ask(r).path, defaultExtension);
+        if (path.isEmpty() || !QFileInfo::exists(path)) return path;
+        const QString question =
+            VorelRes::String(Ids::ReplaceExisting).replace(QLatin1String("%1"), path);
+        if (MessageBox(question, YesNo, Exclamation) == IdYes) return path;
+    }
+}
+
+bool ChooseFont(QFont* font, const QString& caption, int flags) {
+    Request r;
+    r.kind = Kind::Font;
+    r.text = caption;
+    r.font = *font;
+    r.fontFlags = flags;
+    const Reply reply = ask(r);
+    if (reply.answer != IdOK) return false;
+    *font = reply.font;
+    return true;
+}
+
+bool ChooseColor(QColor* color, const QString& caption) {
+    Request r;
+    r.kind = Kind::Color;
+    r.text = caption;
+    r.color = *color;
+    const Reply reply = ask(r);
+    if (reply.answer != IdOK || !reply.color.isValid()) return false;
+    *color = reply.color;
+    return true;
+}
+
+QString FileFilterToQt(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& name = parts[i];
+        if (name.isEmpty()) break; // the "||" that ends the list
+        QStringList patterns;
+        for (QString p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            p = p.trimmed();
+            if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+            if (!p.isEmpty()) patterns << caseless(p);
+        }
+        if (patterns.isEmpty()) patterns << QStringLiteral("*");
+        out << name + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return out.join(QLatin1String(";;"));
 }
 
 } // namespace Prompt

@@ -100,4 +100,5 @@ inline constexpr unsigned NoProjectDocument = 61710;
 inline constexpr unsigned HelpNotFound = 61711;
 inline constexpr unsigned OperationRunning = 61712;
 inline constexpr unsigned AllFilesFilter = 61713;
+inline constexpr unsigned ReplaceExisting = 61714;
 } // namespace Ids

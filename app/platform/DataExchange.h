@@ -12,15 +12,15 @@ class QWidget;
 
 // Numbered texts of the data exchange (a language library may replace them).
 namespace DxIds {
-inline constexpr unsigned ParseInt = 0xF110;         // "Please enter an integer."
-inline constexpr unsigned ParseReal = 0xF111;        // "Please enter a number."
-inline constexpr unsigned ParseIntRange = 0xF112;    // "... an integer between %1 and %2."
-inline constexpr unsigned ParseRealRange = 0xF113;   // "... a number between %1 and %2."
-inline constexpr unsigned ParseStringSize = 0xF114;  // "... no more than %1 characters."
-inline constexpr unsigned ParseRadioButton = 0xF115; // "Please select a button."
-inline constexpr unsigned ParseByte = 0xF116;        // "... an integer between 0 and 255."
-inline constexpr unsigned ParseUInt = 0xF117;        // "Please enter a positive integer."
-inline constexpr unsigned ParseDateTime = 0xF118;    // "Please enter a date and/or time."
+inline constexpr unsigned ParseInt = 0xF200;         // "Please enter an integer."
+inline constexpr unsigned ParseReal = 0xF201;        // "Please enter a number."
+inline constexpr unsigned ParseIntRange = 0xF202;    // "... an integer between %1 and %2."
+inline constexpr unsigned ParseRealRange = 0xF203;   // "... a number between %1 and %2."
+inline constexpr unsigned ParseStringSize = 0xF204;  // "... no more than %1 characters."
+inline constexpr unsigned ParseRadioButton = 0xF205; // "Please select a button."
+inline constexpr unsigned ParseByte = 0xF206;        // "... an integer between 0 and 255."
+inline constexpr unsigned ParseUInt = 0xF207;        // "Please enter a positive integer."
+inline constexpr unsigned ParseDateTime = 0xF208;    // "Please enter a date and/or time."
 } // namespace DxIds
 
 // The number texts of the exchange: blanks and tabs around the number are allowed, nothing

@@ -12,7 +12,9 @@
 
 #include "app/DialogHelpers.h"
 #include "app/platform/CDialog.h"
+#include "app/platform/CommandIds.h"
 #include "app/platform/DataExchange.h"
+#include "app/platform/VorelResources.h"
 #include "tests/support/TestPrompt.h"
 
 TEST(DataExchange, NumberTexts) {
@@ -208,4 +210,14 @@ TEST(DataExchange, DateRangeUsesTheSameFailurePath) {
     EXPECT_EQ(prompts.requests[0].icon, Prompt::Exclamation);
     dlg.value = 36527.0;
     EXPECT_TRUE(dlg.UpdateData(true));
+}
+
+TEST(DataExchange, MessagesHaveIdsOfTheirOwn) {
+    // The shell's own texts keep theirs beside the exchange's.
+    EXPECT_EQ(VorelRes::String(Ids::OperationRunning), "An operation is in progress.");
+    EXPECT_EQ(VorelRes::String(Ids::AllFilesFilter), "All Files (*.*)");
+    EXPECT_EQ(VorelRes::String(Ids::ReplaceExisting),
+              "%1 already exists.\nDo you want to replace it?");
+    EXPECT_EQ(VorelRes::String(DxIds::ParseInt), "Please enter an integer.");
+    EXPECT_EQ(VorelRes::String(DxIds::ParseDateTime), "Please enter a date and/or time.");
 }

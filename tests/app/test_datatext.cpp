@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QStringList>
-
-#include "TestPrompt.h"
 #include "app/ErrorReport.h"
 #include "app/platform/CProfileFile.h"
 #include "app/platform/DataText.h"
 #include "data/KVError.h"
+#include "tests/support/TestPrompt.h"
 
 TEST(DataText, CrossesBetweenDataAndTheInterface) {
     EXPECT_EQ(DataToQString("Caf\xe9 \x80 \x93quoted\x94"),

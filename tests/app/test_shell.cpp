@@ -4,11 +4,11 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "TestShell.h"
 #include "app/CProgressDlg.h"
 #include "app/CToolbarsDialog.h"
 #include "app/DialogHelpers.h"
 #include "app/platform/VorelResources.h"
+#include "tests/support/TestShell.h"
 
 TEST(ShellServices, ProgressDialogDisablesTheInstalledOwner) {
     TestShell shell;
