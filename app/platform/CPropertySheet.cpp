@@ -186,17 +186,18 @@ bool CPropertySheet::PressButton(Button button) {
         return true;
     }
     case ButtonFinish:
-    case ButtonOK:
         if (page && !page->OnKillActive()) return false;
-        if (page && button == ButtonFinish && !page->OnWizardFinish()) return false;
+        if (page && !page->OnWizardFinish()) return false;
         for (auto* p : m_pages)
             if (p->IsInitialised()) p->OnOK();
         done(Accepted);
         return true;
+    case ButtonOK:
+        if (!ApplyPages()) return false;
+        done(Accepted);
+        return true;
     case ButtonApply:
-        if (page && !page->OnKillActive()) return false;
-        for (auto* p : m_pages)
-            if (p->IsInitialised() && p->IsModified()) p->OnApply();
+        if (!ApplyPages()) return false;
         if (m_apply) m_apply->setEnabled(false);
         return true;
     case ButtonCancel:
@@ -206,6 +207,20 @@ bool CPropertySheet::PressButton(Button button) {
         return true;
     }
     return false;
+}
+
+bool CPropertySheet::ApplyPages() {
+    if (CPropertyPage* page = GetActivePage(); page && !page->OnKillActive()) return false;
+    for (size_t i = 0; i < m_pages.size(); ++i) {
+        CPropertyPage* p = m_pages[i];
+        if (!p->IsInitialised() || p->OnApply()) continue;
+        // The page that refused is shown so the user can mend it.
+        if (int(i) != m_active) Activate(int(i), 0);
+        return false;
+    }
+    for (auto* p : m_pages)
+        p->m_modified = false;
+    return true;
 }
 
 void CPropertySheet::reject() {

@@ -33,9 +33,9 @@ public:
     virtual bool OnWizardFinish() { return true; } // false: the wizard stays open
     virtual void OnOK() {}
     virtual void OnCancel() {}
+    // OK and Apply reach every page that was created; false keeps the sheet on this page.
     virtual bool OnApply() {
         OnOK();
-        m_modified = false;
         return true;
     }
     void SetModified(bool modified = true);
@@ -89,6 +89,8 @@ protected:
 private:
     void Build();
     bool Activate(int index, int direction);
+    // The active page is left, then every created page applies; false when one refused.
+    bool ApplyPages();
     int IndexOfTemplate(int templateId) const;
     void UpdateButtons();
 
