@@ -3,6 +3,7 @@
 #include "attributes/T_KVIndOrderedData.h"
 #include "attributes/T_KVIndSymbolicData.h"
 #include "data/KVDataBase.h"
+#include "data/KVMessageTables.h"
 
 namespace {
 const _KVErrMsg kNoMessages[] = {{-1, "\n"}};
@@ -46,9 +47,9 @@ _KVIndAttributeData::_KVIndAttributeData(KVDataBase* data, long object, T_KVList
 
 _KVIndAttributeData::~_KVIndAttributeData() = default;
 
-const _KVErrMsg* _KVIndAttributeData::getArrayErrors() const {
-    return kNoMessages;
-}
+const _KVErrMsg* _KVIndAttributeData::_sArrayError = kNoMessages;
+static KVMessageTableRegistrar s_columnTable("_KVIndAttributeData",
+                                             &_KVIndAttributeData::_sArrayError);
 
 void* _KVIndAttributeData::newValueList(int32_t storage) {
     return withStorage(storage, [](auto* tag) -> void* {

@@ -20,8 +20,10 @@ public:
     _KVIndAttributeData& operator=(const _KVIndAttributeData&) = delete;
     ~_KVIndAttributeData() override;
 
-    // Empty: columns report through the data base's messages.
-    const _KVErrMsg* getArrayErrors() const override;
+    // Empty unless a language library replaces it: columns report through the data base's
+    // messages.
+    const _KVErrMsg* getArrayErrors() const override { return _sArrayError; }
+    static const _KVErrMsg* _sArrayError;
 
     // Statistics of this object for the given records (0-based column indexes), handed to
     // KVIndNode::insertAttributeNode.

@@ -3,11 +3,21 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
+#include "attributes/_KVIndAttributeData.h"
+#include "data/KVDBRecord.h"
 #include "data/KVDataBase.h"
 #include "data/KVError.h"
 #include "data/KVFileError.h"
 #include "data/KVMessageTables.h"
+#include "engine/KVIndMotor.h"
+#include "engine/KVIndTree.h"
+#include "import/KVDBConversion.h"
+#include "import/KVDBImport.h"
+#include "import/KVSasDatabase.h"
+#include "import/KVSpssDatabase.h"
+#include "import/KVTextDatabase.h"
 #include "util/cstr.h"
 
 namespace {
@@ -111,8 +121,25 @@ TEST_F(LanguageLibrary, ReplacesWellFormedTablesOnly) {
     EXPECT_STREQ(db.getErrorMessage(1), "Orevane could not read the file: wrong File format");
     EXPECT_EQ(gIndText, englishTexts);
     EXPECT_STREQ(KVFindErrorMessage(s_plugInMessages, 1), "Erreur du greffon.");
+    // Every other class's table, the value columns' included.
+    const std::pair<const char*, const _KVErrMsg* const*> others[] = {
+        {"KVIndMotor", &KVIndMotor::_sArrayError},
+        {"KVIndTree", &KVIndTree::_sArrayError},
+        {"KVDBRecord", &KVDBRecord::_sArrayError},
+        {"_KVIndAttributeData", &_KVIndAttributeData::_sArrayError},
+        {"KVDBConversion", &KVDBConversion::_sArrayError},
+        {"KVSpssDatabase", &KVSpssDatabase::_sArrayError},
+        {"KVSasDatabase", &KVSasDatabase::_sArrayError},
+        {"KVTextDatabase", &KVTextDatabase::_sArrayError},
+        {"KVDBImport", &KVDBImport::_sArrayError},
+    };
+    for (const auto& [name, table] : others)
+        EXPECT_EQ(std::string(KVFindErrorMessage(*table, 1000)), std::string("FR ") + name);
     INDResetMessages();
     EXPECT_STREQ(KVFindErrorMessage(s_plugInMessages, 1), "Plug-in error.");
+    for (const auto& [name, table] : others)
+        EXPECT_STREQ(KVFindErrorMessage(*table, 1000), "Unknown error!") << name;
+    EXPECT_LT(_KVIndAttributeData::_sArrayError[0].code, 0);
     KVFileError(&e, 11, "a", "b");
     EXPECT_STREQ(e.getMessages()[1], "Could not copy the file a to b.");
 }

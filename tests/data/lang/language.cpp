@@ -21,6 +21,19 @@ extern "C" const _KVErrMsg KVDataBase_sArrayError_FR[] = {
     {2, "erreur de lecture"},
 };
 
+// One table for each other class whose messages a language may replace.
+#define KV_FR_TABLE(name)                                                                          \
+    extern "C" const _KVErrMsg name##_sArrayError_FR[] = {{1000, "FR " #name}, {-1, nullptr}};
+KV_FR_TABLE(KVIndMotor)
+KV_FR_TABLE(KVIndTree)
+KV_FR_TABLE(KVDBRecord)
+KV_FR_TABLE(_KVIndAttributeData)
+KV_FR_TABLE(KVDBConversion)
+KV_FR_TABLE(KVSpssDatabase)
+KV_FR_TABLE(KVSasDatabase)
+KV_FR_TABLE(KVTextDatabase)
+KV_FR_TABLE(KVDBImport)
+
 // Too short for the 51 texts: must be refused.
 extern "C" const char* const gIndText_FR[3] = {"Profondeur : ", "Objet : ", "Nombre : "};
 #endif
