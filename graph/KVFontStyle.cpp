@@ -87,8 +87,8 @@ int KVFontStyle::screenResolution() {
 
 void KVFontStyle::toLogFont(const char* family, int size, int style) {
     m_lf = KVLogFont();
-    // Tenths of a point, the unit every reader of a style uses.
-    m_lf.lfHeight = -std::max(1, size * 10);
+    m_lf.lfHeight = -std::max(1, int(std::trunc(double(size) * screenResolution() / 72.0)));
+    m_tenths = -std::max(1, size * 10);
     m_lf.lfWeight = (style == Bold || style == BoldItalic) ? 700 : 400;
     m_lf.lfItalic = (style == Italic || style == BoldItalic) ? 1 : 0;
     if (family) {
@@ -163,15 +163,21 @@ void KVFontStyle::fillLogFont(KVLogFont& out, int resolution) const {
     }
 }
 
+KVLogFont KVFontStyle::pointRecord() const {
+    KVLogFont lf = m_lf;
+    lf.lfHeight = m_tenths;
+    return lf;
+}
+
 int KVFontStyle::getPointSize() const {
-    return int(std::lround(std::abs(m_lf.lfHeight) / 10.0));
+    return int(std::lround(std::abs(m_tenths) / 10.0));
 }
 
 QFont KVFontStyle::toQFont() const {
     QString face(qsizetype(m_lf.faceNameLength()), Qt::Uninitialized);
     KVDecodeText(m_lf.lfFaceName, m_lf.faceNameLength(), reinterpret_cast<char16_t*>(face.data()));
     QFont f(face);
-    const double points = std::abs(m_lf.lfHeight) / 10.0;
+    const double points = std::abs(m_tenths) / 10.0;
     f.setPointSizeF(points > 0 ? points : 1.0);
     f.setWeight(m_lf.lfWeight >= 600 ? QFont::Bold : QFont::Normal);
     f.setItalic(m_lf.lfItalic != 0);
@@ -198,9 +204,9 @@ KVFontStyle KVFontStyle::fromQFont(const QFont& font) {
 bool KVFontStyle::operator==(const KVFontStyle& o) const {
     const KVLogFont& a = m_lf;
     const KVLogFont& b = o.m_lf;
-    if (a.lfHeight != b.lfHeight || a.lfWidth != b.lfWidth || a.lfEscapement != b.lfEscapement ||
-        a.lfOrientation != b.lfOrientation || a.lfWeight != b.lfWeight ||
-        a.lfItalic != b.lfItalic || a.lfUnderline != b.lfUnderline ||
+    if (m_tenths != o.m_tenths || a.lfHeight != b.lfHeight || a.lfWidth != b.lfWidth ||
+        a.lfEscapement != b.lfEscapement || a.lfOrientation != b.lfOrientation ||
+        a.lfWeight != b.lfWeight || a.lfItalic != b.lfItalic || a.lfUnderline != b.lfUnderline ||
         a.lfStrikeOut != b.lfStrikeOut || a.lfCharSet != b.lfCharSet ||
         a.lfOutPrecision != b.lfOutPrecision || a.lfClipPrecision != b.lfClipPrecision ||
         a.lfQuality != b.lfQuality || a.lfPitchAndFamily != b.lfPitchAndFamily)

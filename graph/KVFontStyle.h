@@ -1,5 +1,8 @@
 // A font description handed from the program to the drawing library.
-// Its height is minus the size in tenths of a point (9 pt: -90), in every conversion.
+// A style made from a platform record (the program's window fonts) holds its height as minus
+// the size in tenths of a point (9 pt: -90), and so do the records the program stores. A style
+// made from a family and a size holds the platform's pixel height at the screen's resolution
+// (9 pt at 96 dpi: -12) and remembers its size, so that it draws and stores at that size.
 #pragma once
 
 #include <cstddef>
@@ -38,16 +41,20 @@ public:
     enum { Regular = 0, Italic = 1, Bold = 2, BoldItalic = 3 };
 
     KVFontStyle() = default;
-    explicit KVFontStyle(const KVLogFont& lf) : m_lf(lf) {}
+    explicit KVFontStyle(const KVLogFont& lf) : m_lf(lf), m_tenths(lf.lfHeight) {}
     KVFontStyle(const char* family, int size, int style) { toLogFont(family, size, style); }
     // "family-style-size", e.g. "Arial-b-12"; a faulty text falls back to size 9 (family "Arial").
     explicit KVFontStyle(const char* text);
 
-    // size in points; style Regular, Italic, Bold or BoldItalic.
+    // size in points; style Regular, Italic, Bold or BoldItalic. The record's height is
+    // -max(1, trunc(size x screen dpi / 72)).
     void toLogFont(const char* family, int size, int style);
     // out := the record; with resolution >= 0 the height is scaled from the screen's resolution.
     void fillLogFont(KVLogFont& out, int resolution) const;
     const KVLogFont& getLogFont() const { return m_lf; }
+    // The record with its height as minus tenths of a point: the form drawn and stored, which
+    // KVFontStyle(const KVLogFont&) reads back at the same size.
+    KVLogFont pointRecord() const;
     // Size in points (rounded), 0 when the height is 0.
     int getPointSize() const;
 
@@ -63,4 +70,6 @@ public:
 
 private:
     KVLogFont m_lf;
+    // The height as minus tenths of a point, whatever form the record's height has.
+    int32_t m_tenths = 0;
 };

@@ -211,7 +211,7 @@ int KVGrDevice::sy(int v) const {
 QFont KVGrDevice::selectFont(const KVFontStyle& style) {
     const QFont previous = m_font;
     KVLogFont lf;
-    style.fillLogFont(lf, m_screenRes);
+    KVFontStyle(style.pointRecord()).fillLogFont(lf, m_screenRes);
     QFont f(decode(lf.lfFaceName, int(strnlen(lf.lfFaceName, sizeof lf.lfFaceName))));
     int pixels;
     if (!m_printer) {

@@ -44,14 +44,47 @@ TEST_F(FontStyle, ParsesFamilyStyleAndSize) {
         EXPECT_STREQ(lf.lfFaceName, c.family) << c.text;
         EXPECT_EQ(lf.lfWeight, c.weight) << c.text;
         EXPECT_EQ(lf.lfItalic, c.italic) << c.text;
-        EXPECT_EQ(lf.lfHeight, -10 * c.size) << c.text;
+        EXPECT_EQ(lf.lfHeight, -(c.size * 96 / 72)) << c.text;
+        EXPECT_EQ(style.getPointSize(), c.size) << c.text;
+    }
+    EXPECT_EQ(KVFontStyle("Arial-b-12").getLogFont().lfHeight, -16);
+}
+
+TEST_F(FontStyle, SizedStylesHoldTheScreenHeightAndDrawAtTheirSize) {
+    struct Case {
+        int dpi, size, height;
+    } cases[] = {{96, 9, -12}, {96, 10, -13}, {144, 9, -18}, {120, 1, -1}, {96, 0, -1}};
+    for (const Case& c : cases) {
+        KVFontStyle::setScreenResolution(c.dpi);
+        const KVFontStyle style("Arial", c.size, KVFontStyle::Regular);
+        EXPECT_EQ(style.getLogFont().lfHeight, c.height) << c.dpi << " " << c.size;
+        if (c.size > 0) {
+            EXPECT_DOUBLE_EQ(style.toQFont().pointSizeF(), double(c.size));
+        }
     }
 }
 
-TEST_F(FontStyle, HeightIsTenthsOfAPointWhateverTheScreen) {
-    KVFontStyle::setScreenResolution(144);
-    EXPECT_EQ(KVFontStyle("Arial", 9, KVFontStyle::Regular).getLogFont().lfHeight, -90);
-    EXPECT_DOUBLE_EQ(KVFontStyle("Arial", 9, KVFontStyle::Regular).toQFont().pointSizeF(), 9.0);
+TEST_F(FontStyle, StoredRecordsReadBackAtTheSizeTheyWereWritten) {
+    // A window font (tenths of a point) and a sized style both store minus tenths of a point.
+    KVLogFont window;
+    window.lfHeight = -95;
+    std::strcpy(window.lfFaceName, "Arial");
+    for (const KVFontStyle& written :
+         {KVFontStyle(window), KVFontStyle("Arial-b-12"), KVFontStyle("Times New Roman", 10, 1)}) {
+        unsigned char bytes[KVLogFont::kSize];
+        written.pointRecord().toBytes(bytes);
+        KVLogFont stored;
+        stored.fromBytes(bytes);
+        const KVFontStyle read(stored);
+        EXPECT_EQ(read.getPointSize(), written.getPointSize());
+        EXPECT_DOUBLE_EQ(read.toQFont().pointSizeF(), written.toQFont().pointSizeF());
+        EXPECT_EQ(read.getLogFont().lfWeight, written.getLogFont().lfWeight);
+    }
+    EXPECT_EQ(KVFontStyle(window).pointRecord().lfHeight, -95);
+    EXPECT_EQ(KVFontStyle("Arial-b-12").pointRecord().lfHeight, -120);
+    // The record form and the sized form of one size are different records.
+    KVLogFont twelve = KVFontStyle("Arial-b-12").pointRecord();
+    EXPECT_NE(KVFontStyle(twelve), KVFontStyle("Arial-b-12"));
 }
 
 TEST_F(FontStyle, FaceNameIsCutTo31Characters) {
@@ -65,11 +98,13 @@ TEST_F(FontStyle, FillLogFontScalesToAnotherResolution) {
     KVFontStyle f("Arial", 9, 0);
     KVLogFont out;
     f.fillLogFont(out, 96);
-    EXPECT_EQ(out.lfHeight, -90);
+    EXPECT_EQ(out.lfHeight, -12);
     f.fillLogFont(out, 192);
-    EXPECT_EQ(out.lfHeight, -180);
+    EXPECT_EQ(out.lfHeight, -24);
+    f.fillLogFont(out, 300);
+    EXPECT_EQ(out.lfHeight, -37);
     f.fillLogFont(out, -1);
-    EXPECT_EQ(out.lfHeight, -90);
+    EXPECT_EQ(out.lfHeight, -12);
 }
 
 TEST_F(FontStyle, EqualityIgnoresCaseOfFaceName) {
@@ -103,7 +138,7 @@ TEST_F(FontStyle, QFontRoundTrip) {
     EXPECT_DOUBLE_EQ(q.pointSizeF(), 12.0);
     EXPECT_TRUE(q.bold());
     EXPECT_TRUE(q.italic());
-    EXPECT_EQ(KVFontStyle::fromQFont(q), f);
+    EXPECT_EQ(KVFontStyle::fromQFont(q), KVFontStyle(f.pointRecord()));
 
     QFont px("DejaVu Sans");
     px.setPixelSize(16); // 12 pt at 96 dpi
