@@ -54,9 +54,10 @@ bool KVExplodeOLEDate(double date, int& year, int& month, int& day, int& hour, i
     double frac = std::fabs(date - whole); // before the epoch the fraction still counts forward
     int64_t days = static_cast<int64_t>(whole);
     int64_t secs = std::llround(frac * 86400.0);
+    // A time that rounds up to midnight is the start of the next day, before the epoch too.
     if (secs >= 86400) {
         secs -= 86400;
-        days += date < 0 ? -1 : 1;
+        days += 1;
     }
     civilFromDays(days + kOleEpochFromUnix, year, month, day);
     hour = static_cast<int>(secs / 3600);

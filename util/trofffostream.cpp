@@ -19,7 +19,7 @@ trofffostream::trofffostream(std::ostream& out, BusyCallback busy, const char* f
     out << ".vs " << static_cast<int>(pointSize * 1.2 + 0.5) << '\n';
     out << ".po 1.4c\n.ll 18.2c\n.pl 27c\n'sp 1c\n";
     out << ".de NP\n'sp 0.5c\n.tl ''page %''\n'.bp\n'sp 1c\n..\n.wh -1c NP\n";
-    out << ".de US\n\\&\\\\$1\\l'|0\\(ul'\n..\n";
+    out << ".de US\n\\&\\\\$1\\l'|0\\(ul\n..\n";
 }
 
 void trofffostream::write(const char* text) {

@@ -58,6 +58,19 @@ TEST(KVDate, OleDates) {
     EXPECT_EQ(h, 6);
     ASSERT_TRUE(KVExplodeOLEDate(2958465.0, y, mo, d, h, mi, s));
     EXPECT_EQ(y * 10000 + mo * 100 + d, 99991231);
+    // A time that rounds up to midnight moves to the next day, on either side of the epoch.
+    struct Midnight {
+        double date;
+        int ymd;
+    } midnights[] = {{-1.99999999, 18991230},
+                     {-0.99999999, 18991231},
+                     {1.99999999, 19000101},
+                     {-2.00000001, 18991228}};
+    for (const Midnight& m : midnights) {
+        ASSERT_TRUE(KVExplodeOLEDate(m.date, y, mo, d, h, mi, s)) << m.date;
+        EXPECT_EQ(y * 10000 + mo * 100 + d, m.ymd) << m.date;
+        EXPECT_EQ(h * 3600 + mi * 60 + s, 0) << m.date;
+    }
     EXPECT_FALSE(KVExplodeOLEDate(NAN, y, mo, d, h, mi, s));
     EXPECT_FALSE(KVExplodeOLEDate(1e12, y, mo, d, h, mi, s));
 }

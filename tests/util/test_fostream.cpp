@@ -130,6 +130,12 @@ TEST(trofffostream, HeaderAndSpacing) {
         EXPECT_NE(o.str().find(".vs " + std::to_string(vs) + "\n"), std::string::npos);
         EXPECT_EQ(o.str().rfind(".ad l\n.ps ", 0), 0u);
     }
+    std::ostringstream o;
+    trofffostream t(o, nullptr, "Times", 10, 10);
+    const std::string header = o.str();
+    const std::string macro = ".de US\n\\&\\\\$1\\l'|0\\(ul\n..\n";
+    ASSERT_GE(header.size(), macro.size());
+    EXPECT_EQ(header.substr(header.size() - macro.size()), macro);
 }
 
 TEST(trofffostream, EscapesReservedCharacters) {
