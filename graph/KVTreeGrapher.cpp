@@ -230,15 +230,20 @@ template <class Fn> void KVTreeGrapher::drawEdges(KVTreeNode* n, Fn&& line) {
         const KVPoint from(b.left + (b.right - b.left) / 2, b.bottom);
         for (KVTreeNode* c = first; c; c = c->getSibling()) {
             const KVRect& cb = c->getBounds();
-            line(from, single ? KVPoint(from.x, cb.top)
-                              : KVPoint(cb.left + (cb.right - cb.left) / 2, cb.top));
+            // The edge to a single child is vertical: it ends where it starts across.
+            line(from,
+                 single ? KVPoint(from.x, cb.top)
+                        : KVPoint(cb.left + (cb.right - cb.left) / 2, cb.top),
+                 single);
         }
     } else {
         const KVPoint from(b.right, b.top + (b.bottom - b.top) / 2);
         for (KVTreeNode* c = first; c; c = c->getSibling()) {
             const KVRect& cb = c->getBounds();
-            line(from, single ? KVPoint(cb.left, from.y)
-                              : KVPoint(cb.left, cb.top + (cb.bottom - cb.top) / 2));
+            line(from,
+                 single ? KVPoint(cb.left, from.y)
+                        : KVPoint(cb.left, cb.top + (cb.bottom - cb.top) / 2),
+                 false);
         }
     }
 }
@@ -254,11 +259,11 @@ void KVTreeGrapher::draw() {
         if (box.doesIntersect(m_visible)) n->draw(dev);
         // On screen edges leave the box one pixel further on, past the outline. An edge wholly
         // outside the visible part draws nothing there: it is skipped.
-        drawEdges(n, [&](const KVPoint& a, const KVPoint& b) {
-            KVRect span(a.x + s.x + 1, a.y + s.y, b.x + s.x, b.y + s.y);
+        drawEdges(n, [&](const KVPoint& a, const KVPoint& b, bool endShifted) {
+            const int bx = b.x + s.x + (endShifted ? 1 : 0);
+            KVRect span(a.x + s.x + 1, a.y + s.y, bx, b.y + s.y);
             span.normalize();
-            if (span.doesIntersect(m_visible))
-                dev->line(a.x + s.x + 1, a.y + s.y, b.x + s.x, b.y + s.y);
+            if (span.doesIntersect(m_visible)) dev->line(a.x + s.x + 1, a.y + s.y, bx, b.y + s.y);
         });
     }
 }
@@ -268,7 +273,7 @@ void KVTreeGrapher::doPrint() {
     KVGrDevice* dev = &m_manager->getPrinterDevice();
     for (KVTreeNode* n = m_first; n; n = n->getNext()) {
         n->print(dev);
-        drawEdges(n, [&](const KVPoint& a, const KVPoint& b) { dev->lineS(a, b); });
+        drawEdges(n, [&](const KVPoint& a, const KVPoint& b, bool) { dev->lineS(a, b); });
     }
 }
 
@@ -282,7 +287,7 @@ void KVTreeGrapher::drawReduced() {
     dev->setOffset(o);
     for (KVTreeNode* n = m_first; n; n = n->getNext()) {
         n->drawSmall(dev);
-        drawEdges(n, [&](const KVPoint& a, const KVPoint& b) {
+        drawEdges(n, [&](const KVPoint& a, const KVPoint& b, bool) {
             dev->line(truncInt(a.x * sx) + o.x, truncInt(a.y * sy) + o.y, truncInt(b.x * sx) + o.x,
                       truncInt(b.y * sy) + o.y);
         });

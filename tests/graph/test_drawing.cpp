@@ -92,6 +92,38 @@ TEST(Drawing, SampleTreeLooksRight) {
     EXPECT_GT(ink, 10);
 }
 
+TEST(Drawing, EdgeToASingleChildIsStraightInBothOrientations) {
+    for (KVOrientation orientation : {KVVertical, KVHorizontal}) {
+        TestTree t;
+        TestHost* r = t.add(nullptr);
+        TestHost* a = t.add(r);
+        Scene s(r);
+        s.grapher->setOrientation(orientation);
+        s.relayout();
+        const QImage img = s.render();
+        const KVRect pb = s.node(r)->getBounds();
+        const KVRect cb = s.node(a)->getBounds();
+        // Past the parent's shadow and short of the child's box (whose fill covers the last
+        // pixel): one straight line of ink, starting
+        // one pixel past the middle of the parent's side.
+        if (orientation == KVVertical) {
+            const int x = pb.left + (pb.right - pb.left) / 2 + 1;
+            for (int y = pb.bottom + 3; y < cb.top - 1; ++y) {
+                EXPECT_EQ(rgb(img, x, y), 0u) << y;
+                EXPECT_EQ(rgb(img, x - 1, y), 0xFFFFFFu) << y;
+                EXPECT_EQ(rgb(img, x + 1, y), 0xFFFFFFu) << y;
+            }
+        } else {
+            const int y = pb.top + (pb.bottom - pb.top) / 2;
+            for (int x = pb.right + 3; x < cb.left - 1; ++x) {
+                EXPECT_EQ(rgb(img, x, y), 0u) << x;
+                EXPECT_EQ(rgb(img, x, y - 1), 0xFFFFFFu) << x;
+                EXPECT_EQ(rgb(img, x, y + 1), 0xFFFFFFu) << x;
+            }
+        }
+    }
+}
+
 TEST(Drawing, UnselectingRepaintsTheBand) {
     Sample f;
     Scene s(f.root);
