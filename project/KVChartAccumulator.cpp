@@ -1,7 +1,9 @@
 #include "project/KVChartAccumulator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <thread>
 
 namespace {
 const double kInvSqrt2Pi = 1.0 / std::sqrt(2.0 * M_PI);
@@ -10,28 +12,98 @@ const double kInvSqrt2Pi = 1.0 / std::sqrt(2.0 * M_PI);
 // further up can change the sum.
 constexpr double kZeroExponent = 750.0;
 
+// Distinct values kept in the hash table before the rest are gathered for one sort.
+constexpr size_t kHashLimit = 1 << 16;
+
+// Below this many kernel terms a thread costs more than it saves.
+constexpr size_t kTermsPerThread = 1 << 20;
+
 // Squares of values beyond this could overflow: the moments are then taken scaled.
 constexpr double kScaleLimit = 1e150;
 } // namespace
 
-void KVChartData::Accumulator::complete() {
-    if (!m_pending.empty()) {
-        std::vector<Entry> all;
-        all.reserve(m_values.size() + m_pending.size());
-        all.insert(all.end(), m_values.begin(), m_values.end());
-        all.insert(all.end(), m_pending.begin(), m_pending.end());
-        m_pending.clear();
-        m_pending.shrink_to_fit();
-        std::stable_sort(all.begin(), all.end(),
-                         [](const Entry& a, const Entry& b) { return a.value < b.value; });
-        m_values.clear();
-        for (const Entry& e : all) {
-            if (!m_values.empty() && m_values.back().value == e.value)
-                m_values.back().weight += e.weight;
-            else
-                m_values.push_back(e);
+namespace {
+// 0.0 and -0.0 are one value, as they compare equal.
+uint64_t keyOf(double x) {
+    return x == 0 ? 0 : std::bit_cast<uint64_t>(x);
+}
+// Values often differ only in their high bits: mix every bit into the low ones.
+size_t slotOf(uint64_t key, size_t mask) {
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdull;
+    key ^= key >> 33;
+    key *= 0xc4ceb9fe1a85ec53ull;
+    key ^= key >> 33;
+    return size_t(key) & mask;
+}
+} // namespace
+
+void KVChartData::Accumulator::grow() {
+    const size_t size = m_slots.empty() ? 64 : m_slots.size() * 2;
+    m_slots.assign(size, 0);
+    const size_t mask = size - 1;
+    for (size_t i = 0; i < m_values.size(); ++i) {
+        size_t s = slotOf(keyOf(m_values[i].value), mask);
+        while (m_slots[s])
+            s = (s + 1) & mask;
+        m_slots[s] = uint32_t(i + 1);
+    }
+}
+
+void KVChartData::Accumulator::add(double x, double weight) {
+    if (std::isnan(x)) return; // has no place in the order
+    m_totalWeight += weight;
+    if (m_spilled) {
+        m_values.push_back({x, weight});
+        return;
+    }
+    if (m_values.size() >= kHashLimit) {
+        // Many distinct values: gathering them all and sorting once is faster than a table
+        // that no longer fits the cache.
+        m_spilled = true;
+        m_slots.clear();
+        m_slots.shrink_to_fit();
+        m_values.push_back({x, weight});
+        return;
+    }
+    if (m_values.size() * 2 >= m_slots.size()) grow();
+    const uint64_t key = keyOf(x);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t s = slotOf(key, mask);; s = (s + 1) & mask) {
+        const uint32_t at = m_slots[s];
+        if (!at) {
+            if (!m_values.empty() && x < m_values.back().value) m_ordered = false;
+            m_values.push_back({x, weight});
+            m_slots[s] = uint32_t(m_values.size());
+            return;
+        }
+        if (keyOf(m_values[at - 1].value) == key) {
+            m_values[at - 1].weight += weight;
+            return;
         }
     }
+}
+
+void KVChartData::Accumulator::complete() {
+    m_slots.clear();
+    m_slots.shrink_to_fit();
+    auto less = [](const Entry& a, const Entry& b) { return a.value < b.value; };
+    if (m_spilled) {
+        // Stable, so equal values add their weights in the order they came.
+        std::stable_sort(m_values.begin(), m_values.end(), less);
+        size_t kept = 0;
+        for (size_t i = 0; i < m_values.size(); ++i) {
+            if (kept && m_values[kept - 1].value == m_values[i].value)
+                m_values[kept - 1].weight += m_values[i].weight;
+            else
+                m_values[kept++] = m_values[i];
+        }
+        m_values.resize(kept);
+        m_spilled = false;
+    } else if (!m_ordered) {
+        std::sort(m_values.begin(), m_values.end(), less);
+    }
+    m_ordered = true;
     if (m_values.empty()) {
         m_mean = m_standardDeviation = m_mode = 0;
         return;
@@ -82,20 +154,39 @@ void KVChartData::Accumulator::density(const double* grid, int32_t count, double
         return;
     }
     const double inverse = 1.0 / h;
-    size_t start = 0;
     const size_t n = m_values.size();
-    for (int32_t i = 0; i < count; ++i) {
-        const double x = grid[i];
-        // The grid ascends, so the start only moves up.
-        while (start < n && m_values[start].value < x - cutOff * h)
-            ++start;
-        double sum = 0;
-        for (size_t j = start; j < n; ++j) {
-            const double t = (x - m_values[j].value) / h;
-            const double exponent = t * t / 2;
-            if (exponent > kZeroExponent && m_values[j].value > x) break;
-            sum += m_values[j].weight * kInvSqrt2Pi * std::exp(-exponent);
+    // Each point sums from the first value not below its cut-off upwards; the points are
+    // independent, so large sums are shared among threads with the same result.
+    auto points = [&](int32_t first, int32_t stride) {
+        for (int32_t i = first; i < count; i += stride) {
+            const double x = grid[i];
+            const double low = x - cutOff * h;
+            size_t j =
+                size_t(std::lower_bound(m_values.begin(), m_values.end(), low,
+                                        [](const Entry& e, double v) { return e.value < v; }) -
+                       m_values.begin());
+            double sum = 0;
+            for (; j < n; ++j) {
+                const double t = (x - m_values[j].value) / h;
+                const double exponent = t * t / 2;
+                if (exponent > kZeroExponent && m_values[j].value > x) break;
+                sum += m_values[j].weight * kInvSqrt2Pi * std::exp(-exponent);
+            }
+            out[i] = inverse * sum;
         }
-        out[i] = inverse * sum;
+    };
+    const size_t work = n * size_t(count);
+    const int32_t threads =
+        int32_t(std::min<size_t>({size_t(std::max(1u, std::thread::hardware_concurrency())),
+                                  size_t(8), work / kTermsPerThread + 1, size_t(count)}));
+    if (threads <= 1) {
+        points(0, 1);
+        return;
     }
+    std::vector<std::jthread> workers;
+    workers.reserve(size_t(threads - 1));
+    // Interleaved: low points sum over more values than high ones.
+    for (int32_t t = 1; t < threads; ++t)
+        workers.emplace_back(points, t, threads);
+    points(0, threads);
 }

@@ -14,19 +14,14 @@ public:
         double weight;
     };
 
-    // Values are gathered first and ordered once by complete(), so n additions cost
-    // O(n log n) however many values are distinct.
-    void add(double x, double weight) {
-        m_pending.push_back({x, weight});
-        m_totalWeight += weight;
-    }
-    void reserve(size_t n) { m_pending.reserve(n); }
-    // Orders and merges the values (equal values add their weights in the order added), then
-    // computes the mean, the standard deviation and the mode.
+    // Distinct values are found through a hash table and ordered once by complete(), so n
+    // additions cost O(n) plus O(d log d) for d distinct values (O(n log n) past 65,536).
+    void add(double x, double weight);
+    // Orders the values, then computes the mean, the standard deviation and the mode. Equal
+    // values have added their weights in the order they came.
     void complete();
 
     const std::vector<Entry>& getValues() const { return m_values; }
-    bool isEmpty() const { return m_values.empty() && m_pending.empty(); }
     double getTotalWeight() const { return m_totalWeight; }
     double getMinimum() const { return m_minimum; }
     double getMaximum() const { return m_maximum; }
@@ -42,8 +37,13 @@ public:
     void density(const double* grid, int32_t count, double h, double cutOff, double* out) const;
 
 private:
-    std::vector<Entry> m_pending;
+    void grow();
+
     std::vector<Entry> m_values;
+    // Open addressing over the values' bit patterns: index + 1 into m_values, 0 when free.
+    std::vector<uint32_t> m_slots;
+    bool m_ordered = true;
+    bool m_spilled = false; // too many distinct values: the rest are gathered unmerged
     double m_totalWeight = 0;
     double m_minimum = 1.7976931348623157e308;
     double m_maximum = -1.7976931348623157e308;

@@ -200,7 +200,6 @@ int KVChartData::computeSeries(KVIndMotor* motor) {
     Accumulator total;
     std::vector<Accumulator> byZ(static_cast<size_t>(groupCount));
     const std::vector<double>& xs = columns[0];
-    total.reserve(xs.size());
     for (size_t i = 0; i < xs.size(); ++i) {
         // A weight that is not a number would spoil every sum; such a record counts as absent.
         if (!isChartValue(xs[i]) || !std::isfinite(weights[i])) continue;

@@ -275,6 +275,46 @@ TEST(ChartAccumulator, MergesEqualValuesAndKeepsStatisticsSound) {
     EXPECT_EQ(out[0] + out[1] + out[2], 0.0);
 }
 
+TEST(ChartAccumulator, ManyDistinctValuesMergeInOrder) {
+    // Past the hash table's size the values are gathered and sorted: the result must not change.
+    KVChartData::Accumulator a;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 69999; i >= 0; --i)
+            a.add(i == 0 ? (round ? -0.0 : 0.0) : i * 0.5, round ? 0.25 : 1.0);
+    a.complete();
+    ASSERT_EQ(a.getValues().size(), 70000u);
+    for (size_t i = 0; i < 70000; ++i) {
+        EXPECT_EQ(a.getValues()[i].value, double(i) * 0.5);
+        EXPECT_EQ(a.getValues()[i].weight, 1.25);
+    }
+    EXPECT_DOUBLE_EQ(a.getTotalWeight(), 70000 * 1.25);
+}
+
+TEST(ChartAccumulator, DensityEqualsTheDirectSum) {
+    // Enough values that the points are shared among threads.
+    KVChartData::Accumulator a;
+    std::vector<double> xs;
+    for (int i = 0; i < 30000; ++i)
+        xs.push_back(std::fmod(i * 7.31, 500.0) + (i % 7) * 100.0);
+    for (double x : xs)
+        a.add(x, 1.0 + (int(x) % 3));
+    a.complete();
+    const double h = 3.0;
+    Doubles grid(101), got(101);
+    for (int i = 0; i < 101; ++i)
+        grid[size_t(i)] = -h + i * (1100.0 + 2 * h) / 100;
+    a.density(grid.data(), 101, h, 7.0, got.data());
+    for (int i = 0; i < 101; ++i) {
+        double sum = 0;
+        for (const auto& e : a.getValues())
+            if (e.value >= grid[size_t(i)] - 7.0 * h) {
+                const double t = (grid[size_t(i)] - e.value) / h;
+                sum += e.weight * (1.0 / std::sqrt(2.0 * M_PI)) * std::exp(-(t * t) / 2);
+            }
+        EXPECT_EQ(got[size_t(i)], (1.0 / h) * sum) << i;
+    }
+}
+
 // The records of a node are numbers from 1 like those of the whole population; both are read
 // by the engine's index of each number, with the engine's weights.
 TEST(ChartNode, ReadsTheNodesRecordsByNumber) {
