@@ -10,7 +10,7 @@
 #include "engine/KVIndMotor.h"
 #include "project/KVChartAccumulator.h"
 #include "project/KVChartData.h"
-#include "tests/engine/EngineFixture.h"
+#include "tests/support/EngineFixture.h"
 
 namespace {
 

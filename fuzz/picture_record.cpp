@@ -8,7 +8,7 @@
 
 #include "data/KVBinStream.h"
 #include "project/KVChartData.h"
-#include "tests/engine/EngineFixture.h"
+#include "tests/support/EngineFixture.h"
 
 namespace {
 struct Base {

@@ -11,6 +11,7 @@
 #include "engine/KVIndNode.h"
 #include "project/KVChartAccumulator.h"
 #include "project/KVChartData.h"
+#include "project/KVProject.h"
 
 namespace {
 
@@ -64,7 +65,10 @@ int KVChartData::compute(KVIndNode* node) {
         clearSeries();
         const int32_t type = m_settings.chartType;
         if (type < 0 || type >= ChartSettings::kTypeCount || !m_data) return error(kCannotCreate);
-        KVIndMotor* motor = node ? node->getMotor() : m_motor;
+        KVIndMotor* motor = node        ? node->getMotor()
+                            : m_motor   ? m_motor
+                            : m_project ? m_project->GetMotor()
+                                        : nullptr;
         return (type == 4 || type == 5) ? computePoints(motor) : computeSeries(motor);
     } catch (const std::exception& e) {
         return error(kCannotCreate, e);

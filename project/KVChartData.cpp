@@ -15,7 +15,14 @@ const _KVErrMsg* KVChartData::_sArrayError = KVChartData::kDefaultMessages;
 namespace {
 constexpr unsigned kSeriesLabelsString = 506;
 const char* const kSeriesLabels[] = {"Frequency", "Density", "Value", "Total"};
+
+// Pictures are read by the project as soon as this library is loaded.
+const bool kFactoryInstalled = (KVSetPictureFactory(&KVChartData::create), true);
 } // namespace
+
+KVPictureRecord* KVChartData::create(KVError* error, KVProject* project) {
+    return new KVChartData(error, project);
+}
 
 KVChartData::KVChartData(KVError* error, KVProject* project) : KVFailer(error), m_project(project) {
     m_seriesLabels.loadString(kSeriesLabelsString, ',');

@@ -10,6 +10,7 @@
 
 #include "data/KVFailer.h"
 #include "project/ChartSettings.h"
+#include "project/KVPictureRecord.h"
 #include "util/KVStrList.h"
 #include "util/T_KVList.h"
 #include "util/cstr.h"
@@ -21,7 +22,7 @@ class KVIndMotor;
 class KVIndNode;
 class KVProject;
 
-class KVChartData : public KVFailer {
+class KVChartData : public KVFailer, public KVPictureRecord {
 public:
     enum Code {
         kCannotCreate = 1,
@@ -43,6 +44,9 @@ public:
     KVChartData& operator=(const KVChartData&) = delete;
     ~KVChartData() override;
 
+    // The factory through which the project reads its pictures.
+    static KVPictureRecord* create(KVError* error, KVProject* project);
+
     const _KVErrMsg* getArrayErrors() const override { return _sArrayError; }
     static void setArrayErrors(const _KVErrMsg* table) { _sArrayError = table; }
     static const _KVErrMsg* _sArrayError;
@@ -53,19 +57,20 @@ public:
     int setParameters(KVDataBase* data, const T_KVList<int32_t>& records,
                       const ChartSettings& settings);
     // The series, from the values the engine holds (the node's engine, else the one given by
-    // setMotor). 0, or 1 with message 1 when the values cannot be read or the work failed.
+    // setMotor, else the project's). 0, or 1 with message 1 when the values cannot be read or
+    // the work failed.
     int compute(KVIndNode* node);
-    // The engine whose values and weights a picture of the whole population reads.
+    // The engine a picture of the whole population reads, in place of the project's.
     void setMotor(KVIndMotor* motor) { m_motor = motor; }
 
     // A deep copy without the kernel parameters; the caller owns it.
-    KVChartData* clone() const;
+    KVChartData* clone() const override;
 
     // The picture record. Writing: 0, the stream's code for a string or a list, else 1.
     // Reading: 0, or the first failure's code with message 4 (a damaged record: short, with
     // counts, a chart type or object ids out of range, or a value that is not a number).
-    int write(KVBinStream& out) const;
-    int read(KVDataBase* data, KVBinStream& in);
+    int write(KVBinStream& out) const override;
+    int read(KVDataBase* data, KVBinStream& in) override;
 
     // Appends the code's message (marked when first) and returns the code; the second adds the
     // exception's own message.
@@ -90,8 +95,8 @@ public:
     const T_KVList<int32_t>& getRecords() const { return m_records; }
     KVDataBase* getDataBase() const { return m_data; }
     KVProject* getProject() const { return m_project; }
-    const char* getName() const { return m_name.c(); }
-    void setName(const char* name) { m_name = name ? name : ""; }
+    const char* getName() const override { return m_name.c(); }
+    void setName(const char* name) override { m_name = name ? name : ""; }
     // The bandwidth of the last density computation, 0 before one.
     double getBandwidth() const { return m_kernel.bandwidth; }
 

@@ -1,7 +1,7 @@
 // A small project for chart tests: a fixed data base, its engine, and pictures computed over it.
 #pragma once
 
-#include "tests/engine/EngineProject.h"
+#include "tests/support/EngineProject.h"
 
 #include "project/KVChartData.h"
 

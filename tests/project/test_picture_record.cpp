@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "project/KVProject.h"
+
 using kvtest::ChartProject;
 using kvtest::chartSettings;
 
@@ -183,4 +185,35 @@ TEST(PictureRecord, AFailingStreamAnswersItsCode) {
     out.setstate(std::ios::badbit);
     KVBinStream stream(&out);
     EXPECT_EQ(chart->write(stream), 1);
+}
+
+// The project reads its pictures through the chart data's factory, and a picture of the whole
+// population computes over the project's engine.
+TEST(PictureRecord, TheProjectFileKeepsItsPictures) {
+    const std::string data = kvtest::tempPath("project"), file = data + ".vrp";
+    const std::vector<kvtest::Column> columns = kvtest::chartColumns();
+    KVAttributeArray dictionary = kvtest::makeDictionary(columns);
+    ASSERT_TRUE(kvtest::writeDataFile(data, dictionary, columns, kvtest::chartWeights()));
+    std::string bytes;
+    {
+        KVProject project;
+        ASSERT_EQ(project.Create(data.c_str(), new KVAttributeArray(dictionary), "group"), 0);
+        auto* chart = new KVChartData(project.GetError(), &project);
+        T_KVList<int32_t> all(16, 16);
+        project.GetDataBase()->getExamples(0, all);
+        chart->setParameters(project.GetDataBase(), all,
+                             chartSettings(5, kvtest::kSize, kvtest::kCount, kvtest::kGroup));
+        ASSERT_EQ(chart->compute(nullptr), 0);
+        chart->setName("Chart 1");
+        EXPECT_EQ(kvtest::recordBytes(*chart), fromHex(kPointsRecord));
+        project.AddPicture(chart);
+        ASSERT_EQ(project.Save(file.c_str(), nullptr), 0);
+    }
+    KVProject opened;
+    ASSERT_EQ(opened.Load(file.c_str(), nullptr), 0);
+    ASSERT_EQ(opened.GetPictureCount(), 1);
+    auto* back = dynamic_cast<KVChartData*>(opened.GetPicture(0));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(kvtest::recordBytes(*back), fromHex(kPointsRecord));
+    EXPECT_EQ(back->getDataBase(), opened.GetDataBase());
 }
