@@ -97,7 +97,7 @@ TEST(ProjectBadInput, DamagedFieldsAreRefusedWithTheirCode) {
         {"huge results count", "results", int32Bytes(INT32_MAX), -1},
         {"result of a newer format", "results", int32Bytes(1) + int32Bytes(0x200), 3},
         {"negative pictures count", "pictures", int32Bytes(-1), 4},
-        {"pictures without a picture reader", "pictures", int32Bytes(1), 5},
+        {"a picture record cut short", "pictures", int32Bytes(1), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
