@@ -1,11 +1,18 @@
 #include "app/platform/CProfileFile.h"
-#include "app/platform/DataText.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "app/platform/DataText.h"
 
 namespace {
 bool sameName(const QString& a, const QString& b) {
@@ -22,6 +29,127 @@ QByteArray bytes(const QString& s) {
 bool hasLineBreak(const QString& s) {
     return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
 }
+
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+bool enclosedInQuotes(const QString& v) {
+    return v.size() >= 2 && v.front() == v.back() &&
+           (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\''));
+}
+
+// A value read as the platform reads it: the blanks around it dropped, then one pair of
+// quotes around the whole value.
+QString readValue(const QString& raw) {
+    qsizetype begin = 0, end = raw.size();
+    while (begin < end && isBlank(raw[begin]))
+        ++begin;
+    while (end > begin && isBlank(raw[end - 1]))
+        --end;
+    QString v = raw.mid(begin, end - begin);
+    if (enclosedInQuotes(v)) v = v.mid(1, v.size() - 2);
+    return v;
+}
+
+// Quotes keep the blanks of a value that begins or ends with one (separators of schema.ini),
+// and the quotes of a value that is itself in quotes.
+QByteArray writtenValue(const QString& v) {
+    const bool quote =
+        !v.isEmpty() && (isBlank(v.front()) || isBlank(v.back()) || enclosedInQuotes(v));
+    return quote ? '"' + bytes(v) + '"' : bytes(v);
+}
+
+bool storableName(const QString& s) {
+    return !s.trimmed().isEmpty() && IsDataText(s) && !hasLineBreak(s);
+}
+
+// The lock beside the file, so that two programs never change it at once. It waits a while
+// for the other one, then gives up (the write is then reported as failed).
+class FileLock {
+public:
+    explicit FileLock(const QString& path) {
+        m_fd = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_fd < 0) return;
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+                m_held = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~FileLock() {
+        if (m_fd >= 0) ::close(m_fd); // closing lets go of the lock
+    }
+    bool Held() const { return m_held; }
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
+
+bool writeAll(int fd, const QByteArray& data) {
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// A new file beside the old one, created exclusively, flushed to disk, then renamed over it.
+bool replaceFile(const QString& path, const QByteArray& data) {
+    const QByteArray target = QFile::encodeName(path);
+    struct stat old {};
+    const bool existed = ::stat(target.constData(), &old) == 0;
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray temporary = target + ".tmp-" + QByteArray::number(qint64(::getpid())) +
+                                     '-' + QByteArray::number(serial++);
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        bool ok = writeAll(fd, data);
+        if (ok && existed) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+        ok = ok && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
+        if (!ok) {
+            ::unlink(temporary.constData());
+            return false;
+        }
+        // The rename itself reaches the disk with its folder.
+        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+        if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        return true;
+    }
+    return false;
+}
+
+// The file's bytes; a missing file reads as empty. False when it exists but cannot be read.
+bool readFile(const QString& path, QByteArray* out) {
+    out->clear();
+    QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) return true;
+    QFile f(path);
+    if (!info.isFile() || info.size() > CProfileFile::kMaxFileSize || !f.open(QIODevice::ReadOnly))
+        return false;
+    *out = f.read(CProfileFile::kMaxFileSize + 1);
+    return out->size() <= CProfileFile::kMaxFileSize && f.error() == QFile::NoError;
+}
 } // namespace
 
 CProfileFile::CProfileFile(QString path) : m_path(std::move(path)) {}
@@ -36,19 +164,44 @@ const CProfileFile::Section* CProfileFile::FindSection(const QString& name) cons
     return const_cast<CProfileFile*>(this)->FindSection(name);
 }
 
+namespace {
+template <typename Stamp> Stamp stampOf(const QString& path) {
+    Stamp s;
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return s;
+    s.exists = true;
+    s.device = quint64(st.st_dev);
+    s.inode = quint64(st.st_ino);
+    s.size = qint64(st.st_size);
+    s.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return s;
+}
+} // namespace
+
 bool CProfileFile::Load() {
     m_sections.clear();
     m_readOnly = false;
+    m_stamp = Stamp{};
     if (m_path.isEmpty()) return true;
-    QFileInfo info(m_path);
-    if (!info.exists()) return true;
-    QFile f(m_path);
-    if (!info.isFile() || info.size() > kMaxFileSize || !f.open(QIODevice::ReadOnly)) {
+    const Stamp stamp = stampOf<Stamp>(m_path);
+    QByteArray text;
+    if (!readFile(m_path, &text)) {
         m_readOnly = true;
         return false;
     }
-    Parse(f.readAll());
+    Parse(text);
+    m_stamp = stamp;
     return true;
+}
+
+void CProfileFile::Refresh() const {
+    if (m_path.isEmpty() || m_readOnly) return;
+    const Stamp now = stampOf<Stamp>(m_path);
+    if (now == m_stamp) return;
+    QByteArray text;
+    if (!readFile(m_path, &text)) return; // keep what was read before
+    const_cast<CProfileFile*>(this)->Parse(text);
+    m_stamp = now;
 }
 
 void CProfileFile::Parse(const QByteArray& text) {
@@ -79,7 +232,7 @@ void CProfileFile::Parse(const QByteArray& text) {
             trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#'));
         if (eq > 0 && !comment && !line.left(eq).trimmed().isEmpty() && !current->headerless)
             current->lines.push_back(
-                Line{line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), false});
+                Line{line.left(eq).trimmed(), readValue(line.mid(eq + 1)), false});
         else
             current->lines.push_back(Line{QString(), line, true});
     }
@@ -93,27 +246,16 @@ QByteArray CProfileFile::Serialize() const {
             if (l.raw)
                 out += bytes(l.value);
             else
-                out += bytes(l.key) + '=' + bytes(l.value);
+                out += bytes(l.key) + '=' + writtenValue(l.value);
             out += '\n';
         }
     }
     return out;
 }
 
-bool CProfileFile::Save() const {
-    if (m_readOnly || m_path.isEmpty()) return false;
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile f(m_path); // new file beside the old one, renamed over it when complete
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(Serialize()) < 0) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
-}
-
 QString CProfileFile::Value(const QString& section, const QString& entry, bool* found) const {
     if (found) *found = false;
+    Refresh();
     if (const Section* s = FindSection(section)) {
         for (const auto& l : s->lines) {
             if (!l.raw && sameName(l.key, entry)) {
@@ -125,42 +267,8 @@ QString CProfileFile::Value(const QString& section, const QString& entry, bool* 
     return QString();
 }
 
-bool CProfileFile::SetValue(const QString& section, const QString& entry, const QString& value) {
-    if (m_readOnly || section.isEmpty() || entry.trimmed().isEmpty()) return false;
-    if (!IsDataText(section) || !IsDataText(entry) || !IsDataText(value)) return false;
-    if (hasLineBreak(section) || hasLineBreak(entry) || hasLineBreak(value) ||
-        entry.contains(QLatin1Char('=')) || section.contains(QLatin1Char(']')))
-        return false;
-    Section* s = FindSection(section);
-    if (!s) {
-        m_sections.push_back(Section{section, false, {}});
-        s = &m_sections.back();
-    }
-    bool replaced = false;
-    for (auto& l : s->lines) {
-        if (!l.raw && sameName(l.key, entry)) {
-            l.value = value.trimmed();
-            replaced = true;
-            break;
-        }
-    }
-    if (!replaced) s->lines.push_back(Line{entry.trimmed(), value.trimmed(), false});
-    return m_path.isEmpty() ? true : Save();
-}
-
-bool CProfileFile::RemoveEntry(const QString& section, const QString& entry) {
-    Section* s = FindSection(section);
-    if (!s || m_readOnly) return false;
-    for (auto it = s->lines.begin(); it != s->lines.end(); ++it) {
-        if (!it->raw && sameName(it->key, entry)) {
-            s->lines.erase(it);
-            return m_path.isEmpty() ? true : Save();
-        }
-    }
-    return false;
-}
-
 QStringList CProfileFile::Entries(const QString& section) const {
+    Refresh();
     QStringList names;
     if (const Section* s = FindSection(section))
         for (const auto& l : s->lines)
@@ -169,10 +277,121 @@ QStringList CProfileFile::Entries(const QString& section) const {
 }
 
 QStringList CProfileFile::Sections() const {
+    Refresh();
     QStringList names;
     for (const auto& s : m_sections)
         if (!s.headerless) names << s.name;
     return names;
+}
+
+bool CProfileFile::Apply(const Batch::Change& c) {
+    Section* s = FindSection(c.section);
+    switch (c.op) {
+    case Batch::Op::Set:
+        if (!s) {
+            m_sections.push_back(Section{c.section.trimmed(), false, {}});
+            s = &m_sections.back();
+        }
+        for (auto& l : s->lines) {
+            if (!l.raw && sameName(l.key, c.entry)) {
+                l.value = c.value;
+                return true;
+            }
+        }
+        s->lines.push_back(Line{c.entry.trimmed(), c.value, false});
+        return true;
+    case Batch::Op::RemoveEntry:
+        if (!s) return false;
+        for (auto it = s->lines.begin(); it != s->lines.end(); ++it) {
+            if (!it->raw && sameName(it->key, c.entry)) {
+                s->lines.erase(it);
+                return true;
+            }
+        }
+        return false;
+    case Batch::Op::RemoveSection: {
+        const auto before = m_sections.size();
+        std::erase_if(m_sections, [&](const Section& x) {
+            return !x.headerless && sameName(x.name, c.section);
+        });
+        return m_sections.size() != before;
+    }
+    }
+    return false;
+}
+
+bool CProfileFile::Update(const std::vector<Batch::Change>& changes, bool* changed) {
+    *changed = false;
+    if (m_readOnly) return false;
+    if (m_path.isEmpty()) {
+        for (const auto& c : changes)
+            *changed = Apply(c) || *changed;
+        return true;
+    }
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) return false;
+    const FileLock lock(m_path);
+    if (!lock.Held()) return false;
+    // What another program wrote since we read the file stays; only these changes are made.
+    const Stamp stamp = stampOf<Stamp>(m_path);
+    QByteArray current;
+    if (!readFile(m_path, &current)) return false;
+    CProfileFile fresh;
+    fresh.Parse(current);
+    for (const auto& c : changes)
+        *changed = fresh.Apply(c) || *changed;
+    const QByteArray text = fresh.Serialize();
+    const bool write = *changed && text != current;
+    // A link to the profile stays a link: its target is what gets replaced.
+    const QFileInfo info(m_path);
+    if (write && !replaceFile(info.isSymLink() ? info.canonicalFilePath() : m_path, text))
+        return false;
+    m_sections = std::move(fresh.m_sections);
+    m_stamp = write ? stampOf<Stamp>(m_path) : stamp;
+    return true;
+}
+
+bool CProfileFile::SetValue(const QString& section, const QString& entry, const QString& value) {
+    Batch b(*this);
+    b.SetValue(section, entry, value);
+    return b.Commit();
+}
+
+bool CProfileFile::RemoveEntry(const QString& section, const QString& entry) {
+    bool changed = false;
+    return Update({Batch::Change{Batch::Op::RemoveEntry, section, entry, QString()}}, &changed) &&
+           changed;
+}
+
+bool CProfileFile::RemoveSection(const QString& section) {
+    Batch b(*this);
+    b.RemoveSection(section);
+    return b.Commit();
+}
+
+void CProfileFile::Batch::SetValue(const QString& section, const QString& entry,
+                                   const QString& value) {
+    if (!storableName(section) || section.contains(QLatin1Char(']')) || !storableName(entry) ||
+        entry.contains(QLatin1Char('=')) || !IsDataText(value) || hasLineBreak(value)) {
+        m_refused = true;
+        return;
+    }
+    m_changes.push_back(Change{Op::Set, section, entry, value});
+}
+
+void CProfileFile::Batch::RemoveEntry(const QString& section, const QString& entry) {
+    m_changes.push_back(Change{Op::RemoveEntry, section, entry, QString()});
+}
+
+void CProfileFile::Batch::RemoveSection(const QString& section) {
+    m_changes.push_back(Change{Op::RemoveSection, section, QString(), QString()});
+}
+
+bool CProfileFile::Batch::Commit() {
+    bool changed = false;
+    const bool ok = !m_refused && m_profile.Update(m_changes, &changed);
+    m_changes.clear();
+    m_refused = false;
+    return ok;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "app/platform/CRecentFileList.h"
 
 #include "app/platform/CProfileFile.h"
+#include "app/platform/DataText.h"
 
 CRecentFileList::CRecentFileList(int size, QString section)
     : m_size(size), m_section(std::move(section)) {}
@@ -26,13 +27,17 @@ void CRecentFileList::ReadList() {
     }
 }
 
-void CRecentFileList::WriteList() const {
-    CProfileFile& p = CProfileFile::Application();
+bool CRecentFileList::WriteList() const {
+    QStringList storable;
+    for (const QString& f : m_files)
+        if (IsDataText(f)) storable << f;
+    CProfileFile::Batch batch(CProfileFile::Application());
     for (int i = 1; i <= m_size; ++i) {
         const QString key = QStringLiteral("File%1").arg(i);
-        if (i <= m_files.size())
-            p.SetValue(m_section, key, m_files[i - 1]);
+        if (i <= storable.size())
+            batch.SetValue(m_section, key, storable[i - 1]);
         else
-            p.RemoveEntry(m_section, key);
+            batch.RemoveEntry(m_section, key);
     }
+    return batch.Commit();
 }

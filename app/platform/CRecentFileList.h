@@ -13,7 +13,9 @@ public:
     const QStringList& Files() const { return m_files; }
 
     void ReadList();
-    void WriteList() const;
+    // One replacement of the profile; false when it cannot be written. A name the profile
+    // cannot hold is left out.
+    bool WriteList() const;
 
 private:
     int m_size;

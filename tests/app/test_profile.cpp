@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 #include "app/CProfileSection.h"
 #include "app/platform/CProfileFile.h"
@@ -151,4 +155,124 @@ TEST(RecentFiles, NewestFirstFourAtMostKeptInTheProfile) {
     third.ReadList();
     EXPECT_EQ(third.Files(), QStringList({"/b.vrp", "/d.vrp", "/c.vrp"}));
     EXPECT_EQ(CProfileFile::Application().Value("Recent Test", "File4"), "");
+}
+
+TEST(ProfileFile, ValuesKeepTheirBlanks) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("schema.ini");
+    CProfileFile p(path);
+    ASSERT_TRUE(p.SetValue("sales.txt", "ExtendedFormat", "\t "));
+    ASSERT_TRUE(p.SetValue("sales.txt", "Format", "Delimited( )"));
+    ASSERT_TRUE(p.SetValue("sales.txt", "Padded", "  two  "));
+    ASSERT_TRUE(p.SetValue("sales.txt", "Quoted", "\"q\""));
+    ASSERT_TRUE(p.SetValue("sales.txt", "TextDelimiter", "\""));
+    EXPECT_EQ(readAll(path), "[sales.txt]\nExtendedFormat=\"\t \"\nFormat=Delimited( )\n"
+                             "Padded=\"  two  \"\nQuoted=\"\"q\"\"\nTextDelimiter=\"\n");
+    CProfileFile q(path);
+    ASSERT_TRUE(q.Load());
+    for (const char* key : {"ExtendedFormat", "Format", "Padded", "Quoted", "TextDelimiter"})
+        EXPECT_EQ(q.Value("sales.txt", key), p.Value("sales.txt", key)) << key;
+    EXPECT_EQ(q.Value("sales.txt", "ExtendedFormat"), "\t ");
+    // As the platform reads a file written elsewhere: blanks dropped, then one pair of quotes.
+    q.Parse("[s]\na = \t plain \t\nb=' single '\nc=\"  \"\nd=\"open\ne=x\"\n");
+    EXPECT_EQ(q.Value("s", "a"), "plain");
+    EXPECT_EQ(q.Value("s", "b"), " single ");
+    EXPECT_EQ(q.Value("s", "c"), "  ");
+    EXPECT_EQ(q.Value("s", "d"), "\"open");
+    EXPECT_EQ(q.Value("s", "e"), "x\"");
+}
+
+TEST(ProfileFile, RemovesASectionAndWritesABatchAsOneFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("schema.ini");
+    writeAll(path, "; made by hand\n[a.txt]\nFormat=TabDelimited\nCol1=x Char Width 3\n"
+                   "[B.TXT]\nFormat=CSVDelimited\n");
+    CProfileFile p(path);
+    ASSERT_TRUE(p.Load());
+    ASSERT_TRUE(p.RemoveSection("A.txt"));
+    EXPECT_EQ(readAll(path), "; made by hand\n[B.TXT]\nFormat=CSVDelimited\n");
+    EXPECT_TRUE(p.RemoveSection("absent")); // nothing to remove is no failure
+    // Delete a section and write it again in one replacement.
+    CProfileFile::Batch batch(p);
+    batch.RemoveSection("b.txt");
+    batch.SetValue("b.txt", "ColNameHeader", "True");
+    batch.SetValue("b.txt", "Format", "FixedLength");
+    batch.SetValue("b.txt", "Col1", "name Char Width 10");
+    ASSERT_TRUE(batch.Commit());
+    EXPECT_EQ(readAll(path), "; made by hand\n[b.txt]\nColNameHeader=True\nFormat=FixedLength\n"
+                             "Col1=name Char Width 10\n");
+    // One change that cannot be stored: none is made.
+    CProfileFile::Batch refused(p);
+    refused.RemoveSection("b.txt");
+    refused.SetValue("b.txt", "Col1", "two\nlines");
+    EXPECT_FALSE(refused.Commit());
+    EXPECT_EQ(p.Entries("b.txt").size(), 3);
+    EXPECT_TRUE(readAll(path).contains("Col1=name"));
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"schema.ini", "schema.ini.lock"}));
+}
+
+TEST(ProfileFile, TwoProgramsKeepEachOthersChanges) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("vorel.ini");
+    writeAll(path, "[Orevane]\nLanguage=EN\n");
+    CProfileFile first(path), second(path);
+    ASSERT_TRUE(first.Load());
+    ASSERT_TRUE(second.Load());
+    ASSERT_TRUE(first.SetValue("Settings", "LastFile", "/p/a.vrp"));
+    ASSERT_TRUE(second.SetValue("Dovrin Prefs", "ToolTips", "0"));
+    ASSERT_TRUE(first.SetValue("Orevane", "Language", "FR"));
+    EXPECT_EQ(second.Value("Orevane", "Language"), "FR"); // reads see the other's writes
+    CProfileFile after(path);
+    ASSERT_TRUE(after.Load());
+    EXPECT_EQ(after.Value("Settings", "LastFile"), "/p/a.vrp");
+    EXPECT_EQ(after.Value("Dovrin Prefs", "ToolTips"), "0");
+    EXPECT_EQ(after.Value("Orevane", "Language"), "FR");
+    // Writing at the same moment: the lock lets each change through whole.
+    auto writer = [&path](const char* prefix) {
+        CProfileFile p(path);
+        p.Load();
+        for (int i = 0; i < 60; ++i)
+            EXPECT_TRUE(p.SetValue("Race", QStringLiteral("%1%2").arg(prefix).arg(i), "v"));
+    };
+    std::thread a(writer, "a"), b(writer, "b");
+    a.join();
+    b.join();
+    after.Load();
+    EXPECT_EQ(after.Entries("Race").size(), 120);
+}
+
+TEST(ProfileFile, AFailedWriteIsReported) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("vorel.ini");
+    CProfileFile p(path);
+    ASSERT_TRUE(p.SetValue("S", "K", "before"));
+    // Another program holds the lock and does not let go.
+    const int fd = ::open(QFile::encodeName(path + ".lock").constData(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    CProfileFile other(path);
+    ASSERT_TRUE(other.Load());
+    EXPECT_FALSE(other.SetValue("S", "K", "after"));
+    ::close(fd);
+    EXPECT_EQ(readAll(path), "[S]\nK=before\n");
+    // The file became something that cannot be read: nothing is written over it.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
+    EXPECT_FALSE(p.SetValue("S", "K", "again"));
+    EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
+TEST(ProfileFile, ALinkedProfileStaysALink) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("real.ini");
+    const QString link = dir.filePath("vorel.ini");
+    writeAll(target, "[S]\nK=1\n");
+    ASSERT_TRUE(QFile::link(target, link));
+    CProfileFile p(link);
+    ASSERT_TRUE(p.Load());
+    ASSERT_TRUE(p.SetValue("S", "K", "2"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(target), "[S]\nK=2\n");
 }
