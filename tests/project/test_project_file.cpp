@@ -70,3 +70,43 @@ TEST(ProjectFile, SaveKeepsTheFormerFileAsItsBackup) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ProjectFile, TheCurrentSetupIsWrittenByItsIndexOrMinusOne) {
+    SavedProject s;
+    ASSERT_TRUE(s.project);
+    KVProject& p = *s.project;
+    auto currentIndex = [&] {
+        std::ostringstream out(std::ios::binary);
+        KVBinStream b(&out);
+        EXPECT_EQ(p.WriteSetups(b), 0);
+        const std::string bytes = out.str();
+        int32_t v = 0;
+        std::memcpy(&v, bytes.data() + bytes.size() - 4, 4);
+        return v;
+    };
+    EXPECT_EQ(currentIndex(), 1);
+    p.GetMotor()->setPreferences(p.GetSetup(0));
+    EXPECT_EQ(currentIndex(), 0);
+    T_KVList<int32_t> all(16, 16);
+    p.GetDataBase()->getAttributes(all);
+    KVIndPreferences outside(&all);
+    p.GetMotor()->setPreferences(&outside);
+    EXPECT_EQ(currentIndex(), -1);
+    p.GetMotor()->setPreferences(p.GetSetup(0));
+}
+
+TEST(ProjectFile, AnEmptyProjectWritesEmptySectionsAsCountZero) {
+    const std::string dir = testDir();
+    auto project = newProject(dir, "empty");
+    ASSERT_TRUE(project);
+    std::ostringstream out(std::ios::binary);
+    KVBinStream b(&out);
+    ASSERT_EQ(project->WriteTrees(b), 0);
+    ASSERT_EQ(project->WriteResults(b), 0);
+    ASSERT_EQ(project->WritePictures(b), 0);
+    EXPECT_EQ(out.str(), std::string(12, '\0'));
+}
+
+} // namespace
