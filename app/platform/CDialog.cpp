@@ -1,5 +1,6 @@
 #include "app/platform/CDialog.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -35,7 +36,9 @@ void CDataExchange::Fail() {
     // Back to the offending field, its text selected so the user can type over it.
     if (m_bSaveAndValidate && m_lastControl) {
         m_lastControl->setFocus();
-        if (auto* edit = qobject_cast<QLineEdit*>(m_lastControl)) edit->selectAll();
+        QLineEdit* edit = qobject_cast<QLineEdit*>(m_lastControl);
+        if (auto* combo = qobject_cast<QComboBox*>(m_lastControl)) edit = combo->lineEdit();
+        if (edit) edit->selectAll();
     }
     throw CDataExchangeFailed{};
 }

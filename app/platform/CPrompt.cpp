@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include "app/platform/CShellServices.h"
 #include "app/platform/CommandIds.h"
 #include "app/platform/VorelResources.h"
 
@@ -15,9 +16,13 @@ Prompt::Responder& responder() {
     static Prompt::Responder r;
     return r;
 }
-QPointer<QWidget>& owner() {
+QPointer<QWidget>& ownerSet() {
     static QPointer<QWidget> w;
     return w;
+}
+// The owner given to the prompt, else the program's main window.
+QWidget* owner() {
+    return ownerSet() ? ownerSet().data() : Shell::OwnerWindow();
 }
 
 QString appTitle() {
@@ -147,7 +152,7 @@ Responder SetResponder(Responder r) {
 }
 
 void SetOwner(QWidget* w) {
-    owner() = w;
+    ownerSet() = w;
 }
 
 int MessageBox(const QString& text, int buttons, int icon, unsigned helpId) {

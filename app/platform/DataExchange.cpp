@@ -274,7 +274,9 @@ void DDV_MaxChars(CDataExchange* dx, const QString& value, int count) {
         if (value.size() > count) FailWithMessage(dx, DxIds::ParseStringSize, {IntText(count)});
         return;
     }
-    if (auto* edit = qobject_cast<QLineEdit*>(dx->m_lastControl)) edit->setMaxLength(count);
+    QLineEdit* edit = qobject_cast<QLineEdit*>(dx->m_lastControl);
+    if (auto* combo = qobject_cast<QComboBox*>(dx->m_lastControl)) edit = combo->lineEdit();
+    if (edit) edit->setMaxLength(count);
 }
 
 void DDV_MinMaxLong(CDataExchange* dx, long long value, long long min, long long max) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -189,6 +190,35 @@ TEST(DataExchange, FailuresShowThePlatformTextsAndKeepTheFocus) {
         EXPECT_EQ(QApplication::focusWidget(), dlg.*c.field) << c.text;
         EXPECT_EQ((dlg.*c.field)->selectedText(), c.text);
     }
+}
+
+TEST(DataExchange, FaceNameComboIsLimitedAndChecked) {
+    struct FontsDialog : CDialog {
+        FontsDialog() : CDialog(0) {
+            faces = new QComboBox(this);
+            faces->setEditable(true);
+            faces->addItems({"Arial", "Courier New"});
+        }
+        void DoDataExchange(CDataExchange* dx) override {
+            DDX_Text(dx, faces, face);
+            DDV_MaxChars(dx, face, 31);
+        }
+        QComboBox* faces;
+        QString face = "Courier New";
+    } dlg;
+    ASSERT_TRUE(dlg.UpdateData(false));
+    EXPECT_EQ(dlg.faces->currentText(), "Courier New");
+    EXPECT_EQ(dlg.faces->lineEdit()->maxLength(), 31);
+    dlg.faces->lineEdit()->setMaxLength(100);
+    dlg.faces->setEditText(QString(32, 'x'));
+    PromptLog prompts;
+    EXPECT_FALSE(dlg.UpdateData(true));
+    ASSERT_EQ(prompts.requests.size(), 1u);
+    EXPECT_EQ(prompts.requests[0].text, "Please enter no more than 31 characters.");
+    EXPECT_EQ(dlg.face, QString(32, 'x')); // read, then refused: the caller keeps the page
+    dlg.faces->setEditText("Not In The List");
+    EXPECT_TRUE(dlg.UpdateData(true));
+    EXPECT_EQ(dlg.face, "Not In The List");
 }
 
 TEST(DataExchange, DateRangeUsesTheSameFailurePath) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QStringList>
 
@@ -63,6 +64,21 @@ TEST(PropertySheet, ApplyReachesEveryCreatedPageModifiedOrNot) {
     ASSERT_NE(apply, nullptr);
     EXPECT_FALSE(apply->isEnabled());
     EXPECT_EQ(s.sheet.result(), 0); // Apply keeps the sheet open
+}
+
+TEST(PropertySheet, ShowsTheRefusingPage) {
+    Sheet s;
+    for (int page : {1, 2, 0})
+        s.sheet.SetActivePage(page);
+    for (int i = 0; i < 3; ++i)
+        new QLabel(QStringLiteral("Page %1").arg(701 + i), s.pages[i]);
+    s.pages[1]->refuseApply = true;
+    s.sheet.PressButton(CPropertySheet::ButtonOK);
+    EXPECT_EQ(s.sheet.GetActiveIndex(), 1);
+    s.sheet.resize(360, 200);
+    s.sheet.show();
+    const QString png = QStringLiteral(KV_TEST_BINARY_DIR "/sheet_refused.png");
+    ASSERT_TRUE(s.sheet.grab().save(png));
 }
 
 TEST(PropertySheet, APageThatRefusesKeepsTheSheetOpenOnIt) {
