@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "attributes/KVIndContingencyTable.h"
 #include "attributes/KVIndMomentsTable.h"
+#include "attributes/KVIndScratch.h"
 #include "attributes/KVIndStorage.h"
 #include "attributes/_KVIndAttributeNode.h"
 #include "engine/KVIndExampleSet.h"
@@ -72,33 +74,26 @@ struct TieWalk {
     }
 };
 
-struct Group {
-    int32_t code;
-    double weight;
-    int32_t end;
-};
-
-inline std::vector<Group>& groupScratch() {
-    static std::vector<Group> groups;
-    return groups;
-}
 } // namespace kvind_detail
 
 // Best binary threshold of a tested ordered object against a symbolic object to analyze whose
-// class codes are conceptCodes (k values, the unknown class k). Returns a power status.
+// class codes are conceptCodes (k values, the unknown class k). Returns a power status. Work
+// arrays come from scratch (a temporary set when null).
 template <class Tc>
 int kvindBestCutsSymbolic(const Tc* conceptCodes, uint32_t k, const KVIndExampleSet& known,
                           const KVIndExampleSet* unknown, const T_KVList<int32_t>& ties,
                           const KVIndCutOptions& options, double* power, double* khi2,
-                          T_KVList<int32_t>* cuts) {
-    using kvind_detail::Group;
+                          T_KVList<int32_t>* cuts, KVIndScratch* scratch = nullptr) {
+    using Group = KVIndCutGroup;
+    std::optional<KVIndScratch> temporary;
+    KVIndScratch& work = scratch ? *scratch : temporary.emplace();
     const long n = known.getCount();
     const int32_t* rec = known.getRecords().getList();
     const KVIndWeightReader weight(known, options.unitWeights);
     const uint32_t nv = k + (options.conceptUnknownIsValue ? 1 : 0);
 
     // Groups: stretches of one class, never crossing the edge of a tie run.
-    std::vector<Group>& groups = kvind_detail::groupScratch();
+    std::vector<Group>& groups = work.groups;
     groups.clear();
     groups.reserve(size_t(n));
     {
@@ -199,11 +194,14 @@ int kvindBestCutsSymbolic(const Tc* conceptCodes, uint32_t k, const KVIndExample
 }
 
 // Best binary threshold of a tested ordered object against a numeric object to analyze
-// whose values are y (storage Ty). Returns a power status.
+// whose values are y (storage Ty). Returns a power status. Work arrays come from scratch (a
+// temporary set when null).
 template <class Ty>
 int kvindBestCutNumeric(const Ty* y, const KVIndExampleSet& known, const KVIndExampleSet* unknown,
                         const T_KVList<int32_t>& ties, const KVIndCutOptions& options,
-                        double* power, T_KVList<int32_t>* cuts) {
+                        double* power, T_KVList<int32_t>* cuts, KVIndScratch* scratch = nullptr) {
+    std::optional<KVIndScratch> temporary;
+    KVIndScratch& work = scratch ? *scratch : temporary.emplace();
     using S = KVIndStorage<Ty>;
     const long n = known.getCount();
     const int32_t* rec = known.getRecords().getList();
@@ -241,8 +239,9 @@ int kvindBestCutNumeric(const Ty* y, const KVIndExampleSet& known, const KVIndEx
         }
     }
     // The values and weights in value order, gathered once: the scan below reads them in order.
-    static std::vector<double> gatheredY, gatheredW;
-    static std::vector<unsigned char> gatheredKnown;
+    std::vector<double>& gatheredY = work.gatheredY;
+    std::vector<double>& gatheredW = work.gatheredW;
+    std::vector<unsigned char>& gatheredKnown = work.gatheredKnown;
     gatheredY.resize(size_t(n));
     gatheredW.resize(size_t(n));
     gatheredKnown.resize(size_t(n));

@@ -33,7 +33,8 @@ int T_KVIndConceptNode<T>::bestCutsSymbolic(KVIndExampleSet* known, KVIndExample
     } else {
         if (!known || !ties || !cuts) return kKVIndPowerCannotCut;
         return kvindBestCutsSymbolic(m_typed->values(), uint32_t(m_typed->getDomainSize()), *known,
-                                     unknown, *ties, cutOptions(tested), power, khi2, cuts);
+                                     unknown, *ties, cutOptions(tested), power, khi2, cuts,
+                                     &m_typed->scratch());
     }
 }
 
@@ -48,7 +49,7 @@ int T_KVIndConceptNode<T>::bestCutNumeric(KVIndExampleSet* known, KVIndExampleSe
         return kKVIndPowerCannotCut;
     } else {
         return kvindBestCutNumeric(m_typed->values(), *known, unknown, *ties, cutOptions(tested),
-                                   power, cuts);
+                                   power, cuts, &m_typed->scratch());
     }
 }
 

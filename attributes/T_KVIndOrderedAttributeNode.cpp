@@ -207,7 +207,7 @@ T_KVIndOrderedAttributeNode<T>::partitionFromRanges(const T_KVPtrList<_KVIndRang
         lowAbsent[size_t(i)] = r ? r->lower(&low[size_t(i)]) : 1;
         highAbsent[size_t(i)] = r ? r->upper(&high[size_t(i)]) : 1;
     }
-    int32_t* branch = KVIndScratch::branches(m_data->getCount());
+    int32_t* branch = m_data->scratch().branches(m_data->getCount());
     // Every record of the owner first goes to no branch; the lists then say where it goes.
     const int32_t* all = source->getExampleSet()->getRecords().getList();
     for (long i = 0; i < source->getCount(); ++i)
@@ -247,7 +247,7 @@ template <class T> KVIndPartition* T_KVIndOrderedAttributeNode<T>::makePartition
     if (!source) return nullptr;
     const long nk = m_known->getCount();
     const int32_t* rec = m_known->getRecords().getList();
-    int32_t* branch = KVIndScratch::branches(m_data->getCount());
+    int32_t* branch = m_data->scratch().branches(m_data->getCount());
     const int32_t* all = source->getExampleSet()->getRecords().getList();
     T_KVList<double> thresholds(16, 16);
     const bool byHand = m_thresholds.getCount() > 0;
@@ -307,7 +307,7 @@ void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, 
     wakeOwner();
 
     // Branch of every record of the lists: -2 for none, -1 for every branch.
-    int32_t* branch = KVIndScratch::branches(m_data->getCount());
+    int32_t* branch = m_data->scratch().branches(m_data->getCount());
     auto forLists = [&](auto&& fn) {
         for (const KVIndExampleSet* list : {m_known, m_unknown}) {
             const int32_t* r = list->getRecords().getList();
@@ -340,7 +340,7 @@ void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, 
     }
     if (!anyWeights) {
         // Branches read once in list order, then every child list written at its final size.
-        static std::vector<int32_t> gathered;
+        std::vector<int32_t>& gathered = m_data->scratch().gathered;
         std::vector<int32_t> count(static_cast<size_t>(B + 1));
         for (int side = 0; side < 2; ++side) {
             const KVIndExampleSet* list = side == 0 ? m_known : m_unknown;
@@ -373,7 +373,7 @@ void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, 
         }
     } else {
         // A record weighs in each child what it weighs in that branch's record set.
-        double* weight = KVIndScratch::weights(m_data->getCount());
+        double* weight = m_data->scratch().weights(m_data->getCount());
         for (long b = 0; b < B; ++b) {
             const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)];
             forLists([&](int32_t r) { weight[r] = 0.0; });
@@ -459,7 +459,7 @@ void T_KVIndOrderedAttributeNode<T>::evaluatePower(_KVIndAttributeNode* conceptN
         this->m_status = kKVIndPowerOneValue;
     };
     const long n = m_known->getCount();
-    static T_KVList<int32_t> ties(16, 16);
+    T_KVList<int32_t>& ties = m_data->scratch().ties;
     if (n <= 1 || kvindTieRuns(m_data->values(), m_known->getRecords().getList(), n, ties) ||
         !conceptNode || conceptNode->allValuesEqual()) {
         oneValue();

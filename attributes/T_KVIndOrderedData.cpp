@@ -32,7 +32,7 @@ void T_KVIndOrderedData<T>::insertChildAttributeNode(KVIndNode* node,
     auto* known = new KVIndExampleSet(this->m_weights);
     auto* unknown = new KVIndExampleSet(this->m_weights);
     if (records && records->getCount() > 0) {
-        unsigned char* mask = KVIndScratch::marks(n);
+        unsigned char* mask = this->scratch().marks(n);
         std::memset(mask, 0, size_t(n));
         for (int32_t i = 0; i < records->getCount(); ++i) {
             const int32_t r = (*records)[i];

@@ -81,7 +81,7 @@ T_KVIndSymbolicAttributeNode<T>::partitionByCode(const std::vector<int32_t>& bra
                                                  long branches) {
     const KVIndExampleSetByConcept* source = this->getExampleSetByConcept();
     if (!source) return nullptr;
-    int32_t* branch = KVIndScratch::branches(m_data->getCount());
+    int32_t* branch = m_data->scratch().branches(m_data->getCount());
     std::vector<int32_t> sizes(size_t(branches + 1), 0);
     const int32_t* rec = source->getExampleSet()->getRecords().getList();
     for (long i = 0; i < source->getCount(); ++i) {

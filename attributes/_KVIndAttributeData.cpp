@@ -1,5 +1,8 @@
 #include "attributes/_KVIndAttributeData.h"
 
+#include "attributes/KVIndScratch.h"
+#include "engine/KVIndWorkers.h"
+
 #include "attributes/T_KVIndOrderedData.h"
 #include "attributes/T_KVIndSymbolicData.h"
 #include "data/KVDataBase.h"
@@ -46,6 +49,12 @@ _KVIndAttributeData::_KVIndAttributeData(KVDataBase* data, long object, T_KVList
 }
 
 _KVIndAttributeData::~_KVIndAttributeData() = default;
+
+KVIndScratch& _KVIndAttributeData::scratch() {
+    if (m_workers) return m_workers->scratch();
+    if (!m_ownScratch) m_ownScratch = std::make_unique<KVIndScratch>();
+    return *m_ownScratch;
+}
 
 const _KVErrMsg* _KVIndAttributeData::_sArrayError = kNoMessages;
 static KVMessageTableRegistrar s_columnTable("_KVIndAttributeData",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "data/KVFailer.h"
 #include "util/T_KVList.h"
@@ -8,6 +9,8 @@
 class KVDataBase;
 class KVIndNode;
 class KVIndExampleSetByConcept;
+class KVIndWorkers;
+struct KVIndScratch;
 
 // The value column of one object: the value of every record of set 0 in the narrowest storage
 // that holds the object, and for ordered objects the records sorted by value. Owned by the
@@ -54,6 +57,11 @@ public:
     // The engine's weights when every record weighs 1.0 (the searches then skip reading them),
     // else null.
     const T_KVList<double>* getUnitWeights() const { return m_unitWeights ? m_weights : nullptr; }
+    // The engine's threads, whose work arrays the statistics of this object use.
+    void setWorkers(KVIndWorkers* workers) { m_workers = workers; }
+    // Work arrays of the calling thread: the engine's, or the column's own when no engine
+    // gave its threads.
+    KVIndScratch& scratch();
 
     // An empty T_KVList of the storage's element type (capacity and step 16), for
     // KVDataBase::getValueLists; null for code 0 or an unknown code.
@@ -75,4 +83,6 @@ protected:
     int32_t m_type = 0;
     int32_t m_domainSize = 0;
     bool m_unitWeights = false;
+    KVIndWorkers* m_workers = nullptr;
+    std::unique_ptr<KVIndScratch> m_ownScratch;
 };

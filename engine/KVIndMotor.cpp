@@ -10,6 +10,7 @@
 #include "engine/KVIndNode.h"
 #include "engine/KVIndOptionIds.h"
 #include "engine/KVIndTree.h"
+#include "engine/KVIndWorkers.h"
 #include "util/KVStrList.h"
 #include "util/cstr.h"
 
@@ -56,7 +57,7 @@ const _KVErrMsg* KVIndMotor::getArrayErrors() const {
 KVIndMotor::KVIndMotor(KVDataBase* data, KVIndPreferences* options)
     : KVFailer(data ? data->getError() : nullptr), m_data(data), m_preferences(options),
       m_columns(16, 16), m_weights(16, 16), m_recordNumbers(16, 16),
-      m_objectCount(data ? data->getAttCount() : 0) {}
+      m_objectCount(data ? data->getAttCount() : 0), m_workers(std::make_unique<KVIndWorkers>()) {}
 
 KVIndMotor::~KVIndMotor() {
     deleteColumns();
@@ -120,6 +121,7 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
         _KVIndAttributeData* column =
             _KVIndAttributeData::create(m_data, j, m_data->attributeType(j), codes[j], &m_weights,
                                         &m_recordNumbers, &m_columnCache, lists[j]);
+        if (column) column->setWorkers(m_workers.get());
         m_columns.add(column);
         tell((300 + 100 * j) / n);
     }

@@ -8,12 +8,14 @@
 #include "util/cstr.h"
 
 #include <cstdint>
+#include <memory>
 
 class _KVIndAttributeData;
 class KVError;
 class KVIndNode;
 class KVIndPreferences;
 class KVIndTree;
+class KVIndWorkers;
 
 // Number of nodes made so far by a develop call; answering exactly 1 stops the work.
 typedef int (*KVNodeCountCallback)(void* user, long nodesCreated);
@@ -73,6 +75,7 @@ public:
     const T_KVList<int32_t>& getTranslateList() const { return m_recordNumbers; }
     const T_KVList<double>& getWeights() const { return m_weights; }
     int32_t getObjectCount() const { return m_objectCount; }
+    KVIndWorkers& getWorkers() const { return *m_workers; }
 
     const _KVErrMsg* getArrayErrors() const override;
     static void setArrayErrors(const _KVErrMsg* table) { _sArrayError = table; }
@@ -91,4 +94,5 @@ private:
     T_KVList<int32_t> m_recordNumbers;
     _KVIndAttributeData* m_columnCache = nullptr;
     int32_t m_objectCount;
+    std::unique_ptr<KVIndWorkers> m_workers;
 };

@@ -1,0 +1,111 @@
+#include "engine/KVIndWorkers.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "attributes/KVIndScratch.h"
+
+namespace {
+// The pool whose thread this is, and the thread's place in it.
+thread_local const KVIndWorkers* tPool = nullptr;
+thread_local int tIndex = 0;
+
+constexpr int kMostThreads = 256;
+} // namespace
+
+int KVIndWorkers::machineThreads() {
+    if (const char* text = std::getenv("ORE_THREADS")) {
+        char* end = nullptr;
+        errno = 0;
+        const long n = std::strtol(text, &end, 10);
+        if (errno == 0 && end != text && *end == '\0' && n >= 1)
+            return n < kMostThreads ? int(n) : kMostThreads;
+    }
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : n < unsigned(kMostThreads) ? int(n) : kMostThreads;
+}
+
+KVIndWorkers::KVIndWorkers(int threads)
+    : m_threadCount(threads < 1              ? 1
+                    : threads > kMostThreads ? kMostThreads
+                                             : threads) {
+    for (int i = 0; i < m_threadCount; ++i)
+        m_scratch.push_back(std::make_unique<KVIndScratch>());
+}
+
+KVIndWorkers::~KVIndWorkers() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& t : m_threads)
+        t.join();
+}
+
+KVIndScratch& KVIndWorkers::scratch() {
+    return *m_scratch[tPool == this ? size_t(tIndex) : 0];
+}
+
+void KVIndWorkers::drain() {
+    for (long i = m_next.fetch_add(1); i < m_count; i = m_next.fetch_add(1)) {
+        try {
+            (*m_task)(i);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_error) m_error = std::current_exception();
+        }
+    }
+}
+
+void KVIndWorkers::work(int index) {
+    tPool = this;
+    tIndex = index;
+    unsigned seen = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [&] { return m_quit || m_generation != seen; });
+            if (m_quit) return;
+            seen = m_generation;
+        }
+        drain();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (--m_pending == 0) m_done.notify_all();
+    }
+}
+
+void KVIndWorkers::run(long count, const std::function<void(long)>& task) {
+    if (count <= 0) return;
+    // One thread, one task, or a task that asks for more: all on the calling thread.
+    if (m_threadCount == 1 || count == 1 || tPool == this || m_running) {
+        for (long i = 0; i < count; ++i)
+            task(i);
+        return;
+    }
+    m_running = true;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_threads.empty())
+            for (int i = 1; i < m_threadCount; ++i)
+                m_threads.emplace_back(&KVIndWorkers::work, this, i);
+        m_task = &task;
+        m_count = count;
+        m_next.store(0);
+        m_pending = int(m_threads.size());
+        m_error = nullptr;
+        ++m_generation;
+    }
+    m_wake.notify_all();
+    drain();
+    std::exception_ptr error;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [&] { return m_pending == 0; });
+        m_task = nullptr;
+        error = m_error;
+        m_error = nullptr;
+    }
+    m_running = false;
+    if (error) std::rethrow_exception(error);
+}

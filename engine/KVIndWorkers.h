@@ -1,0 +1,52 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct KVIndScratch;
+
+// The threads of one engine: as many as the machine has, or ORE_THREADS of them (1 keeps all
+// the work on the caller's thread). The caller's thread works too. Each thread has work arrays
+// of its own, which go with the engine.
+class KVIndWorkers {
+public:
+    explicit KVIndWorkers(int threads = machineThreads());
+    KVIndWorkers(const KVIndWorkers&) = delete;
+    KVIndWorkers& operator=(const KVIndWorkers&) = delete;
+    ~KVIndWorkers();
+
+    int getThreadCount() const { return m_threadCount; }
+    // Runs task(i) for every i below count, spread over the threads, and returns when all are
+    // done. Tasks must not write what another task reads. A task's exception is passed on
+    // once every task has ended.
+    void run(long count, const std::function<void(long)>& task);
+    // The work arrays of the calling thread.
+    KVIndScratch& scratch();
+
+    // ORE_THREADS when it holds a count of at least 1, else the machine's processors.
+    static int machineThreads();
+
+private:
+    void work(int index);
+    void drain();
+
+    int m_threadCount;
+    std::vector<std::unique_ptr<KVIndScratch>> m_scratch; // [0]: any thread not of the pool
+    std::vector<std::thread> m_threads;                   // started by the first parallel run
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_done;
+    const std::function<void(long)>* m_task = nullptr;
+    long m_count = 0;
+    std::atomic<long> m_next{0};
+    int m_pending = 0;
+    unsigned m_generation = 0;
+    bool m_running = false;
+    bool m_quit = false;
+    std::exception_ptr m_error;
+};
