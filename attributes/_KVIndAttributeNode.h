@@ -103,6 +103,20 @@ public:
     double getRawPower() const { return m_power; }
     int getStatus() const { return m_status; }
     int isComputed() const { return m_computed; }
+    // The evaluation as it stands, put back when a stopped build must leave a node as it was.
+    struct Evaluation {
+        int32_t status;
+        double power;
+        double khi2;
+        int32_t computed;
+    };
+    Evaluation saveEvaluation() const { return {m_status, m_power, m_khi2, m_computed}; }
+    void restoreEvaluation(const Evaluation& e) {
+        m_status = e.status;
+        m_power = e.power;
+        m_khi2 = e.khi2;
+        m_computed = e.computed;
+    }
     // For tests and tree records: the evaluation as stored.
     void setEvaluation(int status, double power, double khi2) {
         m_status = status;

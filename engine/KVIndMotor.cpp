@@ -236,12 +236,10 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
         for (size_t i = 0; i < count; ++i)
             if (!oneLevel && level[i]->getForcedAttribute() == -1)
                 open[i] = level[i]->stopTestsBefore() == 0;
-        for (int32_t j = 0; j < m_objectCount; ++j) {
-            if (j == target) continue;
-            for (size_t i = 0; i < count; ++i)
-                if (open[i]) level[i]->evalDiscriminatingPower(j);
-            if (stops(cb, user, created)) return 0;
-        }
+        std::vector<KVIndNode*> openNodes;
+        for (size_t i = 0; i < count; ++i)
+            if (open[i]) openNodes.push_back(level[i]);
+        if (evaluateLevel(openNodes, target, cb, user, created)) return 0;
         next.clear();
         for (size_t pos = 0; pos < count; ++pos) {
             if (stops(cb, user, created)) return 0;
@@ -309,6 +307,58 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
         }
     }
     return 0;
+}
+
+bool KVIndMotor::evaluateLevel(const std::vector<KVIndNode*>& nodes, int32_t target,
+                               KVNodeCountCallback cb, void* user, long created) {
+    std::vector<int32_t> objects;
+    for (int32_t j = 0; j < m_objectCount; ++j)
+        if (j != target) objects.push_back(j);
+    // Nodes are woken and grouped here, once, so that the tasks below only read what they
+    // share; a node whose object to analyze is missing reports it as the serial walk does.
+    bool parallel = m_workers->getThreadCount() > 1 && objects.size() > 1;
+    for (KVIndNode* node : nodes) {
+        const int32_t forced = node->getForcedAttribute();
+        // A node forced on no object it could evaluate is left as the serial walk leaves it.
+        if (forced != -1 && std::find(objects.begin(), objects.end(), forced) == objects.end())
+            continue;
+        if (parallel && node->prepareEvaluation() != target) parallel = false;
+    }
+    if (!parallel) {
+        for (int32_t j : objects) {
+            for (KVIndNode* node : nodes)
+                node->evalDiscriminatingPower(j);
+            if (stops(cb, user, created)) return true;
+        }
+        return false;
+    }
+    // A symbolic object against a numeric object to analyze reads its values as doubles.
+    if (_KVIndAttributeData* column = getAttributedataList(target))
+        if (!column->isSymbolicType()) column->growColumn();
+    // What a stop must leave as it was: the evaluations of the objects after the one where the
+    // callback stopped.
+    std::vector<_KVIndAttributeNode::Evaluation> before;
+    if (cb)
+        for (int32_t j : objects)
+            for (KVIndNode* node : nodes) {
+                _KVIndAttributeNode* stats = node->getAttributeNode(j);
+                before.push_back(stats ? stats->saveEvaluation()
+                                       : _KVIndAttributeNode::Evaluation{});
+            }
+    // One task per object; each node's best object is chosen afterwards in object order.
+    m_workers->run(long(objects.size()), [&](long k) {
+        for (KVIndNode* node : nodes)
+            node->evalDiscriminatingPower(objects[size_t(k)]);
+    });
+    for (size_t k = 0; k < objects.size(); ++k) {
+        if (!stops(cb, user, created)) continue;
+        for (size_t later = k + 1; later < objects.size(); ++later)
+            for (size_t i = 0; i < nodes.size(); ++i)
+                if (_KVIndAttributeNode* stats = nodes[i]->getAttributeNode(objects[later]))
+                    stats->restoreEvaluation(before[later * nodes.size() + i]);
+        return true;
+    }
+    return false;
 }
 
 int KVIndMotor::developWith(KVIndNode* node, int32_t object, const T_KVList<double>& thresholds,

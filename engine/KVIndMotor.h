@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class _KVIndAttributeData;
 class KVError;
@@ -86,6 +87,10 @@ public:
 
 private:
     void deleteColumns();
+    // Evaluates every object but the object to analyze on the open nodes of a level, calling
+    // the callback after each object; answers true when it asked to stop.
+    bool evaluateLevel(const std::vector<KVIndNode*>& nodes, int32_t target, KVNodeCountCallback cb,
+                       void* user, long created);
 
     KVDataBase* m_data;
     KVIndPreferences* m_preferences;

@@ -332,6 +332,18 @@ void KVIndNode::evalDiscriminatingPower(long object) {
     stats->getPower(nullptr, 0, m_attributeNodes[target]);
 }
 
+long KVIndNode::prepareEvaluation() {
+    // As getConcept, without reporting: the evaluation that follows reports a missing one.
+    const long target = KVIndOpt::longOr(getIndPreferences(), KVIndOpt::conceptId, -1);
+    KVDataBase* data = getData();
+    if (target < 0 || !data || !data->validAttribute(int32_t(target)) ||
+        target >= m_attributeNodes.getCount() || !m_attributeNodes[target])
+        return -1;
+    wakeUp();
+    rebuildExampleSetIfNeeded(target);
+    return target;
+}
+
 long KVIndNode::getBestAttribute() {
     long target = getConcept();
     if (target < 0) return -1;

@@ -93,6 +93,11 @@ public:
     void insertExampleSetBC(KVIndExampleSetByConcept* set) { m_insertedSetBC = set; }
     void makeLeaf(long reason);
     void evalDiscriminatingPower(long object);
+    // Wakes the node and groups its records by the object to analyze, as the first
+    // evalDiscriminatingPower would, so that the objects can then be evaluated on several threads
+    // at once. Answers the object to analyze, or -1 (nothing done, nothing reported) when there is
+    // none.
+    long prepareEvaluation();
     long getBestAttribute();
     int develop(int oneLevel, T_KVPtrList<KVIndNode>* newChildren);
     int insert(T_KVPtrList<KVIndNode>* nextLevel);

@@ -83,8 +83,21 @@ std::string savedRecord(KVIndTree& tree) {
     return out.str();
 }
 
-// The saved record of the tree grown for one case.
-std::string grow(const Case& c) {
+// Stops a build at its calls-th callback.
+struct StopAt {
+    long calls;
+    static int callback(void* user, long) {
+        return --static_cast<StopAt*>(user)->calls == 0 ? 1 : 0;
+    }
+};
+
+// The saved record of the tree grown for one case, with the engine's threads as ORE_THREADS says
+// (threads null: as the machine has), stopped at the given callback call when stopAt > 0.
+std::string grow(const Case& c, const char* threads = "1", long stopAt = 0) {
+    if (threads)
+        setenv("ORE_THREADS", threads, 1);
+    else
+        unsetenv("ORE_THREADS");
     std::vector<double> weights;
     std::vector<Column> columns = referenceColumns(3000, &weights);
     if (!c.weighted) weights.clear();
@@ -100,7 +113,9 @@ std::string grow(const Case& c) {
             flags.push(int32_t(j) == c.target ? 1 : 0);
         p.options->set(KVIndPreferences::kAttrUnknownIsValue, flags);
     }
-    EXPECT_EQ(p.build(), 0);
+    unsetenv("ORE_THREADS");
+    StopAt stop{stopAt};
+    EXPECT_EQ(stopAt > 0 ? p.build(&StopAt::callback, &stop) : p.build(), 0);
     return savedRecord(*p.tree);
 }
 
@@ -124,5 +139,21 @@ TEST(ReferenceTrees, SavedRecordsAreThoseOfTheReferenceEngine) {
         char digest[32];
         std::snprintf(digest, sizeof digest, "%016" PRIx64, fnv1a(record));
         EXPECT_STREQ(digest, c.digest) << c.name << " (" << record.size() << " bytes)";
+    }
+}
+
+// The one-thread tree is the reference: any number of threads grows the same tree, also when a
+// stop leaves a level half evaluated.
+TEST(ReferenceTrees, ThreadsGrowTheSameTree) {
+    for (const Case& c : {kCases[1], kCases[3], kCases[7], kCases[8]}) {
+        const std::string one = grow(c, "1");
+        for (const char* threads : {"4", static_cast<const char*>(nullptr)})
+            EXPECT_TRUE(grow(c, threads) == one)
+                << c.name << " with " << (threads ? threads : "all") << " threads";
+    }
+    for (long stopAt : {3L, 25L, 140L}) {
+        const std::string one = grow(kCases[1], "1", stopAt);
+        EXPECT_TRUE(grow(kCases[1], "6", stopAt) == one) << "stopped at call " << stopAt;
+        EXPECT_FALSE(one == grow(kCases[1], "1")) << "stopped at call " << stopAt;
     }
 }
