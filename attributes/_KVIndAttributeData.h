@@ -38,8 +38,9 @@ public:
     // Makes this the engine's one expanded column and returns its values as doubles.
     virtual T_KVList<double>* growColumn() = 0;
     virtual int clearColumn() = 0;
-    // The value of a record as a double; answers 0 (and writes nothing) when it is unknown,
-    // unless unknownIsValue is set (value codes then give the unknown code itself).
+    // The value of a record as a double, answering 1: a value code always (the unknown one is
+    // the domain size); a number when known, or when unknownIsValue is set (then the stored
+    // unknown value). 0, writing nothing, for an unknown number otherwise or a bad index.
     virtual int getColumnValue(long index, int unknownIsValue, double* value) const = 0;
     // Storage code of the column (1 to 8).
     virtual int32_t getStorage() const = 0;
