@@ -11,6 +11,7 @@
 #include "util/cstr.h"
 
 class KVBinStream;
+class KVTempFile;
 
 // The records of one project over its data file, read by column on demand; nothing of
 // the records is kept in memory. Record sets are named by id; the set at index 0 holds
@@ -189,7 +190,7 @@ private:
                             T_KVList<int32_t>& unknown);
     int rewrite(const Layout& old, const std::vector<std::pair<int64_t, int64_t>>& pieces,
                 const std::vector<unsigned char>& tail, bool newHeader, int backup);
-    int bless(const char* tempPath, int backup);
+    int bless(KVTempFile& temp, int backup);
 
     cstr m_fileName;
     int m_labelFlag = 0;

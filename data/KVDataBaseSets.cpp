@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cstring>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "data/KVBinStream.h"
 #include "data/KVDataBase.h"
 #include "data/KVDataFile.h"
-#include "util/KVFileName.h"
+#include "data/KVTempFile.h"
 
 namespace {
 
@@ -28,15 +30,31 @@ int64_t sectionEnd(const std::vector<std::string>& names, int32_t setSectionOffs
     return at;
 }
 
-// Takes the next free vrtN.tmp beside the data file; makeVersion creates it exclusively,
-// so it is never a file of someone else.
-int createTemp(const char* dataPath, cstr& tempPath) {
-    KVFileName name(dataPath);
-    name.up();
-    name.add("vrt.tmp");
-    if (name.makeVersion() <= 0) return -1;
-    tempPath = name.getFile();
-    return ::open(tempPath.c(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+// A copy of a file, for a backup where the file system has no second names.
+bool copyFile(const std::string& from, const std::string& to, mode_t mode) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    bool ok = out >= 0;
+    std::vector<char> block(1 << 20);
+    while (ok) {
+        const ssize_t n = ::read(in, block.data(), block.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, block.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            ok = w > 0;
+            done += w > 0 ? w : 0;
+        }
+    }
+    if (ok) ok = ::fsync(out) == 0;
+    if (out >= 0 && ::close(out) != 0) ok = false;
+    ::close(in);
+    return ok;
 }
 
 } // namespace
@@ -131,16 +149,19 @@ int KVDataBase::removeExampleSet(int32_t id, int backup) {
 
 int KVDataBase::rewrite(const Layout& old, const std::vector<std::pair<int64_t, int64_t>>& pieces,
                         const std::vector<unsigned char>& tail, bool newHeader, int backup) {
-    cstr tempPath;
-    int fd = createTemp(m_fileName.c(), tempPath);
+    KVTempFile temp;
     auto fail = [&](int code, bool reported) {
         m_layout = old;
-        if (fd >= 0) ::unlink(tempPath.c());
+        temp.discard();
         return reported ? code : report(code);
     };
-    if (fd < 0) return fail(kFileError, false);
     struct stat st;
-    if (fstat(m_fd, &st) == 0) fchmod(fd, st.st_mode & 07777);
+    const bool known = fstat(m_fd, &st) == 0;
+    if (temp.create(m_fileName.c(), 0600) != 0) return fail(kFileError, false);
+    // The new file has the former one's permissions, whatever the umask.
+    if (known) fchmod(temp.fd(), st.st_mode & 07777);
+    const int fd = ::dup(temp.fd()); // the stream closes its own
+    if (fd < 0) return fail(kFileError, false);
 
     int r = 0;
     {
@@ -169,33 +190,34 @@ int KVDataBase::rewrite(const Layout& old, const std::vector<std::pair<int64_t, 
             r = report(kWriteError);
         if (r == 0) {
             os.flush();
-            if (!os || fsync(fd) != 0) r = report(kWriteError);
+            if (!os) r = report(kWriteError);
         }
         buf.close(); // closes fd
     }
     if (r) return fail(r, true);
-    r = bless(tempPath.c(), backup);
+    r = bless(temp, backup);
     if (r) return fail(r, true);
     return 0;
 }
 
-int KVDataBase::bless(const char* tempPath, int backup) {
+int KVDataBase::bless(KVTempFile& temp, int backup) {
+    const std::string path = m_fileName.c();
     if (backup) {
         // The backup is a second name of the former file (or a copy of it): the data file stays
         // whole in its place until the new one takes it over.
-        KVFileName name(m_fileName.c());
-        name.setBackupName();
-        cstr backupPath(name.getFile());
-        ::unlink(backupPath.c());
-        if (::link(m_fileName.c(), backupPath.c()) != 0) {
-            KVFileName from(m_fileName.c()), to(backupPath.c());
-            if (from.dup(to) != 0) {
-                ::unlink(backupPath.c());
+        const std::string folder = KVTempFile::folderOf(path);
+        const std::string backupPath = folder + "backup of " + path.substr(folder.size());
+        ::unlink(backupPath.c_str());
+        if (::link(path.c_str(), backupPath.c_str()) != 0) {
+            struct stat st;
+            const mode_t mode = ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0600;
+            if (!copyFile(path, backupPath, mode)) {
+                ::unlink(backupPath.c_str());
                 return report(kBackupError);
             }
         }
     }
-    if (::rename(tempPath, m_fileName.c()) != 0) return report(kFileError);
+    if (temp.replace() != 0) return report(kFileError);
     closeFile();
     openFile();
     return 0;

@@ -81,61 +81,28 @@ int KVNewFile::create(const char* destination) {
     discard();
     struct stat st;
     if (::stat(destination, &st) == 0 && !S_ISREG(st.st_mode)) return EINVAL;
-    m_destination = destination;
-    m_temp = m_destination + ".tmpXXXXXX";
-    // mkostemp opens with O_CREAT|O_EXCL: the name is ours alone.
-    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
-    if (m_fd < 0) {
-        int e = errno;
-        m_temp.clear();
-        return e;
-    }
-    // A data file gets the permissions of any new file, not mkostemp's private 0600.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(m_fd, 0666 & ~mask);
-    m_buf = std::make_unique<KVFdOutBuf>(m_fd);
+    // A data file gets the permissions of any new file.
+    if (int e = m_file.create(destination, 0666)) return e;
+    m_buf = std::make_unique<KVFdOutBuf>(m_file.fd());
     m_stream = std::make_unique<std::ostream>(m_buf.get());
     return 0;
 }
 
 int KVNewFile::commit() {
-    if (m_fd < 0) return EBADF;
+    if (m_file.fd() < 0) return EBADF;
     int e = 0;
     m_stream->flush();
     if (m_buf->failed())
         e = m_buf->failed();
     else if (m_stream->fail())
         e = EIO;
-    if (!e && ::fsync(m_fd) != 0) e = errno;
-    int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0 && !e) e = errno;
-    if (!e && ::rename(m_temp.c_str(), m_destination.c_str()) != 0) e = errno;
-    if (e) {
-        ::unlink(m_temp.c_str());
-    } else {
-        // The new name itself must survive a crash: sync the folder (best effort).
-        std::string folder = m_destination.substr(0, m_destination.find_last_of('/') + 1);
-        int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-    }
-    m_temp.clear();
-    m_stream.reset();
-    m_buf.reset();
+    if (!e) e = m_file.replace();
+    discard();
     return e;
 }
 
 void KVNewFile::discard() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    if (!m_temp.empty()) ::unlink(m_temp.c_str());
-    m_temp.clear();
     m_stream.reset();
     m_buf.reset();
+    m_file.discard();
 }

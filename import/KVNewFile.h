@@ -6,6 +6,8 @@
 #include <streambuf>
 #include <string>
 
+#include "data/KVTempFile.h"
+
 // Output buffer over a file descriptor with large writes. A failed write or flush puts the
 // stream in its bad state and stays failed; nothing is retried.
 class KVFdOutBuf : public std::streambuf {
@@ -36,9 +38,10 @@ private:
     int m_failed = 0;
 };
 
-// A file that appears under its name only when complete: written to a temporary name,
-// created exclusively in the same folder, then flushed, synced and renamed over the name.
-// Discarded (the temporary removed, any existing file untouched) unless committed.
+// A file that appears under its name only when complete: written unnamed in the same folder
+// (or under a temporary name created exclusively where the file system cannot), then
+// flushed, synced and given the name. Discarded (nothing left, any existing file untouched)
+// unless committed.
 class KVNewFile {
 public:
     KVNewFile();
@@ -46,20 +49,17 @@ public:
     KVNewFile(const KVNewFile&) = delete;
     KVNewFile& operator=(const KVNewFile&) = delete;
 
-    // 0, or errno when the temporary file cannot be created. A destination that exists and
-    // is not a regular file is refused with EINVAL.
+    // 0, or errno when the new file cannot be created. A destination that exists and is not
+    // a regular file is refused with EINVAL.
     int create(const char* destination);
     std::ostream* stream() { return m_stream.get(); }
     // 0 when every byte reached the disk and the file took its name; else errno (EIO when an
-    // earlier write had failed). The temporary is removed on failure.
+    // earlier write had failed). Nothing is left on failure.
     int commit();
     void discard();
-    const std::string& temporaryName() const { return m_temp; }
 
 private:
-    int m_fd = -1;
-    std::string m_destination;
-    std::string m_temp;
+    KVTempFile m_file;
     std::unique_ptr<KVFdOutBuf> m_buf;
     std::unique_ptr<std::ostream> m_stream;
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -86,6 +89,42 @@ TEST_F(RecordSetTest, RenamingWithoutBackupLeavesNoOtherFile) {
     KVError e;
     KVDataBase reopened(&e);
     EXPECT_EQ(reopened.create(m_db.getAttributeArray(), m_file.c_str()), 0);
+}
+
+TEST_F(RecordSetTest, ABackslashIsACharacterOfTheName) {
+    const std::string odd = m_dir + "/a\\b.vrd";
+    ASSERT_EQ(::rename(m_file.c_str(), odd.c_str()), 0);
+    const std::string before = readBytes(odd);
+    KVError e;
+    KVDataBase db(&e);
+    ASSERT_EQ(db.create(m_dict, odd.c_str()), 0);
+    db.attributeArray.names.replaceIndex("Alpha", 0);
+    ASSERT_EQ(db.changeNames(1), 0) << (e.getFatalMessage() ? e.getFatalMessage() : "");
+    EXPECT_EQ(folder(), (std::vector<std::string>{"a\\b.vrd", "backup of a\\b.vrd"}));
+    EXPECT_EQ(readBytes(m_dir + "/backup of a\\b.vrd"), before);
+    KVDataBase reopened(&e);
+    EXPECT_EQ(reopened.create(db.getAttributeArray(), odd.c_str()), 0);
+}
+
+TEST_F(RecordSetTest, AKilledRewriteLeavesNothingBehind) {
+    const std::string before = readBytes(m_file);
+    // The child dies of its file size limit while it writes the new file.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_DFL);
+        rlimit small{64, 64};
+        setrlimit(RLIMIT_FSIZE, &small);
+        m_db.attributeArray.names.replaceIndex("Alpha", 0);
+        m_db.changeNames(0);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(folder(), (std::vector<std::string>{"data.vrd"}));
+    EXPECT_EQ(readBytes(m_file), before);
 }
 
 TEST_F(RecordSetTest, TypeChangesMustKeepTheRecordsReadable) {
