@@ -226,6 +226,8 @@ int KVDataBase::readAttributeArray(KVBinStream& in) {
         } else {
             double lo, hi;
             if (in.read(lo) || in.read(hi)) return report(kReadError);
+            // No value is NaN, so no range bound is.
+            if (std::isnan(lo) || std::isnan(hi)) return report(kInvalidData);
             d.ranges[obj]->push(lo);
             d.ranges[obj]->push(hi);
         }
@@ -705,9 +707,9 @@ template <class T> struct ColumnValue {
     }
 };
 
-template <class T> T columnUnknown(double maxValue) {
+template <class T> T columnUnknown(int64_t unknownCode) {
     if constexpr (kIsCode<T>) {
-        return static_cast<T>(static_cast<uint32_t>(static_cast<int64_t>(maxValue) + 1));
+        return static_cast<T>(static_cast<uint32_t>(unknownCode));
     } else if constexpr (std::is_same_v<T, float>) {
         return KVDataBase::unknownFloat();
     } else if constexpr (std::is_same_v<T, double>) {
@@ -728,7 +730,7 @@ template <class T> int KVDataBase::readColumn0(int32_t a, T_KVList<T>& out) {
     const int32_t type = attributeType(a);
     // Only the double and float columns read the double field of types 3 to 6.
     const bool wide = std::is_floating_point_v<T> && KVDataFile::fieldWidth(type) == 8;
-    const T unknown = columnUnknown<T>(maxValue(a));
+    const T unknown = columnUnknown<T>(unknownCodeAfter(maxValue(a)));
     out.clear();
     out.alloc(m_layout.recordCounts[0]);
     out.clear();
@@ -905,7 +907,7 @@ int KVDataBase::getValueLists(int32_t set, const T_KVList<int32_t>& storage, voi
         int32_t code = storage[a];
         if (code == kNotLoaded) continue;
         if (code < kNotLoaded || code > kDouble) return report(kInternalError);
-        cols.push_back({code, m_layout.recordOffsets[size_t(a)], int64_t(maxValue(a)) + 1,
+        cols.push_back({code, m_layout.recordOffsets[size_t(a)], unknownCodeAfter(maxValue(a)),
                         columns[a], KVDataFile::fieldWidth(attributeType(a)) == 8});
     }
     int i = getId(set);
@@ -981,17 +983,17 @@ int KVDataBase::getValueLists(int32_t set, const T_KVList<int32_t>& storage, voi
                     // A long field read as a real stays inside its 4 bytes.
                     if (c.wide)
                         fillColumn<T, true, false>(dst, block, m, r, c.offset, 0, m_unknownReal,
-                                                   columnUnknown<T>(0));
+                                                   columnUnknown<T>(1));
                     else
                         fillColumn<T, false, false>(dst, block, m, r, c.offset, m_unknownInteger,
-                                                    nullptr, columnUnknown<T>(0));
+                                                    nullptr, columnUnknown<T>(1));
                 } else if constexpr (kIsCode<T>) {
                     fillColumn<T, false, true>(
                         dst, block, m, r, c.offset, m_unknownInteger, nullptr,
                         static_cast<T>(static_cast<uint32_t>(c.unknownCode)));
                 } else {
                     fillColumn<T, false, false>(dst, block, m, r, c.offset, m_unknownInteger,
-                                                nullptr, columnUnknown<T>(0));
+                                                nullptr, columnUnknown<T>(1));
                 }
             });
         }

@@ -168,6 +168,12 @@ private:
         std::vector<std::vector<int32_t>> sortedOffsets;
     };
 
+    // The value code after an object's maximum, which value-code columns hold for unknown;
+    // a maximum no code can follow (a real's 1e284) gives the largest code.
+    static int64_t unknownCodeAfter(double maxValue) {
+        if (!(maxValue >= -1.0)) return 0;
+        return maxValue < 4294967295.0 ? static_cast<int64_t>(maxValue) + 1 : 4294967295;
+    }
     int getId(int32_t id) const;
     int openFile();
     int readAttributeArray(KVBinStream& in);

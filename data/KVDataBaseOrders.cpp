@@ -156,7 +156,7 @@ int KVDataBase::getExamplesOrdered(int32_t set, int32_t a, T_KVList<int32_t>& kn
     // The column must hold one value per record of the set.
     auto fits = [&](auto* list) { return list->getCount() == known.getCount(); };
     const bool symbolic = KVIsSymbolicType(attributeType(a));
-    const uint32_t code = static_cast<uint32_t>(int64_t(maxValue(a)) + 1);
+    const uint32_t code = static_cast<uint32_t>(unknownCodeAfter(maxValue(a)));
     const uint64_t unknownReal = std::bit_cast<uint64_t>(unknownDouble());
     bool ok = true;
     auto order = [&](auto* list, auto cmp, auto isUnknown, bool signedStorage) {

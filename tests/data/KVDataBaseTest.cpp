@@ -3,8 +3,10 @@
 
 #include <clocale>
 #include <cmath>
+#include <sstream>
 
 #include "DataFileFixture.h"
+#include "data/KVBinStream.h"
 #include "data/KVDataBase.h"
 #include "data/KVError.h"
 #include "util/KVDate.h"
@@ -355,6 +357,41 @@ TEST(DataBase, CreateWithADifferentDictionaryFails) {
     EXPECT_EQ(db.create(other, file.c_str()), 4);
     EXPECT_STREQ(e.getFatalMessage(),
                  "An error occured while reading Orevane data file:\ninvalid data.");
+}
+
+TEST(DataBase, DictionaryRangesBeyondAnyCode) {
+    // A NaN bound is damage; a real's huge maximum is a range like any other.
+    const double huge = 1e284;
+    const double nan = std::nan("");
+    struct Case {
+        double high;
+        int code;
+    } cases[] = {{nan, KVDataBase::kInvalidData}, {huge, 0}, {-huge, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.high);
+        KVAttributeArray dict = dictionary({{"R", 3, {}, -huge, 1}});
+        (*dict.ranges[0])[1] = c.high;
+        const std::string file = path("huge.vrd");
+        writeBytes(file, dataFileBytes(dictionary({{"R", 3, {}, -huge, 1}}), {{1.5}, {kUnknown}}));
+        std::ostringstream written;
+        {
+            KVBinStream out(static_cast<std::ostream*>(&written));
+            KVError e;
+            KVDataBase writer(&e);
+            writer.setAttributeArray(dict);
+            ASSERT_EQ(writer.saveAttributeArray(out), 0);
+        }
+        std::istringstream project(written.str());
+        KVBinStream in(static_cast<std::istream*>(&project));
+        KVError e;
+        KVDataBase db(&e);
+        ASSERT_EQ(db.create(in, file.c_str()), c.code);
+        if (c.code) continue;
+        T_KVList<unsigned int> codes;
+        ASSERT_EQ(db.getValueList(0, 0, codes), 0);
+        T_KVList<int32_t> known, unknown;
+        EXPECT_EQ(db.getExamplesOrdered(0, 0, known, unknown, KVDataBase::kCode32, &codes), 0);
+    }
 }
 
 } // namespace
