@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -125,14 +127,29 @@ int INDValidLanguageCode(const char* code) {
 }
 
 void* INDLoadLanguageLibrary(const char* folder, const char* code) {
-    if (!INDValidLanguageCode(code) || !folder || !*folder) return nullptr;
+    // Only an absolute folder: a relative one would depend on the working folder.
+    if (!INDValidLanguageCode(code) || !folder || folder[0] != '/') return nullptr;
     std::string path(folder);
     if (path.back() != '/') path += '/';
     path += "DOVRIN";
     path += code;
     path += ".so";
+    // The library is the regular file the name leads to, and it must lie in the folder
+    // itself: a symbolic link there may not load a library from elsewhere.
+    char* realFolder = realpath(folder, nullptr);
+    char* realFile = realpath(path.c_str(), nullptr);
+    std::string inside = realFolder ? realFolder : "", file = realFile ? realFile : "";
+    std::free(realFolder);
+    std::free(realFile);
+    if (inside.empty() || file.empty()) return nullptr;
+    if (inside.back() != '/') inside += '/';
+    if (file.compare(0, inside.size(), inside) != 0 ||
+        file.find('/', inside.size()) != std::string::npos)
+        return nullptr;
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     // The path always holds a '/', so dlopen never searches the library path.
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 void INDSetMessagesDLL(void* module, const char* code) {

@@ -1,5 +1,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <stdexcept>
 #include <string>
@@ -106,6 +109,31 @@ TEST_F(LanguageLibrary, CodesAreTwoOrThreeCapitals) {
     EXPECT_EQ(INDLoadLanguageLibrary("", "FR"), nullptr);
     EXPECT_EQ(INDLoadLanguageLibrary(m_folder.c_str(), "XYZ"), nullptr); // no such library
     EXPECT_NE(load("FR"), nullptr);
+}
+
+TEST_F(LanguageLibrary, OnlyARegularFileOfAnAbsoluteFolder) {
+    namespace fs = std::filesystem;
+    const fs::path scratch = fs::temp_directory_path() / ("lang_" + std::to_string(getpid()));
+    fs::remove_all(scratch);
+    fs::create_directories(scratch / "here");
+    fs::create_directories(scratch / "DOVRINDE.so");
+    const fs::path library = fs::path(m_folder) / "DOVRINFR.so";
+    // A link to a library elsewhere, a link to one in the folder, a folder of the name.
+    fs::create_symlink(library, scratch / "DOVRINFR.so");
+    fs::copy_file(library, scratch / "here" / "DOVRINES.so");
+    fs::create_symlink("DOVRINES.so", scratch / "here" / "DOVRINIT.so");
+    EXPECT_EQ(INDLoadLanguageLibrary(scratch.c_str(), "FR"), nullptr);
+    EXPECT_EQ(INDLoadLanguageLibrary(scratch.c_str(), "DE"), nullptr);
+    void* h = INDLoadLanguageLibrary((scratch / "here").c_str(), "IT");
+    EXPECT_NE(h, nullptr);
+    if (h) m_handles.push_back(h);
+    // A relative folder, even one that names the right place from here.
+    const fs::path before = fs::current_path();
+    fs::current_path(m_folder);
+    EXPECT_EQ(INDLoadLanguageLibrary(".", "FR"), nullptr);
+    EXPECT_EQ(INDLoadLanguageLibrary("./", "FR"), nullptr);
+    fs::current_path(before);
+    fs::remove_all(scratch);
 }
 
 TEST_F(LanguageLibrary, ReplacesWellFormedTablesOnly) {
