@@ -77,8 +77,10 @@ int KVSasConversion::firstPass() {
     InitEmptyAttArray(n);
     const auto& descriptions = reader->GetDescriptions();
     for (int32_t i = 0; i < n; ++i) {
+        // A label field of blanks reads as one blank: that is no label either.
         const char* label = descriptions[handles[i]]->getLabel();
-        if (*label) a.labels.replaceIndex(label, i);
+        if (*label && std::strspn(label, " \t\n\v\f\r") < std::strlen(label))
+            a.labels.replaceIndex(label, i);
     }
 
     std::vector<KVValueIndex> values(static_cast<size_t>(n));

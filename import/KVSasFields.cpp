@@ -11,8 +11,9 @@ int SasReadText(KVSasStream& in, char* buffer, int size, int n, int trim) {
     std::memset(buffer, 0, static_cast<size_t>(size));
     if (in.read(buffer, n) != n) return -1;
     if (trim) {
+        // The first character stays, so an all-blank field keeps one blank.
         int end = n;
-        while (end > 0 &&
+        while (end > 1 &&
                (buffer[end - 1] == ' ' || (buffer[end - 1] >= '\t' && buffer[end - 1] <= '\r')))
             --end;
         std::memset(buffer + end, 0, static_cast<size_t>(size - end));

@@ -87,6 +87,14 @@ TEST(SasFields, StreamReaders) {
     EXPECT_EQ(SasReadText(in, text, 4, 4, 0), -1); // no room for the terminator
     ASSERT_TRUE(in.seek(0));
     EXPECT_EQ(SasSkip(in, 19), 0);
+    // Trimming never takes the first character: an all-blank field keeps one blank.
+    ASSERT_TRUE(in.seek(14));
+    ASSERT_EQ(SasReadText(in, text, sizeof text, 4, 1), 0);
+    EXPECT_STREQ(text, " ");
+    ASSERT_EQ(SasReadText(in, text, sizeof text, 0, 1), 0);
+    EXPECT_STREQ(text, "");
+    ASSERT_TRUE(in.seek(0));
+    EXPECT_EQ(SasSkip(in, 19), 0);
     EXPECT_EQ(SasSkip(in, 1), -1);
     EXPECT_NE(in.open(dir.path().c_str()), 0); // a folder is no file
 }
