@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QStandardPaths>
 #include <atomic>
 #include <cerrno>
@@ -55,8 +56,8 @@ QString readValue(const QString& raw) {
 // Quotes keep the blanks of a value that begins or ends with one (separators of schema.ini),
 // and the quotes of a value that is itself in quotes.
 QByteArray writtenValue(const QString& v) {
-    const bool quote =
-        !v.isEmpty() && (isBlank(v.front()) || isBlank(v.back()) || enclosedInQuotes(v));
+    const bool quote = !v.isEmpty() && (isBlank(v.front()) || isBlank(v.back()) ||
+                                        v.back() == QLatin1Char('\r') || enclosedInQuotes(v));
     return quote ? '"' + bytes(v) + '"' : bytes(v);
 }
 
@@ -206,6 +207,8 @@ void CProfileFile::Refresh() const {
 
 void CProfileFile::Parse(const QByteArray& text) {
     m_sections.clear();
+    // Headers found by name in one step: a file of many sections is read in linear time.
+    QHash<QString, std::size_t> byName;
     Section* current = nullptr;
     const QList<QByteArray> rows = text.split('\n');
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -216,11 +219,14 @@ void CProfileFile::Parse(const QByteArray& text) {
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
             const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
-            current = FindSection(name); // a repeated header continues its section
-            if (!current) {
+            // A repeated header continues its section.
+            const QString key = name.toCaseFolded();
+            auto at = byName.constFind(key);
+            if (at == byName.constEnd()) {
+                at = byName.insert(key, m_sections.size());
                 m_sections.push_back(Section{name, false, {}});
-                current = &m_sections.back();
             }
+            current = &m_sections[*at];
             continue;
         }
         if (!current) {

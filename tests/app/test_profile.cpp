@@ -180,6 +180,14 @@ TEST(ProfileFile, ValuesKeepTheirBlanks) {
     EXPECT_EQ(q.Value("s", "c"), "  ");
     EXPECT_EQ(q.Value("s", "d"), "\"open");
     EXPECT_EQ(q.Value("s", "e"), "x\"");
+    // A value that ends with a carriage return keeps it when written out again.
+    q.Parse("[s]\nr=v\r\r\n[S]\nlater=1\n");
+    EXPECT_EQ(q.Value("s", "r"), "v\r");
+    EXPECT_EQ(q.Sections(), QStringList({"s"})); // a repeated header continues its section
+    CProfileFile back;
+    back.Parse(q.Serialize());
+    EXPECT_EQ(back.Value("s", "r"), "v\r");
+    EXPECT_EQ(back.Value("s", "later"), "1");
 }
 
 TEST(ProfileFile, RemovesASectionAndWritesABatchAsOneFile) {
