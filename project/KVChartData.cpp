@@ -31,8 +31,10 @@ KVChartData::KVChartData(KVError* error, KVProject* project) : KVFailer(error), 
 KVChartData::~KVChartData() = default;
 
 const char* KVChartData::seriesLabel(SeriesLabel label) const {
-    // Without the string (no resources loaded) the built-in English labels serve.
-    if (m_seriesLabels.getCount() > int32_t(label)) return m_seriesLabels[int32_t(label)];
+    // Without the string (no resources loaded, or a language that lacks it) the built-in
+    // English labels serve.
+    if (m_seriesLabels.getCount() > int32_t(label) && *m_seriesLabels[int32_t(label)])
+        return m_seriesLabels[int32_t(label)];
     return kSeriesLabels[label];
 }
 
