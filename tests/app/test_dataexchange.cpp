@@ -152,6 +152,34 @@ TEST(DataExchange, LoadsAndSavesEveryKind) {
     EXPECT_FALSE(dlg.limit->isChecked());
 }
 
+TEST(DataExchange, RadioGroupsOfAButtonGroup) {
+    // Two groups side by side in one parent: each button group is a group of its own.
+    QWidget page;
+    QButtonGroup sort, order;
+    QRadioButton* buttons[5];
+    for (int i = 0; i < 5; ++i) {
+        buttons[i] = new QRadioButton(&page);
+        (i < 3 ? sort : order).addButton(buttons[i]);
+    }
+    SetControlId(buttons[0], 1070);
+    SetControlId(buttons[3], 1080);
+    int bySort = 2, byOrder = 0;
+    ASSERT_TRUE(ExchangeData(&page, false, [&](CDataExchange* dx) {
+        DDX_Radio(dx, 1070, bySort);
+        DDX_Radio(dx, 1080, byOrder);
+    }));
+    EXPECT_TRUE(buttons[2]->isChecked());
+    EXPECT_TRUE(buttons[3]->isChecked());
+    buttons[4]->setChecked(true);
+    ASSERT_TRUE(ExchangeData(&page, true, [&](CDataExchange* dx) {
+        DDX_Radio(dx, 1070, bySort);
+        DDX_Radio(dx, 1080, byOrder);
+    }));
+    EXPECT_EQ(bySort, 2);
+    EXPECT_EQ(byOrder, 1);
+    EXPECT_TRUE(sort.exclusive()); // the group keeps its rule
+}
+
 TEST(DataExchange, FailuresShowThePlatformTextsAndKeepTheFocus) {
     struct Case {
         QLineEdit* OptionsDialog::*field;
