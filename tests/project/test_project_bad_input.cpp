@@ -339,3 +339,25 @@ TEST(ProjectBadInput, AFailedSaveLeavesTheFormerFileAndNoBackup) {
 }
 
 } // namespace
+
+namespace {
+
+// The dictionary's ranges are the project file's own: no double may do harm (NaN is refused).
+TEST(ProjectBadInput, AbsurdObjectRangesInTheDictionaryAreHarmless) {
+    for (double top : {-7.28664e154, 1e300, std::nan("")}) {
+        Attempt a;
+        std::string& dict = field(a.fields, "object dictionary").bytes;
+        const double twelve = 12.0;
+        const size_t at = dict.find(std::string(reinterpret_cast<const char*>(&twelve), 8));
+        ASSERT_NE(at, std::string::npos);
+        dict.replace(at, 8, std::string(reinterpret_cast<const char*>(&top), 8));
+        const int e = a.load();
+        if (std::isnan(top)) {
+            EXPECT_NE(e, 0);
+        } else {
+            EXPECT_EQ(e, 0) << top;
+        }
+    }
+}
+
+} // namespace
