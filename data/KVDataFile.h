@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -65,7 +66,12 @@ public:
 
 private:
     unsigned char* at(int32_t object) { return m_record.data() + m_offsets[size_t(object)]; }
+    // Little-endian whatever the host.
     static void putLong(unsigned char* p, int32_t v) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p, &v, 4);
+            return;
+        }
         const auto u = static_cast<uint32_t>(v);
         p[0] = static_cast<unsigned char>(u);
         p[1] = static_cast<unsigned char>(u >> 8);
@@ -73,6 +79,10 @@ private:
         p[3] = static_cast<unsigned char>(u >> 24);
     }
     static void putDouble(unsigned char* p, double v) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p, &v, 8);
+            return;
+        }
         uint64_t bits;
         std::memcpy(&bits, &v, 8);
         putLong(p, static_cast<int32_t>(static_cast<uint32_t>(bits)));

@@ -3,15 +3,20 @@
 #include <sys/stat.h>
 
 #include <cfloat>
+#include <cstring>
 #include <exception>
 #include <new>
+#include <string>
 
 #include "data/KVAttributeArray.h"
 #include "data/KVBinStream.h"
 #include "data/KVError.h"
 #include "data/KVMessageTables.h"
+#include "import/KVCaseStore.h"
+#include "import/KVConversionPasses.h"
 #include "import/KVDBImport.h"
 #include "import/KVNewFile.h"
+#include "import/KVValueIndex.h"
 
 namespace {
 
@@ -25,6 +30,10 @@ const _KVErrMsg s_conversionErrors[] = {
     {7, "An object to import has no valid type."},
     {-1, nullptr},
 };
+
+bool isValidType(int32_t type) {
+    return type >= kKVSymbolic && type <= kKVDateTime;
+}
 
 } // namespace
 
@@ -76,10 +85,10 @@ void KVDBConversion::InitEmptyAttArray(int32_t n) {
     KVAttributeArray& a = *attributeArray;
     for (int32_t i = 0; i < n; ++i) {
         a.labels.add(a.names[i]);
-        int32_t type = a.types[i];
-        if (type < 0 || type > 6) continue;
+        const int32_t type = a.types[i];
+        if (!isValidType(type)) continue;
         auto* range = new T_KVList<double>;
-        if (type == 0 || type == 1) {
+        if (KVIsSymbolicType(type)) {
             a.ranges.add(range);
             a.valueNames.add(new KVStrList);
             a.valueLabels.add(new KVStrList);
@@ -89,16 +98,16 @@ void KVDBConversion::InitEmptyAttArray(int32_t n) {
         a.valueLabels.add(new KVStrList);
         double lowest, highest;
         switch (type) {
-        case 2:
+        case kKVInteger:
             lowest = 2147483647.0, highest = -2147483648.0;
             break;
-        case 3:
+        case kKVReal:
             lowest = DBL_MAX, highest = -DBL_MAX;
             break;
-        case 5:
+        case kKVTime:
             lowest = 86399.0 / 86400, highest = 0.0; // 23:59:59 and 00:00:00
             break;
-        default:
+        default:                                     // kKVDate, kKVDateTime
             lowest = 2958465.0, highest = -657434.0; // 9999-12-31 and 0100-01-01
             break;
         }
@@ -110,10 +119,8 @@ void KVDBConversion::InitEmptyAttArray(int32_t n) {
 }
 
 int KVDBConversion::CheckAttributeTypes() {
-    for (int32_t i = 0; i < attributeArray->types.getCount(); ++i) {
-        int32_t type = attributeArray->types[i];
-        if (type < 0 || type > 6) return report(kBadType);
-    }
+    for (int32_t i = 0; i < attributeArray->types.getCount(); ++i)
+        if (!isValidType(attributeArray->types[i])) return report(kBadType);
     return 0;
 }
 
@@ -208,4 +215,53 @@ int KVDBConversion::RunSecondPass(const std::function<int()>& pass) {
         if (m_error) m_error->error(getErrorMessage(kError), e);
         return kError;
     }
+}
+
+std::unique_ptr<KVDBConversion::Kept> KVDBConversion::startKeeping() {
+    const KVAttributeArray& a = *attributeArray;
+    auto keep = std::make_unique<Kept>();
+    Kept& k = *keep;
+    k.frequencyIndex = frequencyIndex;
+    k.frequencyName = static_cast<const char*>(frequencyName);
+    k.weighted = frequencyIndex != -1;
+    size_t size = k.weighted ? 8 : 0;
+    for (int32_t i = 0; i < a.names.getCount(); ++i) {
+        k.types.push_back(a.types[i]);
+        k.names.emplace_back(a.names[i]);
+        k.offsets.push_back(size);
+        size += Kept::valueSize(a.types[i]);
+    }
+    k.texts.resize(static_cast<size_t>(a.names.getCount()));
+    k.store = std::make_unique<KVCaseStore>(size);
+    if (!k.store->open()) keep.reset();
+    return keep;
+}
+
+bool KVDBConversion::keptMatches() const {
+    const KVAttributeArray& a = *attributeArray;
+    const int32_t n = a.names.getCount();
+    if (static_cast<size_t>(n) != kept->types.size() || frequencyIndex != kept->frequencyIndex ||
+        kept->frequencyName != static_cast<const char*>(frequencyName))
+        return false;
+    for (int32_t i = 0; i < n; ++i)
+        if (a.types[i] != kept->types[static_cast<size_t>(i)] ||
+            kept->names[static_cast<size_t>(i)] != a.names[i])
+            return false;
+    return true;
+}
+
+std::vector<KVDBConversion::ValueCodes> KVDBConversion::valueCodes() const {
+    const KVAttributeArray& a = *attributeArray;
+    std::vector<ValueCodes> values(static_cast<size_t>(a.names.getCount()));
+    for (int32_t i = 0; i < a.names.getCount(); ++i) {
+        if (!KVIsSymbolicType(a.types[i])) continue;
+        ValueCodes& codes = values[static_cast<size_t>(i)];
+        const KVStrList& list = *a.valueNames[i];
+        for (int32_t k = 0; k < list.getCount(); ++k) {
+            bool added = false;
+            codes.index.insert(list[k], std::strlen(list[k]), &added);
+            if (added) codes.positions.push_back(k);
+        }
+    }
+    return values;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "data/KVDataFile.h"
 #include "data/KVFailer.h"
@@ -14,13 +15,15 @@ class KVBinStream;
 class KVDBImport;
 class KVNewFile;
 
-// Turns a configured source into the project's data file in two passes of the subclass:
-// CompleteAttributeArray completes the dictionary (value lists, ranges, record count),
-// ImportData writes the header and the records. The data file is written under a
-// temporary name and takes its name only when complete; a stop or a failure leaves none.
-// A subclass's ImportData: OpenDataFile, WriteHeader(*dataStream(), records), then per
-// record BeginRecord, PutCode/PutReal/PutUnknown per object and EndRecord, then
-// CloseDataFile. Symbolic values are looked up through a KVValueIndex, never by scanning.
+// Turns a configured source into the project's data file in two passes: CompleteAttributeArray
+// completes the dictionary (value lists, ranges, record count), ImportData writes the header
+// and the records. The data file is written under a temporary name and takes its name only
+// when complete; a stop or a failure leaves none.
+// The base runs both passes over a source that yields records (ScanRecords, WriteRecords):
+// the subclass opens and counts the source, steps through its records and reads each
+// object's value by kind. A source may also let the first pass keep what it read, so that
+// the second writes from there while the source stays as it was. Symbolic values are looked
+// up through a KVValueIndex, never by scanning.
 class KVDBConversion : public KVFailer {
 public:
     enum {
@@ -78,6 +81,47 @@ protected:
     int CloseDataFile();
     void DiscardDataFile();
 
+    enum Pass { kFirstPass, kSecondPass };
+    // What a value reader answers: a value, none (unknown), or one the reader refuses, which
+    // the passes report as an error of the import.
+    enum ValueState { kValue = 0, kNoValue, kBadValue };
+    // From NextRecord after the source's last record.
+    static constexpr int kNoMoreRecords = -1;
+
+    // The passes over a source of records, for a subclass that supplies what follows; each
+    // answers 0, 1 when stopped, or a code with its message. Subclasses call them with
+    // themselves inside RunFirstPass and RunSecondPass; they are defined in
+    // import/KVConversionPasses.h and made friends, so their hooks can stay private.
+    template <class Source> int ScanRecords(Source& source);
+    template <class Source> int WriteRecords(Source& source, const char* path);
+    // What a source supplies, found on its own class so every call is direct:
+    //   int OpenSource(Pass): opens the source again for a pass and finds the column of every
+    //     object (and, for the second pass, of the frequency weight);
+    //   int CountRecords(Pass, int32_t& count): the records the pass reads, -1 when only
+    //     reading them to the end tells;
+    //   int NextRecord(): makes the next record current; 0, kNoMoreRecords or a code;
+    //   int EndOfRecords(Pass): after the last record, 0 when the source really ends there;
+    //   int RecordProgress(Pass, int32_t index, int32_t count): reports record index (from 0),
+    //     1 asks to stop;
+    //   ValueState ReadInteger(int32_t object, int32_t&), ReadReal(int32_t object, int32_t
+    //     type, double&) for a real or a date, ReadText(int32_t object, const char*&, size_t&)
+    //     as the passes compare it, ReadWeight(double&): values of the current record;
+    //   void CompleteLabels(): labels of the source's own, once every object has its name;
+    //   bool CanKeepRecords(): whether the first pass may keep what it reads, asked once the
+    //     records are counted; bool SourceUnchanged() const: whether the source is still as the
+    //     first pass saw it.
+    // Codes come with their messages. The ones below are what a source need not supply.
+    int OpenSource(Pass) { return 0; }
+    int EndOfRecords(Pass) { return 0; }
+    // Every progressStep-th record, as a share of the records.
+    int RecordProgress(Pass, int32_t index, int32_t count) {
+        if (index % progressStep) return 0;
+        return Progress(static_cast<int>(int64_t{index} * 100 / count));
+    }
+    void CompleteLabels() {}
+    bool CanKeepRecords() { return false; }
+    bool SourceUnchanged() const { return false; }
+
     // One record at a time, at the offsets WriteHeader laid out.
     void BeginRecord(double weight) { writer->setWeight(weight); }
     void PutCode(int32_t object, int32_t value) { writer->setLong(object, value); }
@@ -92,8 +136,21 @@ protected:
     cstr frequencyName;
     KVProgressCallback progress = nullptr;
     void* userData = nullptr;
+    // count / 50, at least 1, for the pass being run.
+    int32_t progressStep = 1;
 
 private:
+    struct Kept;
+    struct ValueCodes;
+    template <class Source> int writeKept(Source& source);
+    // A store for what the first pass reads; null when none can be had.
+    std::unique_ptr<Kept> startKeeping();
+    // Whether the objects, their types and the weight are as when the records were kept.
+    bool keptMatches() const;
+    // The codes of each symbolic object's values, for the second pass.
+    std::vector<ValueCodes> valueCodes() const;
+
+    std::unique_ptr<Kept> kept;
     std::unique_ptr<KVNewFile> dataFile;
     std::unique_ptr<KVBinStream> stream;
     std::unique_ptr<KVDataFileWriter> writer;

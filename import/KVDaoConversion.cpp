@@ -8,6 +8,7 @@
 #include "data/KVAttributeArray.h"
 #include "data/KVBinStream.h"
 #include "data/KVError.h"
+#include "import/KVConversionPasses.h"
 #include "import/KVDaoImport.h"
 #include "import/KVValueIndex.h"
 
@@ -28,10 +29,10 @@ bool engineRange(int32_t objectType, int32_t fieldType) {
     case kDaoLong:
     case kDaoSingle:
     case kDaoDouble:
-        return objectType == 2 || objectType == 3;
+        return objectType == kKVInteger || objectType == kKVReal;
     case kDaoDate:
         // Not for times: the earliest date need not hold the earliest time of day.
-        return objectType == 4 || objectType == 6;
+        return objectType == kKVDate || objectType == kKVDateTime;
     default:
         return false;
     }
@@ -39,19 +40,19 @@ bool engineRange(int32_t objectType, int32_t fieldType) {
 
 int convert(int32_t type, double& out, const KVDaoVariant& v, double fallback) {
     switch (type) {
-    case 2: {
+    case kKVInteger: {
         int32_t i;
         int r = VariantToLong(i, v, 0);
         out = r ? fallback : i;
         return r;
     }
-    case 3:
+    case kKVReal:
         return VariantToDouble(out, v, fallback);
-    case 4:
+    case kKVDate:
         return KVDaoConversion::VariantToDate(out, v, fallback);
-    case 5:
+    case kKVTime:
         return KVDaoConversion::VariantToTime(out, v, fallback);
-    default:
+    default: // kKVDateTime
         return KVDaoConversion::VariantToDateTime(out, v, fallback);
     }
 }
@@ -96,7 +97,18 @@ int KVDaoConversion::CompleteAttributeArray() {
 }
 
 int KVDaoConversion::ImportData(const char* path) {
-    return RunSecondPass([this, path] { return secondPass(path); });
+    return RunSecondPass([this, path] {
+        if (int r = CheckAttributeTypes()) return r;
+        if (!tableDef->IsOpen()) throw KVDaoException("No table is open.");
+        const KVAttributeArray& a = *attributeArray;
+        if (a.ranges.getCount() < a.names.getCount() ||
+            a.valueNames.getCount() < a.names.getCount())
+            throw KVDaoException("The objects were not completed before the records were read.");
+        rows.reset();
+        int r = WriteRecords(*this, path);
+        rows.reset();
+        return r;
+    });
 }
 
 void KVDaoConversion::range(int32_t i, KVDaoVariant& lowest, KVDaoVariant& highest) {
@@ -126,7 +138,7 @@ void KVDaoConversion::range(int32_t i, KVDaoVariant& lowest, KVDaoVariant& highe
         seen = true;
     }
     const int32_t variantType =
-        type == 2 || type == 3 ? KVDaoVariant::kDouble : KVDaoVariant::kDate;
+        type == kKVInteger || type == kKVReal ? KVDaoVariant::kDouble : KVDaoVariant::kDate;
     lowest = seen ? KVDaoVariant::real(low, variantType) : KVDaoVariant::null();
     highest = seen ? KVDaoVariant::real(high, variantType) : KVDaoVariant::null();
 }
@@ -142,12 +154,12 @@ int KVDaoConversion::firstPass() {
         if (Progress(static_cast<int>(int64_t{i - start} * 100 / (n - start)))) return kAborted;
         a.labels.add(a.names[i]);
         const int32_t type = a.types[i];
-        if (type >= 2 && type <= 6) {
+        if (!KVIsSymbolicType(type)) {
             KVDaoVariant low, high;
             range(i, low, high);
             double lo, hi, wideLow, wideHigh;
             switch (type) {
-            case 2: {
+            case kKVInteger: {
                 int32_t l, h;
                 VariantToLong(l, low, 0);
                 VariantToLong(h, high, 0);
@@ -155,17 +167,17 @@ int KVDaoConversion::firstPass() {
                 wideLow = -2147483647.0, wideHigh = 2147483647.0;
                 break;
             }
-            case 3:
+            case kKVReal:
                 VariantToDouble(lo, low, 0.0);
                 VariantToDouble(hi, high, 0.0);
                 wideLow = -DBL_MAX, wideHigh = DBL_MAX;
                 break;
-            case 5:
+            case kKVTime:
                 VariantToTime(lo, low, 0.0);
                 VariantToTime(hi, high, kLastSecond);
                 wideLow = 0.0, wideHigh = kLastSecond;
                 break;
-            default:
+            default: // kKVDate, kKVDateTime
                 convert(type, lo, low, kFirstDay);
                 convert(type, hi, high, kLastDay);
                 wideLow = kFirstDay, wideHigh = kLastDay;
@@ -192,96 +204,67 @@ int KVDaoConversion::firstPass() {
     return 0;
 }
 
-int KVDaoConversion::secondPass(const char* path) {
-    KVAttributeArray& a = *attributeArray;
-    const int32_t n = a.names.getCount();
-    if (int r = CheckAttributeTypes()) return r;
-    if (!tableDef->IsOpen()) throw KVDaoException("No table is open.");
-    if (a.ranges.getCount() < n || a.valueNames.getCount() < n)
-        throw KVDaoException("The objects were not completed before the records were read.");
-    if (int r = OpenDataFile(path)) return r;
+int KVDaoConversion::CountRecords(Pass, int32_t& count) {
+    std::unique_ptr<KVDaoRecordset> counted =
+        database->OpenRecordset({KVDaoQuery::kCount, tableDef->GetName(), {}});
+    double d = 0;
+    if (!counted->IsEOF()) VariantToDouble(d, counted->GetFieldValue(0), 0.0);
+    if (d < 0 || d > INT32_MAX) return report(kTooLarge);
+    count = static_cast<int32_t>(d);
+    return 0;
+}
 
-    int32_t count = 0;
-    {
-        std::unique_ptr<KVDaoRecordset> rows =
-            database->OpenRecordset({KVDaoQuery::kCount, tableDef->GetName(), {}});
-        double d = 0;
-        if (!rows->IsEOF()) VariantToDouble(d, rows->GetFieldValue(0), 0.0);
-        if (d < 0 || d > INT32_MAX) return report(kTooLarge);
-        count = static_cast<int32_t>(d);
+int KVDaoConversion::NextRecord() {
+    if (rows) {
+        rows->MoveNext();
+    } else {
+        KVDaoQuery records{KVDaoQuery::kColumns, tableDef->GetName(), {}};
+        const KVAttributeArray& a = *attributeArray;
+        for (int32_t i = 0; i < a.names.getCount(); ++i)
+            records.columns.emplace_back(a.names[i]);
+        // The weight is one more column of the same rows, so it can never weigh another record.
+        if (frequencyIndex != -1) records.columns.emplace_back(frequencyName);
+        rows = database->OpenRecordset(records);
     }
-    if (int r = WriteHeader(*dataStream(), count)) return r;
+    return rows->IsEOF() ? kNoMoreRecords : 0;
+}
 
-    // The weight is one more column of the same rows, so it can never weigh another record.
-    KVDaoQuery records{KVDaoQuery::kColumns, tableDef->GetName(), {}};
-    for (int32_t i = 0; i < n; ++i)
-        records.columns.emplace_back(a.names[i]);
-    const bool weighted = frequencyIndex != -1;
-    if (weighted) records.columns.emplace_back(frequencyName);
-    std::unique_ptr<KVDaoRecordset> rows = database->OpenRecordset(records);
+int KVDaoConversion::EndOfRecords(Pass) {
+    // The header holds the count: a table that grew since is refused, not cut short.
+    return NextRecord() == kNoMoreRecords ? 0 : report(kSourceChanged);
+}
 
-    // A list may hold values that differ only in case: a text matches the first of them.
-    std::vector<KVValueIndex> values(static_cast<size_t>(n));
-    std::vector<std::vector<int32_t>> positions(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i)
-        if (a.types[i] <= 1) {
-            const KVStrList& list = *a.valueNames[i];
-            for (int32_t k = 0; k < list.getCount(); ++k) {
-                bool added = false;
-                values[static_cast<size_t>(i)].insert(list[k], std::strlen(list[k]), &added);
-                if (added) positions[static_cast<size_t>(i)].push_back(k);
-            }
-        }
+int KVDaoConversion::RecordProgress(Pass, int32_t index, int32_t count) {
+    const int32_t done = index + 1;
+    if (done % progressStep) return 0;
+    return Progress(static_cast<int>(int64_t{done} * 100 / count));
+}
 
-    const int32_t step = count / 50 > 0 ? count / 50 : 1;
-    int32_t written = 0;
-    cstr text;
-    for (; !rows->IsEOF(); rows->MoveNext()) {
-        // The header holds the count: a table that grew since is refused, not cut short.
-        if (written == count) return report(kSourceChanged);
-        ++written;
-        if (written % step == 0 && count != 0 &&
-            Progress(static_cast<int>(int64_t{written} * 100 / count)))
-            return kAborted;
-        double weight = 1.0;
-        if (weighted) {
-            const KVDaoVariant& w = rows->GetFieldValue(n);
-            if (!w.isNull()) VariantToDouble(weight, w, 1.0);
-        }
-        BeginRecord(weight);
-        for (int32_t i = 0; i < n; ++i) {
-            const KVDaoVariant& v = rows->GetFieldValue(i);
-            const int32_t type = a.types[i];
-            if (v.isNull()) {
-                PutUnknown(i);
-                continue;
-            }
-            if (type <= 1) {
-                VariantToText(text, v, "");
-                int32_t found =
-                    *text ? values[static_cast<size_t>(i)].find(text, std::strlen(text)) : -1;
-                PutCode(i, found >= 0
-                               ? positions[static_cast<size_t>(i)][static_cast<size_t>(found)]
-                               : kUnknownInteger);
-                continue;
-            }
-            const T_KVList<double>& r = *a.ranges[i];
-            if (type == 2) {
-                int32_t x;
-                if (VariantToLong(x, v, kUnknownInteger) == 0 && !(x < r[0] || x > r[1]))
-                    PutCode(i, x);
-                else
-                    PutUnknown(i);
-                continue;
-            }
-            double x;
-            if (convert(type, x, v, 0) == 0 && !(x < r[0] || x > r[1]))
-                PutReal(i, x);
-            else
-                PutUnknown(i);
-        }
-        if (int w = EndRecord()) return w;
-    }
-    if (written != count) return report(kSourceChanged);
-    return CloseDataFile();
+KVDBConversion::ValueState KVDaoConversion::ReadInteger(int32_t object, int32_t& value) {
+    const KVDaoVariant& v = rows->GetFieldValue(object);
+    if (v.isNull()) return kNoValue;
+    return VariantToLong(value, v, kUnknownInteger) == 0 ? kValue : kNoValue;
+}
+
+KVDBConversion::ValueState KVDaoConversion::ReadReal(int32_t object, int32_t type, double& value) {
+    const KVDaoVariant& v = rows->GetFieldValue(object);
+    if (v.isNull()) return kNoValue;
+    return convert(type, value, v, 0) == 0 ? kValue : kNoValue;
+}
+
+KVDBConversion::ValueState KVDaoConversion::ReadText(int32_t object, const char*& out,
+                                                     size_t& length) {
+    const KVDaoVariant& v = rows->GetFieldValue(object);
+    if (v.isNull()) return kNoValue;
+    VariantToText(text, v, "");
+    out = text;
+    length = std::strlen(text);
+    return kValue;
+}
+
+KVDBConversion::ValueState KVDaoConversion::ReadWeight(double& weight) {
+    const KVDaoVariant& w = rows->GetFieldValue(attributeArray->names.getCount());
+    if (w.isNull()) return kNoValue;
+    VariantToDouble(weight, w, 1.0);
+    return kValue;
 }

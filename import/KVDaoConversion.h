@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "import/KVDBConversion.h"
 #include "import/KVDaoDatabase.h"
 
@@ -7,7 +9,8 @@ class KVDaoImport;
 
 // Converts the open table of a data-access source. The first pass asks the engine for each
 // object's range or distinct values; the second counts the records, then reads them (with the
-// weight as one more column of the same rows) and writes the data file.
+// weight as one more column of the same rows) and writes the data file through the base's
+// pass.
 class KVDaoConversion : public KVDBConversion {
 public:
     KVDaoConversion(KVDaoImport* importer, KVProgressCallback progress, void* user, KVError* error);
@@ -23,12 +26,27 @@ public:
     static int VariantToTime(double& out, const KVDaoVariant& v, double fallback);
 
 private:
+    // The passes call the record and value readers below, inlined where they are defined.
+    friend class KVDBConversion;
+
     int firstPass();
-    int secondPass(const char* path);
     // The lowest and highest value of a numeric or date object, null when it has none.
     void range(int32_t i, KVDaoVariant& lowest, KVDaoVariant& highest);
+
+    inline int CountRecords(Pass pass, int32_t& count);
+    inline int NextRecord();
+    inline int EndOfRecords(Pass pass);
+    inline int RecordProgress(Pass pass, int32_t index, int32_t count);
+    inline ValueState ReadInteger(int32_t object, int32_t& value);
+    inline ValueState ReadReal(int32_t object, int32_t type, double& value);
+    inline ValueState ReadText(int32_t object, const char*& text, size_t& length);
+    inline ValueState ReadWeight(double& weight);
 
     KVDaoImport* daoImport;
     KVDaoDatabase* database;
     KVDaoTableDef* tableDef;
+    // The records of the second pass, with the weight as one more column; opened after the
+    // header is written.
+    std::unique_ptr<KVDaoRecordset> rows;
+    cstr text;
 };

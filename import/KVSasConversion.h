@@ -2,6 +2,7 @@
 
 #include "import/KVDBConversion.h"
 #include "util/T_KVList.h"
+#include "util/cstr.h"
 
 class KVSasDatabase;
 class KVSasImport;
@@ -18,11 +19,21 @@ public:
     int ImportData(const char* path) override;
 
 private:
-    int firstPass();
-    int secondPass(const char* path);
-    // Opens the source again and finds the handle of every object.
-    int begin(T_KVList<int32_t>& handles);
+    // The passes call the record and value readers below, inlined where they are defined.
+    friend class KVDBConversion;
+
+    inline int OpenSource(Pass pass);
+    inline int CountRecords(Pass pass, int32_t& count);
+    inline int NextRecord();
+    inline void CompleteLabels();
+    inline ValueState ReadInteger(int32_t object, int32_t& value);
+    inline ValueState ReadReal(int32_t object, int32_t type, double& value);
+    inline ValueState ReadText(int32_t object, const char*& text, size_t& length);
+    inline ValueState ReadWeight(double& weight);
 
     KVSasImport* sasImport;
     KVSasDatabase* reader;
+    T_KVList<int32_t> handles;
+    int32_t weightHandle = -1;
+    cstr scratch; // a number's text form
 };

@@ -1,17 +1,20 @@
 #pragma once
 
-#include <memory>
+#include <sys/types.h>
+
+#include <ctime>
 
 #include "import/KVDBConversion.h"
+#include "util/T_KVList.h"
 
 class KVSpssDatabase;
 class KVSpssImport;
 
 // Converts an SPSS system file: the first pass gathers value lists and ranges, the second
 // writes the records. The first reads the file through the importer's reader, which reports
-// into this conversion's collector while it runs, and keeps what it read in a temporary
-// store; the second writes from that store while the source, the objects and their types are
-// as the first pass saw them, and reads the file again otherwise.
+// into this conversion's collector while it runs, and keeps what it read; the second writes
+// from there while the source, the objects and their types are as the first pass saw them,
+// and reads the file again otherwise.
 class KVSpssConversion : public KVDBConversion {
 public:
     KVSpssConversion(KVSpssImport* importer, KVProgressCallback progress, void* user,
@@ -22,17 +25,36 @@ public:
     int ImportData(const char* path) override;
 
 private:
-    int firstPass();
-    int secondPass(const char* path);
-    // The case count of the reopened file; 0, or a code with its message.
-    int caseCount(int32_t* count);
+    // The passes call the record and value readers below, inlined where they are defined.
+    friend class KVDBConversion;
+
+    inline int OpenSource(Pass pass);
+    inline int CountRecords(Pass pass, int32_t& count);
+    inline int NextRecord();
+    inline int EndOfRecords(Pass pass);
+    inline ValueState ReadInteger(int32_t object, int32_t& value);
+    inline ValueState ReadReal(int32_t object, int32_t type, double& value);
+    inline ValueState ReadText(int32_t object, const char*& text, size_t& length);
+    inline ValueState ReadWeight(double& weight);
+    inline bool CanKeepRecords();
+    inline bool SourceUnchanged() const;
+
     // A failure to read a case, reported with the reader's message.
     int caseFailure(int code);
-    bool keptStillHolds() const;
-    int writeKept();
 
-    struct Kept;
+    // Which file the source path names and whether it was written since.
+    struct SourceId {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = -1;
+        struct timespec modified = {0, 0};
+        bool operator==(const SourceId& o) const;
+    };
+    bool sourceId(SourceId* id) const;
+
     KVSpssImport* spssImport;
     KVSpssDatabase* reader;
-    std::unique_ptr<Kept> kept;
+    T_KVList<double> handles;
+    double weightHandle = 0;
+    SourceId keptSource;
 };

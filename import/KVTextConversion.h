@@ -21,12 +21,28 @@ public:
     int32_t getCaseCount() const { return caseCount; }
 
 private:
-    int firstPass();
-    int secondPass(const char* path);
+    // The passes call the record and value readers below, inlined where they are defined.
+    friend class KVDBConversion;
+
+    inline int OpenSource(Pass pass);
+    inline int CountRecords(Pass pass, int32_t& count);
+    inline int NextRecord();
+    inline int EndOfRecords(Pass pass);
+    inline int RecordProgress(Pass pass, int32_t index, int32_t count);
+    inline ValueState ReadInteger(int32_t object, int32_t& value);
+    inline ValueState ReadReal(int32_t object, int32_t type, double& value);
+    inline ValueState ReadText(int32_t object, const char*& text, size_t& length);
+    inline ValueState ReadWeight(double& weight);
 
     KVTextImport* textImport;
     KVTextDatabase* reader;
     int32_t caseCount = 0;
+    Pass pass = kFirstPass;
+    T_KVList<int32_t> handles;
+    int32_t weightHandle = -1;
+    // The file's size and the bytes read when progress was last reported, in the first pass.
+    int64_t total = 0;
+    int64_t reported = 0;
     // The source as the first pass saw it; the second pass refuses a changed file.
     KVTextDatabase::FileStamp stamp;
     bool counted = false;

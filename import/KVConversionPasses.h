@@ -1,0 +1,320 @@
+// The two passes of a conversion over a source of records, written once for every source.
+// Included by the conversions' sources only: each instantiates the passes with itself, so the
+// calls to its record and value readers are direct.
+#pragma once
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/KVAttributeArray.h"
+#include "import/KVCaseStore.h"
+#include "import/KVDBConversion.h"
+#include "import/KVValueIndex.h"
+
+// What the first pass read, one row a record in a temporary store: the weight when the
+// conversion has one, then per object the whole number (INT32_MIN unknown), the real after
+// date conversion (NaN unknown) or the position of its text among the distinct texts met (-1
+// for the empty text). It serves the second pass only while the objects, their types, the
+// frequency weight and the source are as the first pass saw them.
+struct KVDBConversion::Kept {
+    std::unique_ptr<KVCaseStore> store;
+    int32_t count = 0;
+    std::vector<int32_t> types;
+    std::vector<std::string> names;
+    int32_t frequencyIndex = -1;
+    std::string frequencyName;
+    bool weighted = false;
+    std::vector<size_t> offsets;                 // of each object in a row
+    std::vector<std::vector<std::string>> texts; // of each symbolic object, by position
+
+    // Whole numbers and codes take four bytes of a row, reals and dates eight.
+    static size_t valueSize(int32_t type) { return type >= kKVReal && type <= kKVDateTime ? 8 : 4; }
+    static void put32(unsigned char* p, int32_t v) { std::memcpy(p, &v, 4); }
+    static void put64(unsigned char* p, double v) { std::memcpy(p, &v, 8); }
+    static int32_t get32(const unsigned char* p) {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    static double get64(const unsigned char* p) {
+        double v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+};
+
+// The codes of a symbolic object's texts: their positions in its value list, found ignoring
+// case. A list may hold values that differ only in case (a data base's own distinct values):
+// a text gets the first of them.
+struct KVDBConversion::ValueCodes {
+    KVValueIndex index;
+    std::vector<int32_t> positions; // in the list, of each text of the index
+    int32_t find(const char* text, size_t length) const {
+        const int32_t found = index.find(text, length);
+        return found >= 0 ? positions[static_cast<size_t>(found)] : -1;
+    }
+};
+
+namespace KVConversionPasses {
+
+inline void widen(T_KVList<double>& range, double v) {
+    if (v < range[0]) range[0] = v;
+    if (v > range[1]) range[1] = v;
+}
+
+inline bool inside(const T_KVList<double>& range, double v) {
+    return !(v < range[0] || v > range[1]);
+}
+
+} // namespace KVConversionPasses
+
+template <class Source> int KVDBConversion::ScanRecords(Source& source) {
+    using KVConversionPasses::widen;
+    kept.reset();
+    KVAttributeArray& a = *attributeArray;
+    const int32_t n = a.names.getCount();
+    if (int r = CheckAttributeTypes()) return r;
+    if (int r = source.OpenSource(kFirstPass)) return r;
+    InitEmptyAttArray(n);
+    source.CompleteLabels();
+
+    std::vector<KVValueIndex> values(static_cast<size_t>(n));
+    // An ordered object given the user's order reads nothing for its value list.
+    std::vector<char> gather(static_cast<size_t>(n), 1);
+    for (int32_t i = 0; i < n; ++i)
+        if (a.types[i] == kKVOrderedSymbolic)
+            gather[static_cast<size_t>(i)] = ReplaceOrderedSymbolic(i) != 0;
+
+    int32_t count = 0;
+    if (int r = source.CountRecords(kFirstPass, count)) return r;
+
+    // What is read is kept for the second pass when a store can be had; without one the
+    // second pass reads the source again.
+    std::unique_ptr<Kept> keep = source.CanKeepRecords() ? startKeeping() : nullptr;
+
+    progressStep = count / 50 > 0 ? count / 50 : 1;
+    int32_t read = 0;
+    for (; count < 0 || read < count; ++read) {
+        int r = source.NextRecord();
+        if (r == kNoMoreRecords) {
+            if (count < 0) break;
+            return report(kSourceChanged);
+        }
+        if (r) return r;
+        if (source.RecordProgress(kFirstPass, read, count)) return kAborted;
+        unsigned char* row = keep ? keep->store->append() : nullptr;
+        if (keep && !row) keep.reset();
+        if (row && keep->weighted) {
+            double w = 0;
+            const ValueState s = source.ReadWeight(w);
+            if (s == kBadValue) {
+                // The second pass reads the source again and meets this there.
+                keep.reset();
+                row = nullptr;
+            } else {
+                Kept::put64(row, s == kValue ? w : 1.0);
+            }
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t type = a.types[i];
+            unsigned char* at = row ? row + keep->offsets[static_cast<size_t>(i)] : nullptr;
+            switch (type) {
+            case kKVInteger: {
+                int32_t v = 0;
+                const ValueState s = source.ReadInteger(i, v);
+                if (s == kBadValue) return report(kError);
+                if (s == kValue) widen(*a.ranges[i], v);
+                if (at) Kept::put32(at, s == kValue ? v : std::numeric_limits<int32_t>::min());
+                break;
+            }
+            case kKVReal:
+            case kKVDate:
+            case kKVTime:
+            case kKVDateTime: {
+                double v = 0;
+                const ValueState s = source.ReadReal(i, type, v);
+                if (s == kBadValue) return report(kError);
+                if (s == kValue) widen(*a.ranges[i], v);
+                if (at) Kept::put64(at, s == kValue ? v : std::numeric_limits<double>::quiet_NaN());
+                break;
+            }
+            default: { // kKVSymbolic, kKVOrderedSymbolic
+                const bool gathered = gather[static_cast<size_t>(i)];
+                if (!gathered && !at) break;
+                const char* text = nullptr;
+                size_t length = 0;
+                const ValueState s = source.ReadText(i, text, length);
+                if (s == kBadValue) return report(kError);
+                if (s == kNoValue) length = 0;
+                int32_t position = -1;
+                bool added = false;
+                KVValueIndex& seen = values[static_cast<size_t>(i)];
+                if (gathered)
+                    added = KVGatherValue(seen, text, length, *a.valueNames[i], a.valueLabels[i],
+                                          &position);
+                else if (length)
+                    position = seen.insert(text, length, &added);
+                if (at) {
+                    if (added) keep->texts[static_cast<size_t>(i)].emplace_back(text, length);
+                    Kept::put32(at, position);
+                }
+                break;
+            }
+            }
+        }
+    }
+    if (int r = source.EndOfRecords(kFirstPass)) return r;
+    if (keep && keep->store->finish() && source.SourceUnchanged()) {
+        keep->count = read;
+        kept = std::move(keep);
+    }
+    return 0;
+}
+
+template <class Source> int KVDBConversion::WriteRecords(Source& source, const char* path) {
+    using KVConversionPasses::inside;
+    const KVAttributeArray& a = *attributeArray;
+    const int32_t n = a.names.getCount();
+    if (int r = CheckAttributeTypes()) return r;
+    if (int r = OpenDataFile(path)) return r;
+    if (kept && keptMatches() && source.SourceUnchanged()) return writeKept(source);
+    kept.reset();
+    if (int r = source.OpenSource(kSecondPass)) return r;
+    int32_t count = 0;
+    if (int r = source.CountRecords(kSecondPass, count)) return r;
+    if (int r = WriteHeader(*dataStream(), count)) return r;
+
+    const std::vector<ValueCodes> values = valueCodes();
+    const bool weighted = frequencyIndex != -1;
+    progressStep = count / 50 > 0 ? count / 50 : 1;
+    for (int32_t record = 0; record < count; ++record) {
+        int r = source.NextRecord();
+        // The header already holds the count: a source that ends sooner is refused.
+        if (r == kNoMoreRecords) return report(kSourceChanged);
+        if (r) return r;
+        if (source.RecordProgress(kSecondPass, record, count)) return kAborted;
+        double weight = 1.0;
+        if (weighted) {
+            double w = 0;
+            const ValueState s = source.ReadWeight(w);
+            if (s == kBadValue) return report(kError);
+            if (s == kValue) weight = w;
+        }
+        BeginRecord(weight);
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t type = a.types[i];
+            switch (type) {
+            case kKVInteger: {
+                int32_t v = 0;
+                const ValueState s = source.ReadInteger(i, v);
+                if (s == kBadValue) return report(kError);
+                if (s == kValue && inside(*a.ranges[i], v))
+                    PutCode(i, v);
+                else
+                    PutUnknown(i);
+                break;
+            }
+            case kKVReal:
+            case kKVDate:
+            case kKVTime:
+            case kKVDateTime: {
+                double v = 0;
+                const ValueState s = source.ReadReal(i, type, v);
+                if (s == kBadValue) return report(kError);
+                if (s == kValue && inside(*a.ranges[i], v))
+                    PutReal(i, v);
+                else
+                    PutUnknown(i);
+                break;
+            }
+            default: { // kKVSymbolic, kKVOrderedSymbolic
+                const char* text = nullptr;
+                size_t length = 0;
+                const ValueState s = source.ReadText(i, text, length);
+                if (s == kBadValue) return report(kError);
+                int32_t code = kUnknownInteger;
+                if (s == kValue && length) {
+                    const int32_t found = values[static_cast<size_t>(i)].find(text, length);
+                    if (found >= 0) code = found;
+                }
+                PutCode(i, code);
+                break;
+            }
+            }
+        }
+        if (int w = EndRecord()) return w;
+    }
+    if (int r = source.EndOfRecords(kSecondPass)) return r;
+    return CloseDataFile();
+}
+
+template <class Source> int KVDBConversion::writeKept(Source& source) {
+    using KVConversionPasses::inside;
+    const KVAttributeArray& a = *attributeArray;
+    const int32_t n = a.names.getCount();
+    const int32_t count = kept->count;
+    if (int r = WriteHeader(*dataStream(), count)) return r;
+
+    // The code of each kept text, from the value lists as they are now.
+    std::vector<std::vector<int32_t>> codes(static_cast<size_t>(n));
+    {
+        const std::vector<ValueCodes> values = valueCodes();
+        for (int32_t i = 0; i < n; ++i) {
+            if (!KVIsSymbolicType(a.types[i])) continue;
+            for (const std::string& t : kept->texts[static_cast<size_t>(i)]) {
+                const int32_t found = values[static_cast<size_t>(i)].find(t.data(), t.size());
+                codes[static_cast<size_t>(i)].push_back(found >= 0 ? found : kUnknownInteger);
+            }
+        }
+    }
+
+    KVCaseStore& store = *kept->store;
+    store.rewind();
+    progressStep = count / 50 > 0 ? count / 50 : 1;
+    for (int32_t record = 0; record < count; ++record) {
+        const unsigned char* row = store.next();
+        if (!row) return report(kError);
+        if (source.RecordProgress(kSecondPass, record, count)) return kAborted;
+        BeginRecord(kept->weighted ? Kept::get64(row) : 1.0);
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t type = a.types[i];
+            const unsigned char* at = row + kept->offsets[static_cast<size_t>(i)];
+            const T_KVList<double>& range = *a.ranges[i];
+            switch (type) {
+            case kKVInteger: {
+                const int32_t v = Kept::get32(at);
+                if (v != kUnknownInteger && inside(range, v))
+                    PutCode(i, v);
+                else
+                    PutUnknown(i);
+                break;
+            }
+            case kKVReal:
+            case kKVDate:
+            case kKVTime:
+            case kKVDateTime: {
+                const double v = Kept::get64(at);
+                if (!std::isnan(v) && inside(range, v))
+                    PutReal(i, v);
+                else
+                    PutUnknown(i);
+                break;
+            }
+            default: { // kKVSymbolic, kKVOrderedSymbolic
+                const int32_t position = Kept::get32(at);
+                const std::vector<int32_t>& map = codes[static_cast<size_t>(i)];
+                PutCode(i, position >= 0 && static_cast<size_t>(position) < map.size()
+                               ? map[static_cast<size_t>(position)]
+                               : kUnknownInteger);
+                break;
+            }
+            }
+        }
+        if (int w = EndRecord()) return w;
+    }
+    return CloseDataFile();
+}
