@@ -9,10 +9,11 @@ class KVBinStream;
 struct ChartSettings {
     int32_t chartType = 0; // 0 to 7
     int32_t threeD = 0;    // non-zero: the 3D variant where the type has one
-    int32_t xObject = -1;  // object ids, -1 = none
-    int32_t yObject = -1;  //
-    int32_t zObject = -1;  // "Differentiate with respect to"
-    int32_t reserved = 0;  //
+    // Object ids, -1 = none; Z is the "Differentiate with respect to" object.
+    int32_t xObject = -1;
+    int32_t yObject = -1;
+    int32_t zObject = -1;
+    int32_t reserved = 0;
     int32_t smoothing = 1; // density curves: 0 Low, 1 Medium, 2 High
 
     static constexpr int32_t kTypeCount = 8;
@@ -24,6 +25,7 @@ struct ChartSettings {
     int write(KVBinStream& out) const;
     int read(KVBinStream& in);
 };
+static_assert(sizeof(ChartSettings) == ChartSettings::kSize, "the settings are 28 bytes");
 
 // One row per chart type: the chart control's type codes and the window's display flags.
 struct ChartTypeRow {
