@@ -2,6 +2,7 @@
 
 #include "data/KVDataBase.h"
 #include "data/KVError.h"
+#include "data/KVMessageTables.h"
 
 const _KVErrMsg KVChartData::kDefaultMessages[] = {
     {kCannotCreate, "Cannot create a chart."},
@@ -11,6 +12,8 @@ const _KVErrMsg KVChartData::kDefaultMessages[] = {
     {-1, nullptr},
 };
 const _KVErrMsg* KVChartData::_sArrayError = KVChartData::kDefaultMessages;
+// A language library replaces the table along with the data library's own.
+static KVMessageTableRegistrar s_register("KVChartData", &KVChartData::_sArrayError);
 
 namespace {
 constexpr unsigned kSeriesLabelsString = 506;

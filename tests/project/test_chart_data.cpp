@@ -1,11 +1,13 @@
 #include "ChartFixture.h"
 
 #include "attributes/_KVIndAttributeData.h"
+#include "data/KVMessageTables.h"
 #include "project/KVChartAccumulator.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <dlfcn.h>
 #include <fstream>
 #include <stdexcept>
 
@@ -434,4 +436,21 @@ TEST(ChartClone, CopiesEverySeriesDeeply) {
     EXPECT_EQ(copy->getRecords().getCount(), 8);
     chart.reset();
     EXPECT_EQ(kvtest::recordBytes(*copy), before);
+}
+
+TEST(ChartMessages, ALanguageLibraryReplacesThem) {
+    void* module = INDLoadLanguageLibrary(KV_TEST_BINARY_DIR "/lang", "FR");
+    ASSERT_NE(module, nullptr);
+    INDSetMessagesDLL(module, "FR");
+    KVError errors;
+    KVChartData chart(&errors, nullptr);
+    EXPECT_EQ(chart.error(KVChartData::kTooManyValues), 3);
+    EXPECT_EQ(chart.error(KVChartData::kOleError), 2); // not in the library's table
+    INDResetMessages();
+    EXPECT_EQ(chart.error(KVChartData::kTooManyValues), 3);
+    dlclose(module);
+    ASSERT_EQ(errors.getMessages().getCount(), 3);
+    EXPECT_STREQ(errors.getMessages()[0], "Trop de valeurs.");
+    EXPECT_STREQ(errors.getMessages()[1], "Unknown error!");
+    EXPECT_STREQ(errors.getMessages()[2], "Too many values.");
 }
