@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <tuple>
 
@@ -87,14 +88,15 @@ void KVDaoTableDef::Open(const std::string& name) {
     Close();
     if (!m_database || !m_database->IsOpen()) throw KVDaoException("The data base is not open.");
     m_fields = m_database->GetFields(name);
+    for (const KVDaoFieldInfo& f : m_fields)
+        m_names.insert(f.name.data(), f.name.size());
     m_name = name;
     m_open = true;
 }
 
 int32_t KVDaoTableDef::GetFieldType(const char* name) const {
-    for (const KVDaoFieldInfo& f : m_fields)
-        if (strcasequal(f.name.c_str(), name)) return f.type;
-    return kDaoOther;
+    const int32_t at = name ? m_names.find(name, std::strlen(name)) : -1;
+    return at >= 0 ? m_fields[static_cast<size_t>(at)].type : kDaoOther;
 }
 
 const KVDaoVariant& KVDaoMemoryRecordset::GetFieldValue(int i) const {

@@ -9,6 +9,7 @@
 
 #include "import/CImportSettings.h"
 #include "import/KVDaoVariant.h"
+#include "import/KVValueIndex.h"
 
 // The engine's failure: every error of the data-access layer arrives as one, with its text.
 class KVDaoException : public std::runtime_error {
@@ -95,6 +96,7 @@ public:
     void Close() {
         m_open = false;
         m_fields.clear();
+        m_names.clear();
         m_name.clear();
     }
     bool IsOpen() const { return m_open; }
@@ -108,6 +110,7 @@ private:
     KVDaoDatabase* m_database;
     std::string m_name;
     std::vector<KVDaoFieldInfo> m_fields;
+    KVValueIndex m_names; // of m_fields, ignoring case
     bool m_open = false;
 };
 

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "import/KVValueIndex.h"
 #include "util/KVText.h"
 
 #ifdef KV_HAVE_READSTAT
@@ -40,6 +41,7 @@ struct SpssVar {
 // What the file's dictionary says; fixed once the file is open.
 struct SpssHeader {
     std::vector<SpssVar> vars;
+    KVValueIndex names; // of vars, ignoring case, so a wide file's names are found at once
     int numCount = 0, textCount = 0;
     int64_t headerCount = -1;
 };
@@ -218,6 +220,7 @@ private:
     void run();
     // Worker side: the header is handed over with the first case.
     bool publishHeader();
+    bool indexNames();
     bool beginRow(int64_t obs);
     bool push();
     bool fail(int code) {
@@ -292,6 +295,17 @@ int Stream::next() {
     return kSpssOk;
 }
 
+bool Stream::indexNames() {
+    if (m_header.names.size() > 0) return true;
+    try {
+        for (const SpssVar& v : m_header.vars)
+            m_header.names.insert(v.name.data(), v.name.size());
+    } catch (const std::bad_alloc&) {
+        return fail(kSpssNoMemory);
+    }
+    return true;
+}
+
 bool Stream::publishHeader() {
     // Chunks of about 256 KB, whatever the width of a case.
     size_t rowBytes = static_cast<size_t>(m_header.numCount) * 8;
@@ -299,6 +313,7 @@ bool Stream::publishHeader() {
         if (v.text) rowBytes += static_cast<size_t>(v.width) + 13;
     m_chunkRows = static_cast<int>(
         std::clamp<size_t>((size_t{1} << 18) / std::max<size_t>(rowBytes, 1), 16, 8192));
+    if (!indexNames()) return false;
     m_published = true;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -418,7 +433,7 @@ int Stream::onVariable(int index, readstat_variable_t* var, const char*, void* c
 
 int Stream::onValue(int obs, readstat_variable_t* var, readstat_value_t value, void* ctx) {
     auto* s = static_cast<Stream*>(ctx);
-    if (!s->m_published) s->publishHeader();
+    if (!s->m_published && !s->publishHeader()) return READSTAT_HANDLER_ABORT;
     if (obs != s->m_row && !s->beginRow(obs)) return READSTAT_HANDLER_ABORT;
     if (!var) {
         s->fail(kSpssInvalidFile);
@@ -505,6 +520,8 @@ void Stream::run() {
         readstat_parser_free(parser);
     }
     int failure = m_failure ? m_failure : codeOf(e);
+    // A file without cases hands its header over here.
+    if (!failure && !m_published && !indexNames()) failure = m_failure;
     if (!failure && m_filling && m_filling->rows > 0 && !push()) failure = m_failure;
     // Fewer cases than the header promises: the file was cut short.
     if (!failure && m_header.headerCount >= 0 && m_row + 1 != m_header.headerCount)
@@ -591,14 +608,10 @@ int KVSpssGetVarHandle(int fileHandle, const char* name, double* varHandle) {
     Stream* f = fileOf(fileHandle);
     if (!f) return kSpssInvalidHandle;
     if (!name || !varHandle) return kSpssVarNotFound;
-    const std::vector<SpssVar>& vars = f->header().vars;
-    for (size_t i = 0; i < vars.size(); ++i) {
-        if (strcasequal(vars[i].name.c_str(), name)) {
-            *varHandle = static_cast<double>(i + 1);
-            return kSpssOk;
-        }
-    }
-    return kSpssVarNotFound;
+    const int32_t at = f->header().names.find(name, std::strlen(name));
+    if (at < 0) return kSpssVarNotFound;
+    *varHandle = static_cast<double>(at) + 1;
+    return kSpssOk;
 }
 
 double KVSpssSysmisVal() {
