@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "CommandOutput.h"
+#include "tests/support/CommandOutput.h"
 #include "util/KVStrList.h"
 #include "util/rtffostream.h"
 #include "util/textefostream.h"

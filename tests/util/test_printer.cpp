@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "CommandOutput.h"
+#include <unistd.h>
+
+#include "tests/support/PdfText.h"
 #include "util/winpcostream.h"
 
 namespace {
@@ -35,9 +37,15 @@ protected:
         }
     }
 
+    void TearDown() override {
+        if (!HasFailure()) std::remove(pdfPath().c_str()); // a failure's PDF is kept to look at
+    }
+
     std::string pdfPath() const {
+        // The suite also runs with other fonts at the same time: each run writes its own file.
         return std::string(KV_TEST_BINARY_DIR) + "/print_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf";
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+               std::to_string(getpid()) + ".pdf";
     }
 
     // The printing loop of the program: every page lays the whole text out again.
@@ -65,12 +73,10 @@ protected:
         return static_cast<int>(page - 1);
     }
 
-    std::string layoutText() const {
-        return commandOutput("pdftotext -layout '" + pdfPath() + "' -");
-    }
+    std::string layoutText() const { return pdfText(pdfPath(), "-layout"); }
 
     std::vector<Word> words() const {
-        std::string html = commandOutput("pdftotext -bbox '" + pdfPath() + "' -");
+        std::string html = pdfText(pdfPath(), "-bbox");
         std::vector<Word> result;
         std::regex re(R"rx(<page |<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>([^<]*)</word>)rx");
         int page = 0;
