@@ -60,7 +60,7 @@ bool CAboutDlg::OnInitDialog() {
     m_info->setText(VersionText());
     QFont bold(QStringLiteral("MS Sans Serif"));
     bold.setBold(true);
-    bold.setPointSize(8);
+    bold.setPixelSize(8);
     m_name->setFont(bold);
     if (QWidget* placeholder = FindControl(this, Res::PicturePlaceholder)) placeholder->hide();
     return true;

@@ -238,6 +238,12 @@ bool CMainFrame::OnCreate() {
         if (text.isEmpty()) bar->showMessage(ready);
     });
 
+    // The frame's accelerators that no menu item shows.
+    MakeAction(Cmd::Help)->setShortcut(QKeySequence(Qt::Key_F1));
+    MakeAction(Cmd::ContextHelp)->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    for (QAction* a : {Action(Cmd::Help), Action(Cmd::ContextHelp)})
+        a->setShortcutContext(Qt::ApplicationShortcut);
+
     ApplyToolTips();
     for (QToolBar* t : {m_standard, m_model, m_mine})
         t->setFloatable(true);
@@ -349,14 +355,21 @@ void CMainFrame::OnHelp() {
 
 void CMainFrame::SaveBarState() const {
     QString state = QString::fromLatin1(saveState().toBase64());
-    CProfileSection(QStringLiteral("Settings\\Toolbar2"))
-        .WriteValue(QStringLiteral("State"), state);
+    CProfileSection bars(QStringLiteral("Settings\\Toolbar2"));
+    bars.WriteValue(QStringLiteral("State"), state);
+    // The status bar is one of the frame's bars, but the toolbar state does not hold it.
+    QString shown = statusBar()->isHidden() ? QStringLiteral("0") : QStringLiteral("1");
+    bars.WriteValue(QStringLiteral("StatusBar"), shown);
 }
 
 void CMainFrame::LoadBarState() {
     QString state;
-    CProfileSection(QStringLiteral("Settings\\Toolbar2")).ReadValue(QStringLiteral("State"), state);
+    CProfileSection bars(QStringLiteral("Settings\\Toolbar2"));
+    bars.ReadValue(QStringLiteral("State"), state);
     if (!state.isEmpty()) restoreState(QByteArray::fromBase64(state.toLatin1()));
+    QString shown;
+    bars.ReadValue(QStringLiteral("StatusBar"), shown);
+    if (!shown.isEmpty()) statusBar()->setVisible(shown.trimmed() != QLatin1String("0"));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

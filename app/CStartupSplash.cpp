@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimerEvent>
@@ -18,18 +19,34 @@ bool gSplashShown = false;
 } // namespace
 
 CStartupSplash::CStartupSplash(QWidget* owner, int bitmapId, const QPixmap& picture)
-    : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_bitmap(picture), m_bitmapId(bitmapId) {
+    // Above its owner only: a message box shown while it is up must not be hidden behind it.
+    : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint), m_bitmap(picture),
+      m_bitmapId(bitmapId) {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setCursor(Qt::ArrowCursor);
     setFixedSize(m_bitmap.size());
-    // Centred over the owner, or over the screen while the owner is not visible.
+    Centre();
+    // The window manager may place or size the owner after this: follow it while shown.
+    if (owner) owner->installEventFilter(this);
+    m_timer = startTimer(2000);
+}
+
+void CStartupSplash::Centre() {
+    // Over the owner, or over the screen while the owner is not visible.
+    QWidget* owner = parentWidget();
     QRect area = owner && owner->isVisible()        ? owner->frameGeometry()
                  : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                     : QRect(0, 0, 800, 600);
     move(area.center() - rect().center());
-    m_timer = startTimer(2000);
+}
+
+bool CStartupSplash::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+         event->type() == QEvent::Show))
+        Centre();
+    return false;
 }
 
 CStartupSplash::~CStartupSplash() {
@@ -66,11 +83,34 @@ void CStartupSplash::HideSplash() {
     if (owner) owner->update();
 }
 
-bool CStartupSplash::PreTranslateAppMessage(QObject*, QEvent* event) {
+bool CStartupSplash::PreTranslateAppMessage(QObject* target, QEvent* event) {
     if (!gSplash) return false;
     switch (event->type()) {
-    case QEvent::KeyPress:
     case QEvent::ShortcutOverride:
+        // Taken as a plain key, so that no shortcut runs: the key press that follows only
+        // dismisses the splash.
+        event->accept();
+        return true;
+    case QEvent::Show: {
+        // Nothing may open behind it: another window of the program takes its place.
+        auto* w = qobject_cast<QWidget*>(target);
+        if (w && w->isWindow() && w != gSplash && w != gSplash->parentWidget() &&
+            w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup)
+            HideSplash();
+        return false;
+    }
+    case QEvent::KeyPress:
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+            return true; // a modifier alone is the start of a key, not a key: Ctrl+O dismisses
+        default:
+            HideSplash();
+            return true;
+        }
     case QEvent::MouseButtonPress:
     case QEvent::NonClientAreaMouseButtonPress:
     case QEvent::MouseButtonDblClick:

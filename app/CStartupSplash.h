@@ -21,12 +21,14 @@ public:
     int BitmapId() const { return m_bitmapId; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void timerEvent(QTimerEvent*) override;
 
 private:
     CStartupSplash(QWidget* owner, int bitmapId, const QPixmap& picture);
     ~CStartupSplash() override;
+    void Centre();
     QPixmap m_bitmap;
     int m_bitmapId;
     int m_timer = 0;

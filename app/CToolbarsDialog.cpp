@@ -23,8 +23,10 @@ CToolbarsDialog::CToolbarsDialog(QWidget* parent) : CPictureDialog(kTemplate, pa
     SetControlId(picture, Res::PicturePlaceholder);
     picture->setFixedSize(48, 48);
     grid->addWidget(picture, 0, 0, 2, 1, Qt::AlignTop);
-    grid->addWidget(new QLabel(VorelRes::DialogText(kTemplate, -1, "&Toolbars:"), this), 0, 1);
+    auto* label = new QLabel(VorelRes::DialogText(kTemplate, -1, "&Toolbars:"), this);
+    grid->addWidget(label, 0, 1);
     m_list = new QListWidget(this);
+    label->setBuddy(m_list); // Alt+T goes to the list
     SetControlId(m_list, 1212);
     grid->addWidget(m_list, 1, 1);
     m_toolTipsBox = new QCheckBox(VorelRes::DialogText(kTemplate, 1021, "&Show Tooltips"), this);

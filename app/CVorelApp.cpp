@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLibrary>
 #include <QPrinter>
 
@@ -214,6 +215,13 @@ void CVorelApp::RegisterDocumentType(std::function<CDocument*()> document,
 
 bool CVorelApp::RouteCommand(int id) {
     return m_pMainWnd ? m_pMainWnd->RouteCommand(id) : false;
+}
+
+void CVorelApp::SetUpApplication() {
+    QApplication::setApplicationName(QStringLiteral("Orevane"));
+    QApplication::setQuitOnLastWindowClosed(true);
+    QGuiApplication::setDesktopFileName(QStringLiteral("orevane"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vorel/orevane.svg")));
 }
 
 bool CVorelApp::InitInstance(const QStringList& arguments) {

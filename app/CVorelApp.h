@@ -26,6 +26,9 @@ public:
     CVorelApp();
     ~CVorelApp() override;
     static CVorelApp* Instance();
+    // Names the application for the desktop: its name, window icon and desktop file (so a
+    // desktop links its windows to the orevane.desktop entry).
+    static void SetUpApplication();
 
     // Start-up; false ends the program. The arguments exclude the program name.
     bool InitInstance(const QStringList& arguments);

@@ -11,4 +11,8 @@ public:
 
     QString m_strFileName;
     bool m_bShowSplash = true;
+
+    // The text that "--help" (or "-h") or "--version" asks for, to print before anything
+    // starts; empty when the command line asks for neither.
+    static QString InfoRequest(const QStringList& arguments);
 };

@@ -71,8 +71,20 @@ void CWindowPlacementRecord::Take(const QWidget* window) {
     bottom = r.top() + r.height();
 }
 
+QRect CWindowPlacementRecord::Fit(const QRect& normal, const QRect& available) {
+    if (available.isEmpty()) return normal;
+    // A window larger than the screen gets a title bar out of reach: its size is cut to the
+    // screen's (the checked top-left corner stays).
+    return QRect(normal.topLeft(), normal.size().boundedTo(available.size()));
+}
+
 void CWindowPlacementRecord::Apply(QWidget* window) const {
-    if (right > left && bottom > top) window->setGeometry(left, top, right - left, bottom - top);
+    if (right > left && bottom > top) {
+        const QRect normal(left, top, right - left, bottom - top);
+        QScreen* screen = QGuiApplication::screenAt(normal.topLeft());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        window->setGeometry(screen ? Fit(normal, screen->availableGeometry()) : normal);
+    }
     if (showCmd == 3)
         window->showMaximized();
     else

@@ -1,4 +1,5 @@
 #pragma once
+#include <QRect>
 #include <QString>
 #include <cstdint>
 
@@ -22,5 +23,7 @@ struct CWindowPlacementRecord {
 
     void Take(const QWidget* window);
     void Apply(QWidget* window) const;
+    // The normal rectangle with its size cut to the available part of the screen.
+    static QRect Fit(const QRect& normal, const QRect& available);
 };
 static_assert(sizeof(CWindowPlacementRecord) == 44, "window placement record is 44 bytes");

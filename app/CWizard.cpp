@@ -1,5 +1,6 @@
 #include "app/CWizard.h"
 
+#include "app/CWizardPage.h"
 #include "app/platform/VorelResources.h"
 
 CWizard::CWizard(unsigned captionId, QWidget* parent, int firstPage)
@@ -7,3 +8,7 @@ CWizard::CWizard(unsigned captionId, QWidget* parent, int firstPage)
 
 CWizard::CWizard(const QString& caption, QWidget* parent, int firstPage)
     : CPropertySheet(caption, parent, firstPage) {}
+
+intptr_t CWizard::SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam) {
+    return message == kWizardMessage11F0 ? AnswerWizardMessage11F0(wParam, lParam) : 0;
+}

@@ -35,6 +35,15 @@ CWizardPage::CWizardPage(int templateId, int, QWidget* parent)
     }
 }
 
+intptr_t AnswerWizardMessage11F0(uintptr_t, intptr_t lParam) {
+    if (auto* answer = reinterpret_cast<int*>(lParam)) *answer = 0;
+    return 0;
+}
+
+intptr_t CWizardPage::SendMessage(unsigned message, uintptr_t wParam, intptr_t lParam) {
+    return message == kWizardMessage11F0 ? AnswerWizardMessage11F0(wParam, lParam) : 0;
+}
+
 CWizardPage::~CWizardPage() {
     m_statics.clear();
     if (--gPagesAlive == 0) {

@@ -1,12 +1,23 @@
 #include <QApplication>
+#include <QIcon>
+
+#include <cstdio>
 
 #include "app/CVorelApp.h"
+#include "app/CVorelCommandLineInfo.h"
 #include "app/platform/CProfileFile.h"
 
 int main(int argc, char** argv) {
+    // --help and --version answer before anything starts, without a display.
+    QStringList raw;
+    for (int i = 1; i < argc; ++i)
+        raw << QString::fromLocal8Bit(argv[i]);
+    if (const QString info = CVorelCommandLineInfo::InfoRequest(raw); !info.isEmpty()) {
+        std::fputs(info.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     QApplication qapp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orevane"));
-    QApplication::setQuitOnLastWindowClosed(true);
+    CVorelApp::SetUpApplication();
     CProfileFile::SetApplicationPath(CProfileFile::DefaultApplicationPath());
     CVorelApp app;
     QStringList args = QApplication::arguments();
