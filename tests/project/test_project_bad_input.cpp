@@ -97,7 +97,7 @@ TEST(ProjectBadInput, DamagedFieldsAreRefusedWithTheirCode) {
         {"huge results count", "results", int32Bytes(INT32_MAX), -1},
         {"result of a newer format", "results", int32Bytes(1) + int32Bytes(0x200), 3},
         {"negative pictures count", "pictures", int32Bytes(-1), 4},
-        {"a picture record cut short", "pictures", int32Bytes(1), 2},
+        {"a picture record cut short", "pictures", int32Bytes(2), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,6 +358,20 @@ TEST(ProjectBadInput, AbsurdObjectRangesInTheDictionaryAreHarmless) {
             EXPECT_EQ(e, 0) << top;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProjectBadInput, PicturesWithoutAPictureReaderAreRefused) {
+    const KVPictureFactory installed = KVSetPictureFactory(nullptr);
+    Attempt a;
+    field(a.fields, "pictures").bytes = int32Bytes(1);
+    EXPECT_EQ(a.load(), 5);
+    EXPECT_STREQ(a.project.GetError()->getFatalMessage(),
+                 "The pictures of this project cannot be read.");
+    KVSetPictureFactory(installed);
 }
 
 } // namespace

@@ -72,7 +72,8 @@ TEST(ProjectFixture, ReadsEveryFieldAndWritesTheSameBytes) {
     EXPECT_EQ(project.GetTreeCount(), 0);
     ASSERT_EQ(project.GetResultCount(), 1);
     EXPECT_STREQ(project.GetResult(0)->getName(), "Rules 1");
-    EXPECT_EQ(project.GetPictureCount(), 0);
+    ASSERT_EQ(project.GetPictureCount(), 1);
+    EXPECT_STREQ(project.GetPicture(0)->getName(), "Chart 1");
 
     EXPECT_EQ(projectBytes(project, &f.layouts), bytes);
     ASSERT_EQ(project.Save(f.path.c_str(), &f.layouts), 0);
