@@ -21,6 +21,7 @@
 #include "app/CVorelApp.h"
 #include "app/CWindowPlacementRecord.h"
 #include "app/VorelFlags.h"
+#include "app/platform/CDocTemplate.h"
 #include "app/platform/CDocument.h"
 #include "app/platform/CLongOperation.h"
 #include "app/platform/CPrompt.h"
@@ -384,7 +385,15 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     CProfileSection(QStringLiteral("Settings")).WriteValue(QStringLiteral("LastFile"), last);
     SaveBarState();
     gProjectClosing = 1;
-    if (CVorelApp* app = CVorelApp::Instance()) app->CloseAllDocuments();
+    if (CVorelApp* app = CVorelApp::Instance()) {
+        app->CloseAllDocuments();
+        // A project that could not be saved stays open, and so does the program.
+        if (app->DocTemplate() && !app->DocTemplate()->Documents().empty()) {
+            gProjectClosing = 0;
+            event->ignore();
+            return;
+        }
+    }
     CWindowPlacementRecord placement;
     placement.Take(this);
     placement.Write(QStringLiteral("MainPlacement"));

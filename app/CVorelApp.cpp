@@ -15,6 +15,8 @@
 #include "app/CProfileSection.h"
 #include "app/CStartupSplash.h"
 #include "app/CVorelCommandLineInfo.h"
+#include "app/CVorelDoc.h"
+#include "app/CVorelView.h"
 #include "app/CWindowPlacementRecord.h"
 #include "app/KVSysPrintDialog.h"
 #include "app/LanguageBinders.h"
@@ -43,7 +45,10 @@ struct DocumentType {
     CDocTemplate::FrameFactory frame;
 };
 DocumentType& documentType() {
-    static DocumentType t;
+    static DocumentType t{
+        []() -> CDocument* { return new CVorelDoc; },
+        [](CDocument* d) -> CView* { return new CVorelView(qobject_cast<CVorelDoc*>(d)); },
+        [](CDocument* d, CView* v) -> CMDIChildFrame* { return new CChildFrame(d, v); }};
     return t;
 }
 
@@ -238,7 +243,6 @@ bool CVorelApp::InitInstance(const QStringList& arguments) {
 
     m_recent.ReadList();
 
-    // Without a registered project document, projects cannot be made (the template says so).
     m_template = std::make_unique<CDocTemplate>(Res::ProjectType, documentType().document,
                                                 documentType().view, documentType().frame);
 
@@ -330,10 +334,6 @@ CDocument* CVorelApp::OpenDocumentFile(const QString& path) {
         return m_template->OpenDocumentFile(project);
     case OpenRoute::TextFile: {
         CStartupSplash::HideSplash();
-        if (!m_template->HasDocumentClass()) {
-            Prompt::MessageBoxId(Ids::NoProjectDocument);
-            return nullptr;
-        }
         CDocument* doc = m_template->CreateNewDocument();
         CMDIChildFrame* frame = nullptr;
         if (doc) {

@@ -104,13 +104,13 @@ KVProject::KVProject() : m_error(new KVError) {
 }
 
 KVProject::~KVProject() {
-    // Trees and pictures read the engine and the data base: they go first.
+    // Trees, results and pictures read the engine and the data base: they go first.
     for (int32_t i = 0; i < m_trees.getCount(); ++i)
         delete m_trees[i];
-    for (int32_t i = 0; i < m_pictures.getCount(); ++i)
-        delete m_pictures[i];
     for (int32_t i = 0; i < m_results.getCount(); ++i)
         delete m_results[i];
+    for (int32_t i = 0; i < m_pictures.getCount(); ++i)
+        delete m_pictures[i];
     delete m_motor;
     for (int32_t i = 0; i < m_setups.getCount(); ++i)
         deleteExact(m_setups[i]);
@@ -208,9 +208,11 @@ int KVProject::Open(const char* path, KVBinStream& in, KVWindowLayouts* layouts)
     m_data->setToLabelVal(m_valueLabels);
     if (m_progress) m_progress->Begin(String(kLoading).c(), Item(kProgressTexts, 0).c());
     StartEngine(provisional);
-    m_motor->initMotor(&KVProjectProgress::Callback, m_progress);
+    const int started = m_motor->initMotor(&KVProjectProgress::Callback, m_progress);
     if (m_progress) m_progress->End();
-    return 0;
+    // An engine that could not load its columns cannot build or read a tree; 1 only says the
+    // collector holds messages (a warning of the header among them).
+    return started > 1 ? int(kEngineFailed) : 0;
 }
 
 int KVProject::ChooseDataFile(const char* storedName, cstr& chosen) {

@@ -36,7 +36,7 @@ public:
         kReadFailed = 2,
         kTooLong = 3,      // a string above the limit, or a layout block of another version
         kBadData = 4,      // a tag that does not match, a negative length or count, a damaged setup
-        kEngineFailed = 3, // Create only
+        kEngineFailed = 3, // the engine could not start
         kNoPictureReader = 5,
     };
     enum Font {
@@ -143,6 +143,8 @@ public:
     KVError* GetError() const { return m_error; }
     KVTreePreferences* GetDisplayDefaults() { return &m_displayDefaults; }
     const char* GetDataFileName() const { return m_dataFileName.c(); }
+    // The save that copied the data file beside a new project file names it here.
+    void SetDataFileName(const char* name) { m_dataFileName = name ? name : ""; }
     // The data file the header chose (the expected one, the stored one or a located one).
     const char* GetUsedDataFileName() const { return m_usedDataFile.c(); }
     int GetFileVersion() const { return m_fileVersion; }

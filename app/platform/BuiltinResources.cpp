@@ -50,8 +50,6 @@ const VorelResource kShellTexts[] = {
     STR(Ids::AppTitle, "Orevane"),
     STR(Ids::Ready, "Ready"),
     STR(Ids::FailedEmptyDocument, "Failed to create empty document."),
-    STR(Ids::NoProjectDocument,
-        "Projects cannot be created or opened yet: this build of Orevane has no project document."),
     STR(Ids::HelpNotFound, "The help file %s could not be found."),
     STR(Ids::OperationRunning, "An operation is in progress."),
     STR(Ids::AllFilesFilter, "All Files (*.*)"),

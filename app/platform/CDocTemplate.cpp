@@ -1,5 +1,7 @@
 #include "app/platform/CDocTemplate.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <algorithm>
@@ -77,21 +79,15 @@ void CDocTemplate::InitialUpdateFrame(CMDIChildFrame* frame, CDocument*, bool ma
 
 CDocument* CDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible) {
     if (!path.isEmpty()) {
-        for (CDocument* d : m_documents) {
-            if (d->GetPathName() == path) {
-                for (CView* v : d->Views())
-                    for (QWidget* w = v; w; w = w->parentWidget())
-                        if (auto* f = qobject_cast<CMDIChildFrame*>(w)) {
-                            if (m_area) m_area->setActiveSubWindow(f);
-                            break;
-                        }
-                return d;
-            }
+        if (CDocument* d = FindDocument(path)) {
+            for (CView* v : d->Views())
+                for (QWidget* w = v; w; w = w->parentWidget())
+                    if (auto* f = qobject_cast<CMDIChildFrame*>(w)) {
+                        if (m_area) m_area->setActiveSubWindow(f);
+                        break;
+                    }
+            return d;
         }
-    }
-    if (!m_makeDocument) {
-        Prompt::MessageBoxId(Ids::NoProjectDocument);
-        return nullptr;
     }
     CDocument* doc = CreateNewDocument();
     if (!doc) {
@@ -115,7 +111,9 @@ CDocument* CDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         ok = doc->OnOpenDocument(path);
         QGuiApplication::restoreOverrideCursor();
-        if (ok) doc->SetPathName(path, true);
+        // A document that named itself (a file converted into a new project) keeps its name:
+        // the file opened is not the document's file.
+        if (ok && doc->GetPathName().isEmpty()) doc->SetPathName(path, true);
     }
     if (!ok) {
         doc->OnCloseDocument();
@@ -123,4 +121,22 @@ CDocument* CDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible)
     }
     InitialUpdateFrame(frame, doc, makeVisible);
     return doc;
+}
+
+QString CDocTemplate::CanonicalPath(const QString& path) {
+    if (path.isEmpty()) return path;
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty()) return canonical;
+    // A file not made yet: its folder resolved, its own name as given.
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
+                            : QDir(folder).filePath(info.fileName());
+}
+
+CDocument* CDocTemplate::FindDocument(const QString& path) const {
+    const QString wanted = CanonicalPath(path);
+    for (CDocument* d : m_documents)
+        if (!d->GetPathName().isEmpty() && CanonicalPath(d->GetPathName()) == wanted) return d;
+    return nullptr;
 }

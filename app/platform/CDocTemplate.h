@@ -38,6 +38,11 @@ public:
     void InitialUpdateFrame(CMDIChildFrame* frame, CDocument* document, bool makeVisible = true);
 
     const std::vector<CDocument*>& Documents() const { return m_documents; }
+    // The document open on the file path names (by any spelling of it), or null.
+    CDocument* FindDocument(const QString& path) const;
+    // The path with links, "." and ".." resolved (as far as the file exists); letter case
+    // counts, as it does on the disk.
+    static QString CanonicalPath(const QString& path);
     void AddDocument(CDocument* document);
     void RemoveDocument(CDocument* document);
     void CloseAllDocuments();

@@ -96,7 +96,6 @@ inline constexpr unsigned ToolbarModel = 10025;
 inline constexpr unsigned AppTitle = 57344;
 inline constexpr unsigned Ready = 57345;
 inline constexpr unsigned FailedEmptyDocument = 61700;
-inline constexpr unsigned NoProjectDocument = 61710;
 inline constexpr unsigned HelpNotFound = 61711;
 inline constexpr unsigned OperationRunning = 61712;
 inline constexpr unsigned AllFilesFilter = 61713;

@@ -55,16 +55,19 @@ void plugFakeDocument(CVorelApp& app) {
 }
 } // namespace
 
-TEST(Document, WithoutTheProjectDocumentOpeningSaysSo) {
+TEST(Document, AMissingProjectIsReportedByNameAndEndsStartUp) {
     PromptLog prompts;
     CVorelApp app;
     ASSERT_TRUE(app.InitInstance({"-quiet"}));
     for (const char* path : {"/d/p.vrp", "/d/p.vrd", "/d/t.csv"})
         EXPECT_EQ(app.OpenDocumentFile(path), nullptr);
-    EXPECT_TRUE(app.RouteCommand(Cmd::FileNew));
-    ASSERT_EQ(prompts.requests.size(), 4u);
+    ASSERT_EQ(prompts.requests.size(), 3u);
+    EXPECT_TRUE(prompts.requests[0].text.contains("/d/p.vrp"));
+    EXPECT_TRUE(prompts.requests[1].text.contains("/d/p.vrp"));
+    EXPECT_TRUE(prompts.requests[2].text.contains("/d/t.csv"));
     for (const auto& r : prompts.requests)
-        EXPECT_TRUE(r.text.contains("no project document")) << r.text.toStdString();
+        EXPECT_FALSE(r.text.contains("no project document")) << r.text.toStdString();
+    EXPECT_TRUE(app.DocTemplate()->Documents().empty());
     // A file on the command line that cannot be opened ends start-up.
     CVorelApp second;
     EXPECT_FALSE(second.InitInstance({"-quiet", "/d/p.vrp"}));

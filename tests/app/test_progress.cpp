@@ -127,8 +127,8 @@ TEST(ProgressDialog, CommandsAndClosesRefusedWhileAnOperationRuns) {
     EXPECT_TRUE(prompts.requests.empty());
     dlg.DestroyWindow();
     EXPECT_FALSE(CLongOperation::Running());
-    // Afterwards the same command runs (here the message that no project document exists).
-    EXPECT_TRUE(frame->RouteCommand(Cmd::FileNew));
+    // Afterwards commands run again (here File Open asks for a file).
+    EXPECT_TRUE(frame->RouteCommand(Cmd::FileOpen));
     EXPECT_EQ(prompts.requests.size(), 1u);
 }
 

@@ -1,0 +1,122 @@
+#include "app/CProjectWindowView.h"
+
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "app/CVorelDoc.h"
+
+namespace {
+// The platform's show commands.
+constexpr int32_t kShowNormal = 1;
+constexpr int32_t kShowMinimized = 2;
+constexpr int32_t kShowMaximized = 3;
+} // namespace
+
+bool TakeFramePlacement(const QWidget* frame, KVWindowPlacement* p) {
+    if (!frame || !p) return false;
+    const QRect r = frame->normalGeometry().isValid() ? frame->normalGeometry() : frame->geometry();
+    *p = KVWindowPlacement{};
+    p->length = KVWindowPlacement::kSize;
+    p->showCmd = frame->isMinimized()   ? kShowMinimized
+                 : frame->isMaximized() ? kShowMaximized
+                                        : kShowNormal;
+    p->minX = p->minY = p->maxX = p->maxY = -1;
+    p->left = r.left();
+    p->top = r.top();
+    p->right = r.left() + r.width();
+    p->bottom = r.top() + r.height();
+    return true;
+}
+
+void ApplyFramePlacement(QWidget* frame, const KVWindowPlacement& p) {
+    if (!frame || !p.isUsable()) return;
+    frame->setGeometry(QRect(p.left, p.top, p.right - p.left, p.bottom - p.top));
+    if (p.showCmd == kShowMaximized)
+        frame->showMaximized();
+    else if (p.showCmd == kShowMinimized)
+        frame->showMinimized();
+}
+
+CProjectWindowView::CProjectWindowView(CVorelDoc* document, QWidget* parent)
+    : CView(document, parent), m_doc(document) {}
+
+CProjectWindowView::~CProjectWindowView() {
+    Leave();
+}
+
+QWidget* CProjectWindowView::Frame() const {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<QMdiSubWindow*>(w)) return w;
+    return window() != this ? window() : nullptr;
+}
+
+bool CProjectWindowView::GetPlacement(KVWindowPlacement* placement) const {
+    if (QWidget* f = Frame()) return TakeFramePlacement(f, placement);
+    if (m_hasLast && placement) *placement = m_last;
+    return m_hasLast;
+}
+
+void CProjectWindowView::SetPlacement(const KVWindowPlacement& placement) {
+    ApplyFramePlacement(Frame(), placement);
+    Remember();
+}
+
+void CProjectWindowView::Activate() {
+    QWidget* f = Frame();
+    if (!f) return;
+    if (f->isMinimized() || f->isMaximized()) f->showNormal();
+    f->show();
+    f->raise();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(f))
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+}
+
+void CProjectWindowView::DestroyFrame() {
+    Remember();
+    Leave();
+    if (QWidget* f = Frame()) {
+        f->hide();
+        f->deleteLater();
+    }
+}
+
+void CProjectWindowView::Remember() {
+    if (QWidget* f = Frame()) {
+        m_hasLast = TakeFramePlacement(f, &m_last);
+        m_lastExtra = TextPaneHeight();
+    }
+}
+
+void CProjectWindowView::Leave() {
+    if (m_left) return;
+    m_left = true;
+    if (m_doc) m_doc->WindowClosed(this, m_hasLast ? &m_last : nullptr, m_lastExtra);
+}
+
+void CProjectWindowView::showEvent(QShowEvent* event) {
+    CView::showEvent(event);
+    QWidget* f = Frame();
+    if (f != m_frame) {
+        if (m_frame) m_frame->removeEventFilter(this);
+        m_frame = f;
+        if (f) f->installEventFilter(this);
+    }
+    Remember();
+}
+
+bool CProjectWindowView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_frame) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+        case QEvent::Close:
+            Remember();
+            break;
+        default:
+            break;
+        }
+    }
+    return CView::eventFilter(watched, event);
+}

@@ -1,0 +1,803 @@
+#include "app/CVorelDoc.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QScreen>
+#include <QStatusBar>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/CProgressDlg.h"
+#include "app/CSafeFileWriter.h"
+#include "app/CVorelApp.h"
+#include "app/CWorkInProgressDlg.h"
+#include "app/ErrorReport.h"
+#include "app/VorelFlags.h"
+#include "app/platform/CDocTemplate.h"
+#include "app/platform/CPrompt.h"
+#include "app/platform/CShellServices.h"
+#include "app/platform/CView.h"
+#include "app/platform/CVorelUpdateHint.h"
+#include "app/platform/CommandIds.h"
+#include "app/platform/DataText.h"
+#include "app/platform/VorelResources.h"
+#include "data/KVAttributeArray.h"
+#include "data/KVBinStream.h"
+#include "data/KVDataBase.h"
+#include "data/KVError.h"
+#include "data/KVFileError.h"
+#include "engine/KVIndMotor.h"
+#include "engine/KVIndTree.h"
+#include "project/KVPictureRecord.h"
+#include "project/KVProject.h"
+#include "project/KVProjectServices.h"
+#include "project/KVProjectTexts.h"
+#include "project/KVReport.h"
+#include "util/CHourglass.h"
+#include "util/KVFileName.h"
+
+namespace {
+#define STR(id, text)                                                                              \
+    { kResString, 0, int32_t(id), text }
+const VorelResource kDocumentTexts[] = {
+    STR(DocIds::NoConcept,
+        "First select an object to analyze in the Modify Building Options dialog."),
+    STR(DocIds::CreatingTree, "Creating the tree..."),
+    STR(DocIds::CannotCreateWindow, "Cannot create the window."),
+    STR(DocIds::CannotCreateRules, "Cannot create the rules."),
+    STR(DocIds::CannotCreateChart, "Cannot create the chart."),
+    STR(DocIds::CannotSave, "Cannot save the project."),
+    STR(DocIds::OpenStatus, "Opening file...,Reading options...,Reading models...,Reading "
+                            "results...,Reading pictures...,Done"),
+    STR(DocIds::SaveElsewhere,
+        "The project %1 could not be saved.\nDo you want to save it under another name?"),
+    {kResEnd, 0, 0, nullptr},
+};
+#undef STR
+
+void registerTexts() {
+    static const bool done = [] {
+        VorelRes::RegisterBuiltin(kDocumentTexts);
+        return true;
+    }();
+    (void)done;
+}
+
+std::string local(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString withExtension(const QString& path, const char* extension) {
+    KVFileName name(local(path).c_str());
+    name.rmExt();
+    name.addExt(extension);
+    return QFile::decodeName(name.c());
+}
+
+QString status(int item) {
+    return VorelRes::StringItem(DocIds::OpenStatus, item);
+}
+} // namespace
+
+// The progress display and the questions of the project model, over the program's dialogs.
+class CVorelDoc::Services : public KVProjectProgress, public KVProjectPrompt {
+public:
+    void Begin(const char* caption, const char* text) override {
+        m_dialog = std::make_unique<CProgressDlg>(Ids::LoadingCaption);
+        if (!m_dialog->Create(nullptr, 214)) {
+            m_dialog.reset();
+            return;
+        }
+        m_dialog->setWindowTitle(DataToQString(caption));
+        m_dialog->SetText(DataToQString(text));
+    }
+    void SetPos(int percent) override {
+        if (m_dialog) m_dialog->SetPos(percent);
+    }
+    void End() override { m_dialog.reset(); }
+    int AskYesNoCancel(const char* text) override {
+        return Prompt::MessageBox(DataToQString(text), Prompt::YesNoCancel);
+    }
+    cstr LocateFile(const char* proposedName, const char* defaultExtension) override {
+        const QString path =
+            Prompt::GetOpenFileName(QStringLiteral("Open"), QString(), DataToQString(proposedName),
+                                    DataToQString(defaultExtension));
+        return cstr(local(path).c_str());
+    }
+    int ReportErrors(KVError& errors) override { return ReportErrorList(&errors); }
+
+private:
+    std::unique_ptr<CProgressDlg> m_dialog;
+};
+
+CVorelDoc::ImportHooks& CVorelDoc::Hooks() {
+    static ImportHooks hooks;
+    return hooks;
+}
+
+CWindowFactories& CWindowFactories::Registered() {
+    static CWindowFactories factories;
+    return factories;
+}
+
+CVorelDoc::CVorelDoc() : m_services(std::make_unique<Services>()) {
+    registerTexts();
+    OnCommand(Cmd::BuildFullTree, [this] { NewTree(0); });
+    OnCommand(Cmd::BuildRootNode, [this] { NewTree(1); });
+    OnCommand(
+        Cmd::ViewObjects, [this] { OnViewObjects(); },
+        [](CCmdUI& ui) { ui.Enable(bool(CWindowFactories::Registered().objects)); });
+    OnCommand(
+        Cmd::ViewRecords, [this] { OnViewRecords(); },
+        [](CCmdUI& ui) { ui.Enable(bool(CWindowFactories::Registered().records)); });
+    OnCommand(
+        Cmd::FileSave,
+        [this] {
+            if (!GetPathName().isEmpty()) OnSaveDocument(GetPathName());
+        },
+        [this](CCmdUI& ui) { ui.Enable(m_project && !GetPathName().isEmpty()); });
+    OnCommand(Cmd::FileClose, [this] { OnCloseDocument(); });
+}
+
+CVorelDoc::~CVorelDoc() {
+    DeleteProject();
+    delete m_dictionary;
+}
+
+void CVorelDoc::SetDictionary(KVAttributeArray* dictionary) {
+    if (dictionary != m_dictionary) delete m_dictionary;
+    m_dictionary = dictionary;
+}
+
+void CVorelDoc::SetPathName(const QString& path, bool addToRecent) {
+    if (path.isEmpty()) {
+        CDocument::SetPathName(path, false);
+        return;
+    }
+    CDocument::SetPathName(CDocTemplate::CanonicalPath(path), addToRecent);
+}
+
+void CVorelDoc::DeleteProject() {
+    // The project frees trees, results, pictures, engine and setups before its data base.
+    m_project.reset();
+}
+
+void CVorelDoc::ScreenSize(int* width, int* height) const {
+    *width = 1024;
+    *height = 768;
+    if (auto* main = qobject_cast<QMainWindow*>(Shell::OwnerWindow())) {
+        if (auto* area = qobject_cast<QMdiArea*>(main->centralWidget())) {
+            const QSize s = area->viewport()->size();
+            if (s.width() > 0 && s.height() > 0) {
+                *width = s.width();
+                *height = s.height();
+                return;
+            }
+        }
+    }
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        *width = screen->availableGeometry().width();
+        *height = screen->availableGeometry().height();
+    }
+}
+
+void CVorelDoc::ShowStatus(const QString& text) {
+    if (auto* main = qobject_cast<QMainWindow*>(Shell::OwnerWindow()))
+        main->statusBar()->showMessage(text);
+}
+
+int CVorelDoc::ReportErrors(KVError* list, int always, unsigned messageId) {
+    KVError* errors = list ? list : (m_project ? m_project->GetError() : nullptr);
+    if (always && (!errors || (errors->getMessages().getCount() == 0 && errors->getFatal() == 0))) {
+        Prompt::MessageBoxId(messageId ? messageId : Ids::UnknownError);
+        return -1;
+    }
+    return ReportErrorList(errors);
+}
+
+bool CVorelDoc::SameFile(const QString& a, const QString& b) {
+    if (a == b) return true;
+    struct stat sa {
+    }, sb{};
+    return ::stat(local(a).c_str(), &sa) == 0 && ::stat(local(b).c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+QString CVorelDoc::ProjectName(const QString& path) {
+    QString name = QFileInfo(path).fileName();
+    if (name.endsWith(QLatin1String(".vrp"), Qt::CaseInsensitive)) name.chop(4);
+    return name.toLower();
+}
+
+void CVorelDoc::CloseOtherDocuments() {
+    CloseOtherDocuments(GetPathName());
+}
+
+void CVorelDoc::CloseOtherDocuments(const QString& ownPath) {
+    CDocTemplate* t = GetDocTemplate();
+    if (!t) return;
+    const std::vector<CDocument*> documents = t->Documents();
+    for (CDocument* d : documents) {
+        if (d == this) continue;
+        // A document on this project's own file would save over it.
+        if (auto* doc = qobject_cast<CVorelDoc*>(d);
+            doc && !ownPath.isEmpty() && SameFile(doc->GetPathName(), ownPath))
+            doc->SkipNextSave();
+        d->OnCloseDocument();
+        gProjectClosing = 0;
+    }
+}
+
+bool CVorelDoc::OnNewDocument() {
+    m_skipNextSave = false;
+    QString dataFile, conceptName;
+    int build = 0;
+    auto& wizard = Hooks().importWizard;
+    if (!wizard || !wizard(*this, &dataFile, &conceptName, &build)) return false;
+    return CreateProject(dataFile, conceptName, build);
+}
+
+bool CVorelDoc::CreateProject(const QString& dataFile, const QString& conceptName, int build) {
+    m_skipNextSave = false;
+    if (dataFile.isEmpty()) return false;
+    const QString path = CDocTemplate::CanonicalPath(withExtension(dataFile, "vrp"));
+    // The project file must be possible before anything is made; one already there is kept
+    // until the first save replaces it.
+    bool madeFile = false;
+    {
+        const std::string p = local(path);
+        if (!QFileInfo(path).exists()) {
+            const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                madeFile = true;
+            }
+        }
+        if (!madeFile && ::access(p.c_str(), W_OK) != 0) {
+            KVError errors;
+            KVFileError(&errors, 5, p.c_str());
+            ReportErrorList(&errors);
+            return false;
+        }
+    }
+    bool ok = false;
+    const bool ran = RunProtected([&] {
+        m_project = std::make_unique<KVProject>();
+        m_project->SetServices(m_services.get(), m_services.get());
+        KVAttributeArray* dictionary = m_dictionary;
+        m_dictionary = nullptr;
+        std::string data, target;
+        data = local(dataFile);
+        QStringToData(conceptName, &target);
+        if (m_project->Create(data.c_str(), dictionary, target.c_str()) != 0) {
+            m_skipNextSave = true;
+            ReportErrors(nullptr, 1, 0);
+            return;
+        }
+        SetPathName(path, true);
+        CloseOtherDocuments();
+        gProjectClosing = 0;
+        if (build)
+            QMetaObject::invokeMethod(
+                qApp, [] { Shell::RouteCommand(Cmd::BuildFullTree); }, Qt::QueuedConnection);
+        ok = true;
+    });
+    if (!ran) m_skipNextSave = true;
+    if (!ok && madeFile) ::unlink(local(path).c_str()); // only what this run made
+    if (!ok) SetPathName(QString(), false);
+    return ok;
+}
+
+bool CVorelDoc::OnOpenDocument(const QString& path) {
+    m_skipNextSave = false;
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable()) {
+        KVError errors;
+        KVFileError(&errors, 4, local(path).c_str());
+        ReportErrorList(&errors);
+        return false;
+    }
+    const QString ext = info.suffix();
+    if (!ext.isEmpty() && ext.compare(QLatin1String("vrp"), Qt::CaseInsensitive) != 0) {
+        auto& convert = Hooks().importDataFile;
+        QString dataFile, conceptName;
+        int build = 0;
+        if (!convert) {
+            KVError errors;
+            cstr text(KVProjectTexts::String(KVProjectTexts::kCannotOpenFile));
+            text << local(path).c_str();
+            errors.error(text.c());
+            ReportErrorList(&errors);
+            return false;
+        }
+        if (!convert(*this, path, &dataFile, &conceptName, &build) || dataFile.isEmpty())
+            return false;
+        return CreateProject(dataFile, conceptName, build);
+    }
+    return OpenProjectFile(path);
+}
+
+bool CVorelDoc::OpenProjectFile(const QString& path) {
+    std::ifstream file(local(path), std::ios::binary);
+    if (!file) {
+        KVError errors;
+        KVFileError(&errors, 4, local(path).c_str());
+        ReportErrorList(&errors);
+        return false;
+    }
+    KVBinStream in(&file);
+    DeleteProject();
+    KVWindowLayouts layouts;
+    bool read = false;
+    RunProtected([&] {
+        ShowStatus(status(0));
+        m_project = std::make_unique<KVProject>();
+        m_project->SetServices(m_services.get(), m_services.get());
+        const std::string p = local(path);
+        if (m_project->Open(p.c_str(), in, &layouts) != 0) {
+            ReportErrors(nullptr, 1, 0);
+            return;
+        }
+        if (!m_projectView) return;
+        ShowStatus(status(1));
+        int e = m_project->ReadSetups(in);
+        if (!e) {
+            ShowStatus(status(2));
+            e = m_project->ReadTrees(in);
+        }
+        if (!e) {
+            ShowStatus(status(3));
+            e = m_project->ReadResults(in);
+        }
+        if (!e) {
+            ShowStatus(status(4));
+            e = m_project->ReadPictures(in);
+        }
+        if (e) {
+            ReportErrors(nullptr, 1, 0);
+            return;
+        }
+        ShowStatus(status(5));
+        read = true;
+    });
+    if (!read) {
+        DeleteProject();
+        return false;
+    }
+    m_windows.Layouts() = std::move(layouts);
+    m_opened = true;
+    const bool wizard = gSwitchWizardNP || m_project->GetWizardRequested();
+    m_project->ClearWizardRequested();
+    CloseOtherDocuments(path);
+    gProjectClosing = 0;
+    if (wizard) {
+        gSwitchWizardNP = 0;
+        int build = 0;
+        auto& objectsToMine = Hooks().objectsToMine;
+        if (objectsToMine && !objectsToMine(*this, &build)) {
+            // Nothing was made by this open: the files stay as they are.
+            m_skipNextSave = true;
+            DeleteProject();
+            return false;
+        }
+        if (build)
+            QMetaObject::invokeMethod(
+                qApp, [] { Shell::RouteCommand(Cmd::BuildFullTree); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void CVorelDoc::StoreExpansion() {
+    if (!m_projectView) return;
+    auto& e = m_windows.Layouts().expansion;
+    for (int item : {KVWindowLayouts::kProjectItem, KVWindowLayouts::kModels,
+                     KVWindowLayouts::kPictures, KVWindowLayouts::kResults})
+        e[item] = m_projectView->IsExpanded(item) ? 1 : 0;
+}
+
+void CVorelDoc::ApplyExpansion() {
+    if (!m_projectView) return;
+    const auto& e = m_windows.Layouts().expansion;
+    for (int item : {KVWindowLayouts::kModels, KVWindowLayouts::kPictures,
+                     KVWindowLayouts::kResults, KVWindowLayouts::kProjectItem})
+        m_projectView->SetExpanded(item, e[item] != 0);
+}
+
+int CVorelDoc::DataFileStep(const QString& path) {
+    KVDataBase* data = m_project->GetDataBase();
+    const QString a = withExtension(path, "vrd");
+    const QString b = QFile::decodeName(data->getExampleFileName());
+    if (!SameFile(a, b)) {
+        data->closeFile();
+        KVFileName from(local(b).c_str());
+        KVFileName to(local(a).c_str());
+        const int copied = from.dup(to);
+        if (copied == KVFileOk) {
+            data->setExampleFileName(local(a).c_str());
+            m_project->SetDataFileName(local(a).c_str());
+        } else {
+            const std::string sa = local(a), sb = local(b);
+            KVError* errors = m_project->GetError();
+            if (copied == KVFileSourceUnreadable) KVFileError(errors, 4, sb.c_str());
+            if (copied == KVFileDestinationNotCreated) KVFileError(errors, 5, sa.c_str());
+            if (copied == KVFileCopyIncomplete) KVFileError(errors, 11, sb.c_str(), sa.c_str());
+            ReportErrors(nullptr, 0, 0);
+            data->setExampleFileName(sb.c_str());
+            m_project->SetDataFileName(sb.c_str());
+        }
+    }
+    if (m_namesChanged) {
+        // The names are in the header already: a data file left with the old ones fails the save.
+        if (int e = data->changeNames(1)) return e;
+        m_namesChanged = false;
+    }
+    return 0;
+}
+
+bool CVorelDoc::SaveProjectFile(const QString& path) {
+    CSafeFileWriter writer(local(path));
+    if (!writer.Begin()) {
+        KVFileError(m_project->GetError(), 5, local(path).c_str());
+        ReportErrors(nullptr, 1, DocIds::CannotSave);
+        return false;
+    }
+    KVBinStream out(&writer.Stream());
+    if (m_project->WriteHeader(out, &m_windows.Layouts()) != 0) {
+        ReportErrors(nullptr, 1, DocIds::CannotSave);
+        return false;
+    }
+    if (DataFileStep(path) != 0) {
+        ReportErrors(nullptr, 1, DocIds::CannotSave);
+        return false;
+    }
+    int e = m_project->WriteSetups(out);
+    if (!e) e = m_project->WriteTrees(out);
+    if (!e) e = m_project->WriteResults(out);
+    if (!e) e = m_project->WritePictures(out);
+    if (e) {
+        ReportErrors(nullptr, 1, 0);
+        return false;
+    }
+    if (!writer.Commit(CVorelApp::KeepBackups() != 0)) {
+        KVFileError(m_project->GetError(), 5, local(path).c_str());
+        ReportErrors(nullptr, 1, DocIds::CannotSave);
+        return false;
+    }
+    return true;
+}
+
+bool CVorelDoc::OnSaveDocument(const QString& path) {
+    if (m_skipNextSave) {
+        m_skipNextSave = false;
+        return false;
+    }
+    if (!m_project || !m_project->GetDataBase()) {
+        Prompt::MessageBoxId(DocIds::CannotSave);
+        return false;
+    }
+    CHourglass wait;
+    StoreExpansion();
+    if (m_projectView) {
+        KVWindowPlacement p;
+        if (m_projectView->Window().GetPlacement(&p)) {
+            m_windows.Layouts().projectWindow.placement = p;
+            m_windows.Layouts().projectWindow.valid = 1;
+        }
+    }
+    m_windows.TakeOpenPlacements();
+    bool ok = false;
+    RunProtected([&] { ok = SaveProjectFile(path); });
+    if (!ok) return false;
+    if (m_projectView) m_projectView->SetProjectName(ProjectName(path));
+    SetModifiedFlag(false);
+    return true;
+}
+
+void CVorelDoc::TakeCloseLayouts() {
+    m_windows.MarkWindowsClosed(nullptr);
+    // What each window will store as it goes, taken now: the save comes first.
+    for (WindowKind k :
+         {WindowKind::Objects, WindowKind::Records, WindowKind::Tree, WindowKind::Caption,
+          WindowKind::Browser, WindowKind::Picture, WindowKind::Result})
+        for (CProjectWindow* w : m_windows.OpenWindows(k)) {
+            CWindowLayout* layout = m_windows.FindWindowLayout(w);
+            KVWindowPlacement p;
+            if (!layout || !w->GetPlacement(&p)) continue;
+            layout->placement = p;
+            layout->valid = layout->open = 1;
+            if (k == WindowKind::Tree) layout->extra = w->TextPaneHeight();
+        }
+}
+
+void CVorelDoc::DestroyWindows() {
+    for (WindowKind k :
+         {WindowKind::Objects, WindowKind::Records, WindowKind::Tree, WindowKind::Picture,
+          WindowKind::Result, WindowKind::Caption, WindowKind::Browser})
+        for (CProjectWindow* w : m_windows.OpenWindows(k)) {
+            KVWindowPlacement p;
+            const bool has = w->GetPlacement(&p);
+            const int32_t extra = w->TextPaneHeight();
+            bool stillOpen = false;
+            for (CProjectWindow* o : m_windows.OpenWindows(k))
+                stillOpen = stillOpen || o == w;
+            if (!stillOpen) continue; // closed with its tree window
+            w->DestroyFrame();
+            // A window that did not leave by itself is taken out as it would have left.
+            WindowClosed(w, has ? &p : nullptr, extra);
+        }
+    m_windows.ForgetWindows();
+}
+
+void CVorelDoc::OnCloseDocument() {
+    if (m_closing) return;
+    {
+        CHourglass wait;
+        TakeCloseLayouts();
+    }
+    m_closing = true;
+    gProjectClosing = 1;
+    if (!GetPathName().isEmpty() && m_project) {
+        const bool skipped = m_skipNextSave;
+        if (!OnSaveDocument(GetPathName()) && !skipped) {
+            // The project stays open rather than lose its work; another name may work.
+            bool saved = false;
+            if (Prompt::MessageBox(VorelRes::String(DocIds::SaveElsewhere).arg(GetPathName()),
+                                   Prompt::YesNo, Prompt::Exclamation) == Prompt::IdYes) {
+                const QString other = Prompt::GetSaveFileName(
+                    QStringLiteral("Save As"),
+                    Prompt::FileFilterToQt(QStringLiteral("Orevane Files (*.vrp)|*.vrp||")),
+                    QFileInfo(GetPathName()).fileName(), QStringLiteral("vrp"));
+                if (!other.isEmpty() && OnSaveDocument(other)) {
+                    SetPathName(other, true);
+                    saved = true;
+                }
+            }
+            if (!saved) {
+                m_closing = false;
+                gProjectClosing = 0;
+                return;
+            }
+        }
+    }
+    DestroyWindows();
+    DeleteProject();
+    m_projectView = nullptr;
+    CDocument::OnCloseDocument();
+}
+
+KVIndTree* CVorelDoc::BuildTree(int rootOnly) {
+    if (!m_project || !m_project->GetMotor()) return nullptr;
+    KVIndMotor* motor = m_project->GetMotor();
+    if (motor->getConcept() == -1) {
+        Prompt::MessageBoxId(DocIds::NoConcept);
+        return nullptr;
+    }
+    T_KVList<int32_t> sorted(16, 16);
+    if (motor->getSortedList(sorted) != 0) {
+        ReportErrors(nullptr, 1, 0);
+        return nullptr;
+    }
+    KVIndTree* tree = nullptr;
+    const bool ran = RunProtected([&] {
+        tree = new KVIndTree(m_project->GetDataBase(), motor, m_project->GetError(),
+                             m_project->GetDisplayDefaults());
+        CWorkInProgressDlg dialog(0);
+        dialog.Create(nullptr);
+        dialog.SetText(VorelRes::String(DocIds::CreatingTree));
+        if (rootOnly)
+            motor->newRoot(&sorted, tree);
+        else
+            motor->start(&sorted, tree, &CWorkInProgressDlg::ProgressCallback, &dialog);
+        dialog.DestroyWindow();
+        if (ReportErrors(nullptr, 0, 0) == 1) {
+            delete tree;
+            tree = nullptr;
+        }
+    });
+    if (!ran) {
+        delete tree;
+        return nullptr;
+    }
+    return tree;
+}
+
+KVIndTree* CVorelDoc::NewTree(int rootOnly) {
+    KVIndTree* tree = BuildTree(rootOnly);
+    if (!tree) return nullptr;
+    cstr name;
+    m_project->UniqueTreeName(KVProjectTexts::String(KVProjectTexts::kTree).c(), &name, 0);
+    m_project->AddTree(tree, name.c());
+    SetModifiedFlag(true);
+    if (m_projectView) m_projectView->ItemsChanged();
+    OpenTreeWindow(tree);
+    return tree;
+}
+
+void CVorelDoc::FontsChanged() {
+    UpdateAllViews(nullptr, UpdateCode::FontsChanged, nullptr);
+}
+
+void CVorelDoc::UpdateTreeViews(int code, CObject* hint) {
+    for (CProjectWindow* w : m_windows.OpenWindows(WindowKind::Tree))
+        if (CView* v = w->View()) v->OnUpdate(nullptr, code, hint);
+}
+
+void CVorelDoc::OnNamesChanged(CView* sender) {
+    m_namesChanged = true;
+    SetModifiedFlag(true);
+    UpdateAllViews(sender, UpdateCode::NamesChanged, nullptr);
+}
+
+void CVorelDoc::SetProjectView(CProjectOutline* view) {
+    m_projectView = view;
+}
+
+int CVorelDoc::AttachWindowLayout(WindowKind kind, CProjectWindow* window, const char* name) {
+    int w = 0, h = 0;
+    ScreenSize(&w, &h);
+    return m_windows.AttachWindowLayout(kind, window, name, w, h);
+}
+
+void CVorelDoc::AttachSingleWindow(WindowKind kind, CProjectWindow* window) {
+    int w = 0, h = 0;
+    ScreenSize(&w, &h);
+    m_windows.AttachSingleWindow(kind, window, w, h);
+}
+
+CWindowLayout* CVorelDoc::FindWindowLayout(const CProjectWindow* window) {
+    return m_windows.FindWindowLayout(window);
+}
+
+void CVorelDoc::WindowClosed(CProjectWindow* window, const KVWindowPlacement* placement,
+                             int32_t extra) {
+    m_windows.WindowClosed(window, placement, extra);
+}
+
+void CVorelDoc::TreeWindowClosed(const char* treeName) {
+    // At the project's close the caption and browser stay recorded as they were open.
+    if (!m_closing) m_windows.MarkWindowsClosed(treeName);
+}
+
+void CVorelDoc::MarkWindowsClosed(const char* treeName) {
+    m_windows.MarkWindowsClosed(treeName);
+}
+
+void CVorelDoc::RenameWindowLayout(WindowKind kind, const char* oldName, const char* newName) {
+    m_windows.RenameWindowLayout(kind, oldName, newName);
+}
+
+void CVorelDoc::RestoreWindows() {
+    if (!m_project || !m_opened) return;
+    m_opened = false;
+    CWindowLayout& project = m_windows.SingleLayout(WindowKind::Project);
+    if (project.valid && m_projectView) {
+        int w = 0, h = 0;
+        ScreenSize(&w, &h);
+        CWindowLists::FitLayout(project, WindowKind::Project, w, h);
+        m_projectView->Window().SetPlacement(project.placement);
+    }
+    auto reopen = [this](WindowKind kind, const char* name) {
+        const CWindowLayout* layout = m_windows.FindLayout(kind, name);
+        return layout && layout->valid && layout->open;
+    };
+    for (int32_t i = 0; i < m_project->GetResultCount(); ++i)
+        if (reopen(WindowKind::Result, m_project->GetResult(i)->getName()))
+            OpenReportWindow(m_project->GetResult(i));
+    if (reopen(WindowKind::Records, nullptr)) OnViewRecords();
+    if (reopen(WindowKind::Objects, nullptr)) OnViewObjects();
+    for (int32_t i = 0; i < m_project->GetPictureCount(); ++i)
+        if (reopen(WindowKind::Picture, m_project->GetPicture(i)->getName()))
+            OpenChartWindow(m_project->GetPicture(i));
+    for (int32_t i = 0; i < m_project->GetTreeCount(); ++i)
+        if (reopen(WindowKind::Tree, m_project->GetTree(i)->getName()))
+            OpenTreeWindow(m_project->GetTree(i));
+}
+
+void CVorelDoc::OnViewObjects() {
+    if (CProjectWindow* open = m_windows.SingleWindow(WindowKind::Objects)) {
+        open->Activate();
+        return;
+    }
+    auto& make = CWindowFactories::Registered().objects;
+    if (!make || !m_project) return;
+    CHourglass wait;
+    if (!make(*this)) Prompt::MessageBoxId(DocIds::CannotCreateWindow);
+}
+
+void CVorelDoc::OnViewRecords() {
+    if (CProjectWindow* open = m_windows.SingleWindow(WindowKind::Records)) {
+        open->Activate();
+        return;
+    }
+    auto& make = CWindowFactories::Registered().records;
+    if (!make || !m_project) return;
+    CHourglass wait;
+    CProjectWindow* window = nullptr;
+    if (RunProtected([&] { window = make(*this); }) && !window)
+        Prompt::MessageBoxId(DocIds::CannotCreateWindow);
+    ReportErrorList(m_project->GetError());
+}
+
+CProjectWindow* CVorelDoc::OpenTreeWindow(KVIndTree* tree) {
+    if (!tree) return nullptr;
+    if (CProjectWindow* open = m_windows.FindWindow(WindowKind::Tree, tree->getName())) {
+        open->Activate();
+        return open;
+    }
+    auto& make = CWindowFactories::Registered().tree;
+    if (!make) return nullptr;
+    CProjectWindow* window = make(*this, tree);
+    if (!window) Prompt::MessageBoxId(DocIds::CannotCreateWindow);
+    return window;
+}
+
+CProjectWindow* CVorelDoc::OpenChartWindow(KVPictureRecord* picture) {
+    if (!picture || !m_project) return nullptr;
+    if (CProjectWindow* open = m_windows.FindWindow(WindowKind::Picture, picture->getName())) {
+        open->Activate();
+        return open;
+    }
+    bool known = false;
+    for (int32_t i = 0; i < m_project->GetPictureCount(); ++i)
+        known = known || m_project->GetPicture(i) == picture;
+    if (!known) {
+        cstr name;
+        m_project->UniquePictureName(KVProjectTexts::String(KVProjectTexts::kChart).c(), &name);
+        picture->setName(name.c());
+        m_project->AddPicture(picture);
+        if (m_projectView) m_projectView->ItemsChanged();
+    }
+    auto& make = CWindowFactories::Registered().picture;
+    if (!make) return nullptr;
+    CProjectWindow* window = nullptr;
+    if (RunProtected([&] { window = make(*this, picture); }) && !window)
+        Prompt::MessageBoxId(DocIds::CannotCreateChart);
+    ReportErrorList(m_project->GetError());
+    return window;
+}
+
+CProjectWindow* CVorelDoc::OpenReportWindow(KVReport* result) {
+    if (!result || !m_project) return nullptr;
+    if (CProjectWindow* open = m_windows.FindWindow(WindowKind::Result, result->getName())) {
+        open->Activate();
+        return open;
+    }
+    bool known = false;
+    for (int32_t i = 0; i < m_project->GetResultCount(); ++i)
+        known = known || m_project->GetResult(i) == result;
+    if (!known) {
+        cstr name;
+        m_project->UniqueResultName(KVProjectTexts::String(KVProjectTexts::kRules).c(), &name);
+        result->setName(name.c());
+        m_project->AddResult(result);
+        if (m_projectView) m_projectView->ItemsChanged();
+    }
+    auto& make = CWindowFactories::Registered().result;
+    if (!make) return nullptr;
+    CProjectWindow* window = make(*this, result);
+    if (!window) Prompt::MessageBoxId(DocIds::CannotCreateRules);
+    return window;
+}
+
+void CVorelDoc::CloseTreeWindow(KVIndTree* tree) {
+    if (!tree) return;
+    if (CProjectWindow* w = m_windows.FindWindow(WindowKind::Tree, tree->getName()))
+        w->DestroyFrame();
+}
+
+void CVorelDoc::CloseChartWindow(KVPictureRecord* picture) {
+    if (!picture) return;
+    if (CProjectWindow* w = m_windows.FindWindow(WindowKind::Picture, picture->getName()))
+        w->DestroyFrame();
+}
+
+void CVorelDoc::CloseReportWindow(KVReport* result) {
+    if (!result) return;
+    if (CProjectWindow* w = m_windows.FindWindow(WindowKind::Result, result->getName()))
+        w->DestroyFrame();
+}

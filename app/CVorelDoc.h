@@ -1,0 +1,133 @@
+#pragma once
+// The project document: one open project. It owns the project model, creates projects over a
+// data file, opens and saves project files, builds trees, keeps the project's windows and their
+// layouts, and keeps the views in step through update hints. It never asks whether to save:
+// closing a project saves it whenever it has a path.
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "app/CProjectWindow.h"
+#include "app/CWindowLists.h"
+#include "app/platform/CDocument.h"
+
+class CView;
+class KVAttributeArray;
+class KVError;
+class KVIndTree;
+class KVPictureRecord;
+class KVProject;
+class KVReport;
+
+// The document's texts.
+namespace DocIds {
+inline constexpr unsigned NoConcept = 205;
+inline constexpr unsigned CreatingTree = 210;
+inline constexpr unsigned CannotCreateWindow = 213;
+inline constexpr unsigned CannotCreateRules = 214;
+inline constexpr unsigned CannotCreateChart = 215;
+inline constexpr unsigned CannotSave = 222;
+inline constexpr unsigned OpenStatus = 504;
+inline constexpr unsigned SaveElsewhere = 61720;
+} // namespace DocIds
+
+class CVorelDoc : public CDocument {
+    Q_OBJECT
+public:
+    CVorelDoc();
+    ~CVorelDoc() override;
+
+    // What other families of the program give the document: the New Project wizard, the
+    // conversion of a file that is not a project, and the objects-to-mine wizard. Each answers
+    // false when cancelled.
+    struct ImportHooks {
+        // Fills the data file, the object to analyze, the build choice and the dictionary.
+        std::function<bool(CVorelDoc&, QString* dataFile, QString* conceptName, int* build)>
+            importWizard;
+        std::function<bool(CVorelDoc&, const QString& source, QString* dataFile,
+                           QString* conceptName, int* build)>
+            importDataFile;
+        std::function<bool(CVorelDoc&, int* build)> objectsToMine;
+    };
+    static ImportHooks& Hooks();
+
+    bool OnNewDocument() override;
+    bool CreateProject(const QString& dataFile, const QString& conceptName, int build);
+    bool OnOpenDocument(const QString& path) override;
+    bool OnSaveDocument(const QString& path) override;
+    void OnCloseDocument() override;
+    bool SaveModified() override { return true; }
+    // A project is named by its canonical path.
+    void SetPathName(const QString& path, bool addToRecent = true) override;
+
+    // The wizard's dictionary; CreateProject hands it to the project.
+    void SetDictionary(KVAttributeArray* dictionary);
+    KVProject* GetProject() const { return m_project.get(); }
+    bool IsClosing() const { return m_closing; }
+    // The next save writes nothing and fails (this document only).
+    void SkipNextSave() { m_skipNextSave = true; }
+
+    void ShowStatus(const QString& text);
+    void CloseOtherDocuments();
+    int ReportErrors(KVError* list, int always, unsigned messageId);
+    void FontsChanged();
+    void UpdateTreeViews(int code, CObject* hint);
+    void OnNamesChanged(CView* sender);
+    bool NamesChanged() const { return m_namesChanged; }
+
+    KVIndTree* BuildTree(int rootOnly);
+    KVIndTree* NewTree(int rootOnly);
+
+    // The windows. The project window registers itself; every other window attaches when it is
+    // created and leaves through WindowClosed when it is destroyed.
+    void SetProjectView(CProjectOutline* view);
+    CProjectOutline* ProjectView() const { return m_projectView; }
+    int AttachWindowLayout(WindowKind kind, CProjectWindow* window, const char* name);
+    void AttachSingleWindow(WindowKind kind, CProjectWindow* window);
+    CWindowLayout* FindWindowLayout(const CProjectWindow* window);
+    void WindowClosed(CProjectWindow* window, const KVWindowPlacement* placement = nullptr,
+                      int32_t extra = 0);
+    // A tree window closed while the project stays: its caption and browser are closed too.
+    void TreeWindowClosed(const char* treeName);
+    void MarkWindowsClosed(const char* treeName);
+    void RenameWindowLayout(WindowKind kind, const char* oldName, const char* newName);
+    void RestoreWindows();
+    void StoreExpansion();
+    void ApplyExpansion();
+    CWindowLists& Windows() { return m_windows; }
+
+    void OnViewObjects();
+    void OnViewRecords();
+    CProjectWindow* OpenTreeWindow(KVIndTree* tree);
+    CProjectWindow* OpenChartWindow(KVPictureRecord* picture);
+    CProjectWindow* OpenReportWindow(KVReport* result);
+    void CloseTreeWindow(KVIndTree* tree);
+    void CloseChartWindow(KVPictureRecord* picture);
+    void CloseReportWindow(KVReport* result);
+
+    // The name the project window shows: the file's name without ".vrp", lower-cased.
+    static QString ProjectName(const QString& path);
+    // The same file: equal paths, or one device and inode.
+    static bool SameFile(const QString& a, const QString& b);
+
+private:
+    void CloseOtherDocuments(const QString& ownPath);
+    bool OpenProjectFile(const QString& path);
+    bool SaveProjectFile(const QString& path);
+    int DataFileStep(const QString& path);
+    void TakeCloseLayouts();
+    void DestroyWindows();
+    void DeleteProject();
+    void ScreenSize(int* width, int* height) const;
+
+    std::unique_ptr<KVProject> m_project;
+    KVAttributeArray* m_dictionary = nullptr; // until CreateProject hands it over
+    CProjectOutline* m_projectView = nullptr;
+    CWindowLists m_windows;
+    bool m_namesChanged = false;
+    bool m_skipNextSave = false;
+    bool m_closing = false;
+    bool m_opened = false; // read from a file: the project window reopens the windows
+    class Services;
+    std::unique_ptr<Services> m_services;
+};
