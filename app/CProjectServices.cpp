@@ -1,0 +1,53 @@
+#include "app/CProjectServices.h"
+
+#include "app/CProgressDlg.h"
+#include "app/ErrorReport.h"
+#include "app/platform/CPrompt.h"
+#include "app/platform/DataText.h"
+
+#include <string>
+
+namespace {
+constexpr unsigned kLoadingCaption = 107;
+constexpr int kNoButtonTemplate = 214;
+} // namespace
+
+CProjectProgress::CProjectProgress() = default;
+
+CProjectProgress::~CProjectProgress() {
+    End();
+}
+
+void CProjectProgress::Begin(const char*, const char* text) {
+    End();
+    m_dialog = std::make_unique<CProgressDlg>(kLoadingCaption);
+    m_dialog->Create(nullptr, kNoButtonTemplate);
+    m_dialog->SetText(DataToQString(text));
+}
+
+void CProjectProgress::SetPos(int percent) {
+    if (m_dialog) m_dialog->SetPos(percent);
+}
+
+void CProjectProgress::End() {
+    if (!m_dialog) return;
+    m_dialog->DestroyWindow();
+    m_dialog.reset();
+}
+
+int CProjectPrompt::AskYesNoCancel(const char* text) {
+    return Prompt::MessageBox(DataToQString(text), Prompt::YesNoCancel, Prompt::NoIcon);
+}
+
+cstr CProjectPrompt::LocateFile(const char* proposedName, const char* defaultExtension) {
+    const QString chosen = Prompt::GetOpenFileName(
+        QString(), QString(), DataToQString(proposedName), DataToQString(defaultExtension));
+    std::string path;
+    // A name the data's character set cannot hold could not be stored: it is not taken.
+    if (chosen.isEmpty() || !QStringToData(chosen, &path)) return cstr();
+    return cstr(path.c_str());
+}
+
+int CProjectPrompt::ReportErrors(KVError& errors) {
+    return ReportErrorList(&errors);
+}
