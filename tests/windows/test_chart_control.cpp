@@ -276,6 +276,27 @@ TEST(ChartFill, DateAndTimeObjectsGetTheLocaleFormats) {
     EXPECT_EQ(both.callsOf("format"), (QStringList{"format 0 h:mm", "format 1 h:mm"}));
 }
 
+TEST(ChartFill, TheDesktopsFormatsHoldFourDigitsOfYear) {
+    const QLocale before;
+    struct Case {
+        QLocale locale;
+        QString date;
+    } cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), "M/d/yyyy"},
+                 {QLocale(QLocale::English, QLocale::UnitedKingdom), "dd/MM/yyyy"},
+                 {QLocale(QLocale::German, QLocale::Germany), "dd.MM.yyyy"}};
+    KVLogFont font;
+    font.lfHeight = -90;
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        const ChartEnvironment env = ChartEnvironment::fromDesktop(font);
+        EXPECT_EQ(env.dateFormat, c.date) << c.locale.name().toStdString();
+        EXPECT_TRUE(env.dateFormat.contains("yyyy"));
+        EXPECT_FALSE(env.timeFormat.isEmpty());
+        EXPECT_EQ(env.picturesFont.lfHeight, -90);
+    }
+    QLocale::setDefault(before);
+}
+
 TEST(ChartFill, AFailingControlLeavesOneEmptyPointAndItsMessage) {
     KVError errors;
     Picture p;
