@@ -2,9 +2,10 @@
 // with the size of the source only: delimited and fixed-width text and SPSS up to 10,000
 // columns, dBase up to 2,000 fields (its header holds at most 2,046), Lotus and Excel up to
 // their 256 columns. Then, at the widest, how long each pass takes to stop once asked.
-//   bench_wide [--rows N]
+//   bench_wide [--rows N] [--kind csv|fixed|dbf|lotus|xls|spss] [--no-stop]
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -221,15 +222,13 @@ struct Kind {
     int widest;
 };
 
-// Answers "stop" once asked to, and notes when it first did.
+// Answers "stop" once asked to.
 struct Stopper {
-    bool stop = false;
+    std::atomic<bool> stop{false};
     bool stopped = false;
-    std::chrono::steady_clock::time_point at;
     static int call(int, void* user) {
         auto* s = static_cast<Stopper*>(user);
         if (!s->stop) return 1;
-        if (!s->stopped) s->at = std::chrono::steady_clock::now();
         s->stopped = true;
         return 0;
     }
@@ -267,11 +266,14 @@ struct Run {
     }
 };
 
-// Seconds from the first stop answer to the pass's return, asked about 50 ms into it.
+// Seconds from asking to stop, about 50 ms into the pass, to the pass's return.
 double stopDelay(Run& run, bool secondPass, const std::string& out) {
-    run.stopper = Stopper{};
+    run.stopper.stop = false;
+    run.stopper.stopped = false;
+    std::chrono::steady_clock::time_point asked;
     std::thread asker([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        asked = std::chrono::steady_clock::now();
         run.stopper.stop = true;
     });
     int r = secondPass ? run.conversion->CreateDataFile(out.c_str())
@@ -279,14 +281,19 @@ double stopDelay(Run& run, bool secondPass, const std::string& out) {
     const auto end = std::chrono::steady_clock::now();
     asker.join();
     if (r != KVDBConversion::kAborted || !run.stopper.stopped) return -1; // done before asked
-    return std::chrono::duration<double>(end - run.stopper.at).count();
+    return std::chrono::duration<double>(end - asked).count();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int k = 1; k + 1 < argc; ++k)
-        if (!std::strcmp(argv[k], "--rows")) g_rows = std::atol(argv[k + 1]);
+    std::string only;
+    bool stops = true;
+    for (int k = 1; k < argc; ++k) {
+        if (!std::strcmp(argv[k], "--rows") && k + 1 < argc) g_rows = std::atol(argv[++k]);
+        if (!std::strcmp(argv[k], "--kind") && k + 1 < argc) only = argv[++k];
+        if (!std::strcmp(argv[k], "--no-stop")) stops = false;
+    }
     g_dir = "/tmp/bench_wide_" + std::to_string(getpid());
     if (std::system(("mkdir -p " + g_dir).c_str())) return 1;
     std::vector<Kind> kinds = {
@@ -299,6 +306,7 @@ int main(int argc, char** argv) {
         {"spss", kImportSPSS, "", CImportSettings::kNoTable, makeSav, 10000},
 #endif
     };
+    if (!only.empty()) std::erase_if(kinds, [&](const Kind& k) { return only != k.name; });
     const std::string out = g_dir + "/out.vrd";
     int failures = 0;
     std::printf("%-6s %8s %10s %10s %10s %10s %12s\n", "kind", "columns", "open s", "first s",
@@ -327,6 +335,7 @@ int main(int argc, char** argv) {
         }
     }
     // Stopping: a source of 4,000 rows at the widest, asked to stop while each pass runs.
+    if (!stops) kinds.clear();
     const long rows = g_rows;
     g_rows = 4000;
     std::printf("\nstop asked 50 ms into a pass (%ld rows at the widest), seconds to return:\n",
