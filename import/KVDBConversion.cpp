@@ -151,7 +151,7 @@ int KVDBConversion::WriteUnknown(KVBinStream& out, int32_t type) {
 
 int KVDBConversion::ReplaceOrderedSymbolic(int i) {
     KVAttributeArray& a = *attributeArray;
-    if (i < 0 || i >= a.types.getCount() || a.types[i] != 1) return 1;
+    if (i < 0 || i >= a.types.getCount() || a.types[i] != kKVOrderedSymbolic) return 1;
     KVStrList* order = importer->getOrderValues(a.names[i]);
     if (!order) return 1;
     if (i < a.valueNames.getCount() && a.valueNames[i]->getCount() == 0) {
