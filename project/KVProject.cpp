@@ -86,6 +86,37 @@ struct ExactDelete {
 };
 using SetupPtr = std::unique_ptr<KVIndPreferences, ExactDelete>;
 
+// 0 when the name is empty or an item other than except bears it, case ignored; else 1.
+template <class T, class NameOf>
+int isNameFree(const T_KVPtrList<T>& items, const T* except, const char* name, NameOf nameOf) {
+    if (!name || !*name) return 0;
+    for (int32_t i = 0; i < items.getCount(); ++i)
+        if (items[i] != except && strcasequal(nameOf(i), name)) return 0;
+    return 1;
+}
+
+// A section's count, then every item's record.
+template <class T, class Write>
+int writeSection(KVBinStream& out, const T_KVPtrList<T>& items, Write write) {
+    if (out.write(items.getCount())) return KVBinStream::kWriteFailed;
+    for (int32_t i = 0; i < items.getCount(); ++i)
+        if (int e = write(*items[i])) return e;
+    return 0;
+}
+
+// Reads count records into items, each made by make; the first failure answers its code.
+constexpr int kNoRecord = -1; // make gave nothing to read into
+template <class T, class Make, class Read>
+int readRecords(int32_t count, T_KVDeleteListNoCopy<T>& items, Make make, Read read) {
+    for (int32_t i = 0; i < count; ++i) {
+        std::unique_ptr<T> item(make());
+        if (!item) return kNoRecord;
+        if (int e = read(*item)) return e;
+        items.add(item.release());
+    }
+    return 0;
+}
+
 bool atEnd(KVBinStream& in) {
     std::istream* s = in.getIstream();
     return s && s->peek() == std::char_traits<char>::eof();
@@ -491,10 +522,7 @@ int KVProject::ReadTrees(KVBinStream& in) {
 }
 
 int KVProject::WriteResults(KVBinStream& out) {
-    if (out.write(m_results.getCount())) return kWriteFailed;
-    for (int32_t i = 0; i < m_results.getCount(); ++i)
-        if (int e = m_results[i]->write(out)) return e;
-    return 0;
+    return writeSection(out, m_results, [&](const KVReport& r) { return r.write(out); });
 }
 
 int KVProject::ReadResults(KVBinStream& in) {
@@ -503,11 +531,10 @@ int KVProject::ReadResults(KVBinStream& in) {
     if (int e = ReadSectionCount(in, count, absent)) return e;
     if (absent) return 0;
     T_KVDeleteListNoCopy<KVReport> results;
-    for (int32_t i = 0; i < count; ++i) {
-        auto result = std::make_unique<KVReport>(m_error);
-        if (int e = result->read(in)) return e;
-        results.add(result.release());
-    }
+    if (int e = readRecords(
+            count, results, [&] { return new KVReport(m_error); },
+            [&](KVReport& r) { return r.read(in); }))
+        return e;
     for (int32_t i = 0; i < results.getCount(); ++i)
         AddResult(results[i]);
     results.clear();
@@ -515,10 +542,7 @@ int KVProject::ReadResults(KVBinStream& in) {
 }
 
 int KVProject::WritePictures(KVBinStream& out) {
-    if (out.write(m_pictures.getCount())) return kWriteFailed;
-    for (int32_t i = 0; i < m_pictures.getCount(); ++i)
-        if (int e = m_pictures[i]->write(out)) return e;
-    return 0;
+    return writeSection(out, m_pictures, [&](const KVPictureRecord& p) { return p.write(out); });
 }
 
 int KVProject::ReadPictures(KVBinStream& in) {
@@ -527,20 +551,15 @@ int KVProject::ReadPictures(KVBinStream& in) {
     if (int e = ReadSectionCount(in, count, absent)) return e;
     if (absent || count == 0) return 0;
     KVPictureFactory factory = KVGetPictureFactory();
-    if (!factory) {
+    T_KVDeleteListNoCopy<KVPictureRecord> pictures;
+    const int e = readRecords(
+        count, pictures, [&] { return factory ? factory(m_error, this) : nullptr; },
+        [&](KVPictureRecord& p) { return p.read(m_data, in); });
+    if (e == kNoRecord) {
         AddMarkedError(kNoPictureReaderText);
         return kNoPictureReader;
     }
-    T_KVDeleteListNoCopy<KVPictureRecord> pictures;
-    for (int32_t i = 0; i < count; ++i) {
-        std::unique_ptr<KVPictureRecord> picture(factory(m_error, this));
-        if (!picture) {
-            AddMarkedError(kNoPictureReaderText);
-            return kNoPictureReader;
-        }
-        if (int e = picture->read(m_data, in)) return e;
-        pictures.add(picture.release());
-    }
+    if (e) return e;
     for (int32_t i = 0; i < pictures.getCount(); ++i)
         AddPicture(pictures[i]);
     pictures.clear();
@@ -641,10 +660,7 @@ void KVProject::RenameTree(KVIndTree* tree, const char* name) {
 }
 
 int KVProject::IsTreeNameFree(KVIndTree* except, const char* name) const {
-    if (!name || !*name) return 0;
-    for (int32_t i = 0; i < m_trees.getCount(); ++i)
-        if (m_trees[i] != except && strcasequal(m_treeNames[i], name)) return 0;
-    return 1;
+    return isNameFree(m_trees, except, name, [&](int32_t i) { return m_treeNames[i]; });
 }
 
 void KVProject::AddResult(KVReport* result) {
@@ -656,10 +672,7 @@ void KVProject::RemoveResult(KVReport* result) {
 }
 
 int KVProject::IsResultNameFree(KVReport* except, const char* name) const {
-    if (!name || !*name) return 0;
-    for (int32_t i = 0; i < m_results.getCount(); ++i)
-        if (m_results[i] != except && strcasequal(m_results[i]->getName(), name)) return 0;
-    return 1;
+    return isNameFree(m_results, except, name, [&](int32_t i) { return m_results[i]->getName(); });
 }
 
 void KVProject::AddPicture(KVPictureRecord* picture) {
@@ -671,10 +684,8 @@ void KVProject::RemovePicture(KVPictureRecord* picture) {
 }
 
 int KVProject::IsPictureNameFree(KVPictureRecord* except, const char* name) const {
-    if (!name || !*name) return 0;
-    for (int32_t i = 0; i < m_pictures.getCount(); ++i)
-        if (m_pictures[i] != except && strcasequal(m_pictures[i]->getName(), name)) return 0;
-    return 1;
+    return isNameFree(m_pictures, except, name,
+                      [&](int32_t i) { return m_pictures[i]->getName(); });
 }
 
 void KVProject::FreeName(const KVStrList& names, const char* base, cstr* out, int baseFirst) const {
