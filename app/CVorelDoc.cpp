@@ -258,7 +258,9 @@ bool CVorelDoc::CreateProject(const QString& dataFile, const QString& conceptNam
                 madeFile = true;
             }
         }
-        if (!madeFile && ::access(p.c_str(), W_OK) != 0) {
+        const QFileInfo there(path);
+        if (!madeFile && (!there.isFile() || ::access(p.c_str(), W_OK) != 0 ||
+                          ::access(local(there.absolutePath()).c_str(), W_OK) != 0)) {
             KVError errors;
             KVFileError(&errors, 5, p.c_str());
             ReportErrorList(&errors);

@@ -1,0 +1,162 @@
+// A program with the project document, a data file of its own and the wizards answered in code,
+// for the document's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/CMainFrame.h"
+#include "app/CProjectWindowView.h"
+#include "app/CVorelApp.h"
+#include "app/CVorelDoc.h"
+#include "app/platform/CDocTemplate.h"
+#include "app/platform/CView.h"
+#include "data/KVAttributeArray.h"
+#include "data/KVBinStream.h"
+#include "engine/KVIndTree.h"
+#include "project/KVProject.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/TestPrompt.h"
+
+namespace doctest {
+
+inline std::string testDir() {
+    std::string name = "doc";
+    if (const auto* t = ::testing::UnitTest::GetInstance()->current_test_info())
+        name = std::string(t->test_suite_name()) + "." + t->name();
+    std::filesystem::path dir = std::filesystem::path(KV_TEST_BINARY_DIR) / "work" / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Twelve records: colour and size decide the class.
+inline std::vector<kvtest::Column> columns() {
+    using kvtest::Column;
+    return {Column{"colour", 0, {"red", "blue", "green"}, {0, 0, 1, 1, 2, 2, 0, 1, 2, 0, 1, 2}},
+            Column{"size", 3, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+            Column{"class", 0, {"yes", "no"}, {0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1}}};
+}
+
+inline std::string treeBytes(KVIndTree* tree) {
+    std::ostringstream s;
+    KVBinStream out(static_cast<std::ostream*>(&s));
+    tree->setBinStream(&out);
+    tree->write(0);
+    tree->setBinStream(nullptr);
+    return s.str();
+}
+
+// A tree window as its family will make one: a view in a frame of the work area.
+class TestTreeView : public CProjectWindowView {
+public:
+    TestTreeView(CVorelDoc* doc, KVIndTree* tree) : CProjectWindowView(doc), tree(tree) {
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(QString::fromLatin1(tree->getName()), this));
+    }
+    int32_t TextPaneHeight() const override { return pane; }
+    void SetTextPaneHeight(int32_t h) override { pane = h; }
+    KVIndTree* tree;
+    int32_t pane = 40;
+};
+
+// Registers tree windows of the test's own in the main window's work area.
+inline void registerTreeWindows(CVorelApp& app) {
+    CWindowFactories::Registered().tree = [&app](CVorelDoc& doc,
+                                                 KVIndTree* tree) -> CProjectWindow* {
+        auto* view = new TestTreeView(&doc, tree);
+        auto* frame = new CMDIChildFrame(&doc, view);
+        frame->setWindowTitle(QString::fromLatin1(tree->getName()));
+        app.MainFrame()->WorkArea()->addSubWindow(frame);
+        frame->setGeometry(300, 20, 320, 220);
+        frame->show();
+        doc.AttachWindowLayout(WindowKind::Tree, view, tree->getName());
+        return view;
+    };
+}
+
+struct DocumentTest : ::testing::Test {
+    std::string dir;
+    std::unique_ptr<PromptLog> prompts;
+    std::unique_ptr<CVorelApp> app;
+
+    void SetUp() override {
+        dir = testDir();
+        prompts = std::make_unique<PromptLog>();
+        CVorelDoc::Hooks() = {};
+        CWindowFactories::Registered() = {};
+        app = std::make_unique<CVorelApp>();
+        ASSERT_TRUE(app->InitInstance({"-quiet"}));
+        app->MainFrame()->resize(900, 640);
+    }
+    void TearDown() override {
+        app->CloseAllDocuments();
+        app.reset();
+        CVorelDoc::Hooks() = {};
+        CWindowFactories::Registered() = {};
+        prompts.reset();
+    }
+
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    std::string writeData(const std::string& name) {
+        auto c = columns();
+        const std::string p = path(name);
+        EXPECT_TRUE(kvtest::writeDataFile(p, kvtest::makeDictionary(c), c));
+        return p;
+    }
+
+    // The New Project wizard as it will be: a data file written, its dictionary handed over.
+    void answerWizard(const std::string& dataFile, const char* conceptName = "class") {
+        const QString data = QString::fromStdString(dataFile);
+        const QString target = QString::fromLatin1(conceptName);
+        CVorelDoc::Hooks().importWizard = [data, target](CVorelDoc& doc, QString* file,
+                                                         QString* name, int* build) {
+            auto c = columns();
+            doc.SetDictionary(new KVAttributeArray(kvtest::makeDictionary(c)));
+            *file = data;
+            *name = target;
+            *build = 0;
+            return true;
+        };
+    }
+
+    CVorelDoc* newProject(const std::string& dataName = "sales.vrd") {
+        answerWizard(writeData(dataName));
+        return qobject_cast<CVorelDoc*>(app->DocTemplate()->OpenDocumentFile(QString()));
+    }
+
+    CVorelDoc* open(const std::string& file) {
+        return qobject_cast<CVorelDoc*>(app->OpenDocumentFile(QString::fromStdString(file)));
+    }
+
+    size_t documents() const { return app->DocTemplate()->Documents().size(); }
+
+    // A project file as a fresh project model reads it; null when it does not read.
+    static std::unique_ptr<KVProject> load(const std::string& file) {
+        auto project = std::make_unique<KVProject>();
+        if (project->Load(file.c_str(), nullptr) != 0) return nullptr;
+        return project;
+    }
+};
+
+} // namespace doctest
