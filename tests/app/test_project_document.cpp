@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <csignal>
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,4 +101,422 @@ TEST_F(DocumentTest, AProjectMadeSavedClosedAndReopenedKeepsTreesSetupsAndWindow
     QTest::qWait(20);
     app->MainFrame()->grab().save(QString::fromStdString(path("reopened.png")));
     EXPECT_TRUE(prompts->requests.empty()) << prompts->texts().join("|").toStdString();
+}
+
+TEST_F(DocumentTest, ASaveKilledAtAnyStepLeavesAReadableProject) {
+    CVorelDoc* doc = newProject();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->NewTree(0), nullptr);
+    const std::string vrp = path("sales.vrp");
+    ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
+    ASSERT_NE(doc->NewTree(1), nullptr);
+    const size_t oldBuffer = CSafeFileWriter::BufferSize();
+    CSafeFileWriter::BufferSize() = 64; // many writes even for a small project
+    int killedAt = 0;
+    bool finished = false;
+    for (int stop = 1; stop < 10000 && !finished; ++stop) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int steps = 0;
+            CSafeFileWriter::StepHook() = [&steps, stop](const char*) {
+                if (++steps == stop) ::raise(SIGKILL);
+            };
+            ::_exit(doc->OnSaveDocument(doc->GetPathName()) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        std::unique_ptr<KVProject> back = load(vrp);
+        ASSERT_NE(back, nullptr) << "killed at step " << stop;
+        if (WIFSIGNALED(status)) {
+            ++killedAt;
+            EXPECT_TRUE(back->GetTreeCount() == 1 || back->GetTreeCount() == 2);
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(back->GetTreeCount(), 2);
+        finished = true;
+    }
+    CSafeFileWriter::BufferSize() = oldBuffer;
+    EXPECT_TRUE(finished);
+    EXPECT_GT(killedAt, 10);
+}
+
+TEST_F(DocumentTest, AProjectIsKnownByItsCanonicalPath) {
+    CVorelDoc* doc = newProject();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->NewTree(0), nullptr);
+    ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
+    std::filesystem::create_directory_symlink(dir, path("link"));
+    const QString current = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(dir));
+    for (const std::string& spelling :
+         {path("link/sales.vrp"), std::string("./sales.vrp"), path("link/../sales.vrp")}) {
+        EXPECT_EQ(open(spelling), doc) << spelling;
+        EXPECT_EQ(documents(), 1u);
+    }
+    QDir::setCurrent(current);
+
+    // Another letter case is another file: opening it closes (and saves) this one over its
+    // own file only.
+    std::filesystem::copy_file(path("sales.vrp"), path("Sales.vrp"));
+    std::filesystem::copy_file(path("sales.vrd"), path("Sales.vrd"));
+    ASSERT_NE(doc->NewTree(1), nullptr);
+    CVorelDoc* other = open(path("Sales.vrp"));
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, doc);
+    EXPECT_EQ(documents(), 1u);
+    EXPECT_EQ(other->GetProject()->GetTreeCount(), 1);
+    EXPECT_EQ(load(path("sales.vrp"))->GetTreeCount(), 2);
+}
+
+TEST_F(DocumentTest, ImportingIntoTheOpenProjectsFileLeavesOneDocument) {
+    CVorelDoc* doc = newProject();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->NewTree(0), nullptr);
+    ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
+    // A text file converted into sales.vrd: the new project takes sales.vrp.
+    writeFile(path("sales.txt"), "colour\tsize\tclass\n");
+    const std::string data = path("sales.vrd");
+    CVorelDoc::Hooks().importDataFile = [this, data](CVorelDoc& d, const QString&, QString* file,
+                                                     QString* name, int* build) {
+        writeData("sales.vrd");
+        d.SetDictionary(new KVAttributeArray(kvtest::makeDictionary(columns())));
+        *file = QString::fromStdString(data);
+        *name = QStringLiteral("class");
+        *build = 0;
+        return true;
+    };
+    CVorelDoc* made = open(path("sales.txt"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, doc);
+    EXPECT_EQ(documents(), 1u);
+    EXPECT_EQ(made->GetPathName(), QString::fromStdString(path("sales.vrp")));
+    app->CloseAllDocuments();
+    // The project closed first did not write its tree over the new project's file.
+    std::unique_ptr<KVProject> back = load(path("sales.vrp"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetTreeCount(), 0);
+}
+
+TEST_F(DocumentTest, AConvertedFileNeverBecomesTheDocumentsPath) {
+    writeFile(path("survey.sav"), "not a project");
+    CVorelDoc::Hooks().importDataFile = [this](CVorelDoc& d, const QString&, QString* file,
+                                               QString* name, int*) {
+        d.SetDictionary(new KVAttributeArray(kvtest::makeDictionary(columns())));
+        *file = QString::fromStdString(writeData("survey.vrd"));
+        *name = QStringLiteral("class");
+        return true;
+    };
+    CVorelDoc* doc = open(path("survey.sav"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetPathName(), QString::fromStdString(path("survey.vrp")));
+    EXPECT_TRUE(app->RecentFiles().Files().contains(QString::fromStdString(path("survey.vrp"))));
+    EXPECT_FALSE(app->RecentFiles().Files().contains(QString::fromStdString(path("survey.sav"))));
+    doc->OnCloseDocument();
+    EXPECT_EQ(readFile(path("survey.sav")), "not a project");
+    EXPECT_NE(load(path("survey.vrp")), nullptr);
+}
+
+TEST_F(DocumentTest, AFailedSaveAtCloseKeepsTheProjectOpenAndOffersAnotherName) {
+    CVorelDoc* doc = newProject();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->NewTree(0), nullptr);
+    // The project's folder is gone: nothing can be written there.
+    std::filesystem::create_directory(path("elsewhere"));
+    const std::string gone = dir + "/gone";
+    std::filesystem::create_directory(gone);
+    doc->SetPathName(QString::fromStdString(gone + "/sales.vrp"), false);
+    std::filesystem::remove(gone);
+
+    prompts->replies = {Prompt::Reply{}, Prompt::Reply{Prompt::IdNo}};
+    doc->OnCloseDocument();
+    EXPECT_EQ(documents(), 1u);
+    ASSERT_NE(doc->GetProject(), nullptr);
+    ASSERT_GE(prompts->requests.size(), 2u);
+    EXPECT_TRUE(prompts->requests[0].text.contains("gone/sales.vrp"));
+    EXPECT_TRUE(prompts->requests.back().text.contains("another name"));
+
+    // Yes, and a name in a folder that exists: saved there, then closed.
+    prompts->requests.clear();
+    const QString target = QString::fromStdString(path("elsewhere/kept.vrp"));
+    prompts->replies = {Prompt::Reply{}, Prompt::Reply{Prompt::IdYes},
+                        Prompt::Reply{Prompt::IdOK, target}};
+    doc->OnCloseDocument();
+    QTest::qWait(1);
+    EXPECT_EQ(documents(), 0u);
+    std::unique_ptr<KVProject> back = load(path("elsewhere/kept.vrp"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetTreeCount(), 1);
+    // The data file was copied beside the new project file.
+    EXPECT_TRUE(std::filesystem::exists(path("elsewhere/kept.vrd")));
+    EXPECT_TRUE(std::filesystem::exists(path("sales.vrd")));
+}
+
+TEST_F(DocumentTest, AProjectWhoseFileCannotBeMadeFailsBeforeAnythingElse) {
+    std::filesystem::create_directory(path("sales.vrp")); // a folder where the file would go
+    CVorelDoc* doc = newProject();
+    EXPECT_EQ(doc, nullptr);
+    EXPECT_EQ(documents(), 0u);
+    ASSERT_EQ(prompts->requests.size(), 1u);
+    EXPECT_TRUE(prompts->requests[0].text.contains("could not be open for writing"));
+    EXPECT_TRUE(prompts->requests[0].text.contains("sales.vrp"));
+    EXPECT_TRUE(std::filesystem::is_directory(path("sales.vrp")));
+}
+
+TEST_F(DocumentTest, AnExistingProjectFileIsKeptUntilTheFirstSaveReplacesIt) {
+    writeFile(path("sales.vrp"), "an older project");
+    CVorelDoc* doc = newProject();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(readFile(path("sales.vrp")), "an older project");
+    ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
+    EXPECT_EQ(readFile(path("backup of sales.vrp")), "an older project");
+    EXPECT_NE(load(path("sales.vrp")), nullptr);
+}
+
+TEST_F(DocumentTest, AFailedCreationDoesNotSkipTheSaveOfTheOpenProject) {
+    CVorelDoc* doc = newProject();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->NewTree(0), nullptr);
+    // A second new project over a data file that cannot be read fails.
+    writeFile(path("broken.vrd"), "no data here");
+    CVorelDoc::Hooks().importWizard = [this](CVorelDoc& d, QString* file, QString* name, int*) {
+        d.SetDictionary(new KVAttributeArray(kvtest::makeDictionary(columns())));
+        *file = QString::fromStdString(path("broken.vrd"));
+        *name = QStringLiteral("class");
+        return true;
+    };
+    EXPECT_EQ(app->DocTemplate()->OpenDocumentFile(QString()), nullptr);
+    EXPECT_FALSE(prompts->requests.empty());
+    EXPECT_EQ(documents(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(path("broken.vrp")));
+    doc->OnCloseDocument();
+    std::unique_ptr<KVProject> back = load(path("sales.vrp"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetTreeCount(), 1);
+}
+
+TEST_F(DocumentTest, ASaveWithoutProjectWindowWritesTheWholeFile) {
+    CVorelDoc* doc = newProject();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->NewTree(0), nullptr);
+    CProjectOutline* outline = doc->ProjectView();
+    doc->SetProjectView(nullptr);
+    ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
+    doc->SetProjectView(outline);
+    std::unique_ptr<KVProject> back = load(path("sales.vrp"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetTreeCount(), 1);
+}
+
+TEST_F(DocumentTest, ChangedNamesRewriteTheDataFileAndAFailedRewriteFailsTheSave) {
+    CVorelDoc* doc = newProject();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
+    const std::string before = readFile(path("sales.vrp"));
+    KVDataBase* data = doc->GetProject()->GetDataBase();
+    data->attributeArray.names.replaceIndex("hue", 0);
+    data->attributeArray.labels.replaceIndex("hue", 0);
+    doc->OnNamesChanged(nullptr);
+    ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
+    EXPECT_FALSE(doc->NamesChanged());
+    EXPECT_TRUE(std::filesystem::exists(path("backup of sales.vrd")));
+    {
+        std::unique_ptr<KVProject> back = load(path("sales.vrp"));
+        ASSERT_NE(back, nullptr);
+        cstr name;
+        back->GetDataBase()->attributeName(0, name);
+        EXPECT_STREQ(name.c(), "hue");
+    }
+    // An integer cannot take a real's place in the records: the rewrite fails, so does the save.
+    const std::string saved = readFile(path("sales.vrp"));
+    data->attributeArray.types[1] = 2;
+    doc->OnNamesChanged(nullptr);
+    prompts->requests.clear();
+    EXPECT_FALSE(doc->OnSaveDocument(doc->GetPathName()));
+    EXPECT_FALSE(prompts->requests.empty());
+    EXPECT_TRUE(doc->NamesChanged());
+    EXPECT_EQ(readFile(path("sales.vrp")), saved);
+    EXPECT_NE(saved, before);
+    data->attributeArray.types[1] = 3;
+}
+
+TEST_F(DocumentTest, TheDataFileIsComparedByItsExactName) {
+    // A project Sales.vrp whose data file is sales.vrd: on this disk they are two names.
+    CVorelDoc* doc = newProject("sales.vrd");
+    ASSERT_NE(doc, nullptr);
+    const QString upper = QString::fromStdString(path("Sales.vrp"));
+    ASSERT_TRUE(doc->OnSaveDocument(upper));
+    EXPECT_TRUE(std::filesystem::exists(path("Sales.vrd")));
+    EXPECT_STREQ(doc->GetProject()->GetDataBase()->getExampleFileName(), path("Sales.vrd").c_str());
+    EXPECT_STREQ(doc->GetProject()->GetDataFileName(), path("Sales.vrd").c_str());
+    // The same file under a second name is not copied again.
+    std::filesystem::create_hard_link(path("Sales.vrd"), path("Twin.vrd"));
+    doc->GetProject()->GetDataBase()->setExampleFileName(path("Twin.vrd").c_str());
+    ASSERT_TRUE(doc->OnSaveDocument(upper));
+    EXPECT_STREQ(doc->GetProject()->GetDataBase()->getExampleFileName(), path("Twin.vrd").c_str());
+}
+
+TEST_F(DocumentTest, CancellingTheObjectsToMineWizardDeletesNothing) {
+    CVorelDoc* doc = newProject();
+    ASSERT_NE(doc, nullptr);
+    doc->OnCloseDocument();
+    QTest::qWait(1);
+    const std::string project = readFile(path("sales.vrp"));
+    const std::string data = readFile(path("sales.vrd"));
+    int asked = 0;
+    CVorelDoc::Hooks().objectsToMine = [&asked](CVorelDoc&, int*) {
+        ++asked;
+        return false;
+    };
+    gSwitchWizardNP = 1;
+    prompts->requests.clear();
+    EXPECT_EQ(open(path("sales.vrp")), nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(gSwitchWizardNP, 0);
+    EXPECT_TRUE(prompts->requests.empty());
+    QTest::qWait(1);
+    EXPECT_EQ(documents(), 0u);
+    EXPECT_EQ(readFile(path("sales.vrp")), project);
+    EXPECT_EQ(readFile(path("sales.vrd")), data);
+    EXPECT_TRUE(std::filesystem::exists(path("backup of sales.vrp")));
+}
+
+TEST_F(DocumentTest, TheOpenFlagsAfterCloseAreTheWindowsOpenAtClose) {
+    registerTreeWindows(*app);
+    CVorelDoc* doc = newProject();
+    ASSERT_NE(doc, nullptr);
+    KVIndTree* first = doc->NewTree(0);
+    KVIndTree* second = doc->NewTree(1);
+    ASSERT_TRUE(first && second);
+    // Tree 1 has a caption open; Tree 2's window was closed by the user with its browser.
+    auto companion = [&](WindowKind kind, KVIndTree* tree) {
+        auto* view = new TestTreeView(doc, tree);
+        auto* frame = new CMDIChildFrame(doc, view);
+        app->MainFrame()->WorkArea()->addSubWindow(frame);
+        frame->setGeometry(20, 300, 200, 120);
+        frame->show();
+        doc->AttachWindowLayout(kind, view, tree->getName());
+        return view;
+    };
+    companion(WindowKind::Caption, first);
+    TestTreeView* browser = companion(WindowKind::Browser, second);
+    // The tree window closes its companions first, then tells the document it went.
+    browser->DestroyFrame();
+    doc->CloseTreeWindow(second);
+    doc->TreeWindowClosed("Tree 2");
+    doc->OnCloseDocument();
+    QTest::qWait(1);
+
+    KVProject project;
+    KVWindowLayouts layouts;
+    ASSERT_EQ(project.Load(path("sales.vrp").c_str(), &layouts), 0);
+    auto find = [&layouts](int kind, const char* name) -> const CWindowLayout* {
+        for (const auto& l : layouts.Layouts(kind))
+            if (std::strcmp(l->name.c(), name) == 0) return l.get();
+        return nullptr;
+    };
+    ASSERT_NE(find(0, "Tree 1"), nullptr);
+    EXPECT_EQ(find(0, "Tree 1")->open, 1);
+    EXPECT_EQ(find(0, "Tree 2")->open, 0);
+    EXPECT_EQ(find(0, "Tree 2")->valid, 1);
+    ASSERT_NE(find(1, "Tree 1"), nullptr);
+    EXPECT_EQ(find(1, "Tree 1")->open, 1);
+    ASSERT_NE(find(2, "Tree 2"), nullptr);
+    EXPECT_EQ(find(2, "Tree 2")->open, 0);
+    EXPECT_EQ(layouts.objectsWindow.open, 0);
+    EXPECT_EQ(layouts.projectWindow.valid, 1);
+}
+
+TEST_F(DocumentTest, ABadProjectFileLeavesTheProgramAsItWas) {
+    CVorelDoc* doc = newProject();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
+    ASSERT_NE(doc->NewTree(0), nullptr);
+    const std::string good = readFile(path("sales.vrp"));
+    const std::string damaged = good.substr(0, good.size() / 2);
+    writeFile(path("damaged.vrp"), damaged);
+    writeFile(path("damaged.vrd"), readFile(path("sales.vrd")));
+    writeFile(path("other.vrp"), "VOREL_PROJECT_FILE VERSION 9 and more");
+    for (const char* name : {"damaged.vrp", "other.vrp"}) {
+        prompts->requests.clear();
+        EXPECT_EQ(open(path(name)), nullptr) << name;
+        QTest::qWait(1);
+        ASSERT_FALSE(prompts->requests.empty()) << name;
+        EXPECT_TRUE(prompts->requests[0].text.contains("Cannot open file") ||
+                    prompts->requests[0].text.contains("damaged"))
+            << prompts->requests[0].text.toStdString();
+        // The open project is still open with its unsaved tree; nothing was saved.
+        EXPECT_EQ(documents(), 1u);
+        EXPECT_EQ(doc->GetProject()->GetTreeCount(), 1);
+        EXPECT_EQ(readFile(path("sales.vrp")), good);
+        EXPECT_FALSE(std::filesystem::exists(std::string(path("backup of ")) + name));
+    }
+    EXPECT_EQ(readFile(path("damaged.vrp")), damaged);
+}
+
+TEST_F(DocumentTest, TheOpenStepNamesAFileThatCannotBeRead) {
+    std::filesystem::create_directory(path("folder.vrp"));
+    for (const std::string& p : {path("missing.vrp"), path("folder.vrp")}) {
+        prompts->requests.clear();
+        EXPECT_EQ(open(p), nullptr);
+        ASSERT_EQ(prompts->requests.size(), 1u) << p;
+        EXPECT_TRUE(prompts->requests[0].text.contains(QString::fromStdString(p)));
+        EXPECT_TRUE(prompts->requests[0].text.contains("could not be open for reading"));
+    }
+    QTest::qWait(1);
+    EXPECT_EQ(documents(), 0u);
+}
+
+TEST_F(DocumentTest, ADataFileCutShortFailsTheOpenAndChangesNothing) {
+    CVorelDoc* doc = newProject();
+    ASSERT_NE(doc, nullptr);
+    doc->OnCloseDocument();
+    QTest::qWait(1);
+    // The records end early.
+    const std::string data = readFile(path("sales.vrd"));
+    writeFile(path("sales.vrd"), data.substr(0, data.size() - 40));
+    const std::string project = readFile(path("sales.vrp"));
+    prompts->requests.clear();
+    EXPECT_EQ(open(path("sales.vrp")), nullptr);
+    QTest::qWait(1);
+    EXPECT_EQ(documents(), 0u);
+    EXPECT_FALSE(prompts->requests.empty());
+    EXPECT_EQ(readFile(path("sales.vrp")), project);
+}
+
+TEST_F(DocumentTest, AStoredLayoutBeyondTheScreenIsClampedWhenItsWindowReopens) {
+    registerTreeWindows(*app);
+    CVorelDoc* doc = newProject();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->NewTree(0), nullptr);
+    doc->OnCloseDocument();
+    QTest::qWait(1);
+    // Damage the stored tree layout: a huge, reversed rectangle and a text pane taller than it.
+    KVProject project;
+    KVWindowLayouts layouts;
+    ASSERT_EQ(project.Load(path("sales.vrp").c_str(), &layouts), 0);
+    ASSERT_EQ(layouts.Layouts(0).size(), 1u);
+    CWindowLayout& tree = *layouts.Layouts(0)[0];
+    tree.placement.left = -40000;
+    tree.placement.top = 900000;
+    tree.placement.right = -90000;
+    tree.placement.bottom = 2000000000;
+    tree.extra = 100000;
+    tree.valid = tree.open = 1;
+    ASSERT_EQ(project.Save(path("sales.vrp").c_str(), &layouts), 0);
+
+    CVorelDoc* again = open(path("sales.vrp"));
+    ASSERT_NE(again, nullptr);
+    CProjectWindow* w = again->Windows().FindWindow(WindowKind::Tree, "Tree 1");
+    ASSERT_NE(w, nullptr);
+    KVWindowPlacement p = framePlacement(w);
+    const QSize area = app->MainFrame()->WorkArea()->viewport()->size();
+    EXPECT_GE(p.left, 0);
+    EXPECT_GE(p.top, 0);
+    EXPECT_LE(p.right, area.width());
+    EXPECT_LE(p.bottom, area.height());
+    EXPECT_GT(p.right, p.left);
+    EXPECT_LE(static_cast<TestTreeView*>(w)->pane, p.bottom - p.top);
 }

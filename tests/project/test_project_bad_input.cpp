@@ -375,3 +375,29 @@ TEST(ProjectBadInput, PicturesWithoutAPictureReaderAreRefused) {
 }
 
 } // namespace
+
+TEST(ProjectBadInput, AnEngineThatCannotLoadItsColumnsFailsTheOpen) {
+    const std::string dir = kvproject::testDir();
+    const std::string file = dir + "/cut.vrp";
+    {
+        auto project = kvproject::newProject(dir, "cut");
+        ASSERT_NE(project, nullptr);
+        ASSERT_EQ(project->Save(file.c_str(), nullptr), 0);
+    }
+    // The data file loses its records once its header is read, as the engine starts.
+    struct CutOnStart : kvproject::TestProgress {
+        std::string data;
+        void Begin(const char* caption, const char* text) override {
+            TestProgress::Begin(caption, text);
+            std::filesystem::resize_file(data, 64);
+        }
+    } progress;
+    progress.data = dir + "/cut.vrd";
+    std::ifstream in(file, std::ios::binary);
+    KVBinStream stream(&in);
+    KVProject project;
+    project.SetServices(&progress, nullptr);
+    EXPECT_EQ(project.Open(file.c_str(), stream, nullptr), KVProject::kEngineFailed);
+    EXPECT_GT(project.GetError()->getMessages().getCount(), 0);
+    EXPECT_EQ(progress.open, 0);
+}
