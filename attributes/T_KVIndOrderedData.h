@@ -9,10 +9,12 @@ template <class T> class T_KVIndOrderedData : public T_KVIndAttributeData<T> {
 public:
     using Storage = KVIndStorage<T>;
 
-    // Reads the sorted order of set 0 from the data base (cached in the data file).
+    // Reads the sorted order of set 0 from the data base (cached in the data file), or takes
+    // the one given (record numbers from KVDataBase::orderExamples) and caches it.
     T_KVIndOrderedData(KVDataBase* data, long object, T_KVList<double>* weights,
                        T_KVList<int32_t>* recordNumbers, _KVIndAttributeData** cache,
-                       T_KVList<T>* values);
+                       T_KVList<T>* values, const T_KVList<int32_t>* knownOrder = nullptr,
+                       const T_KVList<int32_t>* unknownOrder = nullptr);
 
     void insertChildAttributeNode(KVIndNode* node, const T_KVList<int32_t>* records) override;
     void attachRootAttributeNode(KVIndNode* node) override;

@@ -80,7 +80,9 @@ void _KVIndAttributeData::deleteValueList(int32_t storage, void* list) {
 _KVIndAttributeData* _KVIndAttributeData::create(KVDataBase* data, int32_t object, int32_t type,
                                                  int32_t storage, T_KVList<double>* weights,
                                                  T_KVList<int32_t>* recordNumbers,
-                                                 _KVIndAttributeData** cache, void* values) {
+                                                 _KVIndAttributeData** cache, void* values,
+                                                 const T_KVList<int32_t>* knownOrder,
+                                                 const T_KVList<int32_t>* unknownOrder) {
     return withStorage(storage, [&](auto* tag) -> _KVIndAttributeData* {
         using T = std::remove_pointer_t<decltype(tag)>;
         if constexpr (std::is_void_v<T>) {
@@ -100,7 +102,8 @@ _KVIndAttributeData* _KVIndAttributeData::create(KVDataBase* data, int32_t objec
                     return new T_KVIndSymbolicData<T>(data, object, weights, recordNumbers, cache,
                                                       list);
             }
-            return new T_KVIndOrderedData<T>(data, object, weights, recordNumbers, cache, list);
+            return new T_KVIndOrderedData<T>(data, object, weights, recordNumbers, cache, list,
+                                             knownOrder, unknownOrder);
         }
     });
 }

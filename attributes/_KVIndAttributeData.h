@@ -70,11 +70,14 @@ public:
     static void deleteValueList(int32_t storage, void* list);
     // The column of the class that fits the object's type and storage code; it takes over
     // values (made by newValueList and filled). Ordered columns read their sorted order from
-    // the data base. Null, with values deleted, for a storage code that fits no column.
+    // the data base, or take the one given (KVDataBase::orderExamples, record numbers) and
+    // cache it. Null, with values deleted, for a storage code that fits no column.
     static _KVIndAttributeData* create(KVDataBase* data, int32_t object, int32_t type,
                                        int32_t storage, T_KVList<double>* weights,
                                        T_KVList<int32_t>* recordNumbers,
-                                       _KVIndAttributeData** cache, void* values);
+                                       _KVIndAttributeData** cache, void* values,
+                                       const T_KVList<int32_t>* knownOrder = nullptr,
+                                       const T_KVList<int32_t>* unknownOrder = nullptr);
 
 protected:
     T_KVList<double>* m_weights;

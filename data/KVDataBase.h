@@ -142,6 +142,16 @@ public:
                            T_KVList<int32_t>& unknown, int32_t storage, void* column);
     int getExamplesOrdered(int32_t set, int32_t a, T_KVList<int32_t>& known,
                            T_KVList<int32_t>& unknown);
+    // The order of set 0 that getExamplesOrdered makes for a column, made without the cache
+    // and without changing or reporting anything, so that several objects can be ordered at
+    // once on different threads: 0, or the code getExamplesOrdered would report.
+    int orderExamples(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
+                      int32_t storage, void* column) const;
+    // Caches an order of set 0 made by orderExamples, as getExamplesOrdered does once it has
+    // ordered the records.
+    int cacheExamplesOrdered(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown);
+    // Whether the order of set 0 by the object is cached in the data file.
+    bool isOrderCached(int32_t a) const;
 
     // Record sets and rewriting; backup nonzero keeps the former data file beside the new one.
     void getExampleSetId(T_KVList<int32_t>& out) const;
@@ -190,6 +200,10 @@ private:
                   void* column);
     int orderOtherSet(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
                       int32_t storage, void* column);
+    // Orders known (the records of the set at index) by the column; false when the column does
+    // not hold one value per record.
+    bool orderColumn(int index, int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
+                     int32_t storage, void* column) const;
     int writeExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& known,
                              T_KVList<int32_t>& unknown);
     int readExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& known,

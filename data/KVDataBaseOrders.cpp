@@ -153,6 +153,12 @@ int KVDataBase::getExamplesOrdered(int32_t set, int32_t a, T_KVList<int32_t>& kn
     if (m_layout.sortedOffsets[size_t(i)][size_t(a)] != -1)
         return readExamplesOrdered(i, a, known, unknown);
     if (int r = readRecordNumbers(i, known)) return r;
+    if (!orderColumn(i, a, known, unknown, storage, column)) return report(kInternalError);
+    return writeExamplesOrdered(i, a, known, unknown);
+}
+
+bool KVDataBase::orderColumn(int i, int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
+                             int32_t storage, void* column) const {
     // The column must hold one value per record of the set.
     auto fits = [&](auto* list) { return list->getCount() == known.getCount(); };
     const bool symbolic = KVIsSymbolicType(attributeType(a));
@@ -207,8 +213,33 @@ int KVDataBase::getExamplesOrdered(int32_t set, int32_t a, T_KVList<int32_t>& kn
             [&](double v) { return std::bit_cast<uint64_t>(v) == unknownReal; }, true);
         break;
     }
-    if (!ok) return report(kInternalError);
-    return writeExamplesOrdered(i, a, known, unknown);
+    return ok;
+}
+
+int KVDataBase::orderExamples(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
+                              int32_t storage, void* column) const {
+    if (getId(0) != 0) return kUnknownSet;
+    if (!validAttribute(a) || !column || storage < kInt8 || storage > kDouble || storage == kFloat)
+        return kInternalError;
+    // The records of set 0 are the record numbers in order.
+    const int32_t count = m_layout.recordCounts[0];
+    known.clear();
+    known.alloc(count);
+    int32_t* p = known.getList();
+    for (int32_t k = 0; k < count; ++k)
+        p[k] = k + 1;
+    return orderColumn(0, a, known, unknown, storage, column) ? 0 : kInternalError;
+}
+
+bool KVDataBase::isOrderCached(int32_t a) const {
+    return getId(0) == 0 && validAttribute(a) && m_layout.sortedOffsets[0][size_t(a)] != -1;
+}
+
+int KVDataBase::cacheExamplesOrdered(int32_t a, T_KVList<int32_t>& known,
+                                     T_KVList<int32_t>& unknown) {
+    if (getId(0) != 0) return report(kUnknownSet);
+    if (!validAttribute(a)) return report(kInternalError);
+    return writeExamplesOrdered(0, a, known, unknown);
 }
 
 int KVDataBase::writeExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& known,

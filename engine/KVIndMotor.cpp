@@ -117,10 +117,28 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
         reportWithCause(getError(), getErrorMessage(2), before);
         return 2;
     }
+    // The sorted orders the data file does not hold yet are made at once, one task per ordered
+    // object; each column then takes its own and caches it, in object order.
+    struct Order {
+        T_KVList<int32_t> known{16, 16}, unknown{16, 16};
+        bool made = false;
+    };
+    std::vector<Order> orders(static_cast<size_t>(m_objectCount));
+    std::vector<int32_t> toOrder;
+    for (int32_t j = 0; j < m_objectCount; ++j)
+        if (m_data->attributeType(j) != 0 && lists[size_t(j)] && !m_data->isOrderCached(j))
+            toOrder.push_back(j);
+    m_workers->run(long(toOrder.size()), [&](long t) {
+        const int32_t j = toOrder[size_t(t)];
+        Order& o = orders[size_t(j)];
+        o.made = m_data->orderExamples(j, o.known, o.unknown, codes[j], lists[size_t(j)]) == 0;
+    });
     for (int32_t j = 0; j < m_objectCount; ++j) {
-        _KVIndAttributeData* column =
-            _KVIndAttributeData::create(m_data, j, m_data->attributeType(j), codes[j], &m_weights,
-                                        &m_recordNumbers, &m_columnCache, lists[j]);
+        Order& o = orders[size_t(j)];
+        _KVIndAttributeData* column = _KVIndAttributeData::create(
+            m_data, j, m_data->attributeType(j), codes[j], &m_weights, &m_recordNumbers,
+            &m_columnCache, lists[j], o.made ? &o.known : nullptr, o.made ? &o.unknown : nullptr);
+        o = Order{};
         if (column) column->setWorkers(m_workers.get());
         m_columns.add(column);
         tell((300 + 100 * j) / n);

@@ -5,6 +5,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -156,4 +158,22 @@ TEST(ReferenceTrees, ThreadsGrowTheSameTree) {
         EXPECT_TRUE(grow(kCases[1], "6", stopAt) == one) << "stopped at call " << stopAt;
         EXPECT_FALSE(one == grow(kCases[1], "1")) << "stopped at call " << stopAt;
     }
+}
+
+// The orders the engine sorts on several threads are cached in the data file exactly as one
+// thread caches them.
+TEST(ReferenceTrees, ThreadsCacheTheSameSortedOrders) {
+    std::vector<double> weights;
+    const std::vector<Column> columns = referenceColumns(3000, &weights);
+    auto dataFileAfterInit = [&](const char* threads, const char* name) {
+        setenv("ORE_THREADS", threads, 1);
+        Project p(name, columns, kClass, weights);
+        unsetenv("ORE_THREADS");
+        EXPECT_EQ(p.initResult, 0);
+        std::ifstream in(tempPath(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string one = dataFileAfterInit("1", "orders-1");
+    EXPECT_GT(one.size(), 3000u * 8u);
+    EXPECT_TRUE(dataFileAfterInit("5", "orders-5") == one);
 }
