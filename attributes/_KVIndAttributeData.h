@@ -60,6 +60,7 @@ public:
     const T_KVList<double>* getUnitWeights() const { return m_unitWeights ? m_weights : nullptr; }
     // The engine's threads, whose work arrays the statistics of this object use.
     void setWorkers(KVIndWorkers* workers) { m_workers = workers; }
+    KVIndWorkers* getWorkers() const { return m_workers; }
     // Work arrays of the calling thread: the engine's, or the column's own when no engine
     // gave its threads.
     KVIndScratch& scratch();

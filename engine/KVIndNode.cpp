@@ -8,10 +8,12 @@
 #include "engine/KVIndOptionIds.h"
 #include "engine/KVIndPartition.h"
 #include "engine/KVIndTree.h"
+#include "engine/KVIndWorkers.h"
 #include "engine/_KVIndRange.h"
 #include "util/KVPtrList.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -432,11 +434,30 @@ int KVIndNode::develop(int oneLevel, T_KVPtrList<KVIndNode>* newChildren) {
 void KVIndNode::splitStatistics(KVIndPartition* partition, const T_KVPtrList<KVIndNode>& children,
                                 long firstBranch, long chosen, int markUsed) {
     const long branches = partition->getBranchCount();
-    for (long j = 0; j < m_attributeNodes.getCount(); ++j) {
-        _KVIndAttributeNode* stats = m_attributeNodes[j];
-        if (!stats) continue;
-        KVPtrList out(16, 16);
-        stats->splitToChildren(partition, &out);
+    const long count = m_attributeNodes.getCount();
+    // Each object's lists are filtered apart, on the engine's threads when it has several; the
+    // children then take their statistics in object order.
+    KVIndWorkers* workers = nullptr;
+    for (long j = 0; j < count && !workers; ++j)
+        if (m_attributeNodes[j] && m_attributeNodes[j]->getColumn())
+            workers = m_attributeNodes[j]->getColumn()->getWorkers();
+    std::vector<std::unique_ptr<KVPtrList>> outs(static_cast<size_t>(count));
+    auto split = [&](long j) {
+        if (!m_attributeNodes[j]) return;
+        outs[size_t(j)] = std::make_unique<KVPtrList>(16, 16);
+        m_attributeNodes[j]->splitToChildren(partition, outs[size_t(j)].get());
+    };
+    if (workers && workers->getThreadCount() > 1 && count > 1) {
+        // Waking touches the father: done once here, before the tasks.
+        if (isAsleep()) wakeUp();
+        workers->run(count, split);
+    } else {
+        for (long j = 0; j < count; ++j)
+            split(j);
+    }
+    for (long j = 0; j < count; ++j) {
+        if (!outs[size_t(j)]) continue;
+        KVPtrList& out = *outs[size_t(j)];
         for (long b = 0; b < out.getCount(); ++b) {
             auto* childStats = static_cast<_KVIndAttributeNode*>(out[b]);
             long childIndex = b - firstBranch;
