@@ -26,6 +26,7 @@ struct KVIndScratch {
     T_KVList<int32_t> ties{16, 16};
     // Branches of a list's records, read in list order.
     std::vector<int32_t> gathered;
+    std::vector<unsigned char> gatheredBytes;
     std::vector<KVIndCutGroup> groups;
     // Values, weights and known marks of a numeric object to analyze, in value order.
     std::vector<double> gatheredY, gatheredW;

@@ -284,6 +284,99 @@ template <class T> KVIndPartition* T_KVIndOrderedAttributeNode<T>::makePartition
 }
 
 template <class T>
+template <class B>
+void T_KVIndOrderedAttributeNode<T>::fillChildren(const KVIndPartition* partition, bool anyWeights,
+                                                  B* branch, B none, B every,
+                                                  std::vector<B>& gathered,
+                                                  std::vector<KVIndExampleSet*>& known,
+                                                  std::vector<KVIndExampleSet*>& unknown) {
+    const long branches = partition->getBranchCount();
+    auto forLists = [&](auto&& fn) {
+        for (const KVIndExampleSet* list : {m_known, m_unknown}) {
+            const int32_t* r = list->getRecords().getList();
+            for (long i = 0; i < list->getCount(); ++i)
+                fn(r[i]);
+        }
+    };
+    forLists([&](int32_t r) { branch[r] = none; });
+    for (long b = 0; b < branches; ++b) {
+        const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)];
+        if (!s) continue;
+        const int32_t* r = s->getExampleSet()->getRecords().getList();
+        for (long i = 0; i < s->getCount(); ++i)
+            branch[r[i]] = B(b);
+    }
+    if (partition->unknowns) {
+        const int32_t* r = partition->unknowns->getExampleSet()->getRecords().getList();
+        for (long i = 0; i < partition->unknowns->getCount(); ++i)
+            branch[r[i]] = every;
+    }
+    if (!anyWeights) {
+        // Branches read once in list order, then every child list written at its final size.
+        std::vector<int32_t> count(static_cast<size_t>(branches));
+        for (int side = 0; side < 2; ++side) {
+            const KVIndExampleSet* list = side == 0 ? m_known : m_unknown;
+            std::vector<KVIndExampleSet*>& dest = side == 0 ? known : unknown;
+            const long n = list->getCount();
+            const int32_t* r = list->getRecords().getList();
+            gathered.resize(size_t(n));
+            std::fill(count.begin(), count.end(), 0);
+            int32_t everyCount = 0;
+            for (long i = 0; i < n; ++i) {
+                if (i + 24 < n) __builtin_prefetch(branch + r[i + 24]);
+                const B b = branch[r[i]];
+                gathered[size_t(i)] = b;
+                if (b == every)
+                    ++everyCount;
+                else if (b != none)
+                    ++count[size_t(b)];
+            }
+            std::vector<int32_t*> at(static_cast<size_t>(branches));
+            for (long b = 0; b < branches; ++b) {
+                T_KVList<int32_t>& out = dest[size_t(b)]->getRecords();
+                out.clear();
+                out.alloc(count[size_t(b)] + everyCount);
+                at[size_t(b)] = out.getList();
+            }
+            for (long i = 0; i < n; ++i) {
+                const B b = gathered[size_t(i)];
+                if (b == every)
+                    for (long k = 0; k < branches; ++k)
+                        *at[size_t(k)]++ = r[i];
+                else if (b != none)
+                    *at[size_t(b)]++ = r[i];
+            }
+        }
+        return;
+    }
+    // A record weighs in each child what it weighs in that branch's record set.
+    double* weight = m_data->scratch().weights(m_data->getCount());
+    for (long b = 0; b < branches; ++b) {
+        const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)];
+        forLists([&](int32_t r) { weight[r] = 0.0; });
+        if (s) {
+            const KVIndExampleSet& set = *s->getExampleSet();
+            const KVIndWeightReader w(set);
+            const int32_t* r = set.getRecords().getList();
+            for (long i = 0; i < set.getCount(); ++i)
+                weight[r[i]] = w(i, r[i]);
+        }
+        for (int side = 0; side < 2; ++side) {
+            const KVIndExampleSet* list = side == 0 ? m_known : m_unknown;
+            KVIndExampleSet* dest = side == 0 ? known[size_t(b)] : unknown[size_t(b)];
+            const int32_t* r = list->getRecords().getList();
+            for (long i = 0; i < list->getCount(); ++i) {
+                const B rb = branch[r[i]];
+                if (rb == B(b) || rb == every) {
+                    dest->getRecords().push(r[i]);
+                    dest->getWeights().push(weight[r[i]]);
+                }
+            }
+        }
+    }
+}
+
+template <class T>
 void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, KVPtrList* out) {
     if (!partition || !out) return;
     const long B = partition->getBranchCount();
@@ -306,29 +399,6 @@ void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, 
     }
     wakeOwner();
 
-    // Branch of every record of the lists: -2 for none, -1 for every branch.
-    int32_t* branch = m_data->scratch().branches(m_data->getCount());
-    auto forLists = [&](auto&& fn) {
-        for (const KVIndExampleSet* list : {m_known, m_unknown}) {
-            const int32_t* r = list->getRecords().getList();
-            for (long i = 0; i < list->getCount(); ++i)
-                fn(r[i]);
-        }
-    };
-    forLists([&](int32_t r) { branch[r] = -2; });
-    for (long b = 0; b < B; ++b) {
-        const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)];
-        if (!s) continue;
-        const int32_t* r = s->getExampleSet()->getRecords().getList();
-        for (long i = 0; i < s->getCount(); ++i)
-            branch[r[i]] = int32_t(b);
-    }
-    if (partition->unknowns) {
-        const int32_t* r = partition->unknowns->getExampleSet()->getRecords().getList();
-        for (long i = 0; i < partition->unknowns->getCount(); ++i)
-            branch[r[i]] = -1;
-    }
-
     std::vector<KVIndExampleSet*> known(static_cast<size_t>(B)), unknown(static_cast<size_t>(B));
     for (long b = 0; b < B; ++b) {
         known[size_t(b)] = emptySet(engineWeights);
@@ -338,66 +408,15 @@ void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, 
         known[size_t(b)]->getRecords().expandLimit(room);
         if (anyWeights) known[size_t(b)]->getWeights().expandLimit(room);
     }
-    if (!anyWeights) {
-        // Branches read once in list order, then every child list written at its final size.
-        std::vector<int32_t>& gathered = m_data->scratch().gathered;
-        std::vector<int32_t> count(static_cast<size_t>(B + 1));
-        for (int side = 0; side < 2; ++side) {
-            const KVIndExampleSet* list = side == 0 ? m_known : m_unknown;
-            std::vector<KVIndExampleSet*>& dest = side == 0 ? known : unknown;
-            const long n = list->getCount();
-            const int32_t* r = list->getRecords().getList();
-            gathered.resize(size_t(n));
-            std::fill(count.begin(), count.end(), 0);
-            for (long i = 0; i < n; ++i) {
-                if (i + 24 < n) __builtin_prefetch(branch + r[i + 24]);
-                const int32_t b = branch[r[i]];
-                gathered[size_t(i)] = b;
-                if (b >= -1) ++count[size_t(b + 1)];
-            }
-            std::vector<int32_t*> at(static_cast<size_t>(B));
-            for (long b = 0; b < B; ++b) {
-                T_KVList<int32_t>& out = dest[size_t(b)]->getRecords();
-                out.clear();
-                out.alloc(count[size_t(b + 1)] + count[0]);
-                at[size_t(b)] = out.getList();
-            }
-            for (long i = 0; i < n; ++i) {
-                const int32_t b = gathered[size_t(i)];
-                if (b >= 0)
-                    *at[size_t(b)]++ = r[i];
-                else if (b == -1)
-                    for (long k = 0; k < B; ++k)
-                        *at[size_t(k)]++ = r[i];
-            }
-        }
-    } else {
-        // A record weighs in each child what it weighs in that branch's record set.
-        double* weight = m_data->scratch().weights(m_data->getCount());
-        for (long b = 0; b < B; ++b) {
-            const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)];
-            forLists([&](int32_t r) { weight[r] = 0.0; });
-            if (s) {
-                const KVIndExampleSet& set = *s->getExampleSet();
-                const KVIndWeightReader w(set);
-                const int32_t* r = set.getRecords().getList();
-                for (long i = 0; i < set.getCount(); ++i)
-                    weight[r[i]] = w(i, r[i]);
-            }
-            for (int side = 0; side < 2; ++side) {
-                const KVIndExampleSet* list = side == 0 ? m_known : m_unknown;
-                KVIndExampleSet* dest = side == 0 ? known[size_t(b)] : unknown[size_t(b)];
-                const int32_t* r = list->getRecords().getList();
-                for (long i = 0; i < list->getCount(); ++i) {
-                    const int32_t rb = branch[r[i]];
-                    if (rb == b || rb == -1) {
-                        dest->getRecords().push(r[i]);
-                        dest->getWeights().push(weight[r[i]]);
-                    }
-                }
-            }
-        }
-    }
+    KVIndScratch& scratch = m_data->scratch();
+    // Branch of every record of the lists, read at random: one byte each when the branches fit,
+    // so that more of it stays in the cache.
+    if (B < 254)
+        fillChildren(partition, anyWeights, scratch.marks(m_data->getCount()), (unsigned char)255,
+                     (unsigned char)254, scratch.gatheredBytes, known, unknown);
+    else
+        fillChildren(partition, anyWeights, scratch.branches(m_data->getCount()), int32_t(-2),
+                     int32_t(-1), scratch.gathered, known, unknown);
     for (long b = 0; b < B; ++b)
         out->add(new T_KVIndOrderedAttributeNode<T>(m_data, known[size_t(b)], unknown[size_t(b)]));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "attributes/T_KVIndConceptNode.h"
 #include "attributes/T_KVIndOrderedData.h"
 
@@ -52,6 +54,12 @@ private:
     // Partition of the owner's records from a branch per record; ranges from the thresholds.
     KVIndPartition* buildPartition(const int32_t* branch, long branches,
                                    const T_KVList<double>& thresholds);
+    // The children's lists of splitToChildren, with branch codes of type B (none: the record
+    // is in no branch; every: in all of them).
+    template <class B>
+    void fillChildren(const KVIndPartition* partition, bool anyWeights, B* branch, B none, B every,
+                      std::vector<B>& gathered, std::vector<KVIndExampleSet*>& known,
+                      std::vector<KVIndExampleSet*>& unknown);
 
     KVIndExampleSet* m_known;
     KVIndExampleSet* m_unknown;
