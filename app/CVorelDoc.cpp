@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
 #include <fcntl.h>
@@ -32,7 +33,10 @@
 #include "data/KVError.h"
 #include "data/KVFileError.h"
 #include "engine/KVIndMotor.h"
+#include "engine/KVIndNode.h"
 #include "engine/KVIndTree.h"
+#include "graph/KVNode.h"
+#include "graph/KVTreeGrapher.h"
 #include "project/KVPictureRecord.h"
 #include "project/KVProject.h"
 #include "project/KVProjectServices.h"
@@ -802,4 +806,34 @@ void CVorelDoc::CloseReportWindow(KVReport* result) {
     if (!result) return;
     if (CProjectWindow* w = m_windows.FindWindow(WindowKind::Result, result->getName()))
         w->DestroyFrame();
+}
+
+void CVorelDoc::ShowNodeInfo(KVIndTree*, KVTreeGrapher* grapher, QPlainTextEdit* pane) {
+    if (!pane) return;
+    KVNode* drawn =
+        grapher && grapher->getSelectionCount() == 1 ? grapher->getSelectedNode(0) : nullptr;
+    auto* node = drawn ? dynamic_cast<KVIndNode*>(drawn->getRelatedNode()) : nullptr;
+    if (!node) {
+        pane->clear();
+        return;
+    }
+    cstr text;
+    node->getInfo(&text);
+    if (ReportErrors(nullptr, 0, 0) == 1) return;
+    // The pane shows lines as the platform's text boxes did: each line feed after a return.
+    QString shown = DataToQString(text.c());
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    pane->setPlainText(shown);
+}
+
+int CVorelDoc::GetDefaultAlerterColors(T_KVList<int32_t>* colors) {
+    if (colors) colors->clear();
+    return 0;
+}
+
+int CVorelDoc::GetDefaultAlerterThresholds(int32_t object, KVIndNode* node,
+                                           T_KVList<double>* thresholds) {
+    return m_project && thresholds
+               ? m_project->GetDefaultAlerterThresholds(object, node, thresholds)
+               : -1;
 }

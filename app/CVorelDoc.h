@@ -10,9 +10,13 @@
 #include "app/CProjectWindow.h"
 #include "app/CWindowLists.h"
 #include "app/platform/CDocument.h"
+#include "util/T_KVList.h"
 
 class CView;
 class KVAttributeArray;
+class KVIndNode;
+class KVTreeGrapher;
+class QPlainTextEdit;
 class KVError;
 class KVIndTree;
 class KVPictureRecord;
@@ -74,6 +78,13 @@ public:
     void UpdateTreeViews(int code, CObject* hint);
     void OnNamesChanged(CView* sender);
     bool NamesChanged() const { return m_namesChanged; }
+
+    // The information text of the one selected node goes into the text pane; with no or
+    // several selected nodes the pane is emptied.
+    void ShowNodeInfo(KVIndTree* tree, KVTreeGrapher* grapher, QPlainTextEdit* pane);
+    // The Alerters page's defaults: no colours; thresholds from the majority share.
+    int GetDefaultAlerterColors(T_KVList<int32_t>* colors);
+    int GetDefaultAlerterThresholds(int32_t object, KVIndNode* node, T_KVList<double>* thresholds);
 
     KVIndTree* BuildTree(int rootOnly);
     KVIndTree* NewTree(int rootOnly);

@@ -4,4 +4,3 @@ int gShowSplash = 0;
 int gSwitchDS = 0;
 int gSwitchWizardNP = 0;
 int gProjectClosing = 0;
-int gSkipNextSave = 0;

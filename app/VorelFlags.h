@@ -4,4 +4,3 @@ extern int gShowSplash;     // the start-up splash may be shown
 extern int gSwitchDS;       // "DS" given: the import wizard offers Finish early
 extern int gSwitchWizardNP; // run the objects-to-mine wizard on the project opened
 extern int gProjectClosing; // a project, or the program, is being closed
-extern int gSkipNextSave;   // the next save writes nothing and fails

@@ -1,6 +1,7 @@
 #include "tests/app/DocumentFixture.h"
 
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
 #include <csignal>
@@ -519,4 +520,20 @@ TEST_F(DocumentTest, AStoredLayoutBeyondTheScreenIsClampedWhenItsWindowReopens) 
     EXPECT_LE(p.bottom, area.height());
     EXPECT_GT(p.right, p.left);
     EXPECT_LE(static_cast<TestTreeView*>(w)->pane, p.bottom - p.top);
+}
+
+TEST_F(DocumentTest, NodeInformationNeedsOneSelectedNode) {
+    CVorelDoc* doc = newProject();
+    ASSERT_NE(doc, nullptr);
+    QPlainTextEdit pane;
+    pane.setPlainText("old");
+    doc->ShowNodeInfo(nullptr, nullptr, &pane);
+    EXPECT_TRUE(pane.toPlainText().isEmpty());
+    T_KVList<double> thresholds(16, 16);
+    // "colour": 4 red, 4 blue, 4 green: the first of the largest is the majority.
+    EXPECT_EQ(doc->GetDefaultAlerterThresholds(0, nullptr, &thresholds), 0);
+    ASSERT_EQ(thresholds.getCount(), 3);
+    EXPECT_EQ(thresholds[1], 17.0);
+    EXPECT_EQ(thresholds[2], 67.0);
+    EXPECT_EQ(doc->GetDefaultAlerterThresholds(1, nullptr, &thresholds), -1);
 }
