@@ -17,12 +17,13 @@
 #include <vector>
 
 #include "BenchHelpers.h"
+#include "ProjectData.h"
 #include "app/CMainFrame.h"
 #include "app/CProjectWindowView.h"
 #include "app/CVorelApp.h"
 #include "app/CVorelDoc.h"
-#include "app/platform/CProfileFile.h"
 #include "app/platform/CDocTemplate.h"
+#include "app/platform/CProfileFile.h"
 #include "app/platform/CPrompt.h"
 #include "app/platform/CView.h"
 #include "data/KVAttributeArray.h"
@@ -36,58 +37,8 @@
 #include "project/KVWindowLayouts.h"
 
 namespace {
-constexpr int kSymbolic = 10, kReal = 9; // and the object to analyze: 20 objects
-
-KVAttributeArray dictionary() {
-    KVAttributeArray dict;
-    for (int j = 0; j < kSymbolic; ++j) {
-        const std::string name = "s" + std::to_string(j);
-        const int32_t o = dict.addObject(name.c_str(), name.c_str(), 0);
-        for (int v = 0; v < 3 + j % 6; ++v) {
-            const std::string value = "v" + std::to_string(v);
-            dict.valueNames[o]->add(value.c_str());
-            dict.valueLabels[o]->add(value.c_str());
-        }
-    }
-    for (int j = 0; j < kReal; ++j) {
-        const std::string name = "x" + std::to_string(j);
-        const int32_t o = dict.addObject(name.c_str(), name.c_str(), 3);
-        dict.ranges[o]->push(0.0);
-        dict.ranges[o]->push(100.0);
-    }
-    const int32_t c = dict.addObject("class", "class", 0);
-    for (const char* v : {"lo", "mid", "hi"}) {
-        dict.valueNames[c]->add(v);
-        dict.valueLabels[c]->add(v);
-    }
-    return dict;
-}
-
-bool writeData(const std::string& path, const KVAttributeArray& dict, int records) {
-    std::remove(path.c_str());
-    KVBinStream out(path.c_str(), std::ios::out | std::ios::binary);
-    KVDataFileWriter writer(dict);
-    if (writer.begin(out, records)) return false;
-    bench::Random rng{88172645463325252ull};
-    for (int r = 0; r < records; ++r) {
-        double score = 0.0;
-        writer.setWeight(0.5 + double(rng.next() % 1000) / 1000.0);
-        for (int j = 0; j < kSymbolic; ++j) {
-            const int32_t v = int32_t(rng.next() % uint64_t(3 + j % 6));
-            if (j < 3) score += v * 0.1;
-            writer.setLong(j, v);
-        }
-        for (int j = 0; j < kReal; ++j) {
-            const double x = double(rng.next() % 100000) / 1000.0;
-            if (j < 2) score += x / 200.0;
-            writer.setDouble(kSymbolic + j, x);
-        }
-        score += double(rng.next() % 100) / 250.0;
-        writer.setLong(kSymbolic + kReal, score < 0.7 ? 0 : score < 1.2 ? 1 : 2);
-        if (writer.writeRecord(out)) return false;
-    }
-    return true;
-}
+using bench::kReal;
+using bench::kSymbolic;
 
 // A tree window of the smallest kind: it keeps its place and shows the tree's name.
 class BenchTreeView : public CProjectWindowView {
@@ -130,13 +81,13 @@ int main(int argc, char** argv) {
     const std::string base = "/tmp/bench_document_" + std::to_string(getpid());
     const std::string data = base + ".vrd", path = base + ".vrp";
     auto t = std::chrono::steady_clock::now();
-    if (!writeData(data, dictionary(), records)) return 1;
+    if (!bench::writeProjectData(data, bench::projectDictionary(), records)) return 1;
     std::printf("data file: %d records x %d objects in %.2f s\n", records, kSymbolic + kReal + 1,
                 bench::seconds(t));
 
     CVorelDoc::Hooks().importWizard = [&data](CVorelDoc& doc, QString* file, QString* name,
                                               int* build) {
-        doc.SetDictionary(new KVAttributeArray(dictionary()));
+        doc.SetDictionary(new KVAttributeArray(bench::projectDictionary()));
         *file = QString::fromStdString(data);
         *name = QStringLiteral("class");
         *build = 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchHelpers.h"
+#include "ProjectData.h"
 #include "data/KVAttributeArray.h"
 #include "data/KVBinStream.h"
 #include "data/KVDataFile.h"
@@ -25,64 +26,8 @@
 #include "project/KVWindowLayouts.h"
 
 namespace {
-constexpr int kSymbolic = 10, kReal = 9; // and the object to analyze: 20 objects
-
-KVAttributeArray dictionary() {
-    KVAttributeArray dict;
-    for (int j = 0; j < kSymbolic; ++j) {
-        const std::string name = "s" + std::to_string(j);
-        const int32_t o = dict.addObject(name.c_str(), name.c_str(), 0);
-        for (int v = 0; v < 3 + j % 6; ++v) {
-            const std::string value = "v" + std::to_string(v);
-            dict.valueNames[o]->add(value.c_str());
-            dict.valueLabels[o]->add(value.c_str());
-        }
-    }
-    for (int j = 0; j < kReal; ++j) {
-        const std::string name = "x" + std::to_string(j);
-        const int32_t o = dict.addObject(name.c_str(), name.c_str(), 3);
-        dict.ranges[o]->push(0.0);
-        dict.ranges[o]->push(100.0);
-    }
-    const int32_t c = dict.addObject("class", "class", 0);
-    for (const char* v : {"lo", "mid", "hi"}) {
-        dict.valueNames[c]->add(v);
-        dict.valueLabels[c]->add(v);
-    }
-    return dict;
-}
-
-bool writeData(const std::string& path, const KVAttributeArray& dict, int records) {
-    std::remove(path.c_str());
-    KVBinStream out(path.c_str(), std::ios::out | std::ios::binary);
-    KVDataFileWriter writer(dict);
-    if (writer.begin(out, records)) return false;
-    bench::Random rng{88172645463325252ull};
-    for (int r = 0; r < records; ++r) {
-        double score = 0.0;
-        writer.setWeight(0.5 + double(rng.next() % 1000) / 1000.0);
-        for (int j = 0; j < kSymbolic; ++j) {
-            const int32_t v = int32_t(rng.next() % uint64_t(3 + j % 6));
-            if (j < 3) score += v * 0.1;
-            if (rng.next() % 50 == 0)
-                writer.setUnknown(j);
-            else
-                writer.setLong(j, v);
-        }
-        for (int j = 0; j < kReal; ++j) {
-            const double x = double(rng.next() % 100000) / 1000.0;
-            if (j < 2) score += x / 200.0;
-            if (rng.next() % 40 == 0)
-                writer.setUnknown(kSymbolic + j);
-            else
-                writer.setDouble(kSymbolic + j, x);
-        }
-        score += double(rng.next() % 100) / 250.0;
-        writer.setLong(kSymbolic + kReal, score < 0.7 ? 0 : score < 1.2 ? 1 : 2);
-        if (writer.writeRecord(out)) return false;
-    }
-    return true;
-}
+using bench::kReal;
+using bench::kSymbolic;
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -100,7 +45,7 @@ int main(int argc, char** argv) {
     const std::string base = "/tmp/bench_project_" + std::to_string(getpid());
     const std::string data = base + ".vrd", path = base + ".vrp";
     auto t = std::chrono::steady_clock::now();
-    if (!writeData(data, dictionary(), records)) {
+    if (!bench::writeProjectData(data, bench::projectDictionary(), records)) {
         std::fprintf(stderr, "cannot write %s\n", data.c_str());
         return 1;
     }
@@ -110,7 +55,8 @@ int main(int argc, char** argv) {
     {
         KVProject made;
         t = std::chrono::steady_clock::now();
-        if (made.Create(data.c_str(), new KVAttributeArray(dictionary()), "class")) return 1;
+        if (made.Create(data.c_str(), new KVAttributeArray(bench::projectDictionary()), "class"))
+            return 1;
         std::printf("create (engine start): %.2f s\n", bench::seconds(t));
         t = std::chrono::steady_clock::now();
         for (int i = 0; i < trees; ++i) {

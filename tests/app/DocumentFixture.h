@@ -24,38 +24,16 @@
 #include "data/KVBinStream.h"
 #include "engine/KVIndTree.h"
 #include "project/KVProject.h"
+#include "tests/project/ProjectFixture.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/TestPrompt.h"
 
 namespace doctest {
 
-inline std::string testDir() {
-    std::string name = "doc";
-    if (const auto* t = ::testing::UnitTest::GetInstance()->current_test_info())
-        name = std::string(t->test_suite_name()) + "." + t->name();
-    std::filesystem::path dir = std::filesystem::path(KV_TEST_BINARY_DIR) / "work" / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-// Twelve records: colour and size decide the class.
-inline std::vector<kvtest::Column> columns() {
-    using kvtest::Column;
-    return {Column{"colour", 0, {"red", "blue", "green"}, {0, 0, 1, 1, 2, 2, 0, 1, 2, 0, 1, 2}},
-            Column{"size", 3, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
-            Column{"class", 0, {"yes", "no"}, {0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1}}};
-}
+using kvproject::columns;
+using kvproject::readFile;
+using kvproject::testDir;
+using kvproject::writeFile;
 
 inline std::string treeBytes(KVIndTree* tree) {
     std::ostringstream s;

@@ -26,6 +26,13 @@ KVWindowPlacement framePlacement(CProjectWindow* w) {
     return p;
 }
 
+Prompt::Reply reply(int answer, const QString& path = QString()) {
+    Prompt::Reply r;
+    r.answer = answer;
+    r.path = path;
+    return r;
+}
+
 CVorelView* projectView(CVorelDoc* doc) {
     return doc && doc->ProjectView()
                ? qobject_cast<CVorelView*>(doc->ProjectView()->Window().View())
@@ -231,7 +238,7 @@ TEST_F(DocumentTest, AFailedSaveAtCloseKeepsTheProjectOpenAndOffersAnotherName) 
     doc->SetPathName(QString::fromStdString(gone + "/sales.vrp"), false);
     std::filesystem::remove(gone);
 
-    prompts->replies = {Prompt::Reply{}, Prompt::Reply{Prompt::IdNo}};
+    prompts->replies = {reply(Prompt::IdOK), reply(Prompt::IdNo)};
     doc->OnCloseDocument();
     EXPECT_EQ(documents(), 1u);
     ASSERT_NE(doc->GetProject(), nullptr);
@@ -242,8 +249,7 @@ TEST_F(DocumentTest, AFailedSaveAtCloseKeepsTheProjectOpenAndOffersAnotherName) 
     // Yes, and a name in a folder that exists: saved there, then closed.
     prompts->requests.clear();
     const QString target = QString::fromStdString(path("elsewhere/kept.vrp"));
-    prompts->replies = {Prompt::Reply{}, Prompt::Reply{Prompt::IdYes},
-                        Prompt::Reply{Prompt::IdOK, target}};
+    prompts->replies = {reply(Prompt::IdOK), reply(Prompt::IdYes), reply(Prompt::IdOK, target)};
     doc->OnCloseDocument();
     QTest::qWait(1);
     EXPECT_EQ(documents(), 0u);
