@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a project file over a small data file; what reads whole must write
 // back, read again and write the same bytes.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -13,18 +14,20 @@
 
 namespace {
 struct DataFile {
-    std::string project;
+    std::string project, data;
     bool ready = false;
+    ~DataFile() { std::remove(data.c_str()); }
     DataFile() {
         const std::string base = "/tmp/fuzz_project_file_" + std::to_string(getpid());
         project = base + ".vrp";
+        data = base + ".vrd";
         // The objects of the project tests' files, so their files seed the corpus.
         const std::vector<kvtest::Column> columns = {
             kvtest::Column{
                 "colour", 0, {"red", "blue", "green"}, {0, 0, 1, 1, 2, 2, 0, 1, 2, 0, 1, 2}},
             kvtest::Column{"size", 3, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
             kvtest::Column{"class", 0, {"yes", "no"}, {0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1}}};
-        ready = kvtest::writeDataFile(base + ".vrd", kvtest::makeDictionary(columns), columns);
+        ready = kvtest::writeDataFile(data, kvtest::makeDictionary(columns), columns);
     }
 };
 
