@@ -607,6 +607,17 @@ int KVProject::Save(const char* path, const KVWindowLayouts* layouts) {
         AddMarkedError(text.c());
         return kWriteFailed;
     }
+    // The new file takes the old one's permissions, or those a new file gets, not mkstemp's.
+    struct stat existing {};
+    mode_t mode = 0;
+    if (::stat(target.c_str(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
+    } else {
+        mode = ::umask(0);
+        ::umask(mode);
+        mode = 0666 & ~mode;
+    }
+    ::fchmod(fd, mode);
     ::close(fd);
     int e = 0;
     {

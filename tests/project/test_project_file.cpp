@@ -64,6 +64,11 @@ TEST(ProjectFile, SaveKeepsTheFormerFileAsItsBackup) {
     writeFile(s.path, "former");
     ASSERT_EQ(s.project->Save(s.path.c_str(), &s.layouts), 0);
     EXPECT_EQ(readFile(s.dir + "/backup of sales.vrp"), "former");
+    ASSERT_EQ(::chmod(s.path.c_str(), 0640), 0);
+    ASSERT_EQ(s.project->Save(s.path.c_str(), &s.layouts), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(s.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(readFile(s.path), projectBytes(*s.project, &s.layouts));
     // Nothing is left beside it but the data file, the project and its backup.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s.dir), {}), 3);
