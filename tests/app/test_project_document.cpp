@@ -543,3 +543,90 @@ TEST_F(DocumentTest, NodeInformationNeedsOneSelectedNode) {
     EXPECT_EQ(thresholds[2], 67.0);
     EXPECT_EQ(doc->GetDefaultAlerterThresholds(1, nullptr, &thresholds), -1);
 }
+
+TEST_F(DocumentTest, WindowsReopenInTheirOrderAndAnOpenWindowIsOnlyBroughtToTheFront) {
+    kvproject::PictureFactoryScope pictures;
+    std::vector<std::string> opened;
+    std::vector<std::unique_ptr<TestTreeView>> windows;
+    // Every family opens a window of the test's own and says which.
+    auto make = [&](CVorelDoc& doc, WindowKind kind, const char* name,
+                    KVIndTree* shown) -> CProjectWindow* {
+        opened.push_back(std::to_string(int(kind)) + ":" + name);
+        auto* view = new TestTreeView(&doc, shown);
+        auto* frame = new CMDIChildFrame(&doc, view);
+        app->MainFrame()->WorkArea()->addSubWindow(frame);
+        frame->setGeometry(40, 40, 200, 150);
+        frame->show();
+        if (kind == WindowKind::Objects || kind == WindowKind::Records)
+            doc.AttachSingleWindow(kind, view);
+        else
+            doc.AttachWindowLayout(kind, view, name);
+        return view;
+    };
+    KVIndTree* anyTree = nullptr;
+    auto& f = CWindowFactories::Registered();
+    f.tree = [&](CVorelDoc& d, KVIndTree* t) { return make(d, WindowKind::Tree, t->getName(), t); };
+    f.picture = [&](CVorelDoc& d, KVPictureRecord* p) {
+        return make(d, WindowKind::Picture, p->getName(), anyTree);
+    };
+    f.result = [&](CVorelDoc& d, KVReport* r) {
+        return make(d, WindowKind::Result, r->getName(), anyTree);
+    };
+    f.objects = [&](CVorelDoc& d) { return make(d, WindowKind::Objects, "", anyTree); };
+    f.records = [&](CVorelDoc& d) { return make(d, WindowKind::Records, "", anyTree); };
+
+    CVorelDoc* doc = newProject();
+    ASSERT_NE(doc, nullptr);
+    anyTree = doc->NewTree(1);
+    ASSERT_NE(anyTree, nullptr);
+    auto* picture = new kvproject::TestPicture;
+    CProjectWindow* chart = doc->OpenChartWindow(picture);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_STREQ(picture->getName(), "Chart 1");
+    EXPECT_EQ(doc->GetProject()->GetPictureCount(), 1);
+    // A second open of the same picture makes no second window.
+    EXPECT_EQ(doc->OpenChartWindow(picture), chart);
+    EXPECT_EQ(doc->GetProject()->GetPictureCount(), 1);
+    auto* result = new KVReport(doc->GetProject()->GetError());
+    ASSERT_NE(doc->OpenReportWindow(result), nullptr);
+    EXPECT_STREQ(result->getName(), "Rules 1");
+    doc->OnViewObjects();
+    doc->OnViewRecords();
+    doc->OnViewObjects();
+    EXPECT_EQ(opened.size(), 5u);
+    doc->OnCloseDocument();
+    QTest::qWait(1);
+
+    opened.clear();
+    CVorelDoc* again = open(path("sales.vrp"));
+    ASSERT_NE(again, nullptr);
+    anyTree = again->GetProject()->GetTree(0);
+    const std::vector<std::string> order{"4:Rules 1", "7:", "6:", "3:Chart 1", "0:Tree 1"};
+    EXPECT_EQ(opened, order);
+    EXPECT_TRUE(prompts->requests.empty()) << prompts->texts().join("|").toStdString();
+}
+
+TEST_F(DocumentTest, TheWizardsBuildChoiceBuildsTheFirstTreeOnceTheWindowsExist) {
+    answerWizard(writeData("sales.vrd"));
+    auto wizard = CVorelDoc::Hooks().importWizard;
+    CVorelDoc::Hooks().importWizard = [wizard](CVorelDoc& d, QString* f, QString* n, int* b) {
+        const bool ok = wizard(d, f, n, b);
+        *b = 1;
+        return ok;
+    };
+    auto* doc = qobject_cast<CVorelDoc*>(app->DocTemplate()->OpenDocumentFile(QString()));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetProject()->GetTreeCount(), 0);
+    QTest::qWait(5);
+    EXPECT_EQ(doc->GetProject()->GetTreeCount(), 1);
+}
+
+TEST_F(DocumentTest, WithoutAnObjectToAnalyzeNoTreeIsBuilt) {
+    answerWizard(writeData("sales.vrd"), "no such object");
+    auto* doc = qobject_cast<CVorelDoc*>(app->DocTemplate()->OpenDocumentFile(QString()));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->NewTree(0), nullptr);
+    ASSERT_EQ(prompts->requests.size(), 1u);
+    EXPECT_TRUE(prompts->requests[0].text.startsWith("First select an object to analyze"));
+    EXPECT_EQ(doc->GetProject()->GetTreeCount(), 0);
+}
