@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cfloat>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -60,9 +61,28 @@ KVDBConversion::KVDBConversion(KVDBImport* imp, KVError* error)
 
 KVDBConversion::~KVDBConversion() = default;
 
+namespace {
+int64_t steadyNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
 int KVDBConversion::Progress(int percent) {
     if (!progress) return 0;
+    lastPercent = percent;
+    lastCall = steadyNow();
     return progress(percent, userData) == 0 ? 1 : 0;
+}
+
+int KVDBConversion::ProgressDue() {
+    if (!progress || ++sinceCheck < 64) return 0;
+    sinceCheck = 0;
+    const int64_t now = steadyNow();
+    if (lastCall == 0) lastCall = now;
+    if (now - lastCall < 250000000) return 0;
+    return Progress(lastPercent);
 }
 
 int KVDBConversion::CreateDataFile(const char* path) {

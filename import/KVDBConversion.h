@@ -67,6 +67,10 @@ protected:
     int CheckAttributeTypes();
     // Calls the callback; 1 when it asks to stop (never with no callback), else 0.
     int Progress(int percent);
+    // Between two reports: calls the callback again with the last percentage when a quarter
+    // of a second has passed since the last call, so a stop is seen within a second however
+    // slowly the reports come (wide records, one long reading). Cheap to call often.
+    int ProgressDue();
     // Run a subclass's pass: an exception becomes 2 with its message, and a second pass
     // that fails leaves no data file.
     int RunFirstPass(const std::function<int()>& pass);
@@ -115,7 +119,7 @@ protected:
     int EndOfRecords(Pass) { return 0; }
     // Every progressStep-th record, as a share of the records.
     int RecordProgress(Pass, int32_t index, int32_t count) {
-        if (index % progressStep) return 0;
+        if (index % progressStep) return ProgressDue();
         return Progress(static_cast<int>(int64_t{index} * 100 / count));
     }
     void CompleteLabels() {}
@@ -140,6 +144,9 @@ protected:
     int32_t progressStep = 1;
 
 private:
+    int lastPercent = 0;
+    int64_t lastCall = 0; // steady clock, in nanoseconds; 0 before the first
+    uint32_t sinceCheck = 0;
     struct Kept;
     struct ValueCodes;
     template <class Source> int writeKept(Source& source);

@@ -145,6 +145,20 @@ void KVDaoConversion::range(int32_t i, KVDaoVariant& lowest, KVDaoVariant& highe
 
 int KVDaoConversion::firstPass() {
     if (Progress(0)) return kAborted;
+    // A backend that reads a whole table for one query asks on the way whether to stop.
+    struct StopCheck {
+        KVDaoDatabase* database;
+        ~StopCheck() { database->stopAsked = nullptr; }
+    } stopCheck{database};
+    database->stopAsked = [this] { return ProgressDue() != 0; };
+    try {
+        return completeObjects();
+    } catch (const KVDaoStopped&) {
+        return kAborted;
+    }
+}
+
+int KVDaoConversion::completeObjects() {
     if (int r = CheckAttributeTypes()) return r;
     if (!tableDef->IsOpen()) throw KVDaoException("No table is open.");
     KVAttributeArray& a = *attributeArray;
@@ -236,7 +250,7 @@ int KVDaoConversion::EndOfRecords(Pass) {
 
 int KVDaoConversion::RecordProgress(Pass, int32_t index, int32_t count) {
     const int32_t done = index + 1;
-    if (done % progressStep) return 0;
+    if (done % progressStep) return ProgressDue();
     return Progress(static_cast<int>(int64_t{done} * 100 / count));
 }
 

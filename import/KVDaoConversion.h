@@ -30,6 +30,7 @@ private:
     friend class KVDBConversion;
 
     int firstPass();
+    int completeObjects();
     // The lowest and highest value of a numeric or date object, null when it has none.
     void range(int32_t i, KVDaoVariant& lowest, KVDaoVariant& highest);
 

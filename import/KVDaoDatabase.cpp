@@ -110,13 +110,15 @@ namespace {
 // Picks the asked columns out of each full row.
 class ScanRecordset : public KVDaoRecordset {
 public:
-    ScanRecordset(std::unique_ptr<KVDaoFileDatabase::Rows> rows, std::vector<size_t> columns)
-        : m_rows(std::move(rows)), m_columns(std::move(columns)) {
+    ScanRecordset(std::unique_ptr<KVDaoFileDatabase::Rows> rows, std::vector<size_t> columns,
+                  const std::function<bool()>* stopAsked)
+        : m_rows(std::move(rows)), m_columns(std::move(columns)), m_stopAsked(stopAsked) {
         MoveNext();
     }
     bool IsEOF() const override { return m_eof; }
     void MoveNext() override {
         if (m_eof) return;
+        if (*m_stopAsked && (*m_stopAsked)()) throw KVDaoStopped();
         if (!m_rows->Next(m_fields)) {
             m_eof = true;
             return;
@@ -137,6 +139,7 @@ private:
     std::unique_ptr<KVDaoFileDatabase::Rows> m_rows;
     std::vector<size_t> m_columns;
     std::vector<KVDaoVariant> m_fields, m_row;
+    const std::function<bool()>* m_stopAsked;
     bool m_eof = false;
 };
 
@@ -172,23 +175,19 @@ struct KVDaoFileDatabase::Known {
     std::string table;
     std::vector<KVDaoFieldInfo> fields;
     KVValueIndex names; // of fields, ignoring case
-    bool gathered = false;
+    bool ranged = false;
     struct Column {
         KVDaoVariant lowest = KVDaoVariant::null(), highest = KVDaoVariant::null();
         // In the order first seen; texts that differ only in letter case are one value, as
         // the engine compares them.
         std::vector<KVDaoVariant> distinct;
-        bool complete = true; // false: too many distinct values were kept to keep them all
-        KVValueIndex texts;
-        std::set<KVDaoVariant, ValueOrder> others;
+        bool complete = false;
     };
     std::vector<Column> columns;
 };
 
-// Bounds of the distinct values kept by one reading: a column beyond them is read again
-// when its values are asked for.
-constexpr size_t kKeptPerColumn = 1 << 16;
-constexpr size_t kKeptInAll = 1 << 22;
+// The distinct values one reading keeps for the columns it gathers, at most.
+constexpr size_t kKeptInAll = size_t{1} << 22;
 
 KVDaoFileDatabase::KVDaoFileDatabase() = default;
 KVDaoFileDatabase::~KVDaoFileDatabase() = default;
@@ -203,53 +202,85 @@ KVDaoFileDatabase::Known& KVDaoFileDatabase::known(const std::string& table) {
         k->fields = GetFields(table);
         for (const KVDaoFieldInfo& f : k->fields)
             k->names.insert(f.name.data(), f.name.size());
+        k->columns.resize(k->fields.size());
         k->table = table;
         m_known = std::move(k);
     }
     return *m_known;
 }
 
-void KVDaoFileDatabase::gather(Known& k) {
-    if (k.gathered) return;
-    std::vector<Known::Column> columns(k.fields.size());
+void KVDaoFileDatabase::checkStop() const {
+    if (stopAsked && stopAsked()) throw KVDaoStopped();
+}
+
+void KVDaoFileDatabase::gatherRanges(Known& k) {
+    if (k.ranged) return;
     std::unique_ptr<Rows> rows = ReadTable(k.table);
     std::vector<KVDaoVariant> fields;
     ValueOrder less;
-    size_t kept = 0;
     while (rows->Next(fields)) {
-        const size_t n = std::min(fields.size(), columns.size());
+        checkStop();
+        const size_t n = std::min(fields.size(), k.columns.size());
         for (size_t c = 0; c < n; ++c) {
             const KVDaoVariant& v = fields[c];
             if (v.isNull()) continue;
-            Known::Column& column = columns[c];
+            Known::Column& column = k.columns[c];
             if (column.lowest.isNull() || less(v, column.lowest)) column.lowest = v;
             if (column.highest.isNull() || less(column.highest, v)) column.highest = v;
-            if (!column.complete) continue;
-            bool added;
-            if (v.type == KVDaoVariant::kText) {
-                column.texts.insert(v.s.data(), v.s.size(), &added);
-            } else {
-                added = column.others.insert(v).second;
-            }
-            if (!added) continue;
-            if (column.distinct.size() == kKeptPerColumn || kept == kKeptInAll) {
-                kept -= column.distinct.size();
-                column.complete = false;
-                std::vector<KVDaoVariant>().swap(column.distinct);
-                column.texts.clear();
-                column.others.clear();
-                continue;
-            }
-            column.distinct.push_back(v);
-            ++kept;
         }
     }
-    for (Known::Column& column : columns) {
-        column.texts.clear();
-        column.others.clear();
+    k.ranged = true;
+}
+
+// The distinct values of column first and of the later text columns not yet gathered, in
+// one reading, as far as the bound allows: the columns asked one after the other then cost a
+// reading per bound's worth of values, not one each. A later column that outgrows the bound
+// is dropped and gathered again when asked.
+void KVDaoFileDatabase::gatherDistinct(Known& k, size_t first) {
+    struct Gathering {
+        size_t column;
+        KVValueIndex texts;
+        std::set<KVDaoVariant, ValueOrder> others;
+        std::vector<KVDaoVariant> values;
+    };
+    std::vector<Gathering> gathering;
+    // Text fields are the ones whose values are asked for; a number's range is asked.
+    for (size_t c = first; c < k.columns.size(); ++c)
+        if (c == first || (!k.columns[c].complete &&
+                           (k.fields[c].type == kDaoText || k.fields[c].type == kDaoMemo)))
+            gathering.push_back({c, {}, {}, {}});
+    std::unique_ptr<Rows> rows = ReadTable(k.table);
+    std::vector<KVDaoVariant> fields;
+    size_t kept = 0;
+    size_t last = gathering.size(); // gathering[0, last) are still gathered
+    while (rows->Next(fields)) {
+        checkStop();
+        for (size_t g = 0; g < last; ++g) {
+            Gathering& column = gathering[g];
+            if (column.column >= fields.size()) continue;
+            const KVDaoVariant& v = fields[column.column];
+            if (v.isNull()) continue;
+            bool added;
+            if (v.type == KVDaoVariant::kText)
+                column.texts.insert(v.s.data(), v.s.size(), &added);
+            else
+                added = column.others.insert(v).second;
+            if (!added) continue;
+            column.values.push_back(v);
+            ++kept;
+            // Past the bound, the last columns give way; the first one asked never does.
+            while (kept > kKeptInAll && last > 1) {
+                Gathering& dropped = gathering[--last];
+                kept -= dropped.values.size();
+                dropped = Gathering{dropped.column, {}, {}, {}};
+            }
+        }
     }
-    k.columns = std::move(columns);
-    k.gathered = true;
+    for (size_t g = 0; g < last; ++g) {
+        Known::Column& column = k.columns[gathering[g].column];
+        column.distinct = std::move(gathering[g].values);
+        column.complete = true;
+    }
 }
 
 std::unique_ptr<KVDaoRecordset> KVDaoFileDatabase::Scan(const std::string& table,
@@ -258,7 +289,7 @@ std::unique_ptr<KVDaoRecordset> KVDaoFileDatabase::Scan(const std::string& table
     picked.reserve(columns.size());
     for (const std::string& c : columns)
         picked.push_back(ColumnIndex(table, c));
-    return std::make_unique<ScanRecordset>(ReadTable(table), std::move(picked));
+    return std::make_unique<ScanRecordset>(ReadTable(table), std::move(picked), &stopAsked);
 }
 
 size_t KVDaoFileDatabase::ColumnIndex(const std::string& table, const std::string& column) {
@@ -312,30 +343,18 @@ std::unique_ptr<KVDaoRecordset> KVDaoFileDatabase::OpenRecordset(const KVDaoQuer
     if (query.columns.size() != 1) throw KVDaoException("The query names no column.");
     const size_t c = ColumnIndex(query.table, query.columns[0]);
     Known& k = known(query.table);
-    gather(k);
-    const Known::Column& column = k.columns[c];
     std::vector<std::vector<KVDaoVariant>> out;
     if (query.kind == KVDaoQuery::kMinMax) {
-        out.push_back({column.lowest, column.highest});
+        gatherRanges(k);
+        out.push_back({k.columns[c].lowest, k.columns[c].highest});
         return std::make_unique<KVDaoMemoryRecordset>(std::move(out));
     }
-    if (column.complete) {
-        for (const KVDaoVariant& v : column.distinct)
-            out.push_back({v});
-        return std::make_unique<KVDaoMemoryRecordset>(std::move(out));
-    }
-    std::unique_ptr<KVDaoRecordset> rows = Scan(query.table, query.columns);
-    KVValueIndex texts;
-    std::set<KVDaoVariant, ValueOrder> others;
-    for (; !rows->IsEOF(); rows->MoveNext()) {
-        const KVDaoVariant& v = rows->GetFieldValue(0);
-        if (v.isNull()) continue;
-        bool added;
-        if (v.type == KVDaoVariant::kText)
-            texts.insert(v.s.data(), v.s.size(), &added);
-        else
-            added = others.insert(v).second;
-        if (added) out.push_back({v});
-    }
+    if (!k.columns[c].complete) gatherDistinct(k, c);
+    // Each column's values are handed out once: the conversion and the importer ask once.
+    Known::Column& column = k.columns[c];
+    for (KVDaoVariant& v : column.distinct)
+        out.push_back({std::move(v)});
+    column.distinct.clear();
+    column.complete = false;
     return std::make_unique<KVDaoMemoryRecordset>(std::move(out));
 }

@@ -17,6 +17,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A reading given up because the caller asked to stop.
+class KVDaoStopped : public KVDaoException {
+public:
+    KVDaoStopped() : KVDaoException("Stopped.") {}
+};
+
 // Field types of the engine, as table definitions report them.
 enum KVDaoFieldType : int32_t {
     kDaoBoolean = 1,
@@ -81,6 +87,10 @@ public:
     // The fields of a table in its order; throws when there is no such table.
     virtual std::vector<KVDaoFieldInfo> GetFields(const std::string& table) = 0;
     virtual std::unique_ptr<KVDaoRecordset> OpenRecordset(const KVDaoQuery& query) = 0;
+
+    // Asked now and then while a backend reads a whole table itself; true makes the reading
+    // throw KVDaoStopped. Empty: never asked.
+    std::function<bool()> stopAsked;
 };
 
 // A table definition over an open data base.
@@ -168,12 +178,14 @@ protected:
 
 private:
     struct Known;
-    // The fields of the last table asked for, and the ranges and distinct values of all its
-    // columns, gathered by one reading of the table: a query per column would read a wide
-    // table once for each of its columns.
+    // The fields of the last table asked for, and the ranges and distinct values of its
+    // columns, gathered for many columns by one reading of the table: a query per column
+    // would read a wide table once for each of its columns.
     std::unique_ptr<Known> m_known;
     Known& known(const std::string& table);
-    void gather(Known& k);
+    void checkStop() const;
+    void gatherRanges(Known& k);
+    void gatherDistinct(Known& k, size_t first);
 };
 
 // The texts of an 8-bit source as they stand; UTF-8 text (spreadsheets) decoded to Latin-1,

@@ -79,7 +79,7 @@ int KVTextConversion::RecordProgress(Pass which, int32_t index, int32_t count) {
     // The first pass knows the size of the file, not its records.
     const int64_t step = total / 50 > 0 ? total / 50 : 1;
     const int64_t position = reader->GetReadSize();
-    if (reported + step >= position || total == 0) return 0;
+    if (reported + step >= position || total == 0) return ProgressDue();
     reported = position;
     const int64_t percent = position * 100 / total;
     return Progress(static_cast<int>(percent > 100 ? 100 : percent));

@@ -3,10 +3,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ConversionRun.h"
@@ -288,6 +290,36 @@ TEST(Conversion, ShortAndLongRecordsReadAsUnknownAndAreCut) {
     EXPECT_TRUE(isUnknownReal(reals[1]));
     EXPECT_DOUBLE_EQ(reals[2], 2.5);
     EXPECT_TRUE(isUnknownReal(reals[3]));
+}
+
+TEST(Conversion, AStopIsSeenBetweenReportsOfASlowPass) {
+    ScratchDir dir;
+    std::string text = "n\n";
+    for (int i = 0; i < 6400; ++i)
+        text += "1\n";
+    TextRun run(dir.write("s.csv", text));
+    ASSERT_EQ(run.read(), 0);
+    // Reports come every 128 records; the one at record 0 takes a third of a second, and
+    // every later call asks to stop.
+    struct Slow {
+        bool armed = false;
+        std::vector<int> seen;
+        static int call(int percent, void* user) {
+            auto* s = static_cast<Slow*>(user);
+            if (!s->armed) return 1;
+            s->seen.push_back(percent);
+            if (s->seen.size() == 2) std::this_thread::sleep_for(std::chrono::milliseconds(330));
+            return s->seen.size() <= 2 ? 1 : 0;
+        }
+    } slow;
+    KVTextConversion conversion(run.importer.get(), Slow::call, &slow, &run.error);
+    ASSERT_EQ(conversion.CompleteAttributeArray(), 0);
+    slow.armed = true;
+    EXPECT_EQ(conversion.CreateDataFile(dir.file("out.vrd").c_str()), KVDBConversion::kAborted);
+    // The stop came before the next report (record 128, 2 %), with the last percentage.
+    ASSERT_EQ(slow.seen.size(), 3u);
+    EXPECT_EQ(slow.seen[2], 0);
+    EXPECT_EQ(dir.files().size(), 1u);
 }
 
 TEST(Conversion, FirstLineIsARecordWithoutNames) {
