@@ -77,7 +77,9 @@ int KVDBConversion::Progress(int percent) {
 }
 
 int KVDBConversion::ProgressDue() {
-    if (!progress || ++sinceCheck < 64) return 0;
+    // The clock is read every eighth call: a call per record costs next to nothing then,
+    // and eight of the widest records still take well under a second.
+    if (!progress || ++sinceCheck < 8) return 0;
     sinceCheck = 0;
     const int64_t now = steadyNow();
     if (lastCall == 0) lastCall = now;

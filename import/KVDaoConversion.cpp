@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "data/KVAttributeArray.h"
@@ -143,14 +144,23 @@ void KVDaoConversion::range(int32_t i, KVDaoVariant& lowest, KVDaoVariant& highe
     highest = seen ? KVDaoVariant::real(high, variantType) : KVDaoVariant::null();
 }
 
+namespace {
+// A backend that reads a whole table for one query asks on the way whether to stop, for as
+// long as this lives.
+struct StopCheck {
+    KVDaoDatabase* database;
+    StopCheck(KVDaoDatabase* d, std::function<bool()> asked) : database(d) {
+        database->stopAsked = std::move(asked);
+    }
+    ~StopCheck() { database->stopAsked = nullptr; }
+    StopCheck(const StopCheck&) = delete;
+    StopCheck& operator=(const StopCheck&) = delete;
+};
+} // namespace
+
 int KVDaoConversion::firstPass() {
     if (Progress(0)) return kAborted;
-    // A backend that reads a whole table for one query asks on the way whether to stop.
-    struct StopCheck {
-        KVDaoDatabase* database;
-        ~StopCheck() { database->stopAsked = nullptr; }
-    } stopCheck{database};
-    database->stopAsked = [this] { return ProgressDue() != 0; };
+    StopCheck stopCheck(database, [this] { return ProgressDue() != 0; });
     try {
         return completeObjects();
     } catch (const KVDaoStopped&) {
@@ -219,8 +229,13 @@ int KVDaoConversion::completeObjects() {
 }
 
 int KVDaoConversion::CountRecords(Pass, int32_t& count) {
-    std::unique_ptr<KVDaoRecordset> counted =
-        database->OpenRecordset({KVDaoQuery::kCount, tableDef->GetName(), {}});
+    StopCheck stopCheck(database, [this] { return ProgressDue() != 0; });
+    std::unique_ptr<KVDaoRecordset> counted;
+    try {
+        counted = database->OpenRecordset({KVDaoQuery::kCount, tableDef->GetName(), {}});
+    } catch (const KVDaoStopped&) {
+        return kAborted;
+    }
     double d = 0;
     if (!counted->IsEOF()) VariantToDouble(d, counted->GetFieldValue(0), 0.0);
     if (d < 0 || d > INT32_MAX) return report(kTooLarge);
