@@ -525,13 +525,14 @@ void CVorelDoc::DestroyWindows() {
          {WindowKind::Objects, WindowKind::Records, WindowKind::Tree, WindowKind::Picture,
           WindowKind::Result, WindowKind::Caption, WindowKind::Browser})
         for (CProjectWindow* w : m_windows.OpenWindows(k)) {
-            KVWindowPlacement p;
-            const bool has = w->GetPlacement(&p);
-            const int32_t extra = w->TextPaneHeight();
+            // A caption or browser may have gone with its tree window.
             bool stillOpen = false;
             for (CProjectWindow* o : m_windows.OpenWindows(k))
                 stillOpen = stillOpen || o == w;
-            if (!stillOpen) continue; // closed with its tree window
+            if (!stillOpen) continue;
+            KVWindowPlacement p;
+            const bool has = w->GetPlacement(&p);
+            const int32_t extra = w->TextPaneHeight();
             w->DestroyFrame();
             // A window that did not leave by itself is taken out as it would have left.
             WindowClosed(w, has ? &p : nullptr, extra);
