@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "app/CProgressDlg.h"
+#include "app/CProjectServices.h"
 #include "app/CSafeFileWriter.h"
 #include "app/CVorelApp.h"
 #include "app/CWorkInProgressDlg.h"
@@ -88,37 +89,6 @@ QString status(int item) {
 }
 } // namespace
 
-// The progress display and the questions of the project model, over the program's dialogs.
-class CVorelDoc::Services : public KVProjectProgress, public KVProjectPrompt {
-public:
-    void Begin(const char* caption, const char* text) override {
-        m_dialog = std::make_unique<CProgressDlg>(Ids::LoadingCaption);
-        if (!m_dialog->Create(nullptr, 214)) {
-            m_dialog.reset();
-            return;
-        }
-        m_dialog->setWindowTitle(DataToQString(caption));
-        m_dialog->SetText(DataToQString(text));
-    }
-    void SetPos(int percent) override {
-        if (m_dialog) m_dialog->SetPos(percent);
-    }
-    void End() override { m_dialog.reset(); }
-    int AskYesNoCancel(const char* text) override {
-        return Prompt::MessageBox(DataToQString(text), Prompt::YesNoCancel);
-    }
-    cstr LocateFile(const char* proposedName, const char* defaultExtension) override {
-        const QString path =
-            Prompt::GetOpenFileName(QStringLiteral("Open"), QString(), DataToQString(proposedName),
-                                    DataToQString(defaultExtension));
-        return cstr(local(path).c_str());
-    }
-    int ReportErrors(KVError& errors) override { return ReportErrorList(&errors); }
-
-private:
-    std::unique_ptr<CProgressDlg> m_dialog;
-};
-
 CVorelDoc::ImportHooks& CVorelDoc::Hooks() {
     static ImportHooks hooks;
     return hooks;
@@ -129,7 +99,9 @@ CWindowFactories& CWindowFactories::Registered() {
     return factories;
 }
 
-CVorelDoc::CVorelDoc() : m_services(std::make_unique<Services>()) {
+CVorelDoc::CVorelDoc()
+    : m_progress(std::make_unique<CProjectProgress>()),
+      m_prompt(std::make_unique<CProjectPrompt>()) {
     registerTexts();
     OnCommand(Cmd::BuildFullTree, [this] { NewTree(0); });
     OnCommand(Cmd::BuildRootNode, [this] { NewTree(1); });
@@ -274,7 +246,7 @@ bool CVorelDoc::CreateProject(const QString& dataFile, const QString& conceptNam
     bool ok = false;
     const bool ran = RunProtected([&] {
         m_project = std::make_unique<KVProject>();
-        m_project->SetServices(m_services.get(), m_services.get());
+        m_project->SetServices(m_progress.get(), m_prompt.get());
         KVAttributeArray* dictionary = m_dictionary;
         m_dictionary = nullptr;
         std::string data, target;
@@ -343,7 +315,7 @@ bool CVorelDoc::OpenProjectFile(const QString& path) {
     RunProtected([&] {
         ShowStatus(status(0));
         m_project = std::make_unique<KVProject>();
-        m_project->SetServices(m_services.get(), m_services.get());
+        m_project->SetServices(m_progress.get(), m_prompt.get());
         const std::string p = local(path);
         if (m_project->Open(p.c_str(), in, &layouts) != 0) {
             ReportErrors(nullptr, 1, 0);

@@ -12,6 +12,8 @@
 #include "app/platform/CDocument.h"
 #include "util/T_KVList.h"
 
+class CProjectProgress;
+class CProjectPrompt;
 class CView;
 class KVAttributeArray;
 class KVIndNode;
@@ -139,6 +141,6 @@ private:
     bool m_skipNextSave = false;
     bool m_closing = false;
     bool m_opened = false; // read from a file: the project window reopens the windows
-    class Services;
-    std::unique_ptr<Services> m_services;
+    std::unique_ptr<CProjectProgress> m_progress;
+    std::unique_ptr<CProjectPrompt> m_prompt;
 };
