@@ -12,6 +12,7 @@
 #include "app/CSafeFileWriter.h"
 #include "app/CVorelView.h"
 #include "app/VorelFlags.h"
+#include "app/platform/CVorelUpdateHint.h"
 #include "app/platform/CommandIds.h"
 #include "data/KVDataBase.h"
 #include "data/KVIndPreferences.h"
@@ -629,4 +630,32 @@ TEST_F(DocumentTest, WithoutAnObjectToAnalyzeNoTreeIsBuilt) {
     ASSERT_EQ(prompts->requests.size(), 1u);
     EXPECT_TRUE(prompts->requests[0].text.startsWith("First select an object to analyze"));
     EXPECT_EQ(doc->GetProject()->GetTreeCount(), 0);
+}
+
+TEST_F(DocumentTest, UpdateHintsReachTheirViews) {
+    struct CountingTree : TestTreeView {
+        using TestTreeView::TestTreeView;
+        void OnUpdate(CView* sender, int hint, CObject*) override {
+            hints.push_back(hint);
+            senders.push_back(sender);
+        }
+        std::vector<int> hints;
+        std::vector<CView*> senders;
+    };
+    CVorelDoc* doc = newProject();
+    ASSERT_NE(doc, nullptr);
+    KVIndTree* tree = doc->NewTree(1);
+    ASSERT_NE(tree, nullptr);
+    CountingTree shown(doc, tree), other(doc, tree);
+    doc->AttachWindowLayout(WindowKind::Tree, &shown, "Tree 1");
+    CVorelUpdateHint hint(doc->GetProject()->GetDisplayDefaults());
+    doc->UpdateTreeViews(UpdateCode::DisplayOptionsChanged, &hint);
+    doc->FontsChanged();
+    doc->OnNamesChanged(&shown);
+    // Only the attached tree view hears of display options; the sender of new names does not.
+    EXPECT_EQ(shown.hints,
+              (std::vector<int>{UpdateCode::DisplayOptionsChanged, UpdateCode::FontsChanged}));
+    EXPECT_EQ(other.hints, (std::vector<int>{UpdateCode::FontsChanged, UpdateCode::NamesChanged}));
+    EXPECT_TRUE(doc->NamesChanged());
+    doc->WindowClosed(&shown);
 }
