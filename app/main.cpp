@@ -6,6 +6,7 @@
 #include "app/CVorelApp.h"
 #include "app/CVorelCommandLineInfo.h"
 #include "app/platform/CProfileFile.h"
+#include "windows/project/RegisterProjectWindows.h"
 
 int main(int argc, char** argv) {
     // --help and --version answer before anything starts, without a display.
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     CVorelApp app;
     QStringList args = QApplication::arguments();
     args.removeFirst();
+    RegisterProjectWindows();
     if (!app.InitInstance(args)) return 1;
     return QApplication::exec();
 }

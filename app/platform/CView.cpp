@@ -27,8 +27,13 @@ CMDIChildFrame::CMDIChildFrame(CDocument* document, CView* view)
     if (view) setWidget(view);
     if (document) {
         setWindowTitle(document->GetTitle());
-        connect(document, &CDocument::titleChanged, this, &QWidget::setWindowTitle);
+        connect(document, &CDocument::titleChanged, this,
+                [this](const QString& title) { OnUpdateFrameTitle(title); });
     }
+}
+
+void CMDIChildFrame::OnUpdateFrameTitle(const QString& documentTitle) {
+    setWindowTitle(documentTitle);
 }
 
 void CMDIChildFrame::closeEvent(QCloseEvent* event) {

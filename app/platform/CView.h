@@ -32,6 +32,9 @@ public:
     CMDIChildFrame(CDocument* document, CView* view);
     CView* GetActiveView() const { return m_view; }
     CDocument* GetActiveDocument() const { return m_document; }
+    // The document's title changed: the default shows it as is; a frame with a title of its
+    // own (" - Objects") overrides it.
+    virtual void OnUpdateFrameTitle(const QString& documentTitle);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

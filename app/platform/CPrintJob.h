@@ -1,0 +1,56 @@
+#pragma once
+// The printing of every window that prints: a client prepares (its own dialogs first), begins,
+// prints each page and ends; the job runs the print dialog or the preview around it. Pages go
+// through QPrinter; with an output file set (tests), every job prints to that PDF instead, and
+// the print and preview dialogs are answered through the prompt service.
+#include <QString>
+#include <functional>
+
+#include "util/winpcbuf.h"
+
+class QPainter;
+class QPrinter;
+class QWidget;
+
+struct CPrintInfo {
+    QPrinter* printer = nullptr;
+    QPainter* painter = nullptr; // open while the job runs
+    winpcPrintInfo pages;        // page range and the page being printed (pages.currentPage)
+    bool preview = false;
+    // The client sets it false when its last page is printed; the job also stops at toPage.
+    bool continuePrinting = true;
+};
+
+class CPrintClient {
+public:
+    virtual ~CPrintClient() = default;
+    // Before the print dialog (the preview has none): false cancels the job.
+    virtual bool OnPreparePrinting(CPrintInfo&) { return true; }
+    virtual void OnBeginPrinting(CPrintInfo&) {}
+    // Before each page: clears continuePrinting when the page does not exist.
+    virtual void OnPrepareDC(CPrintInfo&) {}
+    // One page, pages.currentPage; the painter is on that page.
+    virtual void OnPrint(CPrintInfo& info) = 0;
+    virtual void OnEndPrinting(CPrintInfo&) {}
+};
+
+namespace PrintJob {
+// Prepares, asks the print dialog, then prints; false when cancelled or failed.
+bool Print(CPrintClient& client, QWidget* owner = nullptr);
+// Prepares, then shows the pages in the preview window (the window's Print prints them).
+bool Preview(CPrintClient& client, QWidget* owner = nullptr);
+// The page loop alone over a printer that is ready: answers the number of pages printed.
+int PrintPages(CPrintClient& client, QPrinter& printer, bool preview);
+
+// Tests: every job prints to this PDF (empty: the real printer and dialogs).
+void SetOutputFile(const QString& pdf);
+QString OutputFile();
+
+// Cancelling: Cancel() asks the running job to stop after the page it prints; Busy() is the
+// busy callback of the printing streams (pumps events, answers 1 once cancelled).
+void Cancel();
+bool Cancelled();
+int Busy();
+// Tests: called by Busy() before it answers; may call Cancel().
+void SetBusyHook(std::function<void()> hook);
+} // namespace PrintJob

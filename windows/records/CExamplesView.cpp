@@ -1,0 +1,97 @@
+#include "windows/records/CExamplesView.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/CVorelDoc.h"
+#include "app/ErrorReport.h"
+#include "app/MakeOleFont.h"
+#include "app/VorelFlags.h"
+#include "app/platform/CDocTemplate.h"
+#include "app/platform/CLongOperation.h"
+#include "app/platform/CVorelUpdateHint.h"
+#include "app/platform/VorelResources.h"
+#include "project/KVProject.h"
+#include "windows/project/ProjectTexts.h"
+#include "windows/records/CRecordModel.h"
+
+namespace {
+constexpr int kRecordsFont = 2; // of the project's six window fonts
+}
+
+CExamplesView::CExamplesView(CVorelDoc* document) : CProjectWindowView(document) {
+    setObjectName(QStringLiteral("RecordsView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("RecordsGrid"));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    layout->addWidget(m_grid);
+}
+
+CExamplesView::~CExamplesView() = default;
+
+void CExamplesView::OnInitialUpdate() {
+    auto* doc = qobject_cast<CVorelDoc*>(GetDocument());
+    KVProject* project = doc ? doc->GetProject() : nullptr;
+    if (!project) return;
+    SetGridFont();
+    m_model = new CRecordModel(project->GetDataBase(), project->GetError(), this);
+    ReportErrorList(project->GetError());
+    if (m_model->IsOpen()) m_grid->setModel(m_model);
+}
+
+void CExamplesView::OnUpdate(CView* sender, int hint, CObject* hintObject) {
+    if ((hint == UpdateCode::FontsChanged || hint == UpdateCode::NamesChanged) && !hintObject)
+        SetGridFont();
+    if (hint == UpdateCode::NamesChanged && m_model) m_model->RenewCaptions();
+    CView::OnUpdate(sender, hint, hintObject);
+}
+
+void CExamplesView::SetGridFont() {
+    auto* doc = qobject_cast<CVorelDoc*>(GetDocument());
+    KVProject* project = doc ? doc->GetProject() : nullptr;
+    if (!project) return;
+    QFont font;
+    MakeOleFont(&font, &project->GetWindowFont(kRecordsFont));
+    m_grid->setFont(font);
+    m_grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
+}
+
+CExamplesFrame::CExamplesFrame(CDocument* document, CView* view) : CMDIChildFrame(document, view) {
+    RegisterProjectTexts();
+    resize(480, 320);
+    if (document) OnUpdateFrameTitle(document->GetTitle());
+}
+
+void CExamplesFrame::OnUpdateFrameTitle(const QString& documentTitle) {
+    if (gProjectClosing) return;
+    setWindowTitle(documentTitle + VorelRes::String(ProjectIds::RecordsTitle));
+}
+
+void CExamplesFrame::closeEvent(QCloseEvent* event) {
+    // Closing the records window leaves the project open.
+    if (CLongOperation::Running()) {
+        event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+}
+
+CProjectWindow* OpenRecordsWindow(CVorelDoc& document) {
+    auto* view = new CExamplesView(&document);
+    auto* frame = new CExamplesFrame(&document, view);
+    if (CDocTemplate* t = document.GetDocTemplate(); t && t->WorkArea())
+        t->WorkArea()->addSubWindow(frame);
+    document.AttachSingleWindow(WindowKind::Records, view);
+    frame->show();
+    view->OnInitialUpdate();
+    return view;
+}
