@@ -5,6 +5,8 @@
 #include <QPrinter>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "app/platform/CPrintJob.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/TestPrompt.h"
@@ -33,13 +35,20 @@ struct Pages : CPrintClient {
 };
 
 struct PrintJobTest : ::testing::Test {
-    std::string pdf = (std::filesystem::path(KV_TEST_BINARY_DIR) / "print_job.pdf").string();
+    // ctest runs the tests at the same time: each writes its own file.
+    std::string pdf =
+        (std::filesystem::path(KV_TEST_BINARY_DIR) /
+         ("print_job_" +
+          std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+          std::to_string(getpid()) + ".pdf"))
+            .string();
     PromptLog prompts;
     void SetUp() override {
         std::filesystem::remove(pdf);
         PrintJob::SetOutputFile(QString::fromStdString(pdf));
     }
     void TearDown() override {
+        std::filesystem::remove(pdf);
         PrintJob::SetOutputFile(QString());
         PrintJob::SetBusyHook({});
     }
