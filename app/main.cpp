@@ -6,6 +6,7 @@
 #include "app/CVorelApp.h"
 #include "app/CVorelCommandLineInfo.h"
 #include "app/platform/CProfileFile.h"
+#include "dialogs/import/ImportRunners.h"
 #include "windows/project/RegisterProjectWindows.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     CVorelApp::SetUpApplication();
     CProfileFile::SetApplicationPath(CProfileFile::DefaultApplicationPath());
     CVorelApp app;
+    ImportRunners::InstallImportHooks();
     QStringList args = QApplication::arguments();
     args.removeFirst();
     RegisterProjectWindows();

@@ -1,0 +1,147 @@
+#include "dialogs/import/CConvertFile.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <exception>
+
+#include "app/ErrorReport.h"
+#include "app/platform/CDialog.h"
+#include "app/platform/CPrompt.h"
+#include "app/platform/DataExchange.h"
+#include "app/platform/DataText.h"
+#include "app/platform/VorelResources.h"
+#include "dialogs/import/CImportWizard.h"
+#include "dialogs/import/ImportIds.h"
+#include "import/KVDBImport.h"
+#include "util/CHourglass.h"
+
+CConvertFile::CConvertFile() : CConvertPage(ImportIds::FilePage) {
+    setWindowTitle(tr("Access Data Wizard"));
+    AddText(QStringLiteral("*Specify a File"));
+    AddText(QStringLiteral("+Specify a file name:"));
+    m_edit = new QLineEdit;
+    AddControl(m_edit, ImportIds::FileName);
+    auto* browse = new QPushButton(tr("B&rowse..."));
+    AddControl(browse, ImportIds::FileBrowse);
+    browse->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    Grid()->setRowStretch(Grid()->rowCount(), 1);
+    connect(browse, &QPushButton::clicked, this, &CConvertFile::OnBrowse);
+}
+
+void CConvertFile::DoDataExchange(CDataExchange* dx) {
+    DDX_Text(dx, m_edit, m_strFileName);
+}
+
+bool CConvertFile::OnSetActive() {
+    if (!TakeImporter() || m_importer->getDBType() == kImportODBC) return false;
+    if (!Forward()) m_importer->closeDB();
+    SetButtons(ImportPage::File);
+    if (Forward()) OnBrowse();
+    return CConvertPage::OnSetActive();
+}
+
+void CConvertFile::OnBrowse() {
+    if (!TakeImporter()) return;
+    std::string filter;
+    if (!VorelRes::LoadString(m_importer->getSetting().filterStringId, filter)) return;
+    const QString path =
+        Prompt::GetOpenFileName(windowTitle(), Prompt::FileFilterToQt(DataToQString(filter)));
+    if (path.isEmpty()) return;
+    m_strFileName = path;
+    UpdateData(false);
+}
+
+bool CConvertFile::OnKillActive() {
+    const CHourglass wait;
+    if (!UpdateData(true)) return false;
+    if (!Forward()) return CConvertPage::OnKillActive();
+    if (m_strFileName.trimmed().isEmpty()) {
+        Prompt::MessageBoxId(ImportIds::GiveFileName, Prompt::OK, Prompt::Exclamation);
+        return false;
+    }
+    if (!TakeImporter()) return false;
+    std::string name;
+    if (!QStringToData(m_strFileName, &name)) {
+        Prompt::MessageBoxId(ImportIds::BadText, Prompt::OK, Prompt::Exclamation);
+        return false;
+    }
+    bool ok = false;
+    const bool ran = RunProtected([&] {
+        m_importer->setOldDatabasePath(name.c_str());
+        if (m_importer->openFile(name.c_str()) != 0) {
+            ReportErrorList(m_sheet->Errors());
+            m_importer->closeDB();
+            return;
+        }
+        ok = OpenSource() != 0;
+    });
+    return ran && ok && CConvertPage::OnKillActive();
+}
+
+CConvertOdbc::CConvertOdbc() : CConvertPage(ImportIds::OdbcPage) {
+    setWindowTitle(tr("ODBC"));
+    auto* list = new QListWidget;
+    AddControl(list, ImportIds::OdbcList);
+}
+
+bool CConvertOdbc::OnSetActive() {
+    TakeImporter();
+    return false;
+}
+
+CConvertTable::CConvertTable() : CConvertPage(ImportIds::TablePage) {
+    setWindowTitle(tr("Access Data Wizard"));
+    AddText(QStringLiteral("*Specify a Table"));
+    AddText(QStringLiteral("=&Specify the table that contains the data you wish to mine:"));
+    m_list = new QListWidget;
+    m_list->setSortingEnabled(true);
+    AddControl(m_list, ImportIds::TableList);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] {
+        if (m_sheet) m_sheet->PressButton(CPropertySheet::ButtonNext);
+    });
+}
+
+bool CConvertTable::OnSetActive() {
+    if (!TakeImporter() || !ImportPageShown(ImportPage::Table, State())) return false;
+    SetButtons(ImportPage::Table);
+    if (!Forward()) return m_list->count() != 1 && CConvertPage::OnSetActive();
+    bool show = true;
+    RunProtected([&] {
+        m_list->clear();
+        const KVStrList& names = m_sheet->TableNames();
+        for (int i = 0; i < names.getCount(); ++i)
+            m_list->addItem(DataToQString(names[i]));
+        if (m_list->count() > 0) m_list->setCurrentRow(0);
+        if (names.getCount() == 1) {
+            if (m_importer->openTable(names[0]) != 0)
+                ReportErrorList(m_sheet->Errors());
+            else
+                show = !ReadAttributes();
+        }
+    });
+    return show && CConvertPage::OnSetActive();
+}
+
+bool CConvertTable::OnKillActive() {
+    if (Forward()) {
+        QListWidgetItem* item = m_list->currentItem();
+        if (!item) {
+            Prompt::MessageBoxId(ImportIds::SelectTable, Prompt::OK, Prompt::Exclamation);
+            return false;
+        }
+        bool ok = false;
+        RunProtected([&] {
+            std::string name;
+            QStringToData(item->text(), &name);
+            if (m_importer->openTable(name.c_str()) != 0) {
+                ReportErrorList(m_sheet->Errors());
+                return;
+            }
+            ok = ReadAttributes() != 0;
+        });
+        if (!ok) return false;
+    }
+    return CConvertPage::OnKillActive();
+}
