@@ -83,9 +83,9 @@ CConvertAttributes::CConvertAttributes() : CConvertPage(ObjectsPage) {
     SetControlId(m_order, ImportIds::OrderButton);
     g->addWidget(new QLabel(QStringLiteral("=Objects:"), this), row, 0);
     g->addWidget(m_objectsEdit, row, 1);
-    g->addWidget(new QLabel(QStringLiteral("=&Type:"), this), row + 1, 0);
+    g->addWidget(new QLabel(QStringLiteral("=Type:"), this), row + 1, 0);
     g->addWidget(m_typeCombo, row + 1, 1);
-    g->addWidget(new QLabel(QStringLiteral("=&Mine:"), this), row + 2, 0);
+    g->addWidget(new QLabel(QStringLiteral("=Mine:"), this), row + 2, 0);
     g->addWidget(m_mineCombo, row + 2, 1);
     g->addWidget(m_order, row + 3, 1, Qt::AlignRight);
 

@@ -94,7 +94,7 @@ bool CConvertOdbc::OnSetActive() {
 CConvertTable::CConvertTable() : CConvertPage(ImportIds::TablePage) {
     setWindowTitle(tr("Access Data Wizard"));
     AddText(QStringLiteral("*Specify a Table"));
-    AddText(QStringLiteral("=&Specify the table that contains the data you wish to mine:"));
+    AddText(QStringLiteral("=Specify the table that contains the data you wish to mine:"));
     m_list = new QListWidget;
     m_list->setSortingEnabled(true);
     AddControl(m_list, ImportIds::TableList);

@@ -94,6 +94,8 @@ int CConvertPage::ReadAttributes() {
 QLabel* CConvertPage::AddText(const QString& text) {
     auto* label = new QLabel(text, this);
     label->setWordWrap(true);
+    // Titles are drawn larger than the label's own font once the page is initialised.
+    if (text.startsWith(QLatin1Char('*'))) label->setMinimumHeight(34);
     m_grid->addWidget(label, m_row++, 0, 1, 2);
     return label;
 }

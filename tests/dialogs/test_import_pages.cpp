@@ -1,0 +1,223 @@
+// The import pages one by one: what they show, the objects page's edits, Order Values, the
+// layout page's refusals; every page grabbed to a picture.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <filesystem>
+
+#include "app/CReportListCtrl.h"
+#include "app/VorelFlags.h"
+#include "app/platform/CDialog.h"
+#include "dialogs/import/CConvertAttributes.h"
+#include "dialogs/import/CConvertDParameters.h"
+#include "dialogs/import/CConvertFLParameters.h"
+#include "dialogs/import/CConvertFile.h"
+#include "dialogs/import/CConvertOutput.h"
+#include "dialogs/import/CConvertType.h"
+#include "dialogs/import/CImportWizard.h"
+#include "dialogs/import/ImportIds.h"
+#include "dialogs/import/ImportSources.h"
+#include "import/KVDBImport.h"
+#include "tests/app/DocumentFixture.h"
+
+namespace {
+
+using Button = CPropertySheet::Button;
+
+struct ImportPagesTest : ::testing::Test {
+    std::string dir = doctest::testDir();
+    PromptLog prompts;
+    KVError errors;
+    std::unique_ptr<CImportWizard> sheet;
+
+    void SetUp() override {
+        gSwitchDS = 0;
+        RegisterImportTexts();
+        sheet = std::make_unique<CImportWizard>(ImportIds::ImportCaption, &errors);
+        add<CConvertType>();
+        add<CConvertFile>();
+        add<CConvertOdbc>();
+        add<CConvertTable>();
+        add<CConvertDParameters>();
+        add<CConvertFLParameters>();
+        add<CConvertAttributes>();
+        add<CConvertOutput>();
+        add<CConvertProject>();
+        sheet->resize(620, 520);
+        sheet->Prepare();
+    }
+    template <class P> void add() {
+        auto* p = new P;
+        p->SetSheet(sheet.get());
+        sheet->AddPage(p);
+    }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    std::string source() {
+        const std::string p = path("shop.csv");
+        doctest::writeFile(p, "item,grade,price,when\n"
+                              "tea,low,1.5,2020-01-02\ncoffee,high,2.25,2020-01-03\n"
+                              "cocoa,mid,3,2020-01-04\ntea,high,1.5,\n");
+        return p;
+    }
+    void grab(const char* name) {
+        const QString file =
+            QString::fromStdString(std::string(KV_TEST_BINARY_DIR) + "/import-" + name + ".png");
+        EXPECT_TRUE(sheet->grab().save(file));
+    }
+    int page() const { return sheet->GetActivePage()->TemplateId(); }
+    bool next() { return sheet->PressButton(Button::ButtonNext); }
+    void toLayout() {
+        Prompt::Reply file;
+        file.path = QString::fromStdString(source());
+        prompts.replies.push_back(file);
+        ASSERT_TRUE(next());
+        ASSERT_TRUE(next());
+        ASSERT_EQ(page(), ImportIds::DelimitedPage);
+    }
+    CConvertAttributes* objects() {
+        return dynamic_cast<CConvertAttributes*>(sheet->GetActivePage());
+    }
+    void select(std::initializer_list<int> rows) {
+        CReportListCtrl* list = objects()->List();
+        list->selectionModel()->clearSelection();
+        for (int r : rows)
+            list->selectionModel()->select(list->model()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+};
+
+TEST_F(ImportPagesTest, EveryPageOfTheTextRoadIsGrabbed) {
+    grab("1-type");
+    toLayout();
+    grab("3-layout");
+    sheet->PressButton(Button::ButtonBack);
+    grab("2-file");
+    ASSERT_TRUE(next());
+    ASSERT_TRUE(next());
+    ASSERT_EQ(page(), ImportIds::ObjectsPage);
+    select({1});
+    grab("4-objects");
+    ASSERT_TRUE(next());
+    grab("5-output");
+    ASSERT_TRUE(next());
+    EXPECT_EQ(page(), ImportIds::ProjectPage);
+    grab("6-project");
+}
+
+TEST_F(ImportPagesTest, TheLayoutPageShowsTheFileAndRefusesWhatTheReaderCannotUse) {
+    toLayout();
+    auto* text = dynamic_cast<CConvertDParameters*>(sheet->GetActivePage());
+    auto* overview = FindControl(text, ImportIds::Overview);
+    EXPECT_TRUE(overview->property("plainText").toString().startsWith("item,grade,price"));
+    auto* lines = static_cast<QLineEdit*>(FindControl(text, ImportIds::ScannedLines));
+    lines->setText("1234567890123");
+    EXPECT_FALSE(next());
+    EXPECT_TRUE(prompts.texts().last().startsWith("Scanned lines must be"));
+    lines->setText("0");
+    // A schema.ini the user made read-only is not replaced.
+    doctest::writeFile(path("schema.ini"), "[other.csv]\nFormat=TabDelimited\n");
+    std::filesystem::permissions(path("schema.ini"), std::filesystem::perms::owner_read);
+    EXPECT_FALSE(next());
+    EXPECT_TRUE(prompts.texts().last().contains("could not be saved"));
+    EXPECT_EQ(doctest::readFile(path("schema.ini")), "[other.csv]\nFormat=TabDelimited\n");
+    std::filesystem::permissions(path("schema.ini"), std::filesystem::perms::owner_all);
+    EXPECT_TRUE(next());
+    EXPECT_EQ(page(), ImportIds::ObjectsPage);
+}
+
+TEST_F(ImportPagesTest, TypesAndMiningChangeTheImporterAtOnce) {
+    toLayout();
+    ASSERT_TRUE(next());
+    CConvertAttributes* page = objects();
+    KVDBImport* importer = sheet->Importer();
+    ASSERT_EQ(page->List()->GetItemCount(), 4);
+    EXPECT_EQ(page->List()->GetRowData(2)->value(1), "Real");
+    EXPECT_FALSE(page->OrderButton()->isEnabled());
+    // Two rows of different types: the type field is empty; a type chosen applies to both.
+    select({0, 2});
+    EXPECT_EQ(page->TypeCombo()->currentIndex(), -1);
+    page->ApplyType(ImportIds::CmdOrdered);
+    EXPECT_EQ(importer->getAttType(0), 1);
+    EXPECT_EQ(page->List()->GetRowData(0)->value(1), "Ordered Symbolic");
+    select({0});
+    EXPECT_TRUE(page->OrderButton()->isEnabled());
+    // Nothing mined: Next is refused.
+    select({0, 1, 2, 3});
+    page->ApplyMine("No");
+    EXPECT_FALSE(next());
+    EXPECT_EQ(prompts.texts().last(), "At least one object must be selected for mining.");
+    select({3});
+    page->ApplyMine("Yes");
+    EXPECT_TRUE(importer->isIncluded(3));
+    EXPECT_TRUE(next());
+}
+
+TEST_F(ImportPagesTest, OrderValuesKeepsTheOrderLeft) {
+    toLayout();
+    ASSERT_TRUE(next());
+    select({1});
+    objects()->ApplyType(ImportIds::CmdOrdered);
+    KVDBImport* importer = sheet->Importer();
+    {
+        COrderValuesDialog dialog(importer, "grade", sheet.get());
+        dialog.OnInitDialog();
+        QListWidget* values = dialog.Values();
+        ASSERT_EQ(values->count(), 3);
+        EXPECT_EQ(values->item(0)->text(), "high"); // first shown in alphabetical order
+        EXPECT_FALSE(FindControl(&dialog, ImportIds::MoveUp)->isEnabled());
+        values->item(1)->setSelected(true); // low
+        EXPECT_TRUE(FindControl(&dialog, ImportIds::MoveUp)->isEnabled());
+        dialog.Move(ImportIds::MoveTop);
+        values->clearSelection();
+        values->item(2)->setSelected(true); // mid
+        dialog.Move(ImportIds::MoveUp);
+        dialog.resize(360, 260);
+        EXPECT_TRUE(dialog.grab().save(
+            QString::fromStdString(std::string(KV_TEST_BINARY_DIR) + "/import-7-order.png")));
+        dialog.OnOK();
+    }
+    COrderValuesDialog again(importer, "grade", sheet.get());
+    again.OnInitDialog();
+    QStringList shown;
+    for (int i = 0; i < again.Values()->count(); ++i)
+        shown << again.Values()->item(i)->text();
+    EXPECT_EQ(shown, (QStringList{"low", "mid", "high"}));
+}
+
+TEST_F(ImportPagesTest, TheSpssRoadPassesOverTheTextPagesBothWays) {
+    const std::string file = path("count49.sav");
+    std::filesystem::copy_file(std::string(KV_TEST_DATA_DIR) + "/spss/count49.sav", file);
+    sheet->findChild<CConvertType*>()->List()->setCurrentRow(1);
+    Prompt::Reply reply;
+    reply.path = QString::fromStdString(file);
+    prompts.replies.push_back(reply);
+    ASSERT_TRUE(next());
+    ASSERT_TRUE(next());
+    EXPECT_EQ(page(), ImportIds::ObjectsPage);
+    ASSERT_TRUE(sheet->PressButton(Button::ButtonBack));
+    EXPECT_EQ(page(), ImportIds::FilePage);
+    // Coming back to the type page and choosing again makes a new importer.
+    ASSERT_TRUE(sheet->PressButton(Button::ButtonBack));
+    prompts.replies.push_back(reply);
+    ASSERT_TRUE(next());
+    EXPECT_NE(sheet->Importer(), nullptr);
+    EXPECT_EQ(sheet->Importer()->getDBType(), kImportSPSS);
+}
+
+TEST_F(ImportPagesTest, AFileThatCannotBeOpenedKeepsTheFilePage) {
+    Prompt::Reply reply;
+    reply.path = QString::fromStdString(path("missing.csv"));
+    prompts.replies.push_back(reply);
+    ASSERT_TRUE(next());
+    EXPECT_FALSE(next());
+    EXPECT_EQ(page(), ImportIds::FilePage);
+    auto* name = static_cast<QLineEdit*>(FindControl(sheet->GetActivePage(), ImportIds::FileName));
+    name->clear();
+    EXPECT_FALSE(next());
+    EXPECT_EQ(prompts.texts().last(), "First give a file name.");
+}
+
+} // namespace
