@@ -1,9 +1,16 @@
 #pragma once
-// The project window as it stands until its own family is built: the project's name with its
-// Models, Pictures and Results beneath, whose expansion and placement the project keeps.
+// The project window: the project's name with its Objects and Records, and its Models,
+// Pictures and Results beneath. It opens their windows, renames, duplicates and deletes trees,
+// pictures and results, and prints the project; what the commands do lives in
+// CProjectCommands. The project keeps its expansion and placement.
+#include <memory>
+
 #include "app/CProjectWindowView.h"
 #include "app/platform/CView.h"
+#include "windows/project/CProjectCommands.h"
+#include "windows/project/KVPrintOptions.h"
 
+class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -22,23 +29,62 @@ public:
     void SetProjectName(const QString& name) override;
     void ItemsChanged() override;
 
+    QTreeWidgetItem* AddTreeItem(KVIndTree* tree, const QString& name);
+    QTreeWidgetItem* AddPictureItem(KVPictureRecord* picture, const QString& name);
+    QTreeWidgetItem* AddResultItem(KVReport* result, const QString& name);
+    // The selected item when it is Objects or Records, else the folder of the selected item.
+    QTreeWidgetItem* GetSelectedFolder() const;
+    KVIndTree* GetSelectedTree() const;
+    void OpenItem(QTreeWidgetItem* item);
+    // Starts editing the selected item's label (trees, pictures and results only).
+    void OnRename();
+    void OnDuplicate();
+    void OnDelete();
+    void Print(bool preview);
+    // The context menu's state for the item (Rename and Delete enabled for named items).
+    QMenu* ContextMenu(QTreeWidgetItem* item);
+
+    static ProjectItem ItemOf(const QTreeWidgetItem* item);
     QTreeWidget* Tree() const { return m_tree; }
+    QTreeWidgetItem* Folder(ProjectItemKind kind) const;
+    CProjectCommands& Commands() { return m_commands; }
+    // The Print Project choices the project keeps while it is open.
+    KVPrintOptions* PrintOptions() { return m_printOptions.get(); }
+    // The Print Project dialog over a copy of the choices: true on OK.
+    using PrintDialog = std::function<bool(KVPrintOptions* options, bool preview)>;
+    static PrintDialog& PrintDialogHook();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QTreeWidgetItem* Item(int item) const;
+    QTreeWidgetItem* AddItem(QTreeWidgetItem* folder, ProjectItemKind kind, void* data,
+                             const QString& name);
+    void SetFolderIcon(QTreeWidgetItem* folder);
+    void Edited(QTreeWidgetItem* item, int column);
     CVorelDoc* Doc() const;
     QTreeWidget* m_tree;
     QTreeWidgetItem* m_project;
+    QTreeWidgetItem* m_objects;
+    QTreeWidgetItem* m_records;
     QTreeWidgetItem* m_models;
     QTreeWidgetItem* m_pictures;
     QTreeWidgetItem* m_results;
+    QMenu* m_menu = nullptr;
+    int m_renaming = 0;
+    bool m_filling = false;
+    CProjectCommands m_commands;
+    std::unique_ptr<KVPrintOptions> m_printOptions;
 };
 
-// The frame of the project window: closing it closes the project.
+// The frame of the project window: titled with the project's title; closing it closes the
+// project.
 class CChildFrame : public CMDIChildFrame {
     Q_OBJECT
 public:
     CChildFrame(CDocument* document, CView* view);
+    void OnUpdateFrameTitle(const QString& documentTitle) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
