@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -44,11 +45,6 @@ KVStrList splitList(unsigned id) {
         start = comma + 1;
     }
     return list;
-}
-std::string dataName(const QString& name) {
-    std::string out;
-    QStringToData(name, &out);
-    return out;
 }
 QStringList toQt(const KVStrList& list) {
     QStringList out;
@@ -99,6 +95,19 @@ CConvertAttributes::CConvertAttributes() : CConvertPage(ObjectsPage) {
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_ready) UpdateSelectionFields();
     });
+}
+
+T_KVList<int32_t> CConvertAttributes::ObjectsOf(const T_KVList<int32_t>& rows) const {
+    // Rows may be sorted: each is matched to its object by name, through one table.
+    QHash<QString, int32_t> index;
+    const int32_t count = m_importer->getAttCount();
+    index.reserve(count);
+    for (int32_t i = count - 1; i >= 0; --i)
+        index.insert(DataToQString(m_importer->getAttName(i)), i);
+    T_KVList<int32_t> objects;
+    for (int32_t i = 0; i < rows.getCount(); ++i)
+        objects.push(index.value(m_list->GetRowData(rows[i])->value(0), -1));
+    return objects;
 }
 
 QString CConvertAttributes::TypeLabel(int32_t type) const {
@@ -203,10 +212,7 @@ void CConvertAttributes::ApplyType(int commandId) {
         int32_t(std::find(std::begin(kTypeCommands), std::end(kTypeCommands), commandId) -
                 std::begin(kTypeCommands));
     if (code >= 7) return;
-    T_KVList<int32_t> objects;
-    for (int32_t i = 0; i < rows.getCount(); ++i)
-        objects.push(m_importer->getAttributeArray()->names.find(
-            dataName(m_list->GetRowData(rows[i])->value(0)).c_str()));
+    const T_KVList<int32_t> objects = ObjectsOf(rows);
     if (m_importer->setType(objects, code) != 0) {
         ReportErrorList(m_sheet->Errors());
         Prompt::MessageBoxId(TypesNotChanged, Prompt::OK, Prompt::Exclamation);
@@ -228,9 +234,9 @@ void CConvertAttributes::ApplyMine(const QString& label) {
     if (rows.getCount() == 0 || !TakeImporter()) return;
     UpdateData(true);
     const bool yes = label == m_mineCombo->itemText(0);
+    const T_KVList<int32_t> objects = ObjectsOf(rows);
     for (int32_t i = 0; i < rows.getCount(); ++i) {
-        const int32_t object = m_importer->getAttributeArray()->names.find(
-            dataName(m_list->GetRowData(rows[i])->value(0)).c_str());
+        const int32_t object = objects[i];
         if (object < 0) continue;
         // An object the source could not type stays out until it is given a type.
         const bool include = yes && m_importer->getAttType(object) >= 0;

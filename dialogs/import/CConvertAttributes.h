@@ -5,6 +5,7 @@
 #include "app/CPictureDialog.h"
 #include "dialogs/import/CConvertPage.h"
 #include "util/KVStrList.h"
+#include "util/T_KVList.h"
 
 class CReportListCtrl;
 class KVDBImport;
@@ -38,6 +39,7 @@ public:
 
 private:
     QString TypeLabel(int32_t type) const;
+    T_KVList<int32_t> ObjectsOf(const T_KVList<int32_t>& rows) const;
     void Fill();
     // The user's choices, kept across a visit back to the pages before.
     struct Kept {

@@ -25,6 +25,16 @@ inline constexpr int OdbcList = 1086;
 inline constexpr int OdbcCreate = 1087;
 // Table page.
 inline constexpr int TableList = 1059;
+// Fixed-width page.
+inline constexpr int ColumnType = 1019;
+inline constexpr int ColumnList = 1106;
+inline constexpr int ColumnName = 1109;
+inline constexpr int ColumnWidth = 1110;
+inline constexpr int AddColumn = 1111;
+inline constexpr int RemoveColumn = 1112;
+inline constexpr int ChangeColumn = 1115;
+inline constexpr int FixedScanSpin = 1274;
+inline constexpr int WidthSpin = 1275;
 // Delimited-text page.
 inline constexpr int OtherSeparators = 1019;
 inline constexpr int FormatType = 1020;
@@ -84,11 +94,14 @@ inline constexpr unsigned SelectTable = 202;
 inline constexpr unsigned ReplaceFile = 207;
 inline constexpr unsigned CannotRemove = 208;
 inline constexpr unsigned TypesNotChanged = 211;
+inline constexpr unsigned NoColumns = 227;
 inline constexpr unsigned OutputExcluded = 228;
 inline constexpr unsigned ImportCaption = 302;
 inline constexpr unsigned NothingMined = 411;
 inline constexpr unsigned TypeLabels = 10002;
 inline constexpr unsigned ObjectColumns = 10005;
+inline constexpr unsigned FixedColumns = 10007;
+inline constexpr unsigned FixedTypes = 10031;
 inline constexpr unsigned YesNo = 10006;
 inline constexpr unsigned MineColumns = 10032;
 // The program's own texts of the wizard (no number in the original tables).
@@ -103,4 +116,6 @@ inline constexpr unsigned DecimalIsSeparator = 23008;
 inline constexpr unsigned ProjectIsOpen = 23009;
 inline constexpr unsigned ImportFailed = 23010;
 inline constexpr unsigned SchemaUnreadable = 23011;
+inline constexpr unsigned BadColumnName = 23012;
+inline constexpr unsigned BadWidth = 23013;
 } // namespace ImportIds
