@@ -289,6 +289,10 @@ bool CConvertAttributes::OnWizardFinish() {
         Prompt::MessageBoxId(problem, Prompt::OK, Prompt::Exclamation);
         return false;
     }
+    // An object to analyze chosen earlier on the output page and excluded since is no choice.
+    const int32_t target = m_importer->getAttributeArray()->names.find(m_importer->getConcept());
+    if (target >= 0 && target < m_importer->getIncludeCount() && !m_importer->isIncluded(target))
+        m_importer->setConcept("");
     return ImportChecks::NameDataFileOnFinish(m_importer) && CConvertPage::OnWizardFinish();
 }
 

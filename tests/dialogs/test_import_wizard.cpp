@@ -266,6 +266,30 @@ TEST_F(ImportWizardTest, BackToTheObjectsPageAndFinishUnderDsKeepsTheDictionaryA
     EXPECT_EQ(doc->GetProject()->GetDataBase()->attributeArray.names.getCount(), 2);
 }
 
+TEST_F(ImportWizardTest, UnderDsAnObjectToAnalyzeExcludedSinceIsDropped) {
+    const std::string file = sampleCsv();
+    gSwitchDS = 1;
+    drive([&](CImportWizard& s) {
+        if (!toObjects(s, file)) return 2;
+        EXPECT_TRUE(press(s, Button::ButtonNext)); // the output page proposes "class"
+        auto* output = active<CConvertOutput>(s);
+        output->Combo()->setCurrentIndex(0); // "colour"
+        output->OnKillActive();
+        EXPECT_STREQ(s.Importer()->getConcept(), "colour");
+        EXPECT_TRUE(press(s, Button::ButtonBack));
+        auto* objects = active<CConvertAttributes>(s);
+        objects->List()->selectionModel()->select(objects->List()->model()->index(0, 0),
+                                                  QItemSelectionModel::ClearAndSelect |
+                                                      QItemSelectionModel::Rows);
+        objects->ApplyMine("No");
+        return press(s, Button::ButtonFinish) ? 1 : 2;
+    });
+    CVorelDoc* doc = newProject();
+    ASSERT_NE(doc, nullptr) << prompts->texts().join("|").toStdString();
+    EXPECT_EQ(doc->GetProject()->GetDataBase()->attributeArray.names.getCount(), 2);
+    EXPECT_EQ(doc->GetProject()->GetDataBase()->attributeArray.names.find("colour"), -1);
+}
+
 TEST_F(ImportWizardTest, AFailedConversionLeavesTheOldDataFileAndProject) {
     const std::string file = sampleCsv();
     writeFile(path("sales.vrd"), "old data");
