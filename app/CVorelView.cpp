@@ -414,6 +414,7 @@ bool CVorelView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 CChildFrame::CChildFrame(CDocument* document, CView* view) : CMDIChildFrame(document, view) {
+    gProjectClosing = 0;
     resize(180, 250);
     move(7, 7);
 }

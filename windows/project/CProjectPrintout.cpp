@@ -147,8 +147,12 @@ void CProjectPrintout::Print(const KVPrintOptions& options, fostream& out) {
 }
 
 void CProjectPrintout::PrintObjects(fostream& out) {
-    const KVAttributeArray* dictionary = dictionaryOf(m_project);
-    if (!dictionary) return;
+    if (const KVAttributeArray* dictionary = dictionaryOf(m_project))
+        PrintObjectsOf(*dictionary, out);
+}
+
+void CProjectPrintout::PrintObjectsOf(const KVAttributeArray& dict, fostream& out) {
+    const KVAttributeArray* dictionary = &dict;
     const QStringList types = list(ProjectIds::TypeNames);
     for (int32_t i = 0; i < dictionary->getCount() && !Stopped(out); ++i) {
         const int32_t type = dictionary->getType(i);

@@ -8,6 +8,7 @@
 #include "util/fostream.h"
 
 struct CPrintInfo;
+class KVAttributeArray;
 struct KVPrintOptions;
 class KVIndPreferences;
 class KVProject;
@@ -22,6 +23,7 @@ public:
     void Print(const KVPrintOptions& options, fostream& out);
 
     void PrintObjects(fostream& out);
+    static void PrintObjectsOf(const KVAttributeArray& dictionary, fostream& out);
     void PrintTreeList(fostream& out);
     void PrintResultList(fostream& out);
     void PrintPictureList(fostream& out);
@@ -45,7 +47,7 @@ public:
     static bool Stopped(fostream& out);
 
 private:
-    void Put(fostream& out, const QString& text);
+    static void Put(fostream& out, const QString& text);
     void PutObjectName(fostream& out, int32_t object);
 
     KVProject* m_project;

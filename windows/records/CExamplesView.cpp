@@ -32,6 +32,7 @@ CExamplesView::CExamplesView(CVorelDoc* document) : CProjectWindowView(document)
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->verticalHeader()->hide(); // the ID column numbers the lines
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     layout->addWidget(m_grid);
 }
