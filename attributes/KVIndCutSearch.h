@@ -32,22 +32,51 @@ constexpr long kAhead = 24;
 // Tie runs of known records in value order: per run of equal values its first and last
 // positions, closed by n-1 (last run reaching the end) or n, then 0. Answers 1 when every value
 // is equal (or there is at most one record), leaving the list unclosed.
+// When marks is given, it receives per record whether its value equals the one before (left
+// empty when a value is not equal to itself: marks could not stand for such values).
 template <class T>
-int kvindTieRuns(const T* values, const int32_t* known, long n, T_KVList<int32_t>& ties) {
+int kvindTieRuns(const T* values, const int32_t* known, long n, T_KVList<int32_t>& ties,
+                 std::vector<unsigned char>* marks = nullptr) {
     ties.clear();
+    if (marks) marks->clear();
     if (n <= 1) return 1;
+    if (marks) marks->assign(size_t(n), 0);
     bool inRun = false;
     T previous = values[known[0]];
+    bool selfUnequal = !(previous == previous);
     for (long p = 1; p < n; ++p) {
         if (p + kvind_detail::kAhead < n)
             __builtin_prefetch(values + known[p + kvind_detail::kAhead]);
         const T v = values[known[p]];
         const bool equal = v == previous;
+        if (marks) {
+            (*marks)[size_t(p)] = equal ? 1 : 0;
+            if (!(v == v)) selfUnequal = true;
+        }
         if (equal != inRun) {
             ties.push(int32_t(p - 1));
             inRun = equal;
         }
         previous = v;
+    }
+    if (marks && selfUnequal) marks->clear();
+    if (ties.getCount() == 1 && ties[0] == 0) return 1;
+    ties.push(int32_t(inRun ? n - 1 : n));
+    ties.push(0);
+    return 0;
+}
+
+// The same tie runs from the marks kvindTieRuns made.
+inline int kvindTieRunsFromMarks(const unsigned char* marks, long n, T_KVList<int32_t>& ties) {
+    ties.clear();
+    if (n <= 1) return 1;
+    bool inRun = false;
+    for (long p = 1; p < n; ++p) {
+        const bool equal = marks[p] != 0;
+        if (equal != inRun) {
+            ties.push(int32_t(p - 1));
+            inRun = equal;
+        }
     }
     if (ties.getCount() == 1 && ties[0] == 0) return 1;
     ties.push(int32_t(inRun ? n - 1 : n));

@@ -52,6 +52,7 @@ template <class T> void T_KVIndOrderedAttributeNode<T>::wakeOwner() {
     if (!m_known) {
         m_known = emptySet(m_data->getWeights());
         m_unknown = emptySet(m_data->getWeights());
+        m_tieMarks.clear();
     }
 }
 
@@ -61,6 +62,7 @@ template <class T> _KVIndAttributeNode* T_KVIndOrderedAttributeNode<T>::copyNode
         m_unknown ? new KVIndExampleSet(*m_unknown) : nullptr);
     copy->m_thresholds = m_thresholds;
     copy->m_cuts = m_cuts;
+    if (m_known) copy->m_tieMarks = m_tieMarks;
     this->copyEvaluation(copy);
     return copy;
 }
@@ -149,6 +151,7 @@ void T_KVIndOrderedAttributeNode<T>::mergeSorted(_KVIndAttributeNode* otherNode)
         take(B, rb, j++);
     delete m_known;
     m_known = merged;
+    m_tieMarks.clear();
 }
 
 template <class T> void T_KVIndOrderedAttributeNode<T>::absorbNode(_KVIndAttributeNode* otherNode) {
@@ -166,6 +169,7 @@ template <class T> void T_KVIndOrderedAttributeNode<T>::absorbNode(_KVIndAttribu
         delete m_unknown;
         m_known = other->m_known;
         m_unknown = other->m_unknown;
+        m_tieMarks = std::move(other->m_tieMarks);
         other->m_known = nullptr;
         other->m_unknown = nullptr;
     }
@@ -285,12 +289,21 @@ template <class T> KVIndPartition* T_KVIndOrderedAttributeNode<T>::makePartition
 
 template <class T>
 template <class B>
-void T_KVIndOrderedAttributeNode<T>::fillChildren(const KVIndPartition* partition, bool anyWeights,
-                                                  B* branch, B none, B every,
-                                                  std::vector<B>& gathered,
-                                                  std::vector<KVIndExampleSet*>& known,
-                                                  std::vector<KVIndExampleSet*>& unknown) {
+void T_KVIndOrderedAttributeNode<T>::fillChildren(
+    const KVIndPartition* partition, bool anyWeights, B* branch, B none, B every,
+    std::vector<B>& gathered, std::vector<KVIndExampleSet*>& known,
+    std::vector<KVIndExampleSet*>& unknown, const unsigned char* marks,
+    std::vector<std::vector<unsigned char>>& childMarks) {
     const long branches = partition->getBranchCount();
+    // A child's record ties with the one before it in the child's list when every record of
+    // this list from that one on ties with its predecessor: lastBreak is the last that does not.
+    std::vector<long> last(static_cast<size_t>(branches), -1);
+    long lastBreak = 0;
+    auto mark = [&](long b, long i) {
+        childMarks[size_t(b)].push_back(last[size_t(b)] >= 0 && lastBreak <= last[size_t(b)] ? 1
+                                                                                             : 0);
+        last[size_t(b)] = i;
+    };
     auto forLists = [&](auto&& fn) {
         for (const KVIndExampleSet* list : {m_known, m_unknown}) {
             const int32_t* r = list->getRecords().getList();
@@ -338,13 +351,22 @@ void T_KVIndOrderedAttributeNode<T>::fillChildren(const KVIndPartition* partitio
                 out.alloc(count[size_t(b)] + everyCount);
                 at[size_t(b)] = out.getList();
             }
+            const bool marking = marks && side == 0;
+            if (marking)
+                for (long b = 0; b < branches; ++b)
+                    childMarks[size_t(b)].reserve(size_t(count[size_t(b)] + everyCount));
             for (long i = 0; i < n; ++i) {
                 const B b = gathered[size_t(i)];
-                if (b == every)
-                    for (long k = 0; k < branches; ++k)
+                if (marking && !marks[i]) lastBreak = i;
+                if (b == every) {
+                    for (long k = 0; k < branches; ++k) {
                         *at[size_t(k)]++ = r[i];
-                else if (b != none)
+                        if (marking) mark(k, i);
+                    }
+                } else if (b != none) {
                     *at[size_t(b)]++ = r[i];
+                    if (marking) mark(long(b), i);
+                }
             }
         }
         return;
@@ -365,11 +387,15 @@ void T_KVIndOrderedAttributeNode<T>::fillChildren(const KVIndPartition* partitio
             const KVIndExampleSet* list = side == 0 ? m_known : m_unknown;
             KVIndExampleSet* dest = side == 0 ? known[size_t(b)] : unknown[size_t(b)];
             const int32_t* r = list->getRecords().getList();
+            const bool marking = marks && side == 0;
+            lastBreak = 0;
             for (long i = 0; i < list->getCount(); ++i) {
                 const B rb = branch[r[i]];
+                if (marking && !marks[i]) lastBreak = i;
                 if (rb == B(b) || rb == every) {
                     dest->getRecords().push(r[i]);
                     dest->getWeights().push(weight[r[i]]);
+                    if (marking) mark(b, i);
                 }
             }
         }
@@ -411,14 +437,20 @@ void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, 
     KVIndScratch& scratch = m_data->scratch();
     // Branch of every record of the lists, read at random: one byte each when the branches fit,
     // so that more of it stays in the cache.
+    const unsigned char* marks = tieMarks();
+    std::vector<std::vector<unsigned char>> childMarks(static_cast<size_t>(marks ? B : 0));
     if (B < 254)
         fillChildren(partition, anyWeights, scratch.marks(m_data->getCount()), (unsigned char)255,
-                     (unsigned char)254, scratch.gatheredBytes, known, unknown);
+                     (unsigned char)254, scratch.gatheredBytes, known, unknown, marks, childMarks);
     else
         fillChildren(partition, anyWeights, scratch.branches(m_data->getCount()), int32_t(-2),
-                     int32_t(-1), scratch.gathered, known, unknown);
-    for (long b = 0; b < B; ++b)
-        out->add(new T_KVIndOrderedAttributeNode<T>(m_data, known[size_t(b)], unknown[size_t(b)]));
+                     int32_t(-1), scratch.gathered, known, unknown, marks, childMarks);
+    for (long b = 0; b < B; ++b) {
+        auto* child =
+            new T_KVIndOrderedAttributeNode<T>(m_data, known[size_t(b)], unknown[size_t(b)]);
+        if (marks) child->m_tieMarks = std::move(childMarks[size_t(b)]);
+        out->add(child);
+    }
 }
 
 template <class T> void T_KVIndOrderedAttributeNode<T>::releaseLists() {
@@ -426,6 +458,7 @@ template <class T> void T_KVIndOrderedAttributeNode<T>::releaseLists() {
     delete m_unknown;
     m_known = nullptr;
     m_unknown = nullptr;
+    m_tieMarks.clear();
 }
 
 template <class T> void T_KVIndOrderedAttributeNode<T>::takeLists(_KVIndAttributeNode* otherNode) {
@@ -433,6 +466,8 @@ template <class T> void T_KVIndOrderedAttributeNode<T>::takeLists(_KVIndAttribut
     if (m_known || !other || other == this) return;
     m_known = other->m_known;
     m_unknown = other->m_unknown;
+    m_tieMarks = std::move(other->m_tieMarks);
+    other->m_tieMarks.clear();
     other->m_known = nullptr;
     other->m_unknown = nullptr;
     if (!m_known != !m_unknown) {
@@ -449,6 +484,7 @@ template <class T> void T_KVIndOrderedAttributeNode<T>::rebuildLists() {
     }
     m_known = setOf(m_data->getKnown(), m_data->getWeights());
     m_unknown = setOf(m_data->getUnknown(), m_data->getWeights());
+    m_tieMarks.clear();
 }
 
 template <class T>
@@ -479,7 +515,13 @@ void T_KVIndOrderedAttributeNode<T>::evaluatePower(_KVIndAttributeNode* conceptN
     };
     const long n = m_known->getCount();
     T_KVList<int32_t>& ties = m_data->scratch().ties;
-    if (n <= 1 || kvindTieRuns(m_data->values(), m_known->getRecords().getList(), n, ties) ||
+    // The tie runs come from the marks the lists carry down from the father; without them
+    // (the root, a merge) from the values, marking them on the way for the children.
+    const unsigned char* marks = tieMarks();
+    if (n <= 1 ||
+        (marks ? kvindTieRunsFromMarks(marks, n, ties)
+               : kvindTieRuns(m_data->values(), m_known->getRecords().getList(), n, ties,
+                              &m_tieMarks)) ||
         !conceptNode || conceptNode->allValuesEqual()) {
         oneValue();
         return;

@@ -59,11 +59,20 @@ private:
     template <class B>
     void fillChildren(const KVIndPartition* partition, bool anyWeights, B* branch, B none, B every,
                       std::vector<B>& gathered, std::vector<KVIndExampleSet*>& known,
-                      std::vector<KVIndExampleSet*>& unknown);
+                      std::vector<KVIndExampleSet*>& unknown, const unsigned char* marks,
+                      std::vector<std::vector<unsigned char>>& childMarks);
+    // Per known record, 1 when its value equals the one before it; null when not known.
+    const unsigned char* tieMarks() const {
+        return m_known && m_known->getCount() > 0 && long(m_tieMarks.size()) == m_known->getCount()
+                   ? m_tieMarks.data()
+                   : nullptr;
+    }
 
     KVIndExampleSet* m_known;
     KVIndExampleSet* m_unknown;
     T_KVList<T> m_thresholds;
     T_KVList<int32_t> m_cuts;
     T_KVIndOrderedData<T>* m_data;
+    // Marks of the known records (tieMarks), kept with them through splits; empty when unknown.
+    std::vector<unsigned char> m_tieMarks;
 };

@@ -212,3 +212,34 @@ TEST(BestCutNumeric, LargeValuesKeepPrecision) {
     EXPECT_LE(p, 1.0);
     EXPECT_GT(p, 0.99);
 }
+
+// The marks that children inherit give the tie runs the values give; a NaN leaves no marks.
+TEST(CutSearch, TieMarksGiveTheSameRunsAsTheValues) {
+    const std::vector<std::vector<double>> cases = {
+        {5, 7, 7, 7, 9}, {5, 7, 7, 9, 9}, {1, 2, 3}, {4, 4, 4}, {4, 4, 5}, {3}, {},
+        {2, 2, 3, 3, 3}};
+    for (const auto& values : cases) {
+        const long n = long(values.size());
+        auto set = ordered(n);
+        T_KVList<int32_t> fromValues(16, 16), fromMarks(16, 16);
+        std::vector<unsigned char> marks;
+        const int a =
+            kvindTieRuns(values.data(), set.getRecords().getList(), n, fromValues, &marks);
+        if (n <= 1) {
+            EXPECT_TRUE(marks.empty());
+            continue;
+        }
+        ASSERT_EQ(long(marks.size()), n);
+        EXPECT_EQ(kvindTieRunsFromMarks(marks.data(), n, fromMarks), a);
+        EXPECT_EQ(
+            std::vector<int32_t>(fromMarks.getList(), fromMarks.getList() + fromMarks.getCount()),
+            std::vector<int32_t>(fromValues.getList(),
+                                 fromValues.getList() + fromValues.getCount()));
+    }
+    const std::vector<double> withNaN = {1, NAN, 2};
+    auto set = ordered(3);
+    T_KVList<int32_t> ties(16, 16);
+    std::vector<unsigned char> marks{1};
+    kvindTieRuns(withNaN.data(), set.getRecords().getList(), 3, ties, &marks);
+    EXPECT_TRUE(marks.empty());
+}
