@@ -106,7 +106,7 @@ long nodes(KVIndNode* node) {
 }
 
 struct Result {
-    double init = 0, build = 0, peak = 0;
+    double init = 0, build = 0, peak = 0, cachedInit = 0;
     long nodeCount = 0;
     double deepBuild = 0;
     long deepNodes = 0;
@@ -179,6 +179,14 @@ Result run(int records, int depth, const char* rawPath, bool quiet) {
             "memory: %.0f MB peak after the build at depth 10 (the first tree still held)\n",
             peakMB());
     }
+    {
+        // A second engine over the same file reads the orders the first one cached (measured
+        // last: its columns would count in the peaks above).
+        KVIndMotor again(&data, &options);
+        t = std::chrono::steady_clock::now();
+        again.initMotor(nullptr, nullptr);
+        result.cachedInit = seconds(t);
+    }
     std::remove(path.c_str());
     return result;
 }
@@ -209,8 +217,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     Result r = run(records, depth, rawPath, false);
-    std::printf("records: %d\ndepth: %d\nnodes: %ld\ninit: %.3f s\nbuild: %.3f s\n", records,
-                depth ? depth : 4, r.nodeCount, r.init, r.build);
+    std::printf("records: %d\ndepth: %d\nnodes: %ld\ninit: %.3f s\ninit with cached orders: "
+                "%.3f s\nbuild: %.3f s\n",
+                records, depth ? depth : 4, r.nodeCount, r.init, r.cachedInit, r.build);
     if (r.deepNodes)
         std::printf("build at depth 10: %.3f s, %ld nodes\n", r.deepBuild, r.deepNodes);
     return 0;
