@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/CProgressDlg.h"
+#include "app/CWizard.h"
 #include "app/CVorelDoc.h"
 #include "app/ErrorReport.h"
 #include "app/platform/CDocTemplate.h"
@@ -20,13 +21,16 @@
 #include "dialogs/import/CConvertOutput.h"
 #include "dialogs/import/CConvertType.h"
 #include "dialogs/import/CImportWizard.h"
+#include "dialogs/import/CInitPrefAttributes.h"
 #include "dialogs/import/ImportChecks.h"
 #include "dialogs/import/ImportIds.h"
+#include "engine/KVIndMotor.h"
 #include "import/KVDBConversion.h"
 #include "import/KVDBImport.h"
 #include "import/KVImportFactory.h"
 #include "import/KVTextDatabase.h"
 #include "import/KVTextImport.h"
+#include "project/KVProject.h"
 
 namespace ImportRunners {
 namespace {
@@ -119,6 +123,43 @@ void convert(CVorelDoc& doc, CImportWizard& sheet, const CConvertOutput* output,
 }
 } // namespace
 
+static MineDriver& mineDriver() {
+    static MineDriver d;
+    return d;
+}
+
+MineDriver SetMineDriver(MineDriver d) {
+    MineDriver old = std::move(mineDriver());
+    mineDriver() = std::move(d);
+    return old;
+}
+
+bool RunObjectsToMineWizard(CVorelDoc& doc, int* build) {
+    *build = 0;
+    KVProject* project = doc.GetProject();
+    KVIndMotor* motor = project ? project->GetMotor() : nullptr;
+    if (!motor || !motor->getPreferences()) return false;
+    bool ok = false;
+    RunProtected([&] {
+        CWizard sheet(ImportIds::ImportCaption, nullptr, 0);
+        auto* page = new CInitPrefAttributes(project->GetDataBase(), motor->getPreferences());
+        page->SetSheet(&sheet);
+        sheet.AddPage(page);
+        sheet.SetWizardMode();
+        int finished = 0;
+        if (const MineDriver& d = mineDriver()) {
+            sheet.Prepare();
+            finished = d(sheet);
+        } else {
+            finished = sheet.DoModal();
+        }
+        if (finished != 1) return;
+        *build = page->m_build;
+        ok = true;
+    });
+    return ok;
+}
+
 SheetDriver SetSheetDriver(SheetDriver d) {
     SheetDriver old = std::move(driver());
     driver() = std::move(d);
@@ -191,6 +232,9 @@ bool ImportDataFile(CVorelDoc& doc, const QString& path, Result* result) {
 
 void InstallImportHooks() {
     CVorelDoc::ImportHooks& hooks = CVorelDoc::Hooks();
+    hooks.objectsToMine = [](CVorelDoc& doc, int* build) {
+        return RunObjectsToMineWizard(doc, build);
+    };
     hooks.importWizard = [](CVorelDoc& doc, QString* dataFile, QString* conceptName, int* build) {
         Result r;
         const bool ok = RunImportWizard(doc, &r);

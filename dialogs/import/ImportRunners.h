@@ -5,6 +5,7 @@
 #include <functional>
 
 class CImportWizard;
+class CWizard;
 class CVorelDoc;
 
 namespace ImportRunners {
@@ -16,6 +17,11 @@ struct Result {
 
 bool RunImportWizard(CVorelDoc& doc, Result* result);
 bool ImportDataFile(CVorelDoc& doc, const QString& path, Result* result);
+// The objects-to-mine wizard over the opened project's setup: false when cancelled.
+bool RunObjectsToMineWizard(CVorelDoc& doc, int* build);
+// Runs a prepared objects-to-mine sheet: 1 when it ended with Finish (tests drive it).
+using MineDriver = std::function<int(CWizard& sheet)>;
+MineDriver SetMineDriver(MineDriver driver);
 
 // Runs a prepared sheet: 1 when it ended with Finish. The default shows it modally; tests
 // drive it through its buttons instead.
