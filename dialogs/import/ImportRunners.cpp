@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "app/CProgressDlg.h"
-#include "app/CWizard.h"
 #include "app/CVorelDoc.h"
+#include "app/CWizard.h"
 #include "app/ErrorReport.h"
 #include "app/platform/CDocTemplate.h"
 #include "app/platform/CPrompt.h"
