@@ -225,6 +225,25 @@ TEST_F(ImportWizardTest, ACsvGivenToOpenIsReadWithCommasAndStartsOnItsLayoutPage
     EXPECT_TRUE(std::filesystem::exists(path("sales.vrd")));
 }
 
+TEST_F(ImportWizardTest, TheShippedSampleGivesATreeOnChurn) {
+    const std::string file = path("customers.csv");
+    std::filesystem::copy_file(std::string(KV_TEST_DATA_DIR) + "/../../samples/customers.csv",
+                               file);
+    drive([&](CImportWizard& s) {
+        press(s, Button::ButtonNext);
+        press(s, Button::ButtonNext);
+        auto* output = active<CConvertOutput>(s);
+        EXPECT_EQ(output ? output->Combo()->currentText() : QString(), "Churn");
+        press(s, Button::ButtonNext);
+        return press(s, Button::ButtonFinish) ? 1 : 2;
+    });
+    CVorelDoc* doc = open(file);
+    ASSERT_NE(doc, nullptr) << prompts->texts().join("|").toStdString();
+    KVIndTree* tree = doc->BuildTree(0);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_GT(tree->_getChildrenCount(), 1);
+}
+
 TEST_F(ImportWizardTest, CancelMakesNothing) {
     const std::string file = sampleCsv();
     drive([&](CImportWizard& s) {
