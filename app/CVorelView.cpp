@@ -24,6 +24,7 @@
 #include "project/KVProject.h"
 #include "project/KVReport.h"
 #include "project/KVWindowLayouts.h"
+#include "windows/project/CPrintProjectDlg.h"
 #include "windows/project/CProjectPrintJob.h"
 #include "windows/project/ProjectTexts.h"
 
@@ -387,7 +388,8 @@ void CVorelView::Print(bool preview) {
     if (dialog) {
         if (!dialog(&choices, preview)) return;
     } else {
-        choices.buildingOptions = 1; // the dialog always prints them
+        CPrintProjectDlg ask(&choices, preview ? 1 : 0, 0, this);
+        if (ask.DoModal() != 1) return;
     }
     m_printOptions = std::make_unique<KVPrintOptions>(choices);
     CProjectPrintJob job(project, choices);

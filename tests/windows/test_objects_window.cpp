@@ -5,8 +5,10 @@
 #include <sstream>
 
 #include "app/CReportListCtrl.h"
+#include "app/platform/CPrintJob.h"
 #include "data/KVAttributeArray.h"
 #include "tests/app/DocumentFixture.h"
+#include "tests/support/PdfText.h"
 #include "util/KVDate.h"
 #include "windows/objects/CAttributeRows.h"
 #include "windows/objects/CAttributesView.h"
@@ -118,6 +120,28 @@ TEST_F(ObjectsWindowTest, ListsEveryObjectAndEditsOneThroughItsDialog) {
     EXPECT_EQ(list->GetRowData(1)->value(1), QStringLiteral("Size in cm"));
     EXPECT_EQ(list->currentIndex().row(), 1);
     CAttributesView::ObjectDialogHook() = {};
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ObjectsWindowTest, PrintsTheObjectsDefinitionsUnderTheirHeading) {
+    CVorelDoc* doc = newProject();
+    ASSERT_TRUE(doc);
+    doc->OnViewObjects();
+    auto* view =
+        qobject_cast<CAttributesView*>(doc->Windows().SingleWindow(WindowKind::Objects)->View());
+    ASSERT_TRUE(view);
+    const std::string pdf = path("objects.pdf");
+    PrintJob::SetOutputFile(QString::fromStdString(pdf));
+    view->Print(false);
+    PrintJob::SetOutputFile(QString());
+    const std::string text = pdfText(pdf, "");
+    EXPECT_NE(text.find("Objects Definition:\ncolour(colour) Symbolic red, blue, green\nsize(size) "
+                        "Real [1, 12]\nclass(class) Symbolic yes, no"),
+              std::string::npos)
+        << text;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -14,6 +16,7 @@
 #include "project/KVReport.h"
 #include "tests/app/DocumentFixture.h"
 #include "tests/support/PdfText.h"
+#include "windows/project/CPrintProjectDlg.h"
 #include "windows/project/RegisterProjectWindows.h"
 
 namespace {
@@ -240,6 +243,55 @@ TEST_F(ProjectWindowTest, PrintCopiesTheChoicesAndCancelKeepsThem) {
     EXPECT_EQ(view->PrintOptions()->trees, 0);
     CVorelView::PrintDialogHook() = {};
     PrintJob::SetOutputFile(QString());
+}
+
+} // namespace
+
+namespace {
+
+TEST(PrintProjectDialog, ForcesBuildingOptionsAndCopiesTheChoicesOnOK) {
+    PromptLog prompts;
+    KVPrintOptions options;
+    options.buildingOptions = 0;
+    options.setups = 2;
+    options.recordsChoice = 1;
+    options.trees = 0;
+    {
+        CPrintProjectDlg dialog(&options, 1, 0);
+        dialog.OnInitDialog();
+        dialog.UpdateData(false);
+        auto* prompt = qobject_cast<QLabel*>(FindControl(&dialog, CPrintProjectDlg::Prompt));
+        ASSERT_TRUE(prompt);
+        EXPECT_EQ(prompt->text(),
+                  QStringLiteral("Select the information you want to print preview."));
+        auto* building =
+            qobject_cast<QCheckBox*>(FindControl(&dialog, CPrintProjectDlg::BuildingOptions));
+        EXPECT_TRUE(building->isChecked());
+        EXPECT_TRUE(FindControl(&dialog, CPrintProjectDlg::Current)->isHidden());
+        EXPECT_FALSE(FindControl(&dialog, CPrintProjectDlg::Selected)->isEnabled());
+        EXPECT_FALSE(FindControl(&dialog, CPrintProjectDlg::Records)->isEnabled());
+        qobject_cast<QCheckBox*>(FindControl(&dialog, CPrintProjectDlg::Trees))->setChecked(true);
+        qobject_cast<QCheckBox*>(FindControl(&dialog, CPrintProjectDlg::Objects))
+            ->setChecked(false);
+        prompts.replies.push_back(
+            Prompt::Reply{Prompt::IdOK, {}, QFont(QStringLiteral("Courier New"), 9)});
+        dialog.OnFonts();
+        ASSERT_EQ(prompts.requests.size(), 1u);
+        EXPECT_EQ(prompts.requests[0].kind, Prompt::Kind::Font);
+        EXPECT_EQ(prompts.requests[0].font.family(), QStringLiteral("Arial"));
+        dialog.OnOK();
+    }
+    EXPECT_EQ(options.trees, 1);
+    EXPECT_EQ(options.objects, 0);
+    EXPECT_EQ(options.buildingOptions, 1);
+    EXPECT_EQ(options.setups, 0);
+    EXPECT_EQ(options.recordsChoice, 0);
+    EXPECT_EQ(options.fontFace, "Courier New");
+    EXPECT_EQ(options.fontSize, 9);
+    CPrintProjectDlg print(&options, 0, 0);
+    print.OnInitDialog();
+    EXPECT_EQ(qobject_cast<QLabel*>(FindControl(&print, CPrintProjectDlg::Prompt))->text(),
+              QStringLiteral("Select the information you want to print."));
 }
 
 } // namespace
