@@ -15,6 +15,7 @@
 #include "app/platform/CPrintJob.h"
 #include "app/platform/CVorelUpdateHint.h"
 #include "app/platform/CommandIds.h"
+#include "app/platform/DataText.h"
 #include "app/platform/VorelResources.h"
 #include "data/KVAttributeArray.h"
 #include "data/KVDataBase.h"
@@ -83,8 +84,11 @@ CAttributesView::~CAttributesView() = default;
 void CAttributesView::OnInitialUpdate() {
     SetListFont();
     KVStrList titles;
-    for (const QString& t : VorelRes::String(ProjectIds::ObjectColumns).split(QLatin1Char(',')))
-        titles.add(t.toLatin1().constData());
+    for (const QString& t : VorelRes::String(ProjectIds::ObjectColumns).split(QLatin1Char(','))) {
+        std::string title;
+        QStringToData(t, &title);
+        titles.add(title.c_str());
+    }
     m_list->SetColumns(&titles, kColumnWidths);
     FillList();
 }

@@ -53,8 +53,9 @@ CProjectCommands::RenameResult CProjectCommands::Rename(const ProjectItem& item,
         Prompt::MessageBoxId(ProjectIds::NameNotLatin);
         return Refused;
     }
-    const std::string old = Name(item).toLatin1().toStdString();
-    if (name == old) return Unchanged;
+    std::string oldName;
+    QStringToData(Name(item), &oldName);
+    if (name == oldName) return Unchanged;
     int isFree = 0;
     switch (item.kind) {
     case ProjectItemKind::Tree:
@@ -71,8 +72,6 @@ CProjectCommands::RenameResult CProjectCommands::Rename(const ProjectItem& item,
         Prompt::MessageBoxId(ProjectIds::NameExists);
         return Refused;
     }
-    std::string oldName;
-    QStringToData(Name(item), &oldName);
     switch (item.kind) {
     case ProjectItemKind::Tree:
         m_doc->RenameWindowLayout(WindowKind::Tree, oldName.c_str(), name.c_str());

@@ -63,8 +63,8 @@ void CProjectPrintout::LineEnd(fostream& out) {
 
 void CProjectPrintout::Put(fostream& out, const QString& text) {
     std::string bytes;
-    if (!QStringToData(text, &bytes)) bytes = text.toLatin1().toStdString();
-    out.put(bytes.c_str());
+    // The texts come from the string table, which holds the data's characters only.
+    if (QStringToData(text, &bytes)) out.put(bytes.c_str());
 }
 
 void CProjectPrintout::PutObjectName(fostream& out, int32_t object) {
