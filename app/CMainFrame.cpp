@@ -261,6 +261,8 @@ bool CMainFrame::OnCmdMsg(int id, CCmdUI* ui) {
     if (CMDIChildFrame* child = ActiveChildFrame()) {
         CView* view = child->GetActiveView();
         if (view && view->OnCmdMsg(id, ui)) return true;
+        // A frame of several panes decides for all of them, whichever has the focus.
+        if (child->HasPanes() && child->OnCmdMsg(id, ui)) return true;
         if (view && view->GetDocument() && view->GetDocument()->OnCmdMsg(id, ui)) return true;
         if (child->OnCmdMsg(id, ui)) return true;
     }

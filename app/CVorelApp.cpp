@@ -1,5 +1,7 @@
 #include "app/CVorelApp.h"
 
+#include "windows/tree/CGrFrame.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
@@ -258,6 +260,7 @@ bool CVorelApp::InitInstance(const QStringList& arguments) {
     frame->RemoveMenuItem(Res::ProjectType, Cmd::CopyTreePicture);
     frame->LoadBarState();
     m_template->SetWorkArea(frame->WorkArea());
+    CGrFrame::Register(frame->WorkArea());
     m_template->onPathRecorded = [this](const QString& path) {
         m_recent.Add(path);
         m_recent.WriteList();

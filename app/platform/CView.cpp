@@ -1,9 +1,11 @@
 #include "app/platform/CView.h"
 
 #include <QCloseEvent>
+#include <QShortcut>
 
 #include "app/platform/CDocument.h"
 #include "app/platform/CLongOperation.h"
+#include "app/platform/CShellServices.h"
 
 CView::CView(CDocument* document, QWidget* parent) : QWidget(parent), m_document(document) {
     if (m_document) m_document->AddView(this);
@@ -34,6 +36,26 @@ CMDIChildFrame::CMDIChildFrame(CDocument* document, CView* view)
 
 void CMDIChildFrame::OnUpdateFrameTitle(const QString& documentTitle) {
     setWindowTitle(documentTitle);
+}
+
+void CMDIChildFrame::SetContent(CView* view, QWidget* content, std::vector<CView*> panes) {
+    m_view = view;
+    m_panes = std::move(panes);
+    if (content) setWidget(content);
+}
+
+CView* CMDIChildFrame::GetActiveView() const {
+    // The frame's focus child: the pane that has, or last had, the focus inside this frame.
+    if (QWidget* focus = focusWidget())
+        for (CView* pane : m_panes)
+            if (pane == focus || pane->isAncestorOf(focus)) return pane;
+    return m_view;
+}
+
+void CMDIChildFrame::AddAccelerator(const QKeySequence& key, int commandId) {
+    auto* shortcut = new QShortcut(key, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, [commandId] { Shell::RouteCommand(commandId); });
 }
 
 void CMDIChildFrame::closeEvent(QCloseEvent* event) {

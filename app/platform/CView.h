@@ -1,6 +1,8 @@
 #pragma once
+#include <QKeySequence>
 #include <QMdiSubWindow>
 #include <QWidget>
+#include <vector>
 
 #include "app/platform/CCmdTarget.h"
 
@@ -30,11 +32,18 @@ class CMDIChildFrame : public QMdiSubWindow, public CCmdTarget {
     Q_OBJECT
 public:
     CMDIChildFrame(CDocument* document, CView* view);
-    CView* GetActiveView() const { return m_view; }
+    // A frame of several panes: content holds them; view is the main one. The pane that has
+    // the focus is the active view; such a frame answers commands before the document.
+    void SetContent(CView* view, QWidget* content, std::vector<CView*> panes);
+    CView* GetActiveView() const;
+    CView* GetMainView() const { return m_view; }
+    bool HasPanes() const { return !m_panes.empty(); }
     CDocument* GetActiveDocument() const { return m_document; }
     // The document's title changed: the default shows it as is; a frame with a title of its
     // own (" - Objects") overrides it.
     virtual void OnUpdateFrameTitle(const QString& documentTitle);
+    // A key that runs a command through the routing while the focus is inside the frame.
+    void AddAccelerator(const QKeySequence& key, int commandId);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -42,4 +51,5 @@ protected:
 private:
     CDocument* m_document;
     CView* m_view;
+    std::vector<CView*> m_panes;
 };

@@ -1,0 +1,132 @@
+#pragma once
+// The upper pane of a tree window: the tree drawn through the drawing library, selected with
+// the mouse and the keyboard, scrolled, printed and rebuilt after every edit. Its commands are
+// the table of TreeCommands; this class only carries them out on the widgets.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/CProjectWindowView.h"
+#include "graph/KVGrView.h"
+#include "windows/tree/TreeCommands.h"
+
+class CGrTextView;
+class CScrollView;
+class CVorelDoc;
+class KVGrManager;
+class KVIndMotor;
+class KVIndNode;
+class KVIndTree;
+class KVNode;
+class KVTreeGrapher;
+class QMenu;
+class QPagedPaintDevice;
+class QSplitter;
+
+class CGrapherView : public CProjectWindowView, public KVGrView {
+    Q_OBJECT
+public:
+    explicit CGrapherView(CVorelDoc* document, QWidget* parent = nullptr);
+    ~CGrapherView() override;
+
+    void SetTree(KVIndTree* tree);
+    KVIndTree* GetTree() const { return m_tree; }
+    void SetTextPane(CGrTextView* pane) { m_textPane = pane; }
+    CGrTextView* TextPane() const { return m_textPane; }
+    // The splitter whose lower row is the text pane (set by the frame).
+    void SetSplitter(QSplitter* splitter) { m_splitter = splitter; }
+
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* sender, int hint, CObject* hintObject) override;
+
+    // Shared helpers of the commands.
+    long GetSelectionCount() const;
+    int GetSelectedNodes(std::vector<KVIndNode*>& nodes) const;
+    void RecolorNodes();
+    void RebuildDrawing(KVIndTree* tree, bool recolor);
+    void SelectNode(KVIndNode* node, bool show);
+    void ShowSelectionInfo();
+    void FoldSelected(bool fold);
+    TreeCmd::Selection SelectionState() const;
+
+    // The tree commands: enable rule and execution.
+    bool CommandEnabled(int id, TreeCmd::Asker asker = TreeCmd::Asker::Frame) const;
+    void RunCommand(int id);
+    // The work dialog of the command running now, or null (tests press "Stop Now" on it).
+    class CWorkInProgressDlg* WorkDialog() const {
+        return m_workDialog;
+    }
+
+    // Prints the tree on the device (a printer or a PDF writer); answers the page count, 0
+    // when nothing could be printed. The printing flag is cleared however the job ends.
+    int PrintTree(QPagedPaintDevice& device);
+    // The context menu with its items' states, as a right click shows it (not executed).
+    QMenu* ContextMenu();
+
+    KVTreeGrapher* Grapher() const { return m_grapher.get(); }
+    KVGrManager* Manager() const { return m_manager.get(); }
+    CScrollView* Canvas() const { return m_canvas; }
+
+    // KVGrView.
+    KVRect getClientRect() const override;
+    KVPoint getScrollPosition() const override;
+    void scrollToPosition(const KVPoint& p) override;
+    void invalidate(bool erase) override;
+    void prepareDC(QPainter& painter, const KVPrintInfo* info) override;
+
+    // CProjectWindow.
+    int32_t TextPaneHeight() const override;
+    // A stored height of 1 or less (a new window) gives the text pane room for a few lines.
+    void SetTextPaneHeight(int32_t height) override;
+    int32_t WantedTextPaneHeight() const { return m_wantedTextPane; }
+    static constexpr int32_t kDefaultTextPane = 80;
+
+    // Mouse and keys of the drawing, in view pixels.
+    void MousePress(const QPoint& at, Qt::MouseButton button, Qt::KeyboardModifiers mods);
+    void MouseMove(const QPoint& at);
+    void MouseRelease(const QPoint& at);
+    bool KeyPress(int key, const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    KVPoint DeviceToLogical(const QPoint& p) const;
+    void UpdateScrollSizes();
+    void ViewChanged();
+    void Paint(QPainter& painter);
+    void ShowErrors();
+    void SelectAfterKey(KVNode* node);
+    void CloseTreeWindows();
+    // Runs one engine call under the protected block; false when it threw.
+    bool Protected(const std::function<void()>& call);
+
+    void ExpandSelection(bool oneLevel);
+    void ExpandTreeOneLevel(bool collapse);
+    void CollapseSelection();
+    void Group();
+    void Ungroup();
+    void ExpandSelectionWith();
+    void ExpandSelectionWithNext();
+    void CopyRecords();
+    void Segment();
+    void RenameNode();
+    void RenameTree();
+
+    KVIndTree* m_tree = nullptr;
+    KVIndMotor* m_motor = nullptr;
+    std::unique_ptr<KVGrManager> m_manager;
+    std::unique_ptr<KVTreeGrapher> m_grapher;
+    CGrTextView* m_textPane = nullptr;
+    QSplitter* m_splitter = nullptr;
+    CScrollView* m_canvas = nullptr;
+    QMenu* m_menu = nullptr;
+    CVorelDoc* m_doc;
+    bool m_firstUpdate = true;
+    int32_t m_wantedTextPane = kDefaultTextPane;
+    // The page layout of the print job running now.
+    const TreeCmd::PageLayout* m_pages = nullptr;
+    int m_printerWidth = 0;
+    int m_printerHeight = 0;
+    class CWorkInProgressDlg* m_workDialog = nullptr;
+};
