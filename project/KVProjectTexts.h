@@ -15,14 +15,17 @@ enum Id : unsigned {
     kDataFileNotFound = 408,
     kLocateDataFile = 409,
     kDataFileUsed = 410,
+    kRulesTexts = 308,
     kTree = 500,
     kRules = 502,
     kChart = 503,
+    kNoRules = 507,
     kCopy = 510,
     kOf = 511,
 };
 
 cstr String(unsigned id);
-// One piece of a string split at ','; empty when absent.
+// One piece of a string split at ','; a loaded string with too few pieces gives the English
+// piece; empty when neither has it.
 cstr Item(unsigned id, int index);
 } // namespace KVProjectTexts

@@ -22,6 +22,9 @@ int KVReport::generate() {
 }
 
 int KVReport::write(KVBinStream& out) const {
+    // Nothing of a record the reader would refuse is written.
+    if (m_name.len() > KVBinStream::kMaxString || m_text.len() > KVBinStream::kMaxString)
+        return KVBinStream::kStringTooLong;
     if (out.write(kRecordVersion)) return KVBinStream::kWriteFailed;
     if (int e = out.write(m_name)) return e;
     if (out.write(m_kind)) return KVBinStream::kWriteFailed;
@@ -31,7 +34,8 @@ int KVReport::write(KVBinStream& out) const {
 int KVReport::read(KVBinStream& in) {
     int32_t version = 0;
     if (in.read(version)) return KVBinStream::kReadFailed;
-    if (((version >> 8) & 0xff) > 1) return report(kNewerFormat);
+    // The whole word counts: 0x10100 is no version 1 record.
+    if (uint32_t(version) > kHighestVersion) return report(kNewerFormat);
     cstr name;
     if (int e = in.read(name)) return e;
     int32_t kind = 0;

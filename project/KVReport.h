@@ -18,6 +18,8 @@ public:
     };
     // The version word written; its second byte is the record's format version.
     static constexpr int32_t kRecordVersion = 0x100;
+    // The highest version word read: format version 1 with any first byte.
+    static constexpr uint32_t kHighestVersion = 0x1FF;
 
     explicit KVReport(KVError* error);
     KVReport(KVError* error, int32_t kind, const char* name);

@@ -56,6 +56,9 @@ TEST(Report, VersionWordsAndKinds) {
         {0x1FF, 0, 0, nullptr},
         {0x200, 0, 3, "This version of Orevane cannot handle this new rules format."},
         {0x100, 1, 2, "Invalid rules format."},
+        // The whole word is the version: no byte of a newer one is overlooked.
+        {0x10100, 0, 3, "This version of Orevane cannot handle this new rules format."},
+        {-1, 0, 3, "This version of Orevane cannot handle this new rules format."},
     };
     for (const Case& c : cases) {
         KVError error;
@@ -78,6 +81,22 @@ TEST(Report, EveryTruncationFailsWithoutMessage) {
         EXPECT_EQ(readRecord(report, bytes.substr(0, n)), 2) << n;
         EXPECT_FALSE(error.hasError());
     }
+}
+
+// The reader takes no string above 1 MiB: such a record is refused whole, before any byte.
+TEST(Report, TooLongTextWritesNothing) {
+    KVError error;
+    KVReport report(&error, 0, "Rules 1");
+    report.setText(std::string(size_t(KVBinStream::kMaxString) + 1, 'x').c_str());
+    std::ostringstream out(std::ios::binary);
+    KVBinStream s(&out);
+    EXPECT_EQ(report.write(s), KVBinStream::kStringTooLong);
+    EXPECT_TRUE(out.str().empty());
+    report.setText(std::string(size_t(KVBinStream::kMaxString), 'x').c_str());
+    EXPECT_EQ(report.write(s), 0);
+    KVReport back(&error);
+    EXPECT_EQ(readRecord(back, out.str()), 0);
+    EXPECT_EQ(back.getText().len(), KVBinStream::kMaxString);
 }
 
 TEST(Report, PlainReportCannotGenerate) {

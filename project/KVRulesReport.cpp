@@ -1,0 +1,168 @@
+#include "project/KVRulesReport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/KVBinStream.h"
+#include "data/KVDataBase.h"
+#include "engine/KVIndNode.h"
+#include "engine/KVIndTree.h"
+#include "project/KVProject.h"
+#include "project/KVProjectTexts.h"
+#include "project/RtfBuilder.h"
+
+namespace {
+enum Text {
+    kNodesHeading = 0,
+    kObjectLabel = 2,
+    kValueLabel = 3,
+    kSortLabel = 4,
+    kAscending = 5,
+    kDescending = 6,
+    kLimitLabel = 7,
+    kInNode = 8,
+    kPercentage = 9,
+    kOfPopulation = 10,
+    kRoot = 11,
+    kTestSeparator = 12,
+};
+
+struct Entry {
+    KVIndNode* node;
+    double percentage;
+};
+
+struct Collect {
+    long object;
+    long value;
+    double threshold;
+    std::vector<Entry>* entries;
+};
+
+int collect(KVIndNode* node, void* user) {
+    Collect* c = static_cast<Collect*>(user);
+    const double percentage = node->getValueDistribution(c->object, c->value, 2) * 100.0;
+    if (percentage >= c->threshold) c->entries->push_back({node, percentage});
+    return 0;
+}
+
+cstr oneDecimal(double value) {
+    cstr s;
+    s.set(value, 1);
+    return s;
+}
+} // namespace
+
+KVRulesReport::KVRulesReport(KVProject* project, KVError* error, const char* name)
+    : KVReport(error, 0, name), m_project(project) {}
+
+int KVRulesReport::setCriteria(KVDataBase* data, KVIndTree* tree, long object, long value,
+                               int ascending, int reserved, double threshold, int breakLine) {
+    m_data = data;
+    m_tree = tree;
+    m_object = object;
+    m_value = value;
+    m_ascending = ascending;
+    m_reserved = reserved;
+    m_threshold = threshold;
+    m_breakLine = breakLine;
+    return 0;
+}
+
+int KVRulesReport::generate() {
+    auto T = [](int i) { return KVProjectTexts::Item(KVProjectTexts::kRulesTexts, i); };
+
+    std::vector<Entry> entries;
+    if (m_tree) {
+        Collect c{m_object, m_value, m_threshold, &entries};
+        m_tree->forEachNodeBefore(collect, &c);
+    }
+    // Equal percentages keep the tree's order, so a report reads the same every time.
+    if (m_ascending == 1)
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return a.percentage < b.percentage;
+        });
+    else
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return a.percentage > b.percentage;
+        });
+
+    const KVLogFont font = m_project ? m_project->GetShownFont(KVProject::kResultsFont)
+                                     : KVProject::DefaultFont(KVProject::kResultsFont);
+    const std::string faceName(font.lfFaceName, font.faceNameLength());
+    const cstr face(faceName.c_str());
+    // The shown font's height is never 0; a positive (cell) height counts by its size alone.
+    const int size = std::max(1, int(std::labs(long(font.lfHeight)) / 10));
+    T_KVList<int32_t> kinds(16, 16);
+    kinds.push(font.lfPitchAndFamily == 0x20 ? 1 : 0);
+    KVStrList names;
+    names.add(face);
+    const T_KVList<int32_t> colors(16, 16);
+
+    std::ostringstream out;
+    RtfBuilder rtf(&out, kinds, names, colors);
+    rtf.header();
+    rtf.setFont(face).setDefaultSize(size);
+    rtf.setFont(face).plain().raw("\\pard \\tx1134").text(T(kNodesHeading)).par();
+
+    cstr objectName, valueName;
+    if (m_data) {
+        m_data->attributeName(int32_t(m_object), objectName, 0);
+        m_data->valueName(int32_t(m_object), int32_t(m_value), valueName, 0);
+    }
+    const cstr threshold = oneDecimal(m_threshold) << " %";
+    const cstr criteria[4][2] = {
+        {T(kObjectLabel), objectName},
+        {T(kValueLabel), valueName},
+        {T(kSortLabel), T(m_ascending == 1 ? kAscending : kDescending)},
+        {T(kLimitLabel), threshold},
+    };
+    for (const auto& line : criteria)
+        rtf.bold().text(line[0]).raw("\\tab ").plain().text(line[1]).par();
+    rtf.par();
+
+    if (entries.empty()) {
+        rtf.text(KVProjectTexts::String(KVProjectTexts::kNoRules)).par();
+    } else {
+        rtf.raw("\\pard \\brdrb\\brdrs\\brdrw15\\brsp20 ").bold().text(T(kPercentage));
+        rtf.raw("\\tab ").text(T(kOfPopulation)).plain();
+        rtf.raw("\\pard \\brdrt\\brdrs\\brdrw15\\brsp20 \\tqc\\tx1134\\tqc\\tx2552 ").bold();
+        rtf.raw("\\tab ").text(T(kInNode)).plain().par();
+        rtf.raw("\\pard \\brdrt\\brdrs\\brdrw15\\brsp20 \\tqc\\tx1134\\tqc\\tx2552 ");
+        const cstr separator = T(kTestSeparator);
+        const cstr rootText = T(kRoot);
+        std::vector<KVIndNode*> path;
+        std::vector<cstr> tests;
+        for (const Entry& e : entries) {
+            cstr records;
+            records.set(e.node->getNumberOfExamples(0));
+            rtf.text(oneDecimal(e.percentage)).raw("\\tab ").text(records).raw("\\tab ");
+            path.clear();
+            for (KVIndNode* n = e.node; n; n = n->getFather())
+                path.push_back(n);
+            tests.clear();
+            for (auto it = path.rbegin(); it != path.rend(); ++it) {
+                cstr test;
+                if ((*it)->getTestString(&test) == 0 && test.len() > 0) tests.push_back(test);
+            }
+            if (e.node->isRoot()) tests.assign(1, rootText);
+            for (size_t i = 0; i < tests.size(); ++i) {
+                if ((m_breakLine & 1) && i > 0) rtf.par().raw("\\tab ").raw("\\tab ");
+                rtf.text(tests[i]);
+                if (!(m_breakLine & 1) && i + 1 < tests.size()) rtf.text(separator);
+            }
+            rtf.plain().par();
+        }
+    }
+    rtf.par().end();
+
+    const std::string text = out.str();
+    // The project file's string reader takes no longer text: such a report could be neither
+    // saved nor read back.
+    if (text.size() > size_t(KVBinStream::kMaxString)) return report(kCannotCreate);
+    m_text = text.c_str();
+    return 0;
+}
