@@ -14,8 +14,8 @@
 #include "bench/BenchHelpers.h"
 #include "data/KVError.h"
 #include "import/KVDBConversion.h"
-#include "import/KVDaoImport.h"
 #include "import/KVImportFactory.h"
+#include "import/dao/KVDaoImport.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "graph/KVTreeGrapher.h"
 #include "import/KVDBConversion.h"
 #include "import/KVImportFactory.h"
-#include "import/KVTextDatabase.h"
-#include "import/KVTextImport.h"
+#include "import/text/KVTextDatabase.h"
+#include "import/text/KVTextImport.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "import/KVDBConversion.h"
 #include "import/KVDBImport.h"
 #include "import/KVImportFactory.h"
-#include "import/KVSpssIO.h"
+#include "import/spss/KVSpssIO.h"
 
 #ifdef KV_HAVE_READSTAT
 #include <readstat.h>

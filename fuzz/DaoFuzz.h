@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "import/KVDaoDatabase.h"
+#include "import/dao/KVDaoDatabase.h"
 
 // A folder of this process's own for the files of one input.
 inline const std::string& DaoFuzzFolder() {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data/KVError.h"
-#include "import/KVSasDatabase.h"
+#include "import/sas/KVSasDatabase.h"
 
 // Opens the bytes as a file and reads every observation as the importers do.
 inline int SasFuzzReader(KVSasDatabase& reader, const uint8_t* data, size_t size) {

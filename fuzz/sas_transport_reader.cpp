@@ -2,7 +2,7 @@
 // descriptors, member ends, padding and every value form of every observation.
 // Seeds: tests/fixtures/sas/*.xpt.
 #include "SasReaderFuzz.h"
-#include "import/KVSasTransDatabase.h"
+#include "import/sas/KVSasTransDatabase.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KVError error;

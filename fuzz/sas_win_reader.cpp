@@ -2,7 +2,7 @@
 // and every value form of every observation.
 // Seeds: tests/fixtures/sas/*.ssd.
 #include "SasReaderFuzz.h"
-#include "import/KVSasWinDatabase.h"
+#include "import/sas/KVSasWinDatabase.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KVError error;

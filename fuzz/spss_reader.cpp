@@ -9,7 +9,7 @@
 #include <string>
 
 #include "data/KVError.h"
-#include "import/KVSpssDatabase.h"
+#include "import/spss/KVSpssDatabase.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int fd = memfd_create("sav", 0);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "data/KVError.h"
-#include "import/KVTextDatabase.h"
+#include "import/text/KVTextDatabase.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;

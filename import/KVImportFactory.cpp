@@ -2,17 +2,17 @@
 
 #include <new>
 
-#include "import/KVDaoConversion.h"
-#include "import/KVDaoImport.h"
-#include "import/KVSasConversion.h"
-#include "import/KVSasTransImport.h"
-#include "import/KVSasWinImport.h"
-#include "import/KVSpssConversion.h"
-#include "import/KVSpssImport.h"
-#include "import/KVTextConversion.h"
-#include "import/KVTextImport.h"
 #include "import/KVUserConversion.h"
 #include "import/KVUserImport.h"
+#include "import/dao/KVDaoConversion.h"
+#include "import/dao/KVDaoImport.h"
+#include "import/sas/KVSasConversion.h"
+#include "import/sas/KVSasTransImport.h"
+#include "import/sas/KVSasWinImport.h"
+#include "import/spss/KVSpssConversion.h"
+#include "import/spss/KVSpssImport.h"
+#include "import/text/KVTextConversion.h"
+#include "import/text/KVTextImport.h"
 
 // The factories report nothing: a kind with no reader on this system, or a value outside the
 // kinds, is a DAO source whose operations say why it cannot be read.

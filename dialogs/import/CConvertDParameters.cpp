@@ -24,8 +24,8 @@
 #include "dialogs/import/CImportWizard.h"
 #include "dialogs/import/ImportIds.h"
 #include "import/KVDBImport.h"
-#include "import/KVTextDatabase.h"
-#include "import/KVTextImport.h"
+#include "import/text/KVTextDatabase.h"
+#include "import/text/KVTextImport.h"
 
 namespace {
 using namespace ImportIds;

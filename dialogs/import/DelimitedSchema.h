@@ -4,7 +4,7 @@
 #include <QString>
 #include <string>
 
-#include "import/KVImportParameters.h"
+#include "import/text/KVImportParameters.h"
 
 class CProfileFile;
 

@@ -28,8 +28,8 @@
 #include "import/KVDBConversion.h"
 #include "import/KVDBImport.h"
 #include "import/KVImportFactory.h"
-#include "import/KVTextDatabase.h"
-#include "import/KVTextImport.h"
+#include "import/text/KVTextDatabase.h"
+#include "import/text/KVTextImport.h"
 #include "project/KVProject.h"
 
 namespace ImportRunners {

@@ -18,9 +18,9 @@
 #include "engine/KVIndTree.h"
 #include "import/KVDBConversion.h"
 #include "import/KVDBImport.h"
-#include "import/KVSasDatabase.h"
-#include "import/KVSpssDatabase.h"
-#include "import/KVTextDatabase.h"
+#include "import/sas/KVSasDatabase.h"
+#include "import/spss/KVSpssDatabase.h"
+#include "import/text/KVTextDatabase.h"
 #include "util/cstr.h"
 
 namespace {

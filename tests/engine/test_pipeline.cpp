@@ -27,8 +27,8 @@
 #include "graph/KVTreeNode.h"
 #include "import/KVDBConversion.h"
 #include "import/KVImportFactory.h"
-#include "import/KVTextDatabase.h"
-#include "import/KVTextImport.h"
+#include "import/text/KVTextDatabase.h"
+#include "import/text/KVTextImport.h"
 
 namespace {
 

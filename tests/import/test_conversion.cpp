@@ -17,11 +17,11 @@
 #include "data/KVDataBase.h"
 #include "data/KVError.h"
 #include "import/KVImportFactory.h"
-#include "import/KVTextConversion.h"
-#include "import/KVTextDatabase.h"
-#include "import/KVTextImport.h"
 #include "import/KVUserConversion.h"
 #include "import/KVUserImport.h"
+#include "import/text/KVTextConversion.h"
+#include "import/text/KVTextDatabase.h"
+#include "import/text/KVTextImport.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include "ImportTestFiles.h"
 #include "data/KVError.h"
 #include "import/KVDBConversion.h"
-#include "import/KVDaoConversion.h"
-#include "import/KVDaoImport.h"
 #include "import/KVImportFactory.h"
-#include "import/KVTextConversion.h"
-#include "import/KVTextDatabase.h"
-#include "import/KVTextImport.h"
 #include "import/KVUserImport.h"
+#include "import/dao/KVDaoConversion.h"
+#include "import/dao/KVDaoImport.h"
+#include "import/text/KVTextConversion.h"
+#include "import/text/KVTextDatabase.h"
+#include "import/text/KVTextImport.h"
 
 namespace {
 

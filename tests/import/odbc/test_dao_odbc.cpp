@@ -6,10 +6,10 @@
 #include <fstream>
 #include <string>
 
-#include "../DaoTestSource.h"
 #include "../ImportTestFiles.h"
+#include "../dao/DaoTestSource.h"
 #include "data/KVDataBase.h"
-#include "import/KVDaoOdbc.h"
+#include "import/dao/KVDaoOdbc.h"
 
 // The SQLite driver keeps a little memory per connection that it never frees (suppressed in
 // tests/lsan.supp); only full stacks show the driver's frames to the suppression.

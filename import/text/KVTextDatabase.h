@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <vector>
+
+#include "data/KVFailer.h"
+#include "import/KVValueIndex.h"
+#include "import/text/KVImportParameters.h"
+#include "util/KVStrList.h"
+#include "util/T_KVList.h"
+#include "util/T_KVPtrList.h"
+#include "util/cstr.h"
+
+// Reads a delimited text file line by line and splits each line into fields that point
+// into the line buffer. The file is read in large blocks; CR, LF and CRLF all end a line.
+class KVTextDatabase : public KVFailer {
+public:
+    enum {
+        kReadError = 1, // also closing failed, a name not found, a line too long
+        kFormat = 2,    // the file could not be read
+        kEnd = 3,       // end of the file (no message)
+        kOpen = 4,
+        kNoData = 5,  // also a value that is not a number (no message)
+        kCorrupt = 6, // binary data; also a value that is not a date
+        kBadType = 7,
+        kBadParameters = 8,
+        kNoBuffer = 10,
+    };
+    // The longest line is one below this, less the last growth step: 999,935 characters.
+    static constexpr int32_t kMaxLineCapacity = 1000000;
+
+    explicit KVTextDatabase(KVError* error);
+    ~KVTextDatabase() override;
+    KVTextDatabase(const KVTextDatabase&) = delete;
+    KVTextDatabase& operator=(const KVTextDatabase&) = delete;
+
+    const _KVErrMsg* getArrayErrors() const override { return _sArrayError; }
+    static void setArrayErrors(const _KVErrMsg* table) { _sArrayError = table; }
+    static const _KVErrMsg* _sArrayError;
+
+    void setImportParameters(const KVImportParameters& p);
+    // 0, or 8 with a message when the decimal symbol is a separator or the text qualifier.
+    int CheckParameters();
+    int getNamesInFirstLine() const { return namesInFirstLine; }
+
+    int Open(const char* path);
+    int Close();
+    int IsOpen() const { return fd >= 0; }
+    // Identity of the open file, to notice a file that changes between two readings.
+    struct FileStamp {
+        int64_t size = -1;
+        int64_t device = 0, inode = 0;
+        struct timespec modified = {0, 0};
+        bool operator==(const FileStamp& o) const;
+    };
+    FileStamp GetStamp() const;
+
+    int ReadNextLine();
+    int SkipVariables() { return ReadNextLine(); }
+    int ReadCaseRecord();
+
+    int64_t GetTotalSize() const;
+    int64_t GetReadSize() const { return readSize; }
+    const char* GetLine() const { return line; }
+    int32_t GetFieldCount() const { return fields.getCount(); }
+    // Number of columns named by the last GetVarNames.
+    int32_t GetVarCount() const { return varNames.getCount(); }
+
+    int GetVarNames(int32_t* count, KVStrList* names, T_KVList<int32_t>* kinds);
+    int GetHandles(const KVStrList& names, T_KVList<int32_t>* handles);
+    int GetHandle(const cstr& name, int32_t* handle);
+
+    int GetValue(int32_t handle, int32_t* value);
+    int GetValue(int32_t handle, double* value);
+    int GetValueDate(int32_t handle, double* value, int type);
+    int GetValue(int32_t handle, cstr* value);
+    // The field's text without copying; null when the record has no such field.
+    const char* GetField(int32_t handle) const {
+        return handle >= 0 && handle < fields.getCount() ? fields[handle] : nullptr;
+    }
+
+protected:
+    int ReadRecords(T_KVPtrList<char>* list);
+    void ParseStr(char* text, T_KVPtrList<char>* list);
+    int Rewind();
+
+private:
+    int fillBuffer();
+    enum : unsigned char { kEndChar = 1, kSeparatorChar = 2, kQualifierChar = 3 };
+    bool isSeparator(char c) const {
+        return c && specialTable[static_cast<unsigned char>(c)] == kSeparatorChar;
+    }
+
+    T_KVPtrList<char> fields;
+    std::vector<char*> scratch; // fields of the line being split
+    KVStrList varNames;
+    KVValueIndex nameIndex; // of varNames, so that a wide file's names are found at once
+    int fd = -1;
+    cstr separators;
+    char textQualifier = '"';
+    char decimalSymbol = '.';
+    int32_t linesToScan = 16;
+    int32_t namesInFirstLine = 1;
+    int32_t ansiCharset = 1;
+    int32_t consecutiveAsOne = 1;
+    int64_t readSize = 0;
+    char* line = nullptr;
+    int32_t lineCapacity = 0;
+
+    unsigned char specialTable[256] = {}; // what ParseStr stops at
+    bool atStart = true;
+    char* block = nullptr;
+    int64_t blockPos = 0, blockEnd = 0;
+    int64_t nextLF = -1, nextCR = -1, nextNUL = -1; // in the block; blockEnd when none
+    bool eof = false;
+};
