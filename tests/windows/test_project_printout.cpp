@@ -62,9 +62,9 @@ TEST_F(PrintoutTest, PrintsTheProjectDescriptionToPdf) {
           "colour; Include: yes", "Control", "Maximum depth: 4", "Chi2 test threshold: 0.1",
           "Algorithm for symbolic object to analyze: Gini", "Group nodes: yes"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-    // The page header is the data file's name.
-    EXPECT_NE(text.find("/PrintoutTest.PrintsTheProjectDescriptionToPdf/sales.vr"),
-              std::string::npos);
+    // The page header is the data file's name, cut to the page's width: its end depends on how
+    // long the build folder's path is, so only the test's own folder is looked for.
+    EXPECT_NE(text.find("/PrintoutTest.PrintsTheProjectDescriptionToPdf/"), std::string::npos);
     EXPECT_EQ(prompts->requests.size(), 1u); // the print dialog, answered OK
 }
 
