@@ -1,6 +1,9 @@
 #include "dialogs/options/CPreferencesSortedAttr.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -107,8 +110,20 @@ void CPreferencesSortedAttr::Fill(QListWidget* list, const std::vector<int32_t>&
     list->addItems(names);
     for (int i = 0; i < list->count(); ++i)
         list->item(i)->setData(Qt::UserRole, ids[size_t(i)]);
-    for (int32_t r : selection)
-        if (QListWidgetItem* item = list->item(r)) item->setSelected(true);
+    // One selection of contiguous runs: item by item is quadratic in the list's size.
+    std::vector<int32_t> rows(selection);
+    std::sort(rows.begin(), rows.end());
+    QItemSelection ranges;
+    QAbstractItemModel* model = list->model();
+    for (size_t i = 0; i < rows.size();) {
+        size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        if (rows[i] >= 0 && rows[j] < list->count())
+            ranges.select(model->index(rows[i], 0), model->index(rows[j], 0));
+        i = j + 1;
+    }
+    if (!ranges.isEmpty()) list->selectionModel()->select(ranges, QItemSelectionModel::Select);
     list->setUpdatesEnabled(true);
 }
 
@@ -122,8 +137,9 @@ void CPreferencesSortedAttr::Show(const std::vector<int32_t>& availableSelection
 
 std::vector<int32_t> CPreferencesSortedAttr::Selection(const QListWidget* list) {
     std::vector<int32_t> rows;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->isSelected()) rows.push_back(i);
+    for (const QModelIndex& index : list->selectionModel()->selectedIndexes())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
     return rows;
 }
 
@@ -132,8 +148,8 @@ void CPreferencesSortedAttr::DoDataExchange(CDataExchange*) {
 }
 
 void CPreferencesSortedAttr::EnableButtons() {
-    const bool availableSelected = !m_available->selectedItems().isEmpty();
-    const bool prioritySelected = !m_priority->selectedItems().isEmpty();
+    const bool availableSelected = m_available->selectionModel()->hasSelection();
+    const bool prioritySelected = m_priority->selectionModel()->hasSelection();
     m_add->setEnabled(availableSelected);
     m_default->setEnabled(m_priority->count() > 0);
     for (auto* b : {m_remove, m_top, m_up, m_bottom, m_down})
