@@ -6,8 +6,9 @@ namespace {
 
 constexpr uint32_t kSavedBit = 0x80000000u;
 
+// Black (0) is a colour like any other.
 bool isColor(int32_t c) {
-    return c != 0 && KVIsColor(uint32_t(c));
+    return KVIsColor(uint32_t(c));
 }
 
 } // namespace

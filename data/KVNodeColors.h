@@ -1,5 +1,5 @@
 // The colouring rule of node boxes: an object, one of its values, and percentage thresholds with
-// one colour each (0x00BBGGRR; 0 or above 0xFFFFFF is no colour).
+// one colour each (0x00BBGGRR; above 0xFFFFFF is no colour).
 #pragma once
 
 #include <cstdint>

@@ -115,7 +115,7 @@ TEST(KVNodeColors, PackedColourByInterval) {
     const struct {
         double percent;
         int32_t colour;
-    } cases[] = {{9.99, none}, {10, 0x11},  {49.9, 0x11}, {50, none},
+    } cases[] = {{9.99, none}, {10, 0x11},  {49.9, 0x11}, {50, 0}, // black is a colour
                  {80, 0x33},   {100, 0x33}, {101, none}};
     for (const auto& k : cases)
         EXPECT_EQ(c.getPackedColor(k.percent), k.colour) << k.percent;
