@@ -1,0 +1,159 @@
+// Times the tree window on a large project: Expand One Level of a node and the redraw that
+// follows, Copy Records at the root (time and peak memory), printing a tree of some thousand
+// nodes to PDF, and rebuilding and recolouring a large drawing after an edit.
+//   bench_tree_window [--records N] [--print-nodes P] [--rebuild-nodes R]
+#include <unistd.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "BenchHelpers.h"
+#include "ProjectData.h"
+#include "app/platform/CScrollView.h"
+#include "app/platform/CommandIds.h"
+#include "app/platform/DataText.h"
+#include "data/KVDataBase.h"
+#include "data/KVError.h"
+#include "data/KVIndPreferences.h"
+#include "engine/KVIndMotor.h"
+#include "engine/KVIndTree.h"
+#include "graph/KVTreeGrapher.h"
+#include "windows/tree/CGrapherView.h"
+#include "windows/tree/TreeCommands.h"
+
+namespace {
+
+using bench::seconds;
+using Clock = std::chrono::steady_clock;
+
+long shown(const _KVNode* n) {
+    long count = 1;
+    for (int32_t i = 0; i < n->_getChildrenCount(); ++i)
+        count += shown(n->_getChild(i));
+    return count;
+}
+
+// Develops the leaves a level at a time until the tree shows at least the given number of nodes.
+void growTo(KVIndMotor& motor, KVIndTree& tree, long nodes) {
+    for (int level = 0; level < 40 && shown(&tree) < nodes; ++level) {
+        const long before = shown(&tree);
+        motor.developLeavesOneLevel(&tree, nullptr, nullptr);
+        if (shown(&tree) == before) break;
+    }
+}
+
+struct View {
+    CGrapherView view{nullptr};
+    explicit View(KVIndTree* tree) {
+        view.SetTree(tree);
+        view.resize(1000, 700);
+        view.show();
+        view.OnInitialUpdate();
+        QApplication::processEvents();
+    }
+    double redraw() {
+        const auto t = Clock::now();
+        view.Canvas()->viewport()->repaint();
+        return seconds(t);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int records = 1000000;
+    long printNodes = 5000, rebuildNodes = 10000;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--records") && i + 1 < argc)
+            records = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--print-nodes") && i + 1 < argc)
+            printNodes = std::atol(argv[++i]);
+        else if (!std::strcmp(argv[i], "--rebuild-nodes") && i + 1 < argc)
+            rebuildNodes = std::atol(argv[++i]);
+    }
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication qapp(argc, argv);
+    QTemporaryDir dir;
+    const std::string data = dir.path().toStdString() + "/tree.vrd";
+    KVAttributeArray dict = bench::projectDictionary();
+    if (!bench::writeProjectData(data, dict, records)) {
+        std::fprintf(stderr, "cannot write %s\n", data.c_str());
+        return 1;
+    }
+    KVError error;
+    KVDataBase base(&error);
+    if (base.create(dict, data.c_str()) != 0) return 1;
+    T_KVList<int32_t> objects(16, 16);
+    for (int32_t j = 0; j < dict.getCount(); ++j)
+        objects.push(j);
+    KVIndPreferences options(&objects);
+    options.set(18, int32_t(dict.getCount() - 1));
+    // Small leaves allowed, so that the large trees exist.
+    options.set(4, int32_t(2));
+    options.set(2, int32_t(40));
+    KVIndMotor motor(&base, &options);
+    motor.initMotor(nullptr, nullptr);
+    T_KVList<int32_t> sorted(16, 16);
+    motor.getSortedList(sorted);
+    std::printf("%d records x %d objects\n", records, dict.getCount());
+
+    {
+        KVIndTree tree(&base, &motor, &error, nullptr);
+        motor.newRoot(&sorted, &tree);
+        View v(&tree);
+        v.view.Grapher()->selectOne(v.view.Grapher()->getRoot());
+        auto t = Clock::now();
+        v.view.RunCommand(Cmd::ExpandSelectionOneLevel);
+        const double expand = seconds(t);
+        const double redraw = v.redraw();
+        std::printf("expand one level of the root: %.3f s (%ld nodes shown), redraw %.4f s\n",
+                    expand, shown(&tree), redraw);
+
+        v.view.Grapher()->selectOne(v.view.Grapher()->getRoot());
+        const long before = bench::peakMB();
+        t = Clock::now();
+        const std::string text = TreeCmd::CopyRecordsText(&tree);
+        const double build = seconds(t);
+        t = Clock::now();
+        QGuiApplication::clipboard()->setText(DataToQString(text));
+        const double clip = seconds(t);
+        std::printf("copy records at the root: %.3f s to build %.1f MB of text, %.3f s to the "
+                    "clipboard; peak %ld MB (%ld MB before)\n",
+                    build, double(text.size()) / (1024.0 * 1024.0), clip, bench::peakMB(), before);
+        QGuiApplication::clipboard()->clear();
+    }
+    {
+        KVIndTree tree(&base, &motor, &error, nullptr);
+        motor.newRoot(&sorted, &tree);
+        growTo(motor, tree, printNodes);
+        View v(&tree);
+        QPdfWriter pdf(dir.path() + "/tree.pdf");
+        pdf.setResolution(300);
+        auto t = Clock::now();
+        const int pages = v.view.PrintTree(pdf);
+        std::printf("print %ld nodes to PDF: %.3f s, %d pages\n", shown(&tree), seconds(t), pages);
+    }
+    {
+        KVIndTree tree(&base, &motor, &error, nullptr);
+        motor.newRoot(&sorted, &tree);
+        growTo(motor, tree, rebuildNodes);
+        View v(&tree);
+        // The edit: one branch of the root collapsed, then the drawing rebuilt with colours.
+        KVIndNode* branch = tree.getChild(0);
+        branch->cut();
+        auto t = Clock::now();
+        v.view.RebuildDrawing(&tree, true);
+        const double rebuild = seconds(t);
+        const double redraw = v.redraw();
+        std::printf("rebuild and recolour %ld nodes after an edit: %.3f s, redraw %.4f s\n",
+                    shown(&tree), rebuild, redraw);
+    }
+    return 0;
+}
