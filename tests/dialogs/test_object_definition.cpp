@@ -3,6 +3,7 @@
 
 #include <cfloat>
 
+#include "ObjectSample.h"
 #include "dialogs/objects/CObjectDefinition.h"
 #include "tests/support/TestPrompt.h"
 
@@ -11,24 +12,9 @@ namespace {
 using Check = CObjectDefinition::Check;
 using Kind = CObjectDefinition::Kind;
 
-void addRange(KVAttributeArray& d, int32_t object, double lo, double hi) {
-    d.ranges[object]->push(lo);
-    d.ranges[object]->push(hi);
-}
+using objectsample::addRange;
 
-// Colour (symbolic, three values), Age (integer), Charge (real), Start (date).
-KVAttributeArray sample() {
-    KVAttributeArray d;
-    const int32_t colour = d.addObject("COLOUR", "Colour", kKVSymbolic);
-    for (const char* v : {"R", "G", "B"})
-        d.valueNames[colour]->add(v);
-    for (const char* v : {"Red", "Green", "Blue"})
-        d.valueLabels[colour]->add(v);
-    addRange(d, d.addObject("AGE", "Age", kKVInteger), -2.7, 9.9);
-    addRange(d, d.addObject("CHARGE", "Charge", kKVReal), 0.25, 1e6);
-    addRange(d, d.addObject("START", "Start", kKVDate), 36525.0, 36526.0);
-    return d;
-}
+using objectsample::sample;
 
 TEST(ObjectDefinition, EachTypeOpensItsDialog) {
     const std::pair<int32_t, Kind> cases[] = {{kKVNoType, Kind::None},

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <cfloat>
 
+#include "ObjectSample.h"
 #include "app/CReportListCtrl.h"
 #include "app/platform/CommandIds.h"
 #include "dialogs/objects/CObjectDlg.h"
@@ -17,21 +18,10 @@ namespace {
 
 using namespace ObjectIds;
 
-void addRange(KVAttributeArray& d, int32_t object, double lo, double hi) {
-    d.ranges[object]->push(lo);
-    d.ranges[object]->push(hi);
-}
+using objectsample::addRange;
 
 KVAttributeArray sample() {
-    KVAttributeArray d;
-    const int32_t colour = d.addObject("COLOUR", "Colour", kKVSymbolic);
-    for (const char* v : {"R", "G", "B"})
-        d.valueNames[colour]->add(v);
-    for (const char* v : {"Red", "Green", "Blue"})
-        d.valueLabels[colour]->add(v);
-    addRange(d, d.addObject("AGE", "Age", kKVInteger), -2.7, 9.9);
-    addRange(d, d.addObject("CHARGE", "Charge", kKVReal), 0.25, 1e6);
-    addRange(d, d.addObject("START", "Start", kKVDateTime), 36525.5, 36890.25);
+    KVAttributeArray d = objectsample::sample();
     addRange(d, d.addObject("EMPTY", "Nothing known", kKVReal), DBL_MAX, -DBL_MAX);
     return d;
 }
