@@ -338,6 +338,23 @@ TEST_F(ImportWizardTest, AFailedConversionLeavesTheOldDataFileAndProject) {
     EXPECT_TRUE(asked[1].contains("sales.vrd"));
 }
 
+TEST_F(ImportWizardTest, ASourceNamedLikeTheDataFileIsNeverRemoved) {
+    const std::string text = readFile(sampleCsv());
+    const std::string file = csv("sales.vrd", text);
+    drive([&](CImportWizard& s) {
+        if (!toObjects(s, file)) return 2;
+        press(s, Button::ButtonNext);
+        press(s, Button::ButtonNext);
+        Prompt::Reply yes;
+        yes.answer = Prompt::IdYes;
+        prompts->replies.push_back(yes);
+        return press(s, Button::ButtonFinish) ? 1 : 2;
+    });
+    EXPECT_EQ(newProject(), nullptr);
+    EXPECT_EQ(readFile(file), text);
+    EXPECT_FALSE(std::filesystem::exists(path("sales.vrp")));
+}
+
 TEST_F(ImportWizardTest, TheOpenProjectCannotBeChosenAsTheNewOne) {
     const std::string file = sampleCsv();
     drive([&](CImportWizard& s) {
