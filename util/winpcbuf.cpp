@@ -64,8 +64,11 @@ winpcbuf::winpcbuf(winpcPrintInfo* info, QPainter* painter, const char* face, in
 winpcbuf::~winpcbuf() = default;
 
 void winpcbuf::recomputePage() {
-    m_width = m_rightEdge - m_left;
-    m_linesPerPage = std::max(1, (m_bottomEdge - m_top) / m_lineHeight - 1);
+    int width = m_rightEdge - m_left;
+    int lines = std::max(1, (m_bottomEdge - m_top) / m_lineHeight - 1);
+    if (width != m_width || lines != m_linesPerPage) m_pageStarts.clear(); // another layout
+    m_width = width;
+    m_linesPerPage = lines;
 }
 
 void winpcbuf::setMargins(int left, int right, int top, int bottom) {
@@ -103,34 +106,79 @@ void winpcbuf::printOnePage(unsigned page) {
     m_line = 1;
     m_x = m_indent = 1;
     m_firstPage = m_lastPage = page;
+    m_order = 0;
+    m_resume = false;
+    if (m_pageStarts.empty()) m_pageStarts.push_back(PageStart()); // page 1: the very start
+    std::size_t known = std::min<std::size_t>(page ? page : 1, m_pageStarts.size());
+    if (known > 1) {
+        m_resume = true;
+        m_resumeAt = m_pageStarts[known - 1];
+        m_resumePage = static_cast<unsigned>(known);
+    }
+}
+
+std::size_t winpcbuf::resume() {
+    // The page the pass resumes at begins here: take up the layout state it began with.
+    m_x = m_resumeAt.x;
+    m_indent = m_resumeAt.indent;
+    m_font = m_resumeAt.font;
+    m_line = 1;
+    m_page = m_resumePage;
+    m_resume = false;
+    return m_resumeAt.offset;
+}
+
+std::size_t winpcbuf::beginOrder() {
+    std::size_t offset = 0;
+    if (m_resume && m_order == m_resumeAt.order) offset = resume();
+    ++m_order;
+    return offset;
+}
+
+void winpcbuf::rememberPageStart(std::size_t offset) {
+    if (m_resume || m_page != m_pageStarts.size() + 1) return;
+    PageStart start;
+    start.order = m_order - 1 + (offset == std::string::npos ? 1 : 0);
+    start.offset = offset == std::string::npos ? 0 : offset;
+    start.x = m_x;
+    start.indent = m_indent;
+    start.font = m_font;
+    m_pageStarts.push_back(start);
 }
 
 void winpcbuf::setFont(int font) {
     flushPending();
+    beginOrder();
     m_font = font == 0 ? 0 : ((m_font | font) & 7);
 }
 
 void winpcbuf::tab() {
     flushPending();
+    beginOrder();
     m_indent += m_tabWidth;
     m_x = std::max(m_x, m_indent);
 }
 
 void winpcbuf::unTab() {
     flushPending();
+    beginOrder();
     if (m_indent != 1) m_indent = std::max(1, m_indent - m_tabWidth);
     m_x = m_indent;
 }
 
 void winpcbuf::endOfPage() {
     flushPending(); // what was written before the break belongs to this page
+    beginOrder();
+    bool laidOut = !m_resume && m_page <= m_lastPage; // the state here is the real one
     m_x = m_indent;
     m_line = 1;
     ++m_page;
+    if (laidOut) rememberPageStart(std::string::npos); // the next page begins after this order
 }
 
 void winpcbuf::endOfPrint() {
     flushPending();
+    if (m_resume) resume(); // the page begins after the last order
     m_lastReached = m_page;
 }
 
@@ -165,12 +213,14 @@ void winpcbuf::advanceLine() {
 }
 
 void winpcbuf::layout(const std::string& text) {
-    if (m_page > m_lastPage) return;
+    std::size_t start = beginOrder();
+    if (m_resume) return; // a page before the one the pass resumes at: not laid out again
+    if (m_page > m_lastPage || start > text.size()) return;
     bool draw = m_painter && m_painter->isActive();
     if (draw) m_painter->setFont(m_fonts->font[m_font]);
     const int font = m_font;
-    const char* p = text.c_str();
-    const char* end = p + text.size();
+    const char* p = text.c_str() + start;
+    const char* end = text.c_str() + text.size();
     while (p < end && m_page <= m_lastPage) {
         const char* nl =
             static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
@@ -209,10 +259,12 @@ void winpcbuf::layout(const std::string& text) {
             int y = m_top + m_lineHeight * m_line;
             m_painter->drawText(QPoint(m_left + m_x, y + m.ascent()), decode(p, len));
         }
+        unsigned page = m_page;
         if (continuesLine)
             m_x += m_fonts->advance(font, p, len);
         else
             advanceLine();
         p += len + skip;
+        if (m_page != page) rememberPageStart(static_cast<std::size_t>(p - text.c_str()));
     }
 }

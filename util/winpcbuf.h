@@ -1,11 +1,14 @@
 // Stream buffer that lays text out in lines on printed pages: word wrap, indentation, eight
 // font variants (bit 1 bold, 2 italic, 4 underline), margins, header, footer, page counting.
-// Every page is printed by laying the whole text out again with printOnePage(page).
+// Every page is printed by writing the whole text again after printOnePage(page); the buffer
+// remembers where each page it has laid out begins (the writer's order and the layout state
+// there), so the text of earlier pages is discarded unmeasured on later passes.
 #pragma once
 
 #include <memory>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 class QPainter;
 
@@ -48,6 +51,16 @@ protected:
 
 private:
     struct Fonts;
+    // Where a page begins: before the writer's order number `order`, `offset` bytes into it
+    // when that order is text, and the layout state at that point.
+    struct PageStart {
+        unsigned long order = 0;
+        std::size_t offset = 0;
+        int x = 1, indent = 1, font = 0;
+    };
+    std::size_t beginOrder(); // counts one order; answers where to start in it
+    std::size_t resume();
+    void rememberPageStart(std::size_t offset);
     void flushPending();
     void layout(const std::string& text);
     void recomputePage();
@@ -64,4 +77,9 @@ private:
     int m_tabWidth;
     unsigned m_page = 1, m_firstPage = 1, m_lastPage = 0xFFFF, m_lastReached = 0xFFFF;
     int m_font = 0;
+    std::vector<PageStart> m_pageStarts; // [page - 1], for the current width and page length
+    unsigned long m_order = 0;           // orders (text flushes and style orders) so far
+    bool m_resume = false; // skipping orders up to m_resumeAt, where m_resumePage begins
+    PageStart m_resumeAt;
+    unsigned m_resumePage = 1;
 };

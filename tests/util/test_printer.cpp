@@ -272,3 +272,63 @@ TEST_F(PrinterTest, FontBitsAndHeadlessBuffer) {
     fo.endOfPrint();
     EXPECT_EQ(fo.mustContinue(1), 1);
 }
+
+TEST_F(PrinterTest, LongPrintoutSkipsEarlierPagesWithoutChangingAny) {
+    // Styles, indents, wrapped paragraphs, a word cut at the line end and breaks that fall at
+    // the end of a page, inside a text and after a style order.
+    auto write = [](winpcfostream& fo) {
+        std::string words;
+        for (int i = 0; i < 40; ++i)
+            words += "word" + std::to_string(i) + " ";
+        for (int i = 1; i <= 90; ++i) {
+            fo << FO_BOLD;
+            fo.put(("Entry" + std::to_string(i) + "\n").c_str());
+            fo << FO_NORMAL << FO_TAB;
+            if (i % 3 == 0) fo << FO_ITALIC;
+            fo.put((words.substr(0, static_cast<std::size_t>(i * 7 % 200)) + "end\n").c_str());
+            if (i % 11 == 0) fo.put((std::string(150, 'x') + "\n").c_str());
+            fo << FO_ENDTAB << FO_NORMAL;
+            if (i % 17 == 0) fo << FO_END_OF_PAGE;
+        }
+        fo << FO_END_OF_PAGE;
+    };
+    int pages = print(write);
+    const std::string text = layoutText();
+    const std::vector<Word> ws = words();
+    EXPECT_GE(pages, 10);
+
+    // The same pages, each from a buffer that has laid nothing out before.
+    {
+        QPdfWriter writer(QString::fromStdString(pdfPath()));
+        writer.setResolution(300);
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        QPainter painter(&writer);
+        winpcPrintInfo info;
+        int page = 1;
+        for (;; ++page) {
+            winpcostream out(&info, &painter, "Arial", 12, 10);
+            winpcfostream fo(out);
+            fo.setMargins(72, 72, 50, 50);
+            if (!fo.mustContinue(static_cast<unsigned>(page)) || page > pages + 1) break;
+            if (page > 1) writer.newPage();
+            info.currentPage = static_cast<unsigned>(page);
+            fo.printOnePage(info.currentPage);
+            write(fo);
+            fo.endOfPrint();
+            fo.printPageInfo("Report title", 20);
+            if (!fo.mustContinue(info.currentPage + 1)) break;
+        }
+        painter.end();
+        EXPECT_EQ(page, pages);
+    }
+    EXPECT_EQ(layoutText(), text);
+    const std::vector<Word> fresh = words();
+    ASSERT_EQ(fresh.size(), ws.size());
+    for (std::size_t i = 0; i < ws.size(); ++i) {
+        EXPECT_EQ(fresh[i].page, ws[i].page);
+        EXPECT_EQ(fresh[i].text, ws[i].text);
+        EXPECT_DOUBLE_EQ(fresh[i].xMin, ws[i].xMin);
+        EXPECT_DOUBLE_EQ(fresh[i].yMin, ws[i].yMin);
+    }
+}
