@@ -48,10 +48,6 @@ public:
     }
 };
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -125,9 +121,10 @@ int main(int argc, char** argv) {
         doc->OnCloseDocument();
         QCoreApplication::processEvents();
     }
-    std::printf("open with %d tree windows, median of %d: %.3f s\n", trees, runs, median(open));
+    std::printf("open with %d tree windows, median of %d: %.3f s\n", trees, runs,
+                bench::median(open));
     std::printf("save with names changed (data file rewritten), median of %d: %.3f s\n", runs,
-                median(save));
+                bench::median(save));
     std::printf("peak memory: %ld MB\n", bench::peakMB());
     const std::string folder = "/tmp/";
     for (const std::string& f :

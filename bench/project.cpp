@@ -29,10 +29,6 @@ namespace {
 using bench::kReal;
 using bench::kSymbolic;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -100,8 +96,9 @@ int main(int argc, char** argv) {
     }
     std::printf("open, median of %d: %.3f s (header and engine start %.3f s, setups %.4f s, "
                 "%d trees with their records %.3f s)\n",
-                runs, median(open), median(header), median(setups), trees, median(treeTimes));
-    std::printf("save, median of %d: %.4f s\n", runs, median(save));
+                runs, bench::median(open), bench::median(header), bench::median(setups), trees,
+                bench::median(treeTimes));
+    std::printf("save, median of %d: %.4f s\n", runs, bench::median(save));
     std::printf("peak memory: %ld MB\n", bench::peakMB());
     std::remove(path.c_str());
     std::remove(("/tmp/backup of bench_project_" + std::to_string(getpid()) + ".vrp").c_str());

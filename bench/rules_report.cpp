@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchHelpers.h"
+#include "BenchTrees.h"
 #include "data/KVIndPreferences.h"
 #include "engine/KVIndMotor.h"
 #include "engine/KVIndTree.h"
@@ -19,10 +21,6 @@
 #include "tests/support/EngineFixture.h"
 
 namespace {
-double since(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
 std::vector<kvtest::Column> columns(int records) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -43,16 +41,6 @@ std::vector<kvtest::Column> columns(int records) {
     return {x, y, n, s, cls};
 }
 
-long countNodes(KVIndNode* root) {
-    long count = 0;
-    root->forEachNodeBefore(
-        [](KVIndNode*, void* user) {
-            ++*static_cast<long*>(user);
-            return 0;
-        },
-        &count);
-    return count;
-}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -81,7 +69,7 @@ int main(int argc, char** argv) {
     T_KVList<int32_t> sorted(16, 16);
     motor.getSortedList(sorted);
     motor.start(&sorted, &tree, nullptr, nullptr);
-    std::printf("records %d, nodes %ld\n", records, countNodes(&tree));
+    std::printf("records %d, nodes %ld\n", records, bench::countNodes(&tree));
 
     for (double threshold : {0.0, 95.0}) {
         KVError error;
@@ -89,7 +77,7 @@ int main(int argc, char** argv) {
         report.setCriteria(base.data.get(), &tree, 4, 0, 0, 0, threshold, 1);
         const auto t = std::chrono::steady_clock::now();
         const int rc = report.generate();
-        const double took = since(t);
+        const double took = bench::seconds(t);
         std::printf("threshold %.0f: %.3f s, answer %d%s, text %d bytes\n", threshold, took, rc,
                     rc ? " (longer than a project keeps)" : "", report.getText().len());
     }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchHelpers.h"
+#include "BenchTrees.h"
 #include "data/KVIndPreferences.h"
 #include "engine/KVIndMotor.h"
 #include "engine/KVIndTree.h"
@@ -20,10 +22,6 @@
 #include "util/KVText.h"
 
 namespace {
-double since(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
 std::vector<kvtest::Column> columns(int records) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -43,16 +41,6 @@ std::vector<kvtest::Column> columns(int records) {
     return {x, n, s, cls};
 }
 
-long countNodes(KVIndNode* root) {
-    long n = 0;
-    root->forEachNodeBefore(
-        [](KVIndNode*, void* user) {
-            ++*static_cast<long*>(user);
-            return 0;
-        },
-        &n);
-    return n;
-}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -82,14 +70,14 @@ int main(int argc, char** argv) {
     motor.getSortedList(sorted);
     auto t = std::chrono::steady_clock::now();
     motor.start(&sorted, &tree, nullptr, nullptr);
-    const double grow = since(t);
+    const double grow = bench::seconds(t);
 
     std::ostringstream out(std::ios::binary);
     KVBinStream ws(&out);
     tree.setBinStream(&ws);
     t = std::chrono::steady_clock::now();
     const int wrc = tree.write(0);
-    const double write = since(t);
+    const double write = bench::seconds(t);
     const std::string bytes = out.str();
 
     KVIndTree loaded(base.data.get(), &motor, &base.error, nullptr);
@@ -99,12 +87,12 @@ int main(int argc, char** argv) {
     t = std::chrono::steady_clock::now();
     motor.initNode(&loaded, 1);
     const int rrc = loaded.read();
-    const double read = since(t);
+    const double read = bench::seconds(t);
     T_KVList<int32_t> all(16, 16);
     base.data->getExamples(0, all);
     t = std::chrono::steady_clock::now();
     motor.insertExamples(&loaded, all);
-    const double insert = since(t);
+    const double insert = bench::seconds(t);
 
     t = std::chrono::steady_clock::now();
     long labels = 0;
@@ -117,9 +105,9 @@ int main(int argc, char** argv) {
             return 0;
         },
         &labels);
-    const double label = since(t);
+    const double label = bench::seconds(t);
     std::printf("records %d, nodes %ld, record %zu bytes (write %d, read %d)\n", records,
-                countNodes(&tree), bytes.size(), wrc, rrc);
+                bench::countNodes(&tree), bytes.size(), wrc, rrc);
     std::printf(
         "grow %.3f s, write %.4f s, read %.4f s, records given again %.3f s, %ld labels %.4f s\n",
         grow, write, read, insert, labels, label);
