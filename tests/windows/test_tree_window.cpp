@@ -70,7 +70,7 @@ struct TreeWindowTest : DocumentTest {
     void SetUp() override {
         DocumentTest::SetUp();
         if (HasFatalFailure()) return;
-        CTreeDialogs::Installed() = &dialogs;
+        CTreeDialogs::Install(&dialogs);
         doc = newProject();
         ASSERT_NE(doc, nullptr);
         tree = doc->NewTree(1);
@@ -89,7 +89,7 @@ struct TreeWindowTest : DocumentTest {
         QApplication::processEvents();
     }
     void TearDown() override {
-        CTreeDialogs::Installed() = nullptr;
+        CTreeDialogs::Uninstall(&dialogs);
         DocumentTest::TearDown();
     }
 

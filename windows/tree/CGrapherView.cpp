@@ -256,8 +256,7 @@ TreeCmd::Selection CGrapherView::SelectionState() const {
 
 bool CGrapherView::CommandEnabled(int id, TreeCmd::Asker asker) const {
     if (!m_grapher) return false;
-    CTreeDialogs* dialogs = CTreeDialogs::Installed();
-    const bool available = !TreeCmd::NeedsDialog(id) || (dialogs && dialogs->Offers(id));
+    const bool available = !TreeCmd::NeedsDialog(id) || CTreeDialogs::For(id);
     return TreeCmd::Enabled(id, SelectionState(), available, asker);
 }
 
@@ -322,7 +321,7 @@ void CGrapherView::RunCommand(int id) {
     case Cmd::CopyTreePicture:
         break;
     default:
-        if (CTreeDialogs* d = CTreeDialogs::Installed(); d && d->Offers(id)) d->Run(id, *this);
+        if (CTreeDialogs* d = CTreeDialogs::For(id)) d->Run(id, *this);
         break;
     }
 }
@@ -422,10 +421,8 @@ void CGrapherView::Ungroup() {
 
 void CGrapherView::ExpandSelectionWith() {
     std::vector<KVIndNode*> nodes;
-    CTreeDialogs* dialogs = CTreeDialogs::Installed();
-    if (GetSelectedNodes(nodes) != 1 || !dialogs || !dialogs->Offers(Cmd::ExpandSelectionWith) ||
-        !m_motor)
-        return;
+    CTreeDialogs* dialogs = CTreeDialogs::For(Cmd::ExpandSelectionWith);
+    if (GetSelectedNodes(nodes) != 1 || !dialogs || !m_motor) return;
     KVIndNode* node = nodes[0];
     T_KVList<int32_t> objects(16, 16);
     T_KVList<double> powers(16, 16);
@@ -519,8 +516,8 @@ void CGrapherView::CopyRecords() {
 }
 
 void CGrapherView::Segment() {
-    CTreeDialogs* dialogs = CTreeDialogs::Installed();
-    if (!dialogs || !dialogs->Offers(Cmd::Segment)) return;
+    CTreeDialogs* dialogs = CTreeDialogs::For(Cmd::Segment);
+    if (!dialogs) return;
     std::vector<KVIndNode*> nodes;
     if (GetSelectedNodes(nodes) != 1) {
         dialogs->Segment(std::string());
@@ -540,9 +537,9 @@ void CGrapherView::Segment() {
 }
 
 void CGrapherView::RenameNode() {
-    CTreeDialogs* dialogs = CTreeDialogs::Installed();
+    CTreeDialogs* dialogs = CTreeDialogs::For(Cmd::RenameNode);
     std::vector<KVIndNode*> nodes;
-    if (!dialogs || !dialogs->Offers(Cmd::RenameNode) || GetSelectedNodes(nodes) != 1) return;
+    if (!dialogs || GetSelectedNodes(nodes) != 1) return;
     std::string name = nodes[0]->GetName().c();
     if (!dialogs->NodeLabel(this, &name)) return;
     m_tree->getTreePreferences()->set(0, int32_t(1));
@@ -552,8 +549,8 @@ void CGrapherView::RenameNode() {
 }
 
 void CGrapherView::RenameTree() {
-    CTreeDialogs* dialogs = CTreeDialogs::Installed();
-    if (!dialogs || !dialogs->Offers(Cmd::RenameTree) || !m_doc || !m_doc->GetProject()) return;
+    CTreeDialogs* dialogs = CTreeDialogs::For(Cmd::RenameTree);
+    if (!dialogs || !m_doc || !m_doc->GetProject()) return;
     std::string name = m_tree->getName();
     if (!dialogs->TreeName(this, m_tree, &name)) return;
     const std::string old = m_tree->getName();

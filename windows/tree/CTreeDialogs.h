@@ -3,8 +3,10 @@
 // threshold dialog, the node label and tree name dialogs, Segment, What-if?, Discover Rules,
 // the charts, the browser and caption windows and the option sheets. A family installs its
 // part; until a command's part is there, the command stays disabled.
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "util/T_KVList.h"
 
@@ -34,9 +36,25 @@ public:
     // What-if?): carried out whole by it.
     virtual void Run(int /*commandId*/, CGrapherView&) {}
 
-    // The installed dialogs (not owned), or null.
-    static CTreeDialogs*& Installed() {
-        static CTreeDialogs* installed = nullptr;
-        return installed;
+    // Families install their parts (not owned) at start-up; a command goes to the first
+    // installed part that offers it.
+    static void Install(CTreeDialogs* part) {
+        if (part && std::find(Parts().begin(), Parts().end(), part) == Parts().end())
+            Parts().push_back(part);
+    }
+    static void Uninstall(CTreeDialogs* part) {
+        Parts().erase(std::remove(Parts().begin(), Parts().end(), part), Parts().end());
+    }
+    // The part that carries out the command, or null.
+    static CTreeDialogs* For(int commandId) {
+        for (CTreeDialogs* part : Parts())
+            if (part->Offers(commandId)) return part;
+        return nullptr;
+    }
+
+private:
+    static std::vector<CTreeDialogs*>& Parts() {
+        static std::vector<CTreeDialogs*> parts;
+        return parts;
     }
 };
