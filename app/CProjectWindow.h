@@ -43,6 +43,8 @@ public:
     virtual void DestroyFrame() = 0;
     // The view of the window, when it is one (null in tests).
     virtual CView* View() { return nullptr; }
+    // A tree window: the tree it shows; other windows show none.
+    virtual KVIndTree* ShownTree() const { return nullptr; }
 };
 
 // What the document asks of the project window besides its layout.
@@ -58,6 +60,8 @@ public:
     virtual void SetProjectName(const QString& name) = 0;
     // A tree, result or picture joined the project or was renamed; the window shows it.
     virtual void ItemsChanged() = 0;
+    // The tree of the selected item under "Models", or null.
+    virtual KVIndTree* SelectedTree() const { return nullptr; }
 };
 
 // The windows the document opens; a window family registers its factory once. A factory

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/CMainFrame.h"
 #include "app/CProgressDlg.h"
 #include "app/CProjectServices.h"
 #include "app/CSafeFileWriter.h"
@@ -761,6 +762,17 @@ CProjectWindow* CVorelDoc::OpenReportWindow(KVReport* result) {
     CProjectWindow* window = make(*this, result);
     if (!window) Prompt::MessageBoxId(DocIds::CannotCreateRules);
     return window;
+}
+
+KVIndTree* CVorelDoc::TreeToWorkOn() const {
+    CVorelApp* app = CVorelApp::Instance();
+    CMDIChildFrame* child =
+        app && app->MainFrame() ? app->MainFrame()->ActiveChildFrame() : nullptr;
+    auto* window = child ? dynamic_cast<CProjectWindow*>(child->GetMainView()) : nullptr;
+    if (!window || child->GetActiveDocument() != this) return nullptr;
+    if (KVIndTree* tree = window->ShownTree()) return tree;
+    if (m_projectView && window == &m_projectView->Window()) return m_projectView->SelectedTree();
+    return nullptr;
 }
 
 void CVorelDoc::CloseTreeWindow(KVIndTree* tree) {

@@ -88,6 +88,10 @@ public:
     int GetDefaultAlerterColors(T_KVList<int32_t>* colors);
     int GetDefaultAlerterThresholds(int32_t object, KVIndNode* node, T_KVList<double>* thresholds);
 
+    // The tree Discover Rules and What-if? work on: the active child window's tree when it is a
+    // tree window; with the project window active, the tree selected under "Models"; else null.
+    KVIndTree* TreeToWorkOn() const;
+
     KVIndTree* BuildTree(int rootOnly);
     KVIndTree* NewTree(int rootOnly);
 

@@ -35,6 +35,7 @@ public:
     // The selected item when it is Objects or Records, else the folder of the selected item.
     QTreeWidgetItem* GetSelectedFolder() const;
     KVIndTree* GetSelectedTree() const;
+    KVIndTree* SelectedTree() const override { return GetSelectedTree(); }
     void OpenItem(QTreeWidgetItem* item);
     // Starts editing the selected item's label (trees, pictures and results only).
     void OnRename();

@@ -53,6 +53,7 @@ public:
     }
     int32_t TextPaneHeight() const override { return pane; }
     void SetTextPaneHeight(int32_t h) override { pane = h; }
+    KVIndTree* ShownTree() const override { return tree; }
     KVIndTree* tree;
     int32_t pane = 40;
 };

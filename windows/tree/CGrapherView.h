@@ -75,6 +75,7 @@ public:
     void prepareDC(QPainter& painter, const KVPrintInfo* info) override;
 
     // CProjectWindow.
+    KVIndTree* ShownTree() const override { return m_tree; }
     int32_t TextPaneHeight() const override;
     // A stored height of 1 or less (a new window) gives the text pane room for a few lines.
     void SetTextPaneHeight(int32_t height) override;
