@@ -1,11 +1,13 @@
 // Times the tree window on a large project: Expand One Level of a node and the redraw that
 // follows, Copy Records at the root (time and peak memory), printing a tree of some thousand
 // nodes to PDF, and rebuilding and recolouring a large drawing after an edit.
-//   bench_tree_window [--records N] [--print-nodes P] [--rebuild-nodes R]
+//   bench_tree_window [--records N] [--print-nodes P] [--rebuild-nodes R] [--pdf FILE]
+// (--pdf keeps the printed tree in FILE)
 #include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <chrono>
@@ -70,6 +72,7 @@ struct View {
 int main(int argc, char** argv) {
     int records = 1000000;
     long printNodes = 5000, rebuildNodes = 10000;
+    QString keptPdf;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--records") && i + 1 < argc)
             records = std::atoi(argv[++i]);
@@ -77,6 +80,8 @@ int main(int argc, char** argv) {
             printNodes = std::atol(argv[++i]);
         else if (!std::strcmp(argv[i], "--rebuild-nodes") && i + 1 < argc)
             rebuildNodes = std::atol(argv[++i]);
+        else if (!std::strcmp(argv[i], "--pdf") && i + 1 < argc)
+            keptPdf = QString::fromLocal8Bit(argv[++i]);
     }
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication qapp(argc, argv);
@@ -134,11 +139,16 @@ int main(int argc, char** argv) {
         motor.newRoot(&sorted, &tree);
         growTo(motor, tree, printNodes);
         View v(&tree);
-        QPdfWriter pdf(dir.path() + "/tree.pdf");
-        pdf.setResolution(300);
+        const QString file = keptPdf.isEmpty() ? dir.path() + "/tree.pdf" : keptPdf;
         auto t = Clock::now();
-        const int pages = v.view.PrintTree(pdf);
-        std::printf("print %ld nodes to PDF: %.3f s, %d pages\n", shown(&tree), seconds(t), pages);
+        int pages = 0;
+        {
+            QPdfWriter pdf(file);
+            pdf.setResolution(300);
+            pages = v.view.PrintTree(pdf);
+        }
+        std::printf("print %ld nodes to PDF: %.3f s, %d pages, %.1f MB\n", shown(&tree), seconds(t),
+                    pages, double(QFileInfo(file).size()) / (1024.0 * 1024.0));
     }
     {
         KVIndTree tree(&base, &motor, &error, nullptr);

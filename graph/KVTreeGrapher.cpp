@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <unordered_set>
 #include <vector>
+
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
 
 #include "graph/KVGrDevice.h"
 #include "graph/KVGrManager.h"
@@ -14,6 +19,38 @@ namespace {
 
 int truncInt(double v) {
     return int(std::trunc(v));
+}
+
+// The part of the graph the printer device's painter can show, in graph units, with a margin for
+// pens and glyphs that reach past a box; nothing when it cannot tell.
+std::optional<KVRect> printedArea(const KVGrDevice& dev) {
+    const QPainter* painter = dev.getPainter();
+    if (!painter || !painter->device() || dev.getXScale() <= 0 || dev.getYScale() <= 0)
+        return std::nullopt;
+    const QPaintDevice* device = painter->device();
+    QRectF shown(0, 0, device->width(), device->height());
+    if (const auto* paged = dynamic_cast<const QPagedPaintDevice*>(device)) {
+        // The margins are paper too: what the layout puts there is printed.
+        const QPageLayout layout = paged->pageLayout();
+        const int dpi = std::max(1, device->logicalDpiX());
+        const QRect full = layout.fullRectPixels(dpi);
+        const QRect paint = layout.paintRectPixels(dpi);
+        if (!full.isEmpty()) shown = QRectF(full.translated(-paint.topLeft()));
+    }
+    bool invertible = false;
+    const QTransform toLogical = painter->combinedTransform().inverted(&invertible);
+    if (!invertible) return std::nullopt;
+    QRectF logical = toLogical.mapRect(shown);
+    if (painter->hasClipping()) logical &= painter->clipBoundingRect();
+    constexpr double kSlack = 8.0;
+    logical.adjust(-kSlack, -kSlack, kSlack, kSlack);
+    const double sx = dev.getXScale(), sy = dev.getYScale();
+    const auto clamp = [](double v) {
+        return int(std::clamp(v, double(std::numeric_limits<int>::min() / 2),
+                              double(std::numeric_limits<int>::max() / 2)));
+    };
+    return KVRect(clamp(std::floor(logical.left() / sx)), clamp(std::floor(logical.top() / sy)),
+                  clamp(std::ceil(logical.right() / sx)), clamp(std::ceil(logical.bottom() / sy)));
 }
 
 long childCount(const _KVNode* host) {
@@ -271,9 +308,18 @@ void KVTreeGrapher::draw() {
 void KVTreeGrapher::doPrint() {
     if (!m_manager || !m_treeRoot) return;
     KVGrDevice* dev = &m_manager->getPrinterDevice();
+    // A page shows a small part of a large tree: what lies wholly off it is not drawn at all,
+    // or every page would carry the whole tree.
+    const std::optional<KVRect> page = printedArea(*dev);
+    const auto onPage = [&](KVRect r) {
+        r.normalize();
+        return !page || r.doesIntersect(*page);
+    };
     for (KVTreeNode* n = m_first; n; n = n->getNext()) {
-        n->print(dev);
-        drawEdges(n, [&](const KVPoint& a, const KVPoint& b, bool) { dev->lineS(a, b); });
+        if (onPage(n->getBounds())) n->print(dev);
+        drawEdges(n, [&](const KVPoint& a, const KVPoint& b, bool) {
+            if (onPage(KVRect(a.x, a.y, b.x, b.y))) dev->lineS(a, b);
+        });
     }
 }
 

@@ -49,6 +49,15 @@ struct Sample {
     TestHost *root, *left, *right, *plain, *coloured, *folded;
 };
 
+int differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height() + 1;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += rgb(a, x, y) != rgb(b, x, y);
+    return count;
+}
+
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
@@ -285,6 +294,46 @@ TEST(Drawing, PrintedColouredNodeIsWhiteWithABlackOutline) {
     EXPECT_EQ(rgb(page, box.left + 1, box.top + 1), 0xFFFFFFu);
     EXPECT_EQ(rgb(page, box.left, box.top + 5), 0u);
     EXPECT_EQ(rgb(page, box.right + 1, box.top + 5), 0xFFFFFFu); // no shadow on paper
+}
+
+// A page draws only what meets it, yet looks like its part of the whole printed tree, boxes and
+// edges cut by the page's borders included. A slanting edge cut by the page's border may step a
+// pixel differently; a missing box or edge would differ in many.
+TEST(Drawing, EachPrintedPageIsItsPartOfTheWholeTree) {
+    struct Case {
+        KVOrientation orientation;
+        int across, down;
+        double scale;
+    } cases[] = {{KVVertical, 3, 2, 1.0}, {KVHorizontal, 2, 3, 1.0}, {KVVertical, 4, 3, 2.0}};
+    for (const Case& c : cases) {
+        Sample f;
+        Scene s(f.root);
+        s.grapher->setOrientation(c.orientation);
+        s.relayout();
+        const KVRect b = s.grapher->getGraphBounds();
+        const int pw = int(b.right * c.scale) / c.across + 1;
+        const int ph = int(b.bottom * c.scale) / c.down + 1;
+        const auto print = [&](QImage& img, const QRect& window) {
+            img.fill(Qt::white);
+            QPainter p(&img);
+            p.setWindow(window);
+            p.setViewport(0, 0, window.width(), window.height());
+            s.manager->printGlobal(&p, nullptr, c.scale, c.scale);
+        };
+        QImage whole(pw * c.across, ph * c.down, QImage::Format_RGB32);
+        print(whole, whole.rect());
+        const KVRect root = s.node(f.root)->getBounds();
+        ASSERT_EQ(rgb(whole, int(root.left * c.scale), int((root.top + root.bottom) / 2 * c.scale)),
+                  0u); // the root's outline
+        for (int row = 0; row < c.down; ++row)
+            for (int column = 0; column < c.across; ++column) {
+                QImage page(pw, ph, QImage::Format_RGB32);
+                const QRect area(column * pw, row * ph, pw, ph);
+                print(page, area);
+                EXPECT_LE(differingPixels(page, whole.copy(area)), 8)
+                    << c.orientation << " page " << row << column;
+            }
+    }
 }
 
 TEST(Drawing, VerticalStripAndOverviewForms) {
