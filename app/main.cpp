@@ -7,6 +7,7 @@
 #include "app/CVorelCommandLineInfo.h"
 #include "app/platform/CProfileFile.h"
 #include "dialogs/import/ImportRunners.h"
+#include "dialogs/tree/TreeDialogs.h"
 #include "windows/project/RegisterProjectWindows.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     CProfileFile::SetApplicationPath(CProfileFile::DefaultApplicationPath());
     CVorelApp app;
     ImportRunners::InstallImportHooks();
+    TreeDialogs::Install();
     QStringList args = QApplication::arguments();
     args.removeFirst();
     RegisterProjectWindows();
