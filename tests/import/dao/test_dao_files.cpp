@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "DaoTestSource.h"
 #include "ImportTestFiles.h"
 #include "data/KVDataBase.h"
+#include "import/dao/KVDaoXls.h"
 
 #ifdef KV_HAVE_SHAPELIB
 #include <shapefil.h>
@@ -384,6 +389,44 @@ TEST(DaoXls, DamagedWorkbooksAreRefused) {
     XlsRun run;
     ASSERT_EQ(run.importer->openFile(dir.file("book.xls").c_str()), 0);
     EXPECT_EQ(run.importer->openTable("Nope"), 2);
+}
+
+// The workbook library runs in a child: whatever becomes of the child, the import gets a
+// refusal and the program goes on.
+TEST(DaoXls, AFailingReaderIsARefusedFile) {
+    ScratchDir dir;
+    ASSERT_TRUE(writeWorkbook(dir, "book.xls"));
+    const std::string path = dir.file("book.xls");
+    struct Case {
+        const char* what;
+        void (*start)();
+    } cases[] = {
+        {"crash", [] { std::raise(SIGSEGV); }},
+        {"abort", [] { std::abort(); }},
+        {"exit", [] { _exit(0); }},
+        {"hang", [] { ::pause(); }},
+    };
+    KVDaoXlsDatabase::SetSilenceLimit(1);
+    for (const Case& c : cases) {
+        KVDaoXlsDatabase::SetChildStart(c.start);
+        XlsRun run;
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_EQ(run.importer->openFile(path.c_str()), 2) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5)) << c.what;
+        ASSERT_EQ(run.error.getMessages().getCount(), 1) << c.what;
+        EXPECT_NE(std::string(run.error.getMessages()[0]).find("damaged"), std::string::npos)
+            << run.messages();
+    }
+    // Stop ends the wait for a hung reader.
+    KVDaoXlsDatabase::SetChildStart([] { ::pause(); });
+    KVDaoXlsDatabase::SetSilenceLimit(60);
+    KVDaoXlsDatabase db;
+    db.stopAsked = [] { return true; };
+    EXPECT_THROW(db.Open(path), KVDaoStopped);
+    KVDaoXlsDatabase::SetChildStart(nullptr);
+    KVDaoXlsDatabase::SetSilenceLimit(20);
+    XlsRun run;
+    EXPECT_EQ(run.importer->openFile(path.c_str()), 0) << run.messages();
 }
 
 #endif
