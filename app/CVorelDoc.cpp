@@ -46,6 +46,7 @@
 #include "project/KVReport.h"
 #include "util/CHourglass.h"
 #include "util/KVFileName.h"
+#include "windows/whatif/CWhatIfDlg.h"
 
 namespace {
 #define STR(id, text)                                                                              \
@@ -119,6 +120,8 @@ CVorelDoc::CVorelDoc()
         },
         [this](CCmdUI& ui) { ui.Enable(m_project && !GetPathName().isEmpty()); });
     OnCommand(Cmd::FileClose, [this] { OnCloseDocument(); });
+    OnCommand(
+        Cmd::WhatIf, [this] { OnWhatIf(); }, [](CCmdUI& ui) { ui.Enable(false); });
 }
 
 CVorelDoc::~CVorelDoc() {
@@ -773,6 +776,10 @@ KVIndTree* CVorelDoc::TreeToWorkOn() const {
     if (KVIndTree* tree = window->ShownTree()) return tree;
     if (m_projectView && window == &m_projectView->Window()) return m_projectView->SelectedTree();
     return nullptr;
+}
+
+void CVorelDoc::OnWhatIf() {
+    if (KVIndTree* tree = TreeToWorkOn()) RunWhatIf(*this, tree);
 }
 
 void CVorelDoc::CloseTreeWindow(KVIndTree* tree) {

@@ -91,6 +91,8 @@ public:
     // The tree Discover Rules and What-if? work on: the active child window's tree when it is a
     // tree window; with the project window active, the tree selected under "Models"; else null.
     KVIndTree* TreeToWorkOn() const;
+    // What-if? on that tree; disabled here, the project window and tree windows enable it.
+    void OnWhatIf();
 
     KVIndTree* BuildTree(int rootOnly);
     KVIndTree* NewTree(int rootOnly);

@@ -9,6 +9,7 @@
 #include "dialogs/import/ImportRunners.h"
 #include "dialogs/tree/TreeDialogs.h"
 #include "windows/project/RegisterProjectWindows.h"
+#include "windows/whatif/CWhatIfDlg.h"
 
 int main(int argc, char** argv) {
     // --help and --version answer before anything starts, without a display.
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     QStringList args = QApplication::arguments();
     args.removeFirst();
     RegisterProjectWindows();
+    InstallWhatIf();
     if (!app.InitInstance(args)) return 1;
     return QApplication::exec();
 }
