@@ -58,7 +58,7 @@ struct ObjectsPrint : CPrintClient {
     void OnPrepareDC(CPrintInfo& info) override { streams->PrepareDC(info); }
     void OnPrint(CPrintInfo& info) override {
         streams->BeginPage(info, nullptr);
-        CProjectPrintout::PrintObjectsOf(*dict, streams->Out());
+        if (!streams->ReplayPage()) CProjectPrintout::PrintObjectsOf(*dict, streams->Out());
         streams->EndPage();
         ++pages;
     }

@@ -108,6 +108,8 @@ void winpcbuf::printOnePage(unsigned page) {
     m_firstPage = m_lastPage = page;
     m_order = 0;
     m_resume = false;
+    m_keeping = m_keepOrders && !m_kept;
+    if (m_keeping) m_orders.clear();
     if (m_pageStarts.empty()) m_pageStarts.push_back(PageStart()); // page 1: the very start
     std::size_t known = std::min<std::size_t>(page ? page : 1, m_pageStarts.size());
     if (known > 1) {
@@ -115,6 +117,55 @@ void winpcbuf::printOnePage(unsigned page) {
         m_resumeAt = m_pageStarts[known - 1];
         m_resumePage = static_cast<unsigned>(known);
     }
+}
+
+void winpcbuf::keepOrders(bool on) {
+    m_keepOrders = on;
+    if (!on) {
+        m_kept = m_keeping = false;
+        m_orders.clear();
+    }
+}
+
+void winpcbuf::keep(Order::Kind kind, int font, const std::string* text) {
+    if (!m_keeping) return;
+    Order order{kind, font, {}};
+    if (text) order.text = *text;
+    m_orders.push_back(std::move(order));
+}
+
+bool winpcbuf::replayPage() {
+    if (!m_kept) return false;
+    // Straight to the order where the page begins; the pass stops once the page is full. The
+    // orders after it could only turn more pages, which their own passes do.
+    std::size_t i = 0;
+    if (m_resume) {
+        i = static_cast<std::size_t>(m_resumeAt.order);
+        m_order = m_resumeAt.order;
+    }
+    for (; i < m_orders.size() && m_page <= m_lastPage; ++i) {
+        const Order& order = m_orders[i];
+        switch (order.kind) {
+        case Order::Text:
+            layout(order.text);
+            break;
+        case Order::Font:
+            setFont(order.font);
+            break;
+        case Order::Tab:
+            tab();
+            break;
+        case Order::UnTab:
+            unTab();
+            break;
+        case Order::EndOfPage:
+            endOfPage();
+            break;
+        }
+    }
+    // The page info that follows is drawn in the font the whole text ends with.
+    if (i < m_orders.size()) m_font = m_keptFont;
+    return true;
 }
 
 std::size_t winpcbuf::resume() {
@@ -148,12 +199,14 @@ void winpcbuf::rememberPageStart(std::size_t offset) {
 
 void winpcbuf::setFont(int font) {
     flushPending();
+    keep(Order::Font, font);
     beginOrder();
     m_font = font == 0 ? 0 : ((m_font | font) & 7);
 }
 
 void winpcbuf::tab() {
     flushPending();
+    keep(Order::Tab);
     beginOrder();
     m_indent += m_tabWidth;
     m_x = std::max(m_x, m_indent);
@@ -161,6 +214,7 @@ void winpcbuf::tab() {
 
 void winpcbuf::unTab() {
     flushPending();
+    keep(Order::UnTab);
     beginOrder();
     if (m_indent != 1) m_indent = std::max(1, m_indent - m_tabWidth);
     m_x = m_indent;
@@ -168,6 +222,7 @@ void winpcbuf::unTab() {
 
 void winpcbuf::endOfPage() {
     flushPending(); // what was written before the break belongs to this page
+    keep(Order::EndOfPage);
     beginOrder();
     bool laidOut = !m_resume && m_page <= m_lastPage; // the state here is the real one
     m_x = m_indent;
@@ -178,6 +233,11 @@ void winpcbuf::endOfPage() {
 
 void winpcbuf::endOfPrint() {
     flushPending();
+    if (m_keeping) {
+        m_keeping = false;
+        m_kept = true;
+        m_keptFont = m_font;
+    }
     if (m_resume) resume(); // the page begins after the last order
     m_lastReached = m_page;
 }
@@ -213,6 +273,7 @@ void winpcbuf::advanceLine() {
 }
 
 void winpcbuf::layout(const std::string& text) {
+    keep(Order::Text, 0, &text);
     std::size_t start = beginOrder();
     if (m_resume) return; // a page before the one the pass resumes at: not laid out again
     if (m_page > m_lastPage || start > text.size()) return;

@@ -2,7 +2,9 @@
 // font variants (bit 1 bold, 2 italic, 4 underline), margins, header, footer, page counting.
 // Every page is printed by writing the whole text again after printOnePage(page); the buffer
 // remembers where each page it has laid out begins (the writer's order and the layout state
-// there), so the text of earlier pages is discarded unmeasured on later passes.
+// there), so the text of earlier pages is discarded unmeasured on later passes. A writer whose
+// text is long may have the buffer keep the orders of its first pass and replay each later page
+// from where it begins to where it ends, instead of writing the whole text again.
 #pragma once
 
 #include <memory>
@@ -37,6 +39,11 @@ public:
     void endOfPage();
     void endOfPrint();
     int mustContinue(unsigned page) const { return page <= m_lastReached ? 1 : 0; }
+    // Keeps the orders of the next complete pass (from printOnePage to endOfPrint).
+    void keepOrders(bool on);
+    // After printOnePage: lays the page out from the kept orders. False while none are kept;
+    // the writer then writes the whole text itself.
+    bool replayPage();
     int getFont() const { return m_font; }
 
     int lineHeight() const { return m_lineHeight; }
@@ -58,6 +65,13 @@ private:
         std::size_t offset = 0;
         int x = 1, indent = 1, font = 0;
     };
+    // One order of a kept pass: text, or a style order with its argument.
+    struct Order {
+        enum Kind : char { Text, Font, Tab, UnTab, EndOfPage } kind;
+        int font = 0;
+        std::string text;
+    };
+    void keep(Order::Kind kind, int font = 0, const std::string* text = nullptr);
     std::size_t beginOrder(); // counts one order; answers where to start in it
     std::size_t resume();
     void rememberPageStart(std::size_t offset);
@@ -82,4 +96,9 @@ private:
     bool m_resume = false; // skipping orders up to m_resumeAt, where m_resumePage begins
     PageStart m_resumeAt;
     unsigned m_resumePage = 1;
+    bool m_keepOrders = false;
+    bool m_keeping = false; // this pass records its orders
+    bool m_kept = false;    // m_orders holds a whole pass
+    int m_keptFont = 0;     // the font at its end
+    std::vector<Order> m_orders;
 };

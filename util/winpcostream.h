@@ -49,6 +49,8 @@ public:
     void printOnePage(unsigned page) { m_out->buffer().printOnePage(page); }
     void endOfPrint();
     int mustContinue(unsigned page) const { return m_out->buffer().mustContinue(page); }
+    void keepOrders(bool on) { m_out->buffer().keepOrders(on); }
+    bool replayPage() { return m_out->buffer().replayPage(); }
 
 private:
     winpcostream* m_out; // not owned

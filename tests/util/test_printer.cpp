@@ -48,9 +48,10 @@ protected:
                std::to_string(getpid()) + ".pdf";
     }
 
-    // The printing loop of the program: every page lays the whole text out again.
+    // The printing loop of the program: every page lays the whole text out again, or with
+    // `replay` only the first, later pages coming from the orders the buffer kept.
     int print(const std::function<void(winpcfostream&)>& write, bool withPageInfo = true,
-              int marginLeft = 72, int marginRight = 72) {
+              int marginLeft = 72, int marginRight = 72, bool replay = false) {
         QPdfWriter writer(QString::fromStdString(pdfPath()));
         writer.setResolution(300);
         writer.setPageLayout(
@@ -60,12 +61,13 @@ protected:
         winpcostream out(&info, &painter, "Arial", 12, 10);
         winpcfostream fo(out);
         fo.setMargins(marginLeft, marginRight, 50, 50);
+        fo.keepOrders(replay);
         unsigned page = 1;
         for (; fo.mustContinue(page) && page < 1000; ++page) {
             if (page > 1) writer.newPage();
             info.currentPage = page;
             fo.printOnePage(page);
-            write(fo);
+            if (!fo.replayPage()) write(fo);
             fo.endOfPrint();
             if (withPageInfo) fo.printPageInfo("Report title", 20);
         }
@@ -330,5 +332,46 @@ TEST_F(PrinterTest, LongPrintoutSkipsEarlierPagesWithoutChangingAny) {
         EXPECT_EQ(fresh[i].text, ws[i].text);
         EXPECT_DOUBLE_EQ(fresh[i].xMin, ws[i].xMin);
         EXPECT_DOUBLE_EQ(fresh[i].yMin, ws[i].yMin);
+    }
+}
+
+TEST_F(PrinterTest, ReplayedPagesAreThoseOfTheWholeTextWrittenAgain) {
+    // Breaks at a page's end, inside a text and after a style order; wrapped and cut words.
+    int writes = 0;
+    auto write = [&writes](winpcfostream& fo) {
+        ++writes;
+        std::string words;
+        for (int i = 0; i < 40; ++i)
+            words += "word" + std::to_string(i) + " ";
+        for (int i = 1; i <= 90; ++i) {
+            fo << FO_BOLD;
+            fo.put(("Entry" + std::to_string(i) + "\n").c_str());
+            fo << FO_NORMAL << FO_TAB;
+            if (i % 3 == 0) fo << FO_ITALIC;
+            fo.put((words.substr(0, static_cast<std::size_t>(i * 7 % 200)) + "end\n").c_str());
+            if (i % 11 == 0) fo.put((std::string(150, 'x') + "\n").c_str());
+            fo << FO_ENDTAB << FO_NORMAL;
+            if (i % 17 == 0) fo << FO_END_OF_PAGE;
+        }
+        fo << FO_END_OF_PAGE;
+        fo.put("Last line");
+    };
+    const int pages = print(write);
+    const std::string text = layoutText();
+    const std::vector<Word> whole = words();
+    ASSERT_GE(pages, 6);
+    EXPECT_EQ(writes, pages);
+
+    writes = 0;
+    EXPECT_EQ(print(write, true, 72, 72, true), pages);
+    EXPECT_EQ(writes, 1); // the first page's pass only
+    EXPECT_EQ(layoutText(), text);
+    const std::vector<Word> replayed = words();
+    ASSERT_EQ(replayed.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        EXPECT_EQ(replayed[i].page, whole[i].page) << whole[i].text;
+        EXPECT_EQ(replayed[i].text, whole[i].text);
+        EXPECT_DOUBLE_EQ(replayed[i].xMin, whole[i].xMin) << whole[i].text;
+        EXPECT_DOUBLE_EQ(replayed[i].yMin, whole[i].yMin) << whole[i].text;
     }
 }

@@ -45,6 +45,10 @@ public:
     void OnPrepareDC(CPrintInfo& info) override { m_job->PrepareDC(info); }
     void OnPrint(CPrintInfo& info) override {
         m_job->BeginPage(info, m_project);
+        if (m_job->ReplayPage()) {
+            m_job->EndPage();
+            return;
+        }
         CProjectPrintout printout(m_project);
         printout.PrintHeading(1, CProjectPrintout::Titles(), m_job->Out(), true);
         m_job->Out() << FO_TAB;

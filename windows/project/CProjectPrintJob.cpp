@@ -18,9 +18,8 @@ void CProjectPrintJob::OnPrepareDC(CPrintInfo& info) {
 }
 
 void CProjectPrintJob::OnPrint(CPrintInfo& info) {
-    // The whole description is written for every page; the stream keeps the page printed.
     m_streams->BeginPage(info, m_project);
-    CProjectPrintout(m_project).Print(m_options, m_streams->Out());
+    if (!m_streams->ReplayPage()) CProjectPrintout(m_project).Print(m_options, m_streams->Out());
     m_streams->EndPage();
     if (CProjectPrintout::Stopped(m_streams->Out())) {
         m_stopped = true;

@@ -421,6 +421,7 @@ void CProjectPrintout::PrintSetup(KVIndPreferences* setup, fostream& out) {
 CPrintoutStreams::CPrintoutStreams(CPrintInfo& info, const char* face, int pointSize) {
     m_printer = std::make_unique<winpcostream>(&info.pages, info.painter, face, pointSize, 10);
     m_formatted = std::make_unique<winpcfostream>(*m_printer, &PrintJob::Busy);
+    m_printer->buffer().keepOrders(true);
 }
 
 CPrintoutStreams::~CPrintoutStreams() {
@@ -436,6 +437,13 @@ void CPrintoutStreams::BeginPage(CPrintInfo& info, KVProject* project) {
     m_header = project ? project->GetDataFileName() : "";
     m_formatted->setMargins(72, 72, 50, 50);
     m_formatted->printOnePage(info.pages.currentPage);
+}
+
+bool CPrintoutStreams::ReplayPage() {
+    // A page replayed writes no line ends: the busy callback is asked once for it.
+    if (!m_printer->buffer().replayPage()) return false;
+    m_formatted->busy();
+    return true;
 }
 
 void CPrintoutStreams::EndPage() {

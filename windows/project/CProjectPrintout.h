@@ -55,7 +55,8 @@ private:
 
 // The two printing streams of a job over its printer: the page layout of every printout
 // (margins 72, 72, 50, 50 points; the data file's name at the top and the page number at the
-// foot, 20 points from the edges), the whole text laid out again for each page.
+// foot, 20 points from the edges). The first page's pass writes the whole text and the streams
+// keep it; later pages lay out only their own part of it.
 class CPrintoutStreams {
 public:
     CPrintoutStreams(CPrintInfo& info, const char* face, int pointSize);
@@ -63,6 +64,8 @@ public:
     // Clears continuePrinting past the last page the text reached.
     void PrepareDC(CPrintInfo& info);
     void BeginPage(CPrintInfo& info, KVProject* project);
+    // After BeginPage: the page laid out from the kept text; false when the writer must write.
+    bool ReplayPage();
     void EndPage();
     winpcfostream& Out() { return *m_formatted; }
 
