@@ -127,6 +127,16 @@ TEST_F(ExpandWithTest, ThresholdsAreOfferedWhereACutIsPossible) {
     EXPECT_EQ(last, -1);
 }
 
+TEST_F(ExpandWithTest, WeightsAreReadWithinTheSetupsList) {
+    // A weight list shorter than the objects: the objects past it are not excluded.
+    T_KVList<double> weights(16, 16);
+    for (double w : {1.0, 0.0})
+        weights.push(w);
+    root.options->set(21, weights);
+    for (const ExpandWith::Row& row : ExpandWith::Rows(root.node(), root.objects, root.powers))
+        EXPECT_EQ(row.power == "Exclude", row.object == Age) << row.object;
+}
+
 TEST_F(ExpandWithTest, OkTakesTheSelectedRowsObject) {
     auto d = expand();
     EXPECT_EQ(d->windowTitle(), "Expand Selection With");
