@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -98,7 +99,7 @@ CNumericThresholdsDlg::CNumericThresholdsDlg(int32_t object, KVIndNode* node, in
     connect(m_edit, &QLineEdit::textChanged, this, [this] {
         if (m_exchanged) UpdateControls();
     });
-    connect(m_edit, &QLineEdit::returnPressed, this, [this] { OnAdd(); });
+    m_edit->installEventFilter(this);
     connect(m_listBox, &QListWidget::itemSelectionChanged, this, [this] { UpdateControls(); });
 }
 
@@ -155,6 +156,18 @@ void CNumericThresholdsDlg::FillListBox(int selectRow) {
     if (selectRow >= 0 && selectRow < m_listBox->count()) m_listBox->setCurrentRow(selectRow);
     m_ok->setEnabled(!m_list.IsEmpty());
     UpdateControls();
+}
+
+bool CNumericThresholdsDlg::eventFilter(QObject* watched, QEvent* event) {
+    // Enter in the edit adds the threshold typed rather than closing the dialog.
+    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (!m_edit->text().isEmpty()) OnAdd();
+            return true;
+        }
+    }
+    return CTreeDialogBase::eventFilter(watched, event);
 }
 
 void CNumericThresholdsDlg::OnAdd() {

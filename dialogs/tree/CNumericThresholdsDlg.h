@@ -35,6 +35,9 @@ public:
     QListWidget* ListBox() const { return m_listBox; }
     KVSpinCtrl* Spin() const { return m_spin; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void FillListBox(int selectRow);
     QString BoundText(double value) const;

@@ -269,8 +269,10 @@ TEST_F(ExpandWithTest, IntegerEditTakesDigitsAndAMinusWhereValuesAreNegative) {
     d->show();
     QTest::keyClicks(d->Edit(), "+-5x");
     EXPECT_EQ(d->Edit()->text(), "-5");
-    d->OnAdd();
-    EXPECT_EQ(d->List().Texts(), QStringList{"-5"});
+    QTest::keyClick(d->Edit(), Qt::Key_Return);
+    EXPECT_EQ(d->List().Texts(), QStringList{"-5"}) << "Enter adds";
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->result(), 0);
     // The spin steps by one up to the maximum less one.
     d->Edit()->setText("5");
     d->Spin()->ClickUp();
