@@ -115,6 +115,7 @@ TEST(WhatIfDialog, QuestionByQuestionToAPrediction) {
     EXPECT_FALSE(d.set->isEnabled());
     EXPECT_EQ(rowTexts(d.answers()), QStringList({"level|<Empty>"}));
     EXPECT_EQ(rowTexts(d.results()), QStringList({"yes|41.7%", "no|33.3%", "maybe|25%"}));
+    d.grab("whatif-first-question");
 
     d.choose("Low");
     EXPECT_TRUE(d.set->isEnabled());
@@ -255,6 +256,7 @@ TEST(WhatIfDialog, UnknownCheckAndEmptyEntryAnswerUnknown) {
     EXPECT_EQ(d.value->text(), "9");
     d.spin->ClickDown();
     EXPECT_EQ(d.value->text(), "8");
+    d.grab("whatif-integer");
 
     QTest::mouseClick(d.unknown, Qt::LeftButton);
     EXPECT_TRUE(d.value->text().isEmpty());
@@ -311,6 +313,64 @@ TEST(WhatIfDialog, ChangedAnswerIsStoredBeforeAnotherRowOrKeptWhenRefused) {
     d.choose("Lower");
     QTest::mouseClick(d.set, Qt::LeftButton);
     EXPECT_EQ(rowTexts(d.answers()), QStringList({"level|Lower", "x|1", "n|<Empty>"}));
+}
+
+// Rows are known by their object, not their text: sorted by the user, or with values named
+// like the dialog's own markers, they still answer for the right object and value.
+TEST(WhatIfDialog, RowsAndValuesAreKnownByIdNotByText) {
+    PromptLog prompts;
+    Case p;
+    ASSERT_TRUE(p.base.data);
+    Dialog d(p);
+    ASSERT_TRUE(d.open());
+    d.choose("Low");
+    QTest::mouseClick(d.set, Qt::LeftButton);
+    // Sorted by the answers' texts, "<Empty>" comes before "Low".
+    d.answers()->OnColumnClick(1);
+    EXPECT_EQ(rowTexts(d.answers()), QStringList({"x|<Empty>", "level|Low"}));
+    d.clickAnswer(1);
+    EXPECT_EQ(d.dlg.Session().CurrentObject(), 0);
+    d.choose("Lower");
+    QTest::mouseClick(d.set, Qt::LeftButton);
+    // The sorted order stays; the new question's row comes last.
+    EXPECT_EQ(rowTexts(d.answers()), QStringList({"level|Lower", "n|<Empty>"}));
+    EXPECT_EQ(d.dlg.PathView()->RowObject(d.dlg.PathView()->GetSelectedRow()), 1);
+    EXPECT_TRUE(prompts.requests.empty());
+}
+
+TEST(WhatIfDialog, ValuesNamedLikeTheMarkersAreValues) {
+    kvtest::Project p(
+        "whatif-markers",
+        {kvtest::symbolic("mark", {"<Unknown Value>", "<Empty>"}, {0, 0, 0, 0, 1, 1, 1, 1}),
+         kvtest::symbolic("class", {"yes", "no"}, {0, 0, 0, 1, 1, 1, 1, 1})},
+        1);
+    ASSERT_TRUE(p.base.data);
+    T_KVList<int32_t> none(16, 16);
+    p.motor->newRoot(&none, p.tree.get());
+    T_KVList<int32_t> mark(16, 16);
+    mark.push(0);
+    p.motor->develop(p.tree.get(), &mark, nullptr, nullptr, 1);
+    ASSERT_GT(p.tree->_getChildrenCount(), 0);
+    PromptLog prompts;
+    CWhatIfDlg dlg(nullptr, p.tree.get(), p.motor.get(), nullptr);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    auto* values = control<QListWidget>(&dlg, WhatIfCtl::Values);
+    ASSERT_EQ(values->count(), 3);
+    values->setCurrentRow(1); // the value "<Unknown Value>", not the marker above it
+    dlg.OnSet();
+    const auto& answer = dlg.Session().Answers()[0];
+    EXPECT_EQ(answer.given, 1);
+    EXPECT_EQ(answer.unknown, 0);
+    EXPECT_EQ(answer.value, 0.0);
+    EXPECT_EQ(rowTexts(dlg.PathView()->List()), QStringList({"mark|<Unknown Value>"}));
+    EXPECT_EQ(rowTexts(dlg.ResultView()->List()), QStringList({"yes|75%", "no|25%"}));
+    // Shown again, the value stays chosen, not the marker.
+    dlg.OnClear();
+    values->setCurrentRow(2);
+    dlg.OnSet();
+    EXPECT_EQ(dlg.Session().Answers()[0].value, 1.0);
+    EXPECT_EQ(rowTexts(dlg.ResultView()->List()), QStringList({"no|100%"}));
+    EXPECT_EQ(values->currentRow(), 2);
 }
 
 TEST(WhatIfDialog, NumericObjectToAnalyzeShowsFiveRows) {
