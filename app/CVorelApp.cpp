@@ -157,7 +157,7 @@ QString CVorelApp::GetHelpFilePath(const QString& code) {
     return folder.isEmpty() ? name : withSlash(folder) + name;
 }
 
-int CVorelApp::GetLanguages(KVStrList* names, KVStrList* codes) const {
+int CVorelApp::GetLanguages(KVStrList* names, KVStrList* codes) {
     names->clear();
     codes->clear();
     QStringList entries;
@@ -175,12 +175,12 @@ int CVorelApp::GetLanguages(KVStrList* names, KVStrList* codes) const {
     return 0;
 }
 
-int CVorelApp::GetLanguageCode(const QString& name, QString* code) const {
+int CVorelApp::GetLanguageCode(const QString& name, QString* code) {
     CProfileSection(QStringLiteral("Language")).ReadValue(name, *code);
     return 0;
 }
 
-int CVorelApp::GetLanguageName(QString* name) const {
+int CVorelApp::GetLanguageName(QString* name) {
     KVStrList names, codes;
     GetLanguages(&names, &codes);
     std::string code;

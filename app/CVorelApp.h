@@ -50,9 +50,9 @@ public:
     // absolute.
     static QString GetLanguageLibraryPath(const QString& code);
     static QString GetHelpFilePath(const QString& code);
-    int GetLanguages(KVStrList* names, KVStrList* codes) const;
-    int GetLanguageCode(const QString& name, QString* code) const;
-    int GetLanguageName(QString* name) const;
+    static int GetLanguages(KVStrList* names, KVStrList* codes);
+    static int GetLanguageCode(const QString& name, QString* code);
+    static int GetLanguageName(QString* name);
     // Loads a language library and takes its texts and message tables; false when it cannot be
     // loaded.
     bool LoadLanguageLibrary(const QString& path, const QString& code);

@@ -122,6 +122,7 @@ CVorelDoc::CVorelDoc()
     OnCommand(Cmd::FileClose, [this] { OnCloseDocument(); });
     OnCommand(
         Cmd::WhatIf, [this] { OnWhatIf(); }, [](CCmdUI& ui) { ui.Enable(false); });
+    RegisterOptionCommands();
 }
 
 CVorelDoc::~CVorelDoc() {

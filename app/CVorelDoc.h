@@ -14,6 +14,11 @@
 
 class CProjectProgress;
 class CProjectPrompt;
+class CPropertySheet;
+class GPreferences;
+class KVIndPreferences;
+class KVTreePreferences;
+struct WindowFontRecord;
 class CView;
 class KVAttributeArray;
 class KVIndNode;
@@ -97,6 +102,26 @@ public:
     KVIndTree* BuildTree(int rootOnly);
     KVIndTree* NewTree(int rootOnly);
 
+    // The option sheets: building options of a setup, display options of a tree (or of the
+    // project's defaults when tree is null), and the Options sheet. Each answers 0.
+    int ModifyBuildingOptions(KVIndPreferences* setup, const QString& caption);
+    int ModifyDisplayOptions(KVTreePreferences* options, KVIndTree* tree);
+    void OnViewOptions();
+    void OnModifyDisplayOptions();
+    void OnModifyBuildingOptions();
+    void OnNewSetup();
+    // What the display pages apply to: the pages edit a working copy, which an apply carries
+    // into the options being edited.
+    struct DisplayApplyContext {
+        CVorelDoc* document = nullptr;
+        KVIndTree* tree = nullptr;
+        KVTreePreferences* target = nullptr;
+    };
+    static int ApplyDisplayOptions(void* context, GPreferences* options);
+    static int ApplyFonts(void* document, WindowFontRecord* records, int count);
+    // Runs an option sheet modally (1 OK, 2 Cancel); tests drive the sheet in its place.
+    static std::function<int(CPropertySheet&)>& SheetRunner();
+
     // The windows. The project window registers itself; every other window attaches when it is
     // created and leaves through WindowClosed when it is destroyed.
     void SetProjectView(CProjectOutline* view);
@@ -130,6 +155,7 @@ public:
     static bool SameFile(const QString& a, const QString& b);
 
 private:
+    void RegisterOptionCommands();
     void CloseOtherDocuments(const QString& ownPath);
     bool OpenProjectFile(const QString& path);
     bool SaveProjectFile(const QString& path);

@@ -105,6 +105,7 @@ CVorelView::CVorelView(CVorelDoc* document) : CProjectWindowView(document), m_co
     OnUpdateCommand(Cmd::WhatIf, tree);
     OnCommand(Cmd::FilePrint, [this] { Print(false); });
     OnCommand(Cmd::FilePrintPreview, [this] { Print(true); });
+    OnCommand(Cmd::ModifyDisplayOptions, [this] { OnModifyDisplayOptions(); });
     if (document) document->SetProjectView(this);
 }
 
@@ -287,6 +288,17 @@ QTreeWidgetItem* CVorelView::GetSelectedFolder() const {
     return nullptr;
 }
 
+void CVorelView::OnModifyDisplayOptions() {
+    CVorelDoc* doc = Doc();
+    KVProject* project = doc ? doc->GetProject() : nullptr;
+    if (!project) return;
+    // A selected tree has its own options; anything else edits the project's defaults.
+    if (KVIndTree* tree = GetSelectedTree())
+        doc->ModifyDisplayOptions(tree->getTreePreferences(), tree);
+    else
+        doc->ModifyDisplayOptions(project->GetDisplayDefaults(), nullptr);
+}
+
 KVIndTree* CVorelView::GetSelectedTree() const {
     const ProjectItem item = ItemOf(m_tree->currentItem());
     return item.kind == ProjectItemKind::Tree ? static_cast<KVIndTree*>(item.data) : nullptr;
@@ -365,7 +377,7 @@ QMenu* CVorelView::ContextMenu(QTreeWidgetItem* item) {
         add(QStringLiteral("&Rename"), ProjectCmd::Rename);
         add(QStringLiteral("D&elete"), ProjectCmd::Delete);
         m_menu->addSeparator();
-        add(QStringLiteral("Modify &Building Options..."), 32794);
+        add(QStringLiteral("Modify &Building Options..."), Cmd::ModifyBuildingOptions);
         add(QStringLiteral("Modify &Display Options..."), Cmd::ModifyDisplayOptions);
     }
     const bool named = CProjectCommands::IsNamedItem(ItemOf(item).kind);

@@ -41,6 +41,8 @@ public:
     void OnRename();
     void OnDuplicate();
     void OnDelete();
+    // The display options of the selected tree, or the project's defaults.
+    void OnModifyDisplayOptions();
     void Print(bool preview);
     // The context menu's state for the item (Rename and Delete enabled for named items).
     QMenu* ContextMenu(QTreeWidgetItem* item);

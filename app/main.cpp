@@ -7,6 +7,7 @@
 #include "app/CVorelCommandLineInfo.h"
 #include "app/platform/CProfileFile.h"
 #include "dialogs/import/ImportRunners.h"
+#include "dialogs/options/TreeOptionsPart.h"
 #include "dialogs/tree/TreeDialogs.h"
 #include "windows/project/RegisterProjectWindows.h"
 #include "windows/whatif/CWhatIfDlg.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     CVorelApp app;
     ImportRunners::InstallImportHooks();
     TreeDialogs::Install();
+    TreeOptionsPart::Install();
     QStringList args = QApplication::arguments();
     args.removeFirst();
     RegisterProjectWindows();

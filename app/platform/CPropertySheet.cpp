@@ -109,7 +109,7 @@ void CPropertySheet::Build() {
     } else {
         m_ok = make(tr("OK"), ButtonOK);
         m_cancel = make(tr("Cancel"), ButtonCancel);
-        m_apply = make(tr("&Apply"), ButtonApply);
+        if (m_hasApply) m_apply = make(tr("&Apply"), ButtonApply);
         m_ok->setDefault(true);
     }
     layout->addLayout(buttons);
@@ -197,7 +197,7 @@ bool CPropertySheet::PressButton(Button button) {
         done(Accepted);
         return true;
     case ButtonApply:
-        if (!ApplyPages()) return false;
+        if (!m_hasApply || !ApplyPages()) return false;
         if (m_apply) m_apply->setEnabled(false);
         return true;
     case ButtonCancel:

@@ -75,6 +75,8 @@ public:
     void SetWizardButtons(int flags);
     int WizardButtons() const { return m_wizardButtons; }
     void SetFinishText(const QString& text);
+    // Sheets whose pages only take effect on OK show no Apply button.
+    void SetApplyButton(bool shown) { m_hasApply = shown; }
 
     int DoModal();
     // Prepares the sheet and its first page without showing it.
@@ -99,6 +101,7 @@ private:
     int m_startPage;
     bool m_wizard = false;
     bool m_built = false;
+    bool m_hasApply = true;
     int m_wizardButtons = Back | Next;
     QStackedWidget* m_stack = nullptr;
     QTabBar* m_tabs = nullptr;

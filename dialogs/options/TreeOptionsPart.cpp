@@ -1,0 +1,22 @@
+#include "dialogs/options/TreeOptionsPart.h"
+
+#include "app/CVorelDoc.h"
+#include "app/platform/CommandIds.h"
+#include "engine/KVIndTree.h"
+#include "windows/tree/CGrapherView.h"
+
+bool TreeOptionsPart::Offers(int commandId) const {
+    return commandId == Cmd::ModifyDisplayOptions;
+}
+
+void TreeOptionsPart::Run(int commandId, CGrapherView& view) {
+    if (commandId != Cmd::ModifyDisplayOptions) return;
+    auto* doc = qobject_cast<CVorelDoc*>(view.GetDocument());
+    KVIndTree* tree = view.GetTree();
+    if (doc && tree) doc->ModifyDisplayOptions(tree->getTreePreferences(), tree);
+}
+
+void TreeOptionsPart::Install() {
+    static TreeOptionsPart part;
+    CTreeDialogs::Install(&part);
+}
