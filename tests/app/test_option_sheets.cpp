@@ -244,6 +244,9 @@ TEST_F(OptionSheets, OptionsSheetFontsAndNames) {
         qobject_cast<QComboBox*>(FindControl(fonts, FontsIds::WindowCombo))->setCurrentIndex(3);
         fonts->OnSelectWindow();
         qobject_cast<QComboBox*>(FindControl(fonts, FontsIds::SizeCombo))->setEditText("14");
+        sheet.resize(540, 420);
+        sheet.show();
+        EXPECT_TRUE(sheet.grab().save(QStringLiteral(KV_TEST_BINARY_DIR "/options-sheet.png")));
         return press(sheet, CPropertySheet::ButtonOK);
     };
     ASSERT_TRUE(doc->OnCmdMsg(Cmd::ViewOptions, nullptr));
