@@ -177,8 +177,9 @@ int CVorelDoc::ApplyFonts(void* document, WindowFontRecord* records, int count) 
 void CVorelDoc::OnViewOptions() {
     if (!m_project) return;
     KVLogFont fonts[KVProject::kFontCount];
+    // A damaged record opens as the font the window shows instead.
     for (int i = 0; i < KVProject::kFontCount; ++i)
-        fonts[i] = m_project->GetWindowFont(i);
+        fonts[i] = m_project->GetShownFont(i);
     std::vector<WindowFontRecord> records = FontsOptions::RecordsOf(fonts, KVProject::kFontCount);
     CPropertySheet sheet(VorelRes::String(SheetIds::OptionsCaption), Shell::OwnerWindow());
     sheet.AddPage(

@@ -289,3 +289,27 @@ TEST_F(OptionSheets, NewSetupIsDisabledAndReservedCommandsDoNothing) {
     EXPECT_TRUE(doc->OnCmdMsg(40050, nullptr));
     EXPECT_EQ(doc->GetProject()->GetSetupCount(), setups);
 }
+
+TEST_F(OptionSheets, ADamagedWindowFontOpensAsTheWindowShowsIt) {
+    CVorelDoc* doc = newProject();
+    ASSERT_TRUE(doc);
+    KVProject* project = doc->GetProject();
+    KVLogFont damaged = project->GetWindowFont(KVProject::kObjectsFont);
+    damaged.lfHeight = 0;
+    std::memset(damaged.lfFaceName, 0, sizeof damaged.lfFaceName);
+    project->SetWindowFont(KVProject::kObjectsFont, damaged);
+    QString shownSize;
+    drive = [&shownSize](CPropertySheet& sheet) {
+        auto* fonts = qobject_cast<CPreferencesFonts*>(sheet.GetPage(0));
+        qobject_cast<QComboBox*>(FindControl(fonts, FontsIds::WindowCombo))->setCurrentIndex(1);
+        fonts->OnSelectWindow();
+        shownSize =
+            qobject_cast<QComboBox*>(FindControl(fonts, FontsIds::SizeCombo))->currentText();
+        return press(sheet, CPropertySheet::ButtonOK);
+    };
+    doc->OnViewOptions();
+    EXPECT_EQ(shownSize, "8");
+    const KVLogFont kept = project->GetWindowFont(KVProject::kObjectsFont);
+    EXPECT_EQ(kept.lfHeight, -80);
+    EXPECT_STREQ(kept.lfFaceName, "MS Sans Serif");
+}
