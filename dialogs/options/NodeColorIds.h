@@ -14,4 +14,6 @@ inline constexpr int ToTexts[6] = {1164, 1165, 1166, 1167, 1168, 1169};
 inline constexpr int Samples[6] = {1254, 1255, 1256, 1257, 1258, 1259};
 
 inline constexpr unsigned InvalidValue = 216; // "Invalid value."
+// A stored colouring with more thresholds than the page has rows.
+inline constexpr unsigned TooManyThresholds = 10090;
 } // namespace NodeColorIds
