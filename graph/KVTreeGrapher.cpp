@@ -59,6 +59,31 @@ long childCount(const _KVNode* host) {
 
 } // namespace
 
+namespace {
+
+int floorDiv(long long a, long long b) {
+    return int(a >= 0 ? a / b : -((-a + b - 1) / b));
+}
+
+} // namespace
+
+// Where the drawn nodes lie for a print job: a grid of cells the size of a page, each listing in
+// chain order the nodes whose box or edges meet it, so a page looks at its own nodes only.
+struct KVTreeGrapher::PrintIndex {
+    int left = 0, top = 0, cellWidth = 1, cellHeight = 1, columns = 0, rows = 0;
+    std::vector<KVTreeNode*> nodes;
+    std::vector<std::vector<uint32_t>> cells;
+
+    // The cells a rectangle meets, clamped to the grid; false when it meets none.
+    bool span(const KVRect& r, int& c0, int& c1, int& r0, int& r1) const {
+        c0 = std::max(0, floorDiv((long long)r.left - left, cellWidth));
+        c1 = std::min(columns - 1, floorDiv((long long)r.right - left, cellWidth));
+        r0 = std::max(0, floorDiv((long long)r.top - top, cellHeight));
+        r1 = std::min(rows - 1, floorDiv((long long)r.bottom - top, cellHeight));
+        return c0 <= c1 && r0 <= r1;
+    }
+};
+
 KVTreeGrapher::KVTreeGrapher(KVGrManager* manager, _KVNode* root, const char*, void* userLabelData)
     : KVGrapher(manager, userLabelData), m_rootGrapher(this) {
     m_killMode = 2;
@@ -101,6 +126,7 @@ KVTreeGrapher::~KVTreeGrapher() {
 }
 
 void KVTreeGrapher::deleteAllNodes() {
+    dropPrintIndex();
     if (m_treeRoot) m_treeRoot->deleteSubTree();
     m_treeRoot = nullptr;
     m_root = nullptr;
@@ -109,6 +135,7 @@ void KVTreeGrapher::deleteAllNodes() {
 }
 
 void KVTreeGrapher::rebuildChain() {
+    dropPrintIndex();
     m_chainCount = 0;
     m_first = m_treeRoot ? m_treeRoot->setUpRecursion(&m_chainCount) : nullptr;
 }
@@ -226,6 +253,7 @@ void KVTreeGrapher::layout() {
         endLayout();
         return;
     }
+    dropPrintIndex();
     KVTreeNode::setBorder(m_border);
     const bool vertical = m_orientation == KVVertical;
     for (KVTreeNode* n = m_first; n; n = n->getNext())
@@ -305,6 +333,54 @@ void KVTreeGrapher::draw() {
     }
 }
 
+void KVTreeGrapher::dropPrintIndex() {
+    m_printIndex.reset();
+}
+
+template <class Fn> void KVTreeGrapher::forEachPrintedBox(KVTreeNode* n, Fn&& box) {
+    box(n->getBounds());
+    drawEdges(n, [&](const KVPoint& a, const KVPoint& b, bool) {
+        KVRect r(a.x, a.y, b.x, b.y);
+        r.normalize();
+        box(r);
+    });
+}
+
+void KVTreeGrapher::buildPrintIndex(const KVRect& page) {
+    auto index = std::make_unique<PrintIndex>();
+    index->cellWidth = std::max(1, page.right - page.left);
+    index->cellHeight = std::max(1, page.bottom - page.top);
+    KVRect all;
+    bool first = true;
+    for (KVTreeNode* n = m_first; n; n = n->getNext()) {
+        index->nodes.push_back(n);
+        forEachPrintedBox(n, [&](const KVRect& r) {
+            if (first) all = r;
+            all.left = std::min(all.left, r.left);
+            all.top = std::min(all.top, r.top);
+            all.right = std::max(all.right, r.right);
+            all.bottom = std::max(all.bottom, r.bottom);
+            first = false;
+        });
+    }
+    index->left = all.left;
+    index->top = all.top;
+    index->columns = floorDiv((long long)all.right - all.left, index->cellWidth) + 1;
+    index->rows = floorDiv((long long)all.bottom - all.top, index->cellHeight) + 1;
+    index->cells.resize(std::size_t(index->columns) * std::size_t(index->rows));
+    for (uint32_t i = 0; i < index->nodes.size(); ++i)
+        forEachPrintedBox(index->nodes[i], [&](const KVRect& r) {
+            int c0, c1, r0, r1;
+            if (!index->span(r, c0, c1, r0, r1)) return;
+            for (int row = r0; row <= r1; ++row)
+                for (int column = c0; column <= c1; ++column) {
+                    auto& cell = index->cells[std::size_t(row) * index->columns + column];
+                    if (cell.empty() || cell.back() != i) cell.push_back(i);
+                }
+        });
+    m_printIndex = std::move(index);
+}
+
 void KVTreeGrapher::doPrint() {
     if (!m_manager || !m_treeRoot) return;
     KVGrDevice* dev = &m_manager->getPrinterDevice();
@@ -315,12 +391,33 @@ void KVTreeGrapher::doPrint() {
         r.normalize();
         return !page || r.doesIntersect(*page);
     };
-    for (KVTreeNode* n = m_first; n; n = n->getNext()) {
+    const auto printNode = [&](KVTreeNode* n) {
         if (onPage(n->getBounds())) n->print(dev);
         drawEdges(n, [&](const KVPoint& a, const KVPoint& b, bool) {
             if (onPage(KVRect(a.x, a.y, b.x, b.y))) dev->lineS(a, b);
         });
+    };
+    // Within a print job the drawing stands still: the pages share one index of the nodes.
+    if (!page || !m_manager->isPrinting()) {
+        dropPrintIndex();
+        for (KVTreeNode* n = m_first; n; n = n->getNext())
+            printNode(n);
+        return;
     }
+    if (!m_printIndex) buildPrintIndex(*page);
+    int c0, c1, r0, r1;
+    if (!m_printIndex->span(*page, c0, c1, r0, r1)) return;
+    std::vector<uint32_t> listed;
+    for (int row = r0; row <= r1; ++row)
+        for (int column = c0; column <= c1; ++column) {
+            const auto& cell =
+                m_printIndex->cells[std::size_t(row) * m_printIndex->columns + column];
+            listed.insert(listed.end(), cell.begin(), cell.end());
+        }
+    std::sort(listed.begin(), listed.end()); // chain order, as the whole tree is drawn
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    for (uint32_t i : listed)
+        printNode(m_printIndex->nodes[i]);
 }
 
 void KVTreeGrapher::drawReduced() {

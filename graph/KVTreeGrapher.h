@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "graph/KVGrapher.h"
 #include "graph/KVTreeNode.h"
 
@@ -56,9 +58,14 @@ private:
     void layoutNode(KVTreeNode* n, bool vertical);
     void fold(KVNode* node, bool folded);
     template <class Fn> void drawEdges(KVTreeNode* n, Fn&& line);
+    template <class Fn> void forEachPrintedBox(KVTreeNode* n, Fn&& box);
+    struct PrintIndex;
+    void buildPrintIndex(const KVRect& page);
+    void dropPrintIndex();
 
     KVTreeNode* m_treeRoot = nullptr;
     KVTreeNode* m_first = nullptr;
     long m_chainCount = 0;
     KVTreeGrapher* m_rootGrapher;
+    std::unique_ptr<PrintIndex> m_printIndex; // of the print job under way
 };

@@ -305,35 +305,44 @@ TEST(Drawing, EachPrintedPageIsItsPartOfTheWholeTree) {
         int across, down;
         double scale;
     } cases[] = {{KVVertical, 3, 2, 1.0}, {KVHorizontal, 2, 3, 1.0}, {KVVertical, 4, 3, 2.0}};
-    for (const Case& c : cases) {
-        Sample f;
-        Scene s(f.root);
-        s.grapher->setOrientation(c.orientation);
-        s.relayout();
-        const KVRect b = s.grapher->getGraphBounds();
-        const int pw = int(b.right * c.scale) / c.across + 1;
-        const int ph = int(b.bottom * c.scale) / c.down + 1;
-        const auto print = [&](QImage& img, const QRect& window) {
-            img.fill(Qt::white);
-            QPainter p(&img);
-            p.setWindow(window);
-            p.setViewport(0, 0, window.width(), window.height());
-            s.manager->printGlobal(&p, nullptr, c.scale, c.scale);
-        };
-        QImage whole(pw * c.across, ph * c.down, QImage::Format_RGB32);
-        print(whole, whole.rect());
-        const KVRect root = s.node(f.root)->getBounds();
-        ASSERT_EQ(rgb(whole, int(root.left * c.scale), int((root.top + root.bottom) / 2 * c.scale)),
-                  0u); // the root's outline
-        for (int row = 0; row < c.down; ++row)
-            for (int column = 0; column < c.across; ++column) {
-                QImage page(pw, ph, QImage::Format_RGB32);
-                const QRect area(column * pw, row * ph, pw, ph);
-                print(page, area);
-                EXPECT_LE(differingPixels(page, whole.copy(area)), 8)
-                    << c.orientation << " page " << row << column;
-            }
-    }
+    for (const Case& c : cases)
+        for (bool inJob : {false, true}) {
+            Sample f;
+            Scene s(f.root);
+            s.grapher->setOrientation(c.orientation);
+            s.relayout();
+            const KVRect b = s.grapher->getGraphBounds();
+            const int pw = int(b.right * c.scale) / c.across + 1;
+            const int ph = int(b.bottom * c.scale) / c.down + 1;
+            const auto print = [&](QImage& img, const QRect& window) {
+                img.fill(Qt::white);
+                QPainter p(&img);
+                p.setWindow(window);
+                p.setViewport(0, 0, window.width(), window.height());
+                s.manager->printGlobal(&p, nullptr, c.scale, c.scale);
+            };
+            // In a job the pages come first and the whole sheet last, as one more page.
+            s.manager->setPrinting(inJob);
+            std::vector<QImage> pages;
+            for (int row = 0; row < c.down; ++row)
+                for (int column = 0; column < c.across; ++column) {
+                    pages.emplace_back(pw, ph, QImage::Format_RGB32);
+                    print(pages.back(), QRect(column * pw, row * ph, pw, ph));
+                }
+            QImage whole(pw * c.across, ph * c.down, QImage::Format_RGB32);
+            print(whole, whole.rect());
+            s.manager->setPrinting(0);
+            const KVRect root = s.node(f.root)->getBounds();
+            ASSERT_EQ(
+                rgb(whole, int(root.left * c.scale), int((root.top + root.bottom) / 2 * c.scale)),
+                0u); // the root's outline
+            for (int row = 0; row < c.down; ++row)
+                for (int column = 0; column < c.across; ++column)
+                    EXPECT_LE(differingPixels(pages[std::size_t(row * c.across + column)],
+                                              whole.copy(column * pw, row * ph, pw, ph)),
+                              8)
+                        << c.orientation << inJob << " page " << row << column;
+        }
 }
 
 TEST(Drawing, VerticalStripAndOverviewForms) {
