@@ -716,7 +716,14 @@ CProjectWindow* CVorelDoc::OpenTreeWindow(KVIndTree* tree) {
     auto& make = CWindowFactories::Registered().tree;
     if (!make) return nullptr;
     CProjectWindow* window = make(*this, tree);
-    if (!window) Prompt::MessageBoxId(DocIds::CannotCreateWindow);
+    if (!window) {
+        Prompt::MessageBoxId(DocIds::CannotCreateWindow);
+        return nullptr;
+    }
+    // The caption comes back with its tree window; the tree view reopens its browser itself.
+    const CWindowLayout* caption = m_windows.FindLayout(WindowKind::Caption, tree->getName());
+    if (caption && caption->valid && caption->open && window->View())
+        window->View()->OnCmdMsg(Cmd::TreeCaption, nullptr);
     return window;
 }
 

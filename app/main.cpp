@@ -9,6 +9,7 @@
 #include "dialogs/import/ImportRunners.h"
 #include "dialogs/options/TreeOptionsPart.h"
 #include "dialogs/tree/TreeDialogs.h"
+#include "windows/browser/CBrowserWindows.h"
 #include "windows/project/RegisterProjectWindows.h"
 #include "windows/whatif/CWhatIfDlg.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     ImportRunners::InstallImportHooks();
     TreeDialogs::Install();
     TreeOptionsPart::Install();
+    InstallBrowserWindows();
     QStringList args = QApplication::arguments();
     args.removeFirst();
     RegisterProjectWindows();

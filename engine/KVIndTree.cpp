@@ -189,14 +189,16 @@ void KVIndTree::collectNodesWhereGoodValueDistribution(T_KVPtrList<KVIndNode>* n
 T_KVList<int32_t>* KVIndTree::barChartColors(int n) {
     T_KVList<int32_t>* stored = nullptr;
     if (m_display.get(KVTreePreferences::kColorsBarChart, &stored) != 0 || !stored) return nullptr;
-    if (n > stored->getCount()) {
-        T_KVList<int32_t>& colors = *stored;
-        const int32_t count = colors.getCount();
-        const bool hidden = count == 0 || (uint32_t(colors[count - 1]) & KVBarChart::kHidden);
-        if (count > 0)
-            colors[count - 1] = int32_t(uint32_t(colors[count - 1]) & ~KVBarChart::kHidden);
-        KVBarChart::CompleteColor(colors, n);
-        if (hidden) colors[n - 1] = int32_t(uint32_t(colors[n - 1]) | KVBarChart::kHidden);
-    }
+    CompleteBarChartColors(*stored, n);
     return stored;
+}
+
+void KVIndTree::CompleteBarChartColors(T_KVList<int32_t>& colors, int n) {
+    if (n <= colors.getCount()) return;
+    const int32_t count = colors.getCount();
+    // The hidden mark of the last colour (the unknown value's) moves to the new last colour.
+    const bool hidden = count == 0 || (uint32_t(colors[count - 1]) & KVBarChart::kHidden);
+    if (count > 0) colors[count - 1] = int32_t(uint32_t(colors[count - 1]) & ~KVBarChart::kHidden);
+    KVBarChart::CompleteColor(colors, n);
+    if (hidden) colors[n - 1] = int32_t(uint32_t(colors[n - 1]) | KVBarChart::kHidden);
 }

@@ -68,6 +68,8 @@ public:
     // Colours of the bar charts: the display options' own list, completed in place to n entries
     // so that the colours shown are the ones saved with the tree; null when it cannot be read.
     T_KVList<int32_t>* barChartColors(int n);
+    // The same completion on any list (a copy for a legend, say).
+    static void CompleteBarChartColors(T_KVList<int32_t>& colors, int n);
 
 private:
     // Deletes every node below the root and the registry; the root becomes undeveloped.

@@ -94,7 +94,10 @@ CGrapherView::~CGrapherView() {
 }
 
 void CGrapherView::CloseTreeWindows() {
-    // The browser and caption of this tree close with it, whatever closed the tree window.
+    // The browser and caption of this tree close with it, whatever closed the tree window;
+    // they go first, so that their records are then marked closed.
+    delete m_browserFrame.data();
+    delete m_captionFrame.data();
     if (m_doc && m_tree) m_doc->TreeWindowClosed(m_tree->getName());
 }
 
@@ -120,8 +123,15 @@ void CGrapherView::OnInitialUpdate() {
     m_grapher->layout();
     m_manager->closeDrawing();
     UpdateScrollSizes();
+    const bool first = m_firstUpdate;
     m_firstUpdate = false;
     ShowSelectionInfo();
+    // The browser comes back with its tree window (the document reopens the caption).
+    if (first && m_doc) {
+        const CWindowLayout* browser =
+            m_doc->Windows().FindLayout(WindowKind::Browser, m_tree->getName());
+        if (browser && browser->valid && browser->open) RunCommand(Cmd::TreeBrowser);
+    }
 }
 
 void CGrapherView::OnUpdate(CView* sender, int hint, CObject* hintObject) {
@@ -146,6 +156,10 @@ void CGrapherView::OnUpdate(CView* sender, int hint, CObject* hintObject) {
             UpdateScrollSizes();
             ShowSelectionInfo();
         }
+        // The caption shows the label font, the tree's colours and the objects' names.
+        if (fonts || mine || hint == UpdateCode::NamesChanged)
+            if (CView* caption = m_captionFrame ? m_captionFrame->findChild<CView*>() : nullptr)
+                caption->OnUpdate(this, hint, hintObject);
     }
     CProjectWindowView::OnUpdate(sender, hint, hintObject);
     m_canvas->viewport()->update();
@@ -560,6 +574,12 @@ void CGrapherView::RenameTree() {
         f->setWindowTitle(m_doc->GetTitle() + QStringLiteral(" - ") +
                           DataToQString(m_tree->getName()));
     m_doc->UpdateAllViews(this, UpdateCode::TreeRenamed, nullptr);
+    if (m_browserFrame)
+        m_browserFrame->setWindowTitle(
+            TreeIds::CompanionTitle(TreeIds::BrowserTitle, m_tree->getName()));
+    if (m_captionFrame)
+        m_captionFrame->setWindowTitle(
+            TreeIds::CompanionTitle(TreeIds::CaptionTitle, m_tree->getName()));
 }
 
 // ---- drawing, scrolling and printing

@@ -2,6 +2,7 @@
 // The upper pane of a tree window: the tree drawn through the drawing library, selected with
 // the mouse and the keyboard, scrolled, printed and rebuilt after every edit. Its commands are
 // the table of TreeCommands; this class only carries them out on the widgets.
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -62,6 +63,12 @@ public:
     int PrintTree(QPagedPaintDevice& device);
     // The context menu with its items' states, as a right click shows it (not executed).
     QMenu* ContextMenu();
+
+    // The tree's browser and caption windows, null while closed; they close with the view.
+    QWidget* BrowserFrame() const { return m_browserFrame; }
+    QWidget* CaptionFrame() const { return m_captionFrame; }
+    void SetBrowserFrame(QWidget* frame) { m_browserFrame = frame; }
+    void SetCaptionFrame(QWidget* frame) { m_captionFrame = frame; }
 
     KVTreeGrapher* Grapher() const { return m_grapher.get(); }
     KVGrManager* Manager() const { return m_manager.get(); }
@@ -130,4 +137,6 @@ private:
     int m_printerWidth = 0;
     int m_printerHeight = 0;
     class CWorkInProgressDlg* m_workDialog = nullptr;
+    QPointer<QWidget> m_browserFrame;
+    QPointer<QWidget> m_captionFrame;
 };

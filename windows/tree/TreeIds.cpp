@@ -1,6 +1,7 @@
 #include "windows/tree/TreeIds.h"
 
 #include "app/platform/CommandIds.h"
+#include "app/platform/DataText.h"
 #include "app/platform/VorelResources.h"
 
 namespace TreeIds {
@@ -54,6 +55,13 @@ void RegisterTexts() {
         return true;
     }();
     (void)done;
+}
+
+QString CompanionTitle(unsigned titleId, const char* treeName) {
+    RegisterTexts();
+    QString suffix = VorelRes::String(titleId);
+    if (const int end = suffix.indexOf(QLatin1Char('\n')); end >= 0) suffix.truncate(end);
+    return DataToQString(treeName ? treeName : "") + suffix;
 }
 
 } // namespace TreeIds

@@ -1,5 +1,6 @@
 #pragma once
 // Texts and menus of the tree window.
+#include <QString>
 #include <vector>
 
 namespace TreeIds {
@@ -13,4 +14,6 @@ inline constexpr unsigned Collapsing = 509;
 inline constexpr int ContextMenuId = 130;
 
 void RegisterTexts();
+// A browser's or caption's title: the tree's name, then the title string up to its line feed.
+QString CompanionTitle(unsigned titleId, const char* treeName);
 } // namespace TreeIds
