@@ -114,11 +114,16 @@ bool Preview(CPrintClient& client, QWidget* owner) {
             return false;
         return PrintPages(client, printer, true) > 0;
     }
-    QPrintPreviewDialog dialog(&printer, owner);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
-                     [&client](QPrinter* p) { PrintPages(client, *p, true); });
-    dialog.exec();
+    MakePreview(client, printer, owner)->exec();
     return true;
+}
+
+std::unique_ptr<QPrintPreviewDialog> MakePreview(CPrintClient& client, QPrinter& printer,
+                                                 QWidget* owner) {
+    auto dialog = std::make_unique<QPrintPreviewDialog>(&printer, owner);
+    QObject::connect(dialog.get(), &QPrintPreviewDialog::paintRequested,
+                     [&client](QPrinter* p) { PrintPages(client, *p, true); });
+    return dialog;
 }
 
 } // namespace PrintJob

@@ -5,10 +5,12 @@
 // the print and preview dialogs are answered through the prompt service.
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "util/winpcbuf.h"
 
 class QPainter;
+class QPrintPreviewDialog;
 class QPrinter;
 class QWidget;
 
@@ -39,6 +41,10 @@ namespace PrintJob {
 bool Print(CPrintClient& client, QWidget* owner = nullptr);
 // Prepares, then shows the pages in the preview window (the window's Print prints them).
 bool Preview(CPrintClient& client, QWidget* owner = nullptr);
+// The preview window over the printer, its pages drawn by the client whenever it asks for
+// them; Preview runs it. Tests build its pages without running it.
+std::unique_ptr<QPrintPreviewDialog> MakePreview(CPrintClient& client, QPrinter& printer,
+                                                 QWidget* owner = nullptr);
 // The page loop alone over a printer that is ready: answers the number of pages printed.
 int PrintPages(CPrintClient& client, QPrinter& printer, bool preview);
 

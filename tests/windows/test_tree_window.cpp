@@ -6,12 +6,17 @@
 #include <QMenu>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
 
 #include "app/CWorkInProgressDlg.h"
+#include "app/platform/CPrintJob.h"
+#include "app/platform/CPrompt.h"
 #include "app/platform/CScrollView.h"
 #include "app/platform/CommandIds.h"
 #include "engine/KVIndNode.h"
@@ -332,6 +337,56 @@ TEST_F(TreeWindowTest, PrintsToPdfOnAsManyPagesAsTheTreeNeeds) {
         // The job is over: the view paints again.
         EXPECT_FALSE(view->Manager()->isPrinting());
     }
+}
+
+TEST_F(TreeWindowTest, PrintPreviewBuildsThePagesOfThePrintJob) {
+    select(tree);
+    ASSERT_TRUE(route(Cmd::ExpandSelection));
+    const KVRect b = view->Grapher()->getGraphBounds();
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(72);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    // Two pages across, one down.
+    printer.setPageSize(QPageSize(QSizeF(b.right / 1.5, b.bottom + 22 + 1), QPageSize::Point));
+    std::unique_ptr<QPrintPreviewDialog> preview =
+        PrintJob::MakePreview(view->PrintClient(), printer, view);
+    auto* pages = preview->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(pages, nullptr);
+    pages->updatePreview();
+    EXPECT_EQ(pages->pageCount(), 2);
+    EXPECT_FALSE(view->Manager()->isPrinting()); // the view paints again under the preview
+    preview->resize(700, 500);
+    preview->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(preview->grab().save(QString::fromStdString(path("tree_preview.png"))));
+    preview->close();
+    EXPECT_EQ(pages->pageCount(), 2);
+
+    // The commands go through the print job; under test it prints to a PDF.
+    const QString pdf = QString::fromStdString(path("tree_job.pdf"));
+    PrintJob::SetOutputFile(pdf);
+    struct Reset {
+        ~Reset() { PrintJob::SetOutputFile(QString()); }
+    } reset;
+    for (int command : {Cmd::FilePrintPreview, Cmd::FilePrint}) {
+        QFile::remove(pdf);
+        prompts->requests.clear();
+        EXPECT_TRUE(enabled(command)) << command;
+        ASSERT_TRUE(route(command)) << command;
+        ASSERT_EQ(prompts->requests.size(), 1u) << command;
+        EXPECT_EQ(prompts->requests[0].kind, Prompt::Kind::Print);
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << command;
+        EXPECT_GE(f.readAll().count("/Type /Page\n"), 1) << command;
+        EXPECT_FALSE(view->Manager()->isPrinting());
+    }
+    // A dialog cancelled: nothing printed, the view still paints.
+    QFile::remove(pdf);
+    prompts->replies.push_back(Prompt::Reply{Prompt::IdCancel});
+    ASSERT_TRUE(route(Cmd::FilePrintPreview));
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_FALSE(view->Manager()->isPrinting());
 }
 
 TEST_F(TreeWindowTest, ClosingTheTreeWindowClosesItsBrowserAndCaptionRecords) {

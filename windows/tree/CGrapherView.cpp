@@ -15,7 +15,7 @@
 #include "app/CVorelDoc.h"
 #include "app/CWorkInProgressDlg.h"
 #include "app/ErrorReport.h"
-#include "app/KVSysPrintDialog.h"
+#include "app/platform/CPrintJob.h"
 #include "app/platform/CScrollView.h"
 #include "app/platform/CVorelUpdateHint.h"
 #include "app/platform/CommandIds.h"
@@ -63,6 +63,27 @@ void addWarning(KVError* errors, const QString& text) {
 
 } // namespace
 
+// The tree window's side of the print and preview jobs.
+class CTreePrintClient : public CPrintClient {
+public:
+    explicit CTreePrintClient(CGrapherView* view) : m_view(view) {}
+    void OnBeginPrinting(CPrintInfo& info) override {
+        m_pages =
+            info.painter && info.printer ? m_view->BeginPrinting(*info.painter, *info.printer) : 0;
+    }
+    void OnPrepareDC(CPrintInfo& info) override {
+        info.continuePrinting = int(info.pages.currentPage) <= m_pages;
+    }
+    void OnPrint(CPrintInfo& info) override {
+        m_view->PrintPage(*info.painter, int(info.pages.currentPage));
+    }
+    void OnEndPrinting(CPrintInfo&) override { m_view->EndPrinting(); }
+
+private:
+    CGrapherView* m_view;
+    int m_pages = 0;
+};
+
 CGrapherView::CGrapherView(CVorelDoc* document, QWidget* parent)
     : CProjectWindowView(document, parent), m_canvas(new CScrollView(this)), m_doc(document) {
     TreeIds::RegisterTexts();
@@ -80,11 +101,9 @@ CGrapherView::CGrapherView(CVorelDoc* document, QWidget* parent)
             c.id, [this, id = c.id] { RunCommand(id); },
             [this, id = c.id](CCmdUI& ui) { ui.Enable(CommandEnabled(id)); });
     OnCommand(Cmd::FileClose, [this] { DestroyFrame(); });
-    OnCommand(Cmd::FilePrint, [this] {
-        QPrinter printer;
-        KVSysPrintDialog dialog(false, 0, this, &printer);
-        if (dialog.Run() == 1) PrintTree(printer);
-    });
+    m_printClient = std::make_unique<CTreePrintClient>(this);
+    OnCommand(Cmd::FilePrint, [this] { PrintJob::Print(*m_printClient, this); });
+    OnCommand(Cmd::FilePrintPreview, [this] { PrintJob::Preview(*m_printClient, this); });
 }
 
 CGrapherView::~CGrapherView() {
@@ -640,26 +659,9 @@ void CGrapherView::ViewChanged() {
     m_grapher->updateScrollRect();
 }
 
-int CGrapherView::PrintTree(QPagedPaintDevice& device) {
+int CGrapherView::BeginPrinting(QPainter& painter, const QPaintDevice& device) {
     if (!m_manager || !m_grapher) return 0;
-    QPainter painter;
-    int printed = 0;
     m_manager->setPrinting(1);
-    // The flag is cleared however the job ends, or the view would never paint again.
-    struct Clear {
-        CGrapherView* view;
-        ~Clear() {
-            view->m_pages = nullptr;
-            view->m_manager->setPrinting(0);
-            view->m_manager->prepareDrawing(nullptr, nullptr);
-            view->m_grapher->calcNodesSize();
-            view->m_grapher->layout();
-            view->m_manager->closeDrawing();
-            view->UpdateScrollSizes();
-            view->m_grapher->redraw();
-        }
-    } clear{this};
-    if (!painter.begin(&device)) return 0;
     m_printerWidth = device.width();
     m_printerHeight = device.height();
     KVPrintInfo info;
@@ -668,18 +670,49 @@ int CGrapherView::PrintTree(QPagedPaintDevice& device) {
     m_grapher->layout();
     m_manager->closeDrawing();
     const KVRect& b = m_grapher->getGraphBounds();
-    const TreeCmd::PageLayout pages =
-        TreeCmd::LayoutPages(m_printerWidth, m_printerHeight, device.logicalDpiX(),
-                             device.logicalDpiY(), b.right, b.bottom);
-    m_pages = &pages;
-    info.pageCount = pages.count();
-    for (int p = 1; p <= pages.count(); ++p) {
+    m_pageLayout = TreeCmd::LayoutPages(m_printerWidth, m_printerHeight, device.logicalDpiX(),
+                                        device.logicalDpiY(), b.right, b.bottom);
+    m_pages = &m_pageLayout;
+    return m_pageLayout.count();
+}
+
+void CGrapherView::PrintPage(QPainter& painter, int page) {
+    if (!m_pages || !m_manager) return;
+    KVPrintInfo info;
+    info.currentPage = page;
+    info.pageCount = m_pages->count();
+    painter.save();
+    prepareDC(painter, &info);
+    m_manager->printGlobal(&painter, &info, 1.0, 1.0);
+    painter.restore();
+}
+
+void CGrapherView::EndPrinting() {
+    m_pages = nullptr;
+    if (!m_manager || !m_grapher || !m_manager->isPrinting()) return;
+    m_manager->setPrinting(0);
+    m_manager->prepareDrawing(nullptr, nullptr);
+    m_grapher->calcNodesSize();
+    m_grapher->layout();
+    m_manager->closeDrawing();
+    UpdateScrollSizes();
+    m_grapher->redraw();
+}
+
+int CGrapherView::PrintTree(QPagedPaintDevice& device) {
+    if (!m_manager || !m_grapher) return 0;
+    QPainter painter;
+    if (!painter.begin(&device)) return 0;
+    int printed = 0;
+    // The flag is cleared however the job ends, or the view would never paint again.
+    struct End {
+        CGrapherView* view;
+        ~End() { view->EndPrinting(); }
+    } end{this};
+    const int pages = BeginPrinting(painter, device);
+    for (int p = 1; p <= pages; ++p) {
         if (p > 1 && !device.newPage()) break;
-        info.currentPage = p;
-        painter.save();
-        prepareDC(painter, &info);
-        m_manager->printGlobal(&painter, &info, 1.0, 1.0);
-        painter.restore();
+        PrintPage(painter, p);
         ++printed;
     }
     painter.end();

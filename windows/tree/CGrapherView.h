@@ -12,6 +12,7 @@
 #include "windows/tree/TreeCommands.h"
 
 class CGrTextView;
+class CPrintClient;
 class CScrollView;
 class CVorelDoc;
 class KVGrManager;
@@ -22,6 +23,8 @@ class KVNode;
 class KVTreeGrapher;
 class QMenu;
 class QPagedPaintDevice;
+class QPaintDevice;
+class QPainter;
 class QSplitter;
 
 class CGrapherView : public CProjectWindowView, public KVGrView {
@@ -61,6 +64,8 @@ public:
     // Prints the tree on the device (a printer or a PDF writer); answers the page count, 0
     // when nothing could be printed. The printing flag is cleared however the job ends.
     int PrintTree(QPagedPaintDevice& device);
+    // What the print and preview jobs of the window's Print and Print Preview commands call.
+    CPrintClient& PrintClient() { return *m_printClient; }
     // The context menu with its items' states, as a right click shows it (not executed).
     QMenu* ContextMenu();
 
@@ -106,6 +111,12 @@ private:
     void ShowErrors();
     void SelectAfterKey(KVNode* node);
     void CloseTreeWindows();
+    // A print job: laid out for the printer at the beginning, a page at a time, laid out for
+    // the screen again at the end, whatever ended the job.
+    friend class CTreePrintClient;
+    int BeginPrinting(QPainter& painter, const QPaintDevice& device);
+    void PrintPage(QPainter& painter, int page);
+    void EndPrinting();
     // Runs one engine call under the protected block; false when it threw.
     bool Protected(const std::function<void()>& call);
 
@@ -134,6 +145,8 @@ private:
     int32_t m_wantedTextPane = kDefaultTextPane;
     // The page layout of the print job running now.
     const TreeCmd::PageLayout* m_pages = nullptr;
+    TreeCmd::PageLayout m_pageLayout;
+    std::unique_ptr<CPrintClient> m_printClient;
     int m_printerWidth = 0;
     int m_printerHeight = 0;
     class CWorkInProgressDlg* m_workDialog = nullptr;
