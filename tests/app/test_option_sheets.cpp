@@ -313,3 +313,33 @@ TEST_F(OptionSheets, ADamagedWindowFontOpensAsTheWindowShowsIt) {
     EXPECT_EQ(kept.lfHeight, -80);
     EXPECT_STREQ(kept.lfFaceName, "MS Sans Serif");
 }
+
+TEST_F(OptionSheets, ChangedOptionsAreSavedWithTheProject) {
+    CVorelDoc* doc = newProject();
+    ASSERT_TRUE(doc);
+    KVProject* project = doc->GetProject();
+    const int flag = project->GetDataBase()->getLabelFlag();
+    drive = [flag](CPropertySheet& sheet) {
+        auto* fonts = qobject_cast<CPreferencesFonts*>(sheet.GetPage(0));
+        qobject_cast<QComboBox*>(FindControl(fonts, FontsIds::WindowCombo))->setCurrentIndex(2);
+        fonts->OnSelectWindow();
+        qobject_cast<QComboBox*>(FindControl(fonts, FontsIds::SizeCombo))->setEditText("11.5");
+        EXPECT_TRUE(sheet.SetActivePage(1));
+        const int id = flag == 1 ? FontsIds::ObjectsByCode : FontsIds::ObjectsByLabel;
+        qobject_cast<QRadioButton*>(FindControl(sheet.GetPage(1), id))->click();
+        return press(sheet, CPropertySheet::ButtonOK);
+    };
+    doc->OnViewOptions();
+    drive = [](CPropertySheet& sheet) {
+        turnNodeChartsOn(sheet);
+        return press(sheet, CPropertySheet::ButtonOK);
+    };
+    doc->ModifyDisplayOptions(project->GetDisplayDefaults(), nullptr);
+    ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
+    std::unique_ptr<KVProject> back = load(doc->GetPathName().toStdString());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetWindowFont(KVProject::kRecordsFont).lfHeight, -115);
+    EXPECT_EQ(back->GetDataBase()->getLabelFlag(), flag == 1 ? 0 : 1);
+    EXPECT_TRUE(*back->GetDisplayDefaults() == *project->GetDisplayDefaults());
+    EXPECT_EQ(key(*back->GetDisplayDefaults(), KVTreePreferences::kShowNodeChart), 1);
+}
