@@ -13,12 +13,16 @@
 #include "data/KVIndPreferences.h"
 #include "data/KVTreePreferences.h"
 #include "dialogs/options/BuildingOptionsEdit.h"
+#include "dialogs/options/CPageNodeColors.h"
 #include "dialogs/options/CPreferencesAttributes.h"
+#include "dialogs/options/CPreferencesBrowser.h"
 #include "dialogs/options/CPreferencesCharts.h"
 #include "dialogs/options/CPreferencesControl.h"
+#include "dialogs/options/CPreferencesDraw.h"
 #include "dialogs/options/CPreferencesFonts.h"
 #include "dialogs/options/CPreferencesGeneral.h"
 #include "dialogs/options/CPreferencesName.h"
+#include "dialogs/options/CPreferencesNodeInfo.h"
 #include "dialogs/options/CPreferencesSortedAttr.h"
 #include "dialogs/options/FontsOptions.h"
 #include "engine/KVIndMotor.h"
@@ -128,8 +132,15 @@ int CVorelDoc::ModifyDisplayOptions(KVTreePreferences* options, KVIndTree* tree)
     int result = 2;
     {
         CPropertySheet sheet(VorelRes::String(SheetIds::DisplayCaption), Shell::OwnerWindow());
-        sheet.AddPage(new CPreferencesCharts(m_project.get(), &working,
-                                             &CVorelDoc::ApplyDisplayOptions, &context, tree));
+        KVProject* project = m_project.get();
+        KVDataBase* data = project->GetDataBase();
+        const DisplayApplyCallback apply = &CVorelDoc::ApplyDisplayOptions;
+        sheet.AddPage(new CPreferencesDraw(data, &working, apply, &context, tree));
+        sheet.AddPage(new CPreferencesNodeInfo(&working, apply, &context, tree));
+        sheet.AddPage(new CPreferencesCharts(project, &working, apply, &context, tree));
+        sheet.AddPage(
+            new CPageNodeColors(project, &working, apply, &context, tree, this, tree ? 0 : 1));
+        sheet.AddPage(new CPreferencesBrowser(data, &working, apply, &context, tree));
         result = runSheet(sheet);
     }
     if (!tree && result == 1 && m_project->GetTreeCount() > 0) {

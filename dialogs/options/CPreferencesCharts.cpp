@@ -128,11 +128,11 @@ CColorListBox::CColorListBox(CPreferencesCharts* page, QWidget* parent)
 }
 
 CPreferencesCharts::CPreferencesCharts(KVProject* project, GPreferences* record,
-                                       PrefApplyCallback apply, void* user, KVIndTree* tree)
-    : CKVPropertyPage(Registered()), m_record(static_cast<KVTreePreferences*>(record)),
-      m_apply(apply), m_user(user), m_data(project ? project->GetDataBase() : nullptr),
-      m_motor(project ? project->GetMotor() : nullptr), m_tree(tree) {
-    if (m_record) m_options.Read(*m_record, m_data, m_motor);
+                                       DisplayApplyCallback apply, void* user, KVIndTree* tree)
+    : CDisplayOptionsPage(Registered(), record, apply, user, tree),
+      m_data(project ? project->GetDataBase() : nullptr),
+      m_motor(project ? project->GetMotor() : nullptr) {
+    if (record) m_options.Read(*record, m_data, m_motor);
 
     auto* objectLabel = new QLabel(Text(ObjectLabel), this);
     SetControlId(objectLabel, ObjectLabel);
@@ -266,7 +266,7 @@ void CPreferencesCharts::DoDataExchange(CDataExchange* dx) {
     m_stacked->setEnabled(m_options.nodeCharts != 0);
     m_toggle->setEnabled(!m_objectIds.empty() && m_colors->currentRow() >= 0);
     RefreshColourList();
-    if (m_tree) SetModified(true);
+    MarkModified();
 }
 
 void CPreferencesCharts::Redraw() {
@@ -309,11 +309,9 @@ void CPreferencesCharts::OnPickColor(int item) {
 
 bool CPreferencesCharts::OnKillActive() {
     if (!UpdateData(true)) return false;
-    if (m_record && !m_options.Write(*m_record)) return false;
-    return CKVPropertyPage::OnKillActive();
+    return CDisplayOptionsPage::OnKillActive();
 }
 
-bool CPreferencesCharts::OnApply() {
-    if (!m_apply) return CKVPropertyPage::OnApply();
-    return m_apply(m_user, m_record) != 0;
+bool CPreferencesCharts::WriteKeys(GPreferences& record) {
+    return m_options.Write(record);
 }

@@ -3,9 +3,8 @@
 
 #include <QListWidget>
 
-#include "app/CKVPropertyPage.h"
+#include "dialogs/options/CDisplayOptionsPage.h"
 #include "dialogs/options/ChartsOptions.h"
-#include "dialogs/options/OptionApply.h"
 
 class CPreferencesCharts;
 class KVDataBase;
@@ -32,17 +31,16 @@ private:
 };
 
 // "Charts": the symbolic object charted in the nodes, the chart kind and the value colours.
-class CPreferencesCharts : public CKVPropertyPage {
+class CPreferencesCharts : public CDisplayOptionsPage {
     Q_OBJECT
 public:
-    CPreferencesCharts(KVProject* project, GPreferences* record, PrefApplyCallback apply,
+    CPreferencesCharts(KVProject* project, GPreferences* record, DisplayApplyCallback apply,
                        void* user, KVIndTree* tree = nullptr);
     ~CPreferencesCharts() override;
 
     bool OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
     bool OnKillActive() override;
-    bool OnApply() override;
 
     void OnSelectObject(int position);
     void OnNodeCharts();
@@ -56,6 +54,9 @@ public:
     QString ItemText(int item) const;
     int32_t ValueCount() const;
 
+protected:
+    bool WriteKeys(GPreferences& record) override;
+
 private:
     void Redraw();
     QComboBox* m_objects;
@@ -66,12 +67,8 @@ private:
     QRadioButton* m_stacked;
     QPushButton* m_toggle;
     QPushButton* m_toggleAll;
-    KVTreePreferences* m_record;
-    PrefApplyCallback m_apply;
-    void* m_user;
     ChartsOptions m_options;
     KVDataBase* m_data;
     KVIndMotor* m_motor;
     std::vector<ChartObject> m_objectIds; // by combo position
-    KVIndTree* m_tree;
 };

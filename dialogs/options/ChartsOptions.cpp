@@ -31,7 +31,7 @@ int32_t ChartsOptions::DefaultObject(const KVDataBase* data, const KVIndMotor* m
     return -1;
 }
 
-void ChartsOptions::Read(KVTreePreferences& record, const KVDataBase* data,
+void ChartsOptions::Read(const GPreferences& record, const KVDataBase* data,
                          const KVIndMotor* motor) {
     nextDistribution = 0;
     chartKind = 1;
@@ -40,10 +40,7 @@ void ChartsOptions::Read(KVTreePreferences& record, const KVDataBase* data,
     record.get(KVTreePreferences::kAttributeBarChart, &stored);
     // An id past the objects (a damaged or foreign record) is treated as none.
     const int32_t count = data ? data->getAttributeArray().getCount() : 0;
-    if (stored < 0 || stored >= count) {
-        stored = DefaultObject(data, motor);
-        record.set(KVTreePreferences::kAttributeBarChart, stored);
-    }
+    if (stored < 0 || stored >= count) stored = DefaultObject(data, motor);
     chosen = stored;
     T_KVList<int32_t> list(16, 16);
     record.get(KVTreePreferences::kColorsBarChart, &list);
@@ -60,7 +57,7 @@ void ChartsOptions::Read(KVTreePreferences& record, const KVDataBase* data,
     record.get(KVTreePreferences::kShowVerticalChart, &nextDistribution);
 }
 
-bool ChartsOptions::Write(KVTreePreferences& record) const {
+bool ChartsOptions::Write(GPreferences& record) const {
     T_KVList<int32_t> list(16, 16);
     for (int32_t c : colors)
         list.push(c);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+class GPreferences;
 class KVDataBase;
 class KVIndMotor;
-class KVTreePreferences;
 
 struct ChartsOptions {
     static constexpr uint32_t kHidden = 0x02000000u; // in a colour: the value is not drawn
@@ -24,11 +24,11 @@ struct ChartsOptions {
     // The object charted when none is stored: the object to analyze when it is symbolic, else
     // the first symbolic object, else -1.
     static int32_t DefaultObject(const KVDataBase* data, const KVIndMotor* motor);
-    // Reads the page's keys; a missing or unknown object is replaced by the default at once
-    // in the record.
-    void Read(KVTreePreferences& record, const KVDataBase* data, const KVIndMotor* motor);
+    // Reads the page's keys; a missing or unknown object is replaced by the default, which
+    // reaches the record with the other keys.
+    void Read(const GPreferences& record, const KVDataBase* data, const KVIndMotor* motor);
     // Writes keys 22, 24, 21, 23, 25, 26 in order; false at the first failed write.
-    bool Write(KVTreePreferences& record) const;
+    bool Write(GPreferences& record) const;
 
     // Gives the list one colour per value and one for unknown values; the last colour's hidden
     // state follows it to the end of a lengthened list.

@@ -103,7 +103,7 @@ TEST_F(OptionSheets, DefaultsWithoutTreesAskNothing) {
     };
     ASSERT_TRUE(doc->OnCmdMsg(Cmd::ModifyDisplayOptions, nullptr));
     EXPECT_EQ(caption, "Display Tree Options");
-    EXPECT_TRUE(pages.contains("Charts"));
+    EXPECT_EQ(pages, QStringList({"Nodes", "Information", "Charts", "Alerters", "Browser"}));
     EXPECT_TRUE(prompts->requests.empty());
     EXPECT_EQ(key(*doc->GetProject()->GetDisplayDefaults(), KVTreePreferences::kShowNodeChart), 1);
 }

@@ -123,11 +123,12 @@ TEST(ChartsOptions, WritesItsKeysInOrderAndTheKindAsTwoFlags) {
     }
 }
 
-TEST(ChartsPage, OpensOnTheSymbolicObjectToAnalyzeAndStoresIt) {
+TEST(ChartsPage, OpensOnTheSymbolicObjectToAnalyzeAndKeepsItOnlyOnOK) {
     ChartsPage s;
     ASSERT_TRUE(s.project);
-    // Stored at once in the record the page was given (the sheet's working copy).
-    EXPECT_EQ(key(s.record, KVTreePreferences::kAttributeBarChart), 2);
+    EXPECT_EQ(s.page->Options().chosen, 2);
+    // The object chosen at the opening reaches the record only with OK or Apply.
+    EXPECT_EQ(key(s.record, KVTreePreferences::kAttributeBarChart), -1);
     auto* combo = s.find<QComboBox>(ChartsIds::ObjectCombo);
     EXPECT_EQ(combo->count(), 2); // colour and class; size is not symbolic
     EXPECT_EQ(combo->currentText(), "class");
@@ -135,13 +136,16 @@ TEST(ChartsPage, OpensOnTheSymbolicObjectToAnalyzeAndStoresIt) {
     EXPECT_TRUE(s.find<QRadioButton>(ChartsIds::StackedBar)->isChecked());
     EXPECT_FALSE(s.find<QRadioButton>(ChartsIds::StackedBar)->isEnabled()); // no node charts
     EXPECT_FALSE(s.find<QPushButton>(ChartsIds::Toggle)->isEnabled());      // no current item
+    EXPECT_TRUE(s.page->OnKillActive());
+    EXPECT_EQ(key(s.record, KVTreePreferences::kAttributeBarChart), -1);
+    EXPECT_TRUE(s.sheet.PressButton(CPropertySheet::ButtonOK));
+    EXPECT_EQ(key(s.record, KVTreePreferences::kAttributeBarChart), 2);
 }
 
 TEST(ChartsPage, AnObjectIdPastTheObjectsGetsTheDefault) {
     ChartsPage s([](KVTreePreferences& r) { r.set(KVTreePreferences::kAttributeBarChart, 99); });
     ASSERT_TRUE(s.project);
     EXPECT_EQ(s.page->Options().chosen, 2);
-    EXPECT_EQ(key(s.record, KVTreePreferences::kAttributeBarChart), 2);
 }
 
 TEST(ChartsPage, ChoosingAnObjectWithMoreValuesExtendsTheColours) {
@@ -184,11 +188,12 @@ TEST(ChartsPage, ButtonsAndColourPickerThenLeavingWritesTheKeys) {
     EXPECT_TRUE(s.find<QRadioButton>(ChartsIds::BarChart)->isEnabled());
     s.find<QRadioButton>(ChartsIds::StackedBar)->click();
     ASSERT_TRUE(s.page->OnKillActive());
+    EXPECT_EQ(key(s.record, KVTreePreferences::kShowNodeChart), 0); // not before OK
+    EXPECT_TRUE(s.sheet.PressButton(CPropertySheet::ButtonOK));
     EXPECT_EQ(key(s.record, KVTreePreferences::kShowNodeChart), 1);
     EXPECT_EQ(key(s.record, KVTreePreferences::kShowBarChart), 0);
     EXPECT_EQ(key(s.record, KVTreePreferences::kShowColorsBox), 1);
     EXPECT_EQ(colorsOf(s.record), s.page->Options().colors);
-    EXPECT_TRUE(s.sheet.PressButton(CPropertySheet::ButtonOK));
     ASSERT_EQ(s.applied.size(), 1u);
     EXPECT_EQ(s.applied[0], &s.record);
 
@@ -209,7 +214,7 @@ TEST(ChartsPage, NoSymbolicObjectDisablesTheChoice) {
     auto* page = new CPreferencesCharts(&project, &record, nullptr, nullptr, nullptr);
     sheet.AddPage(page);
     sheet.Prepare();
-    EXPECT_EQ(key(record, KVTreePreferences::kAttributeBarChart), -1);
+    EXPECT_EQ(page->Options().chosen, -1);
     for (int id :
          {ChartsIds::ObjectCombo, ChartsIds::ColorList, ChartsIds::Toggle, ChartsIds::ToggleAll})
         EXPECT_FALSE(FindControl(page, id)->isEnabled()) << id;
