@@ -73,7 +73,9 @@ bool CPreferencesGeneral::Chosen(QString* name, QString* code) const {
 bool CPreferencesGeneral::OnKillActive() {
     UpdateData(true);
     QString name, code;
-    if (Chosen(&name, &code) && code != QLatin1String("EN")) {
+    m_checkedCode.clear();
+    if (!Chosen(&name, &code)) return CKVPropertyPage::OnKillActive();
+    if (code != QLatin1String("EN")) {
         // A code that is not a language code (say "../x") has no library path at all.
         const QString path = CVorelApp::GetLanguageLibraryPath(code);
         if (path.isEmpty() || !KVFileName(QFile::encodeName(path).constData()).exists()) {
@@ -82,12 +84,14 @@ bool CPreferencesGeneral::OnKillActive() {
             return false;
         }
     }
+    m_checkedCode = code;
     return CKVPropertyPage::OnKillActive();
 }
 
 bool CPreferencesGeneral::OnApply() {
-    QString name, code;
-    if (!Chosen(&name, &code)) return true;
+    // The code checked as the page was left.
+    const QString code = m_checkedCode;
+    if (code.isEmpty()) return true;
     const bool changed =
         QString::localeAwareCompare(CVorelApp::GetLanguage().toLower(), code.toLower()) != 0;
     if (!changed) return true;

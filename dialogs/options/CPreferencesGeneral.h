@@ -22,4 +22,5 @@ private:
     // The chosen language's name and upper-case code; false with no choice.
     bool Chosen(QString* name, QString* code) const;
     QComboBox* m_languages;
+    QString m_checkedCode;
 };

@@ -357,3 +357,23 @@ TEST_F(Languages, EnglishNeedsNoLibraryAndCancelWritesNothing) {
     EXPECT_TRUE(s.sheet.PressButton(CPropertySheet::ButtonCancel));
     EXPECT_EQ(CProfileFile::Application().Value("Orevane", "Language"), "FR");
 }
+
+TEST_F(Languages, AProfileThatCannotBeWrittenKeepsTheSheetWithoutTheRestartMessage) {
+    Page s;
+    PromptLog prompts;
+    s.choose("Francais");
+    s.sheet.AddPage(new CPropertyPage);
+    ASSERT_TRUE(s.sheet.SetActivePage(1)); // the choice is checked as the page is left
+    // The profile moves under a plain file, where no folder can be made.
+    const QString kept = CProfileFile::Application().Path();
+    QFile blocker(folder + "/blocker");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    CProfileFile::SetApplicationPath(folder + "/blocker/vorel.ini");
+    const bool ok = s.sheet.PressButton(CPropertySheet::ButtonOK);
+    CProfileFile::SetApplicationPath(kept);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(prompts.texts().size(), 1u);
+    EXPECT_EQ(prompts.texts()[0], "The language could not be written to the settings file.");
+    EXPECT_EQ(CProfileFile::Application().Value("Orevane", "Language"), "EN");
+}
