@@ -431,30 +431,38 @@ int KVIndNode::develop(int oneLevel, T_KVPtrList<KVIndNode>* newChildren) {
     return 0;
 }
 
-void KVIndNode::splitStatistics(KVIndPartition* partition, const T_KVPtrList<KVIndNode>& children,
-                                long firstBranch, long chosen, int markUsed) {
-    const long branches = partition->getBranchCount();
-    const long count = m_attributeNodes.getCount();
-    // Each object's lists are filtered apart, on the engine's threads when it has several; the
-    // children then take their statistics in object order.
+void KVIndNode::splitEach(const T_KVPtrList<_KVIndAttributeNode>& stats, KVIndPartition* partition,
+                          long records, bool wake, std::vector<std::unique_ptr<KVPtrList>>& outs) {
+    const long count = stats.getCount();
     KVIndWorkers* workers = nullptr;
     for (long j = 0; j < count && !workers; ++j)
-        if (m_attributeNodes[j] && m_attributeNodes[j]->getColumn())
-            workers = m_attributeNodes[j]->getColumn()->getWorkers();
-    std::vector<std::unique_ptr<KVPtrList>> outs(static_cast<size_t>(count));
+        if (stats[j] && stats[j]->getColumn()) workers = stats[j]->getColumn()->getWorkers();
+    outs.clear();
+    outs.resize(static_cast<size_t>(count));
     auto split = [&](long j) {
-        if (!m_attributeNodes[j]) return;
+        if (!stats[j]) return;
         outs[size_t(j)] = std::make_unique<KVPtrList>(16, 16);
-        m_attributeNodes[j]->splitToChildren(partition, outs[size_t(j)].get());
+        stats[j]->splitToChildren(partition, outs[size_t(j)].get());
     };
-    if (workers && workers->getThreadCount() > 1 && count > 1) {
+    // Waking the threads costs more than filtering a small node's lists.
+    constexpr long kParallelRecords = 16384;
+    if (workers && workers->getThreadCount() > 1 && count > 1 && records >= kParallelRecords) {
         // Waking touches the father: done once here, before the tasks.
-        if (isAsleep()) wakeUp();
+        if (wake && isAsleep()) wakeUp();
         workers->run(count, split);
     } else {
         for (long j = 0; j < count; ++j)
             split(j);
     }
+}
+
+void KVIndNode::splitStatistics(KVIndPartition* partition, const T_KVPtrList<KVIndNode>& children,
+                                long firstBranch, long chosen, int markUsed) {
+    const long branches = partition->getBranchCount();
+    const long count = m_attributeNodes.getCount();
+    std::vector<std::unique_ptr<KVPtrList>> outs;
+    splitEach(m_attributeNodes, partition, m_exampleSetBC ? m_exampleSetBC->getCount() : 0, true,
+              outs);
     for (long j = 0; j < count; ++j) {
         if (!outs[size_t(j)]) continue;
         KVPtrList& out = *outs[size_t(j)];
@@ -490,10 +498,12 @@ int KVIndNode::insert(T_KVPtrList<KVIndNode>* nextLevel) {
                 delete m_children[i]->m_insertedSetBC;
                 m_children[i]->insertExampleSetBC(partition->branchSets[i]);
             }
+            std::vector<std::unique_ptr<KVPtrList>> outs;
+            splitEach(m_insertedNodes, partition, m_insertedSetBC ? m_insertedSetBC->getCount() : 0,
+                      false, outs);
             for (long j = 0; j < m_insertedNodes.getCount(); ++j) {
-                if (!m_insertedNodes[j]) continue;
-                KVPtrList out(16, 16);
-                m_insertedNodes[j]->splitToChildren(partition, &out);
+                if (!outs[size_t(j)]) continue;
+                KVPtrList& out = *outs[size_t(j)];
                 for (long b = 0; b < out.getCount(); ++b) {
                     auto* childStats = static_cast<_KVIndAttributeNode*>(out[b]);
                     if (b < m_children.getCount())

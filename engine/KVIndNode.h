@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "graph/KVBarChart.h"
 #include "graph/_KVNode.h"
 #include "util/T_KVList.h"
@@ -201,5 +204,9 @@ private:
     void mergeSiblings(T_KVPtrList<KVIndNode>* siblings, int ordered);
     void splitStatistics(KVIndPartition* partition, const T_KVPtrList<KVIndNode>& children,
                          long firstBranch, long chosen, int markUsed);
+    // Each object's statistics split by the partition into outs (one list of branch statistics
+    // per object), on the engine's threads when the node is big enough to pay for waking them.
+    void splitEach(const T_KVPtrList<_KVIndAttributeNode>& stats, KVIndPartition* partition,
+                   long records, bool wake, std::vector<std::unique_ptr<KVPtrList>>& outs);
     void deleteAttributeNodes();
 };
