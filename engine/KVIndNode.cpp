@@ -444,9 +444,8 @@ void KVIndNode::splitEach(const T_KVPtrList<_KVIndAttributeNode>& stats, KVIndPa
         outs[size_t(j)] = std::make_unique<KVPtrList>(16, 16);
         stats[j]->splitToChildren(partition, outs[size_t(j)].get());
     };
-    // Waking the threads costs more than filtering a small node's lists.
-    constexpr long kParallelRecords = 16384;
-    if (workers && workers->getThreadCount() > 1 && count > 1 && records >= kParallelRecords) {
+    if (workers && workers->getThreadCount() > 1 && count > 1 &&
+        records >= workers->getParallelRecords()) {
         // Waking touches the father: done once here, before the tasks.
         if (wake && isAsleep()) wakeUp();
         workers->run(count, split);

@@ -31,6 +31,12 @@ KVIndWorkers::KVIndWorkers(int threads)
                                              : threads) {
     for (int i = 0; i < m_threadCount; ++i)
         m_scratch.push_back(std::make_unique<KVIndScratch>());
+    if (const char* text = std::getenv("ORE_PARALLEL_RECORDS")) {
+        char* end = nullptr;
+        errno = 0;
+        const long n = std::strtol(text, &end, 10);
+        if (errno == 0 && end != text && *end == '\0' && n >= 0) m_parallelRecords = n;
+    }
 }
 
 KVIndWorkers::~KVIndWorkers() {

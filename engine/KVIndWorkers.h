@@ -22,6 +22,9 @@ public:
     ~KVIndWorkers();
 
     int getThreadCount() const { return m_threadCount; }
+    // Nodes with fewer records are split on the calling thread: waking the threads costs more
+    // than filtering a small node's lists. ORE_PARALLEL_RECORDS sets it (tests set 0).
+    long getParallelRecords() const { return m_parallelRecords; }
     // Runs task(i) for every i below count, spread over the threads, and returns when all are
     // done. Tasks must not write what another task reads. A task's exception is passed on
     // once every task has ended.
@@ -37,6 +40,7 @@ private:
     void drain();
 
     int m_threadCount;
+    long m_parallelRecords = 16384;
     std::vector<std::unique_ptr<KVIndScratch>> m_scratch; // [0]: any thread not of the pool
     std::vector<std::thread> m_threads;                   // started by the first parallel run
     std::mutex m_mutex;

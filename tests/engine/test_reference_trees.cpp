@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "EngineProject.h"
+#include "attributes/_KVIndAttributeNode.h"
 #include "data/KVBinStream.h"
 
 using namespace kvtest;
@@ -96,6 +97,8 @@ struct StopAt {
 // The saved record of the tree grown for one case, with the engine's threads as ORE_THREADS says
 // (threads null: as the machine has), stopped at the given callback call when stopAt > 0.
 std::string grow(const Case& c, const char* threads = "1", long stopAt = 0) {
+    // Every node on the threads, however small, so that the small bases here test them.
+    setenv("ORE_PARALLEL_RECORDS", "0", 1);
     if (threads)
         setenv("ORE_THREADS", threads, 1);
     else
@@ -116,6 +119,7 @@ std::string grow(const Case& c, const char* threads = "1", long stopAt = 0) {
         p.options->set(KVIndPreferences::kAttrUnknownIsValue, flags);
     }
     unsetenv("ORE_THREADS");
+    unsetenv("ORE_PARALLEL_RECORDS");
     StopAt stop{stopAt};
     EXPECT_EQ(stopAt > 0 ? p.build(&StopAt::callback, &stop) : p.build(), 0);
     return savedRecord(*p.tree);
@@ -157,6 +161,52 @@ TEST(ReferenceTrees, ThreadsGrowTheSameTree) {
         const std::string one = grow(kCases[1], "1", stopAt);
         EXPECT_TRUE(grow(kCases[1], "6", stopAt) == one) << "stopped at call " << stopAt;
         EXPECT_FALSE(one == grow(kCases[1], "1")) << "stopped at call " << stopAt;
+    }
+}
+
+// A saved tree given its records again (as a project opens) holds the same statistics on any
+// number of threads.
+TEST(ReferenceTrees, ThreadsGiveTheSameRecordsBack) {
+    std::vector<double> weights;
+    const std::vector<Column> columns = referenceColumns(3000, &weights);
+    for (const Case& c : {kCases[1], kCases[7]}) {
+        const std::string record = grow(c);
+        auto statistics = [&](const char* threads) {
+            setenv("ORE_THREADS", threads, 1);
+            setenv("ORE_PARALLEL_RECORDS", "0", 1);
+            Project p(std::string("insert-") + c.name + threads, columns, c.target, weights);
+            unsetenv("ORE_THREADS");
+            unsetenv("ORE_PARALLEL_RECORDS");
+            KVIndTree tree(p.base.data.get(), p.motor.get(), &p.base.error, nullptr);
+            p.motor->initNode(&tree, 1);
+            std::istringstream in(record, std::ios::binary);
+            KVBinStream s(&in);
+            tree.setBinStream(&s);
+            EXPECT_EQ(tree.read(), 0);
+            tree.setBinStream(nullptr);
+            T_KVList<int32_t> all(16, 16);
+            p.base.data->getExamples(0, all);
+            EXPECT_EQ(p.motor->insertExamples(&tree, all), 0);
+            std::ostringstream out;
+            std::vector<KVIndNode*> stack{&tree};
+            while (!stack.empty()) {
+                KVIndNode* n = stack.back();
+                stack.pop_back();
+                out << n->getNumberOfExamples(0) << ' ' << n->getNumberOfExamples(1) << '\n';
+                for (long j = 0; j < long(columns.size()); ++j)
+                    if (_KVIndAttributeNode* a = n->getAttributeNode(j)) {
+                        cstr text;
+                        a->writeDistribution(&text);
+                        out << j << ':' << text.c() << '\n';
+                    }
+                for (long i = 0; i < n->getTrueChildrenCount(); ++i)
+                    stack.push_back(n->getTrueChild(i));
+            }
+            return out.str();
+        };
+        const std::string one = statistics("1");
+        EXPECT_GT(one.size(), 1000u);
+        EXPECT_TRUE(statistics("4") == one) << c.name;
     }
 }
 
