@@ -158,7 +158,9 @@ TEST_F(ProjectWindowTest, DuplicatesAreNamedCopyOfThenNumbered) {
 TEST_F(ProjectWindowTest, DeleteAsksAndCancelKeepsEverything) {
     addTree();
     select(models()->child(0));
-    prompts->replies.push_back(Prompt::Reply{Prompt::IdCancel});
+    Prompt::Reply cancel;
+    cancel.answer = Prompt::IdCancel;
+    prompts->replies.push_back(cancel);
     view->OnDelete();
     EXPECT_EQ(doc->GetProject()->GetTreeCount(), 1);
     EXPECT_EQ(models()->childCount(), 1);
@@ -273,8 +275,9 @@ TEST(PrintProjectDialog, ForcesBuildingOptionsAndCopiesTheChoicesOnOK) {
         qobject_cast<QCheckBox*>(FindControl(&dialog, CPrintProjectDlg::Trees))->setChecked(true);
         qobject_cast<QCheckBox*>(FindControl(&dialog, CPrintProjectDlg::Objects))
             ->setChecked(false);
-        prompts.replies.push_back(
-            Prompt::Reply{Prompt::IdOK, {}, QFont(QStringLiteral("Courier New"), 9)});
+        Prompt::Reply chosen;
+        chosen.font = QFont(QStringLiteral("Courier New"), 9);
+        prompts.replies.push_back(chosen);
         dialog.OnFonts();
         ASSERT_EQ(prompts.requests.size(), 1u);
         EXPECT_EQ(prompts.requests[0].kind, Prompt::Kind::Font);

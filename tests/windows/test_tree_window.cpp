@@ -201,7 +201,9 @@ TEST_F(TreeWindowTest, EnableRulesFromTheFrameTheContextMenuAndTheTextPane) {
             for (int id : c.off) {
                 EXPECT_FALSE(enabled(id)) << c.what << " " << id;
                 for (QAction* a : menu->actions())
-                    if (a->data().toInt() == id) EXPECT_FALSE(a->isEnabled()) << c.what << id;
+                    if (a->data().toInt() == id) {
+                        EXPECT_FALSE(a->isEnabled()) << c.what << id;
+                    }
             }
         }
 }
