@@ -164,6 +164,7 @@ TEST(WhatIfDialog, RefusedEntriesLeaveTheQuestionAsItWas) {
     } cases[] = {
         {"Lower", "12", "Please enter an integer between 1 and 9."},
         {"Lower", "3000000000", "Please enter an integer."},
+        {"Lower", "-1", "Please enter an integer between 1 and 9."}, // a sign can be typed
         {"Low", "abc", "Please enter a number."},
         {"Low", "7", "Please enter a number between 0 and 6."},
         {"Low", "1e400", "Please enter a number."},

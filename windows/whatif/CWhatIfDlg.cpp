@@ -1,5 +1,7 @@
 #include "windows/whatif/CWhatIfDlg.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -287,6 +289,9 @@ CWhatIfDlg::CWhatIfDlg(QWidget* parent, KVIndTree* tree, KVIndMotor* engine, CVo
     inside->addWidget(m_values, 1);
     auto* entry = new QHBoxLayout;
     m_value = withId(new QLineEdit(group), WhatIfCtl::Value);
+    // Digits only for an integer, with a sign so that negative bounds can be typed.
+    m_digits =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-+]?[0-9]*")), m_value);
     m_value->hide();
     entry->addWidget(m_value, 1);
     m_spin = withId(new KVSpinCtrl(group), WhatIfCtl::Spin);
@@ -313,9 +318,9 @@ CWhatIfDlg::CWhatIfDlg(QWidget* parent, KVIndTree* tree, KVIndMotor* engine, CVo
     place->hide();
     m_splitter = new CWhatIfSplitter(this);
     m_path = new CPathView(m_splitter);
-    m_path->setObjectName(QStringLiteral("pane-%1").arg(WhatIfCtl::FirstPane));
+    SetControlId(m_path, WhatIfCtl::FirstPane);
     m_result = new CResultView(m_splitter);
-    m_result->setObjectName(QStringLiteral("pane-%1").arg(WhatIfCtl::FirstPane + 16));
+    SetControlId(m_result, WhatIfCtl::FirstPane + 16); // the second row's pane
     m_splitter->addWidget(m_path);
     m_splitter->addWidget(m_result);
     m_path->setMinimumHeight(0);
@@ -544,12 +549,7 @@ void CWhatIfDlg::ShowValueControls() {
     m_value->show();
     m_unknown->show();
     const int type = m_session.CurrentType();
-    // Digits only for an integer, with a sign so negative bounds can be typed.
-    if (type == 2)
-        m_value->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[-+]?[0-9]*")), m_value));
-    else
-        m_value->setValidator(nullptr);
+    m_value->setValidator(type == 2 ? m_digits : nullptr);
     QString shown = m_session.Typed();
     m_dateShown.clear();
     if (m_session.IsDate() && shown.isEmpty() && given && !answers[object].unknown) {

@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QValidator;
 
 namespace WhatIfCtl {
 inline constexpr int Template = 225;
@@ -153,6 +154,7 @@ private:
     QLabel* m_question = nullptr;
     QListWidget* m_values = nullptr;
     QLineEdit* m_value = nullptr;
+    QValidator* m_digits = nullptr;
     KVSpinCtrl* m_spin = nullptr;
     QCheckBox* m_unknown = nullptr;
     QPushButton* m_set = nullptr;
