@@ -197,7 +197,8 @@ TEST(WhatIfDialog, DatesAreReadYearFirstAndKeepTheirValueWhenAskedAgain) {
         const char* typed;
         const char* message; // null: taken
     } cases[] = {
-        {"25/07/1998", "Please enter a date and/or time."},
+        {"32/13/1998", "Please enter a date and/or time."},
+        {"tomorrow", "Please enter a date and/or time."},
         {"1998-02-30", "Please enter a date and/or time."},
         {"2001-01-01", "Please enter a date between "},
         {"1998.07.24", nullptr},
