@@ -28,7 +28,7 @@ struct Time {
 
 bool readDate(const QString& token, const QLocale& locale, Date* date) {
     static const QRegularExpression form(
-        QStringLiteral("^(\\d{1,4})([-/.])(\\d{1,2})\\2(\\d{1,4})$"));
+        QStringLiteral("^([0-9]{1,4})([-/.])([0-9]{1,2})\\2([0-9]{1,4})$"));
     const QRegularExpressionMatch m = form.match(token);
     if (!m.hasMatch()) return false;
     const QString first = m.captured(1), last = m.captured(4);
@@ -60,7 +60,8 @@ bool readTime(QString token, const QLocale& locale, Time* time) {
         }
     }
     token = token.trimmed();
-    static const QRegularExpression form(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?$"));
+    static const QRegularExpression form(
+        QStringLiteral("^([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?$"));
     const QRegularExpressionMatch m = form.match(token);
     if (!m.hasMatch()) return false;
     Time t{m.captured(1).toInt(), m.captured(2).toInt(),

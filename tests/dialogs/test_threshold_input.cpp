@@ -58,10 +58,11 @@ TEST(UserDateTime, ReadsYearFirstDesktopOrderTimesAndBoth) {
         {"   ", kKVOleDateAndTime, uk, false, 0},
         {"yesterday", kKVOleDateAndTime, uk, false, 0},
         {"99999-01-01", kKVOleDateOnly, uk, false, 0},
+        {"\xd9\xa1\xd9\xa9\xd9\xa9\xd9\xa9-12-31", kKVOleDateOnly, uk, false, 0}, // other digits
     };
     for (const DateCase& c : cases) {
         double value = -1.0;
-        EXPECT_EQ(ParseUserDateTime(QString::fromLatin1(c.text), c.parts, &value, c.locale), c.ok)
+        EXPECT_EQ(ParseUserDateTime(QString::fromUtf8(c.text), c.parts, &value, c.locale), c.ok)
             << c.text;
         if (c.ok)
             EXPECT_NEAR(value, c.value, 1e-9) << c.text;
