@@ -290,6 +290,7 @@ TEST_F(ExpandWithTest, DateThresholdsAreReadLenientlyAndKeptAsDates) {
     type(*d, "1999-02-30");
     ASSERT_EQ(prompts.texts(), QStringList{"Bad characters in expression"});
     EXPECT_EQ(d->List().Texts(), QStringList({"31/12/1999", "30/01/2000"}));
+    grab(d.get(), "date_thresholds.png");
     d->OnOK();
     EXPECT_EQ(values(d->Thresholds()), (std::vector<double>{kNewYearsEve, kNewYearsEve + 30}));
 

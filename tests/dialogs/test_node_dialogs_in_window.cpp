@@ -46,6 +46,8 @@ struct NodeDialogsWindowTest : DocumentTest {
     void TearDown() override {
         CTreeDialogBase::ModalRunner() = nullptr;
         CTreeDialogs::Uninstall(TreeDialogs::Part());
+        // The tree window goes before its project, as a user closes it.
+        if (view) delete view->Frame();
         DocumentTest::TearDown();
     }
     void answer(std::function<int(CTreeDialogBase&)> how) {
