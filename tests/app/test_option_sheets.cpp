@@ -185,6 +185,9 @@ TEST_F(OptionSheets, ATreesOptionsApplyToItsViewsAtOnce) {
     prompts->requests.clear();
     drive = [&](CPropertySheet& sheet) {
         turnNodeChartsOn(sheet);
+        sheet.resize(560, 420);
+        sheet.show();
+        EXPECT_TRUE(sheet.grab().save(QStringLiteral(KV_TEST_BINARY_DIR "/display-sheet.png")));
         EXPECT_TRUE(sheet.PressButton(CPropertySheet::ButtonApply));
         // Applied: the tree's own options changed and its view was told with them.
         EXPECT_EQ(key(*tree->getTreePreferences(), KVTreePreferences::kShowNodeChart), 1);
