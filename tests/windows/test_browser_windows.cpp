@@ -374,6 +374,14 @@ TEST_F(BrowserTest, DraggingTheBrowserScrollsTheTreeWindow) {
         QString::fromStdString(std::string(KV_TEST_BINARY_DIR) + "/browser_window.png");
     EXPECT_TRUE(frame->grab().save(file));
 
+    // New fonts resize the nodes; the overview takes the new extent.
+    const float scale = view->Grapher()->getReducedXScale();
+    KVLogFont font = doc->GetProject()->GetWindowFont(KVProject::kModelsFont);
+    font.lfHeight = font.lfHeight * 3;
+    doc->GetProject()->SetWindowFont(KVProject::kModelsFont, font);
+    doc->FontsChanged();
+    EXPECT_LT(view->Grapher()->getReducedXScale(), scale);
+
     // An edit rebuilds the drawing; the overview follows.
     view->Grapher()->selectOne(view->Grapher()->getRoot());
     ASSERT_TRUE(route(Cmd::CollapseTreeOneLevel));

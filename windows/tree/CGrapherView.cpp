@@ -165,6 +165,7 @@ void CGrapherView::OnUpdate(CView* sender, int hint, CObject* hintObject) {
             m_grapher->refresh();
             m_grapher->layout();
             UpdateScrollSizes();
+            m_grapher->updateReduction();
         } else if (mine || hint == UpdateCode::NamesChanged) {
             RecolorNodes();
             m_manager->prepareDrawing(nullptr, nullptr);
@@ -173,6 +174,7 @@ void CGrapherView::OnUpdate(CView* sender, int hint, CObject* hintObject) {
             m_grapher->refresh();
             m_grapher->layout();
             UpdateScrollSizes();
+            m_grapher->updateReduction();
             ShowSelectionInfo();
         }
         // The caption shows the label font, the tree's colours and the objects' names.
