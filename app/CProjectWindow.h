@@ -45,6 +45,8 @@ public:
     virtual CView* View() { return nullptr; }
     // A tree window: the tree it shows; other windows show none.
     virtual KVIndTree* ShownTree() const { return nullptr; }
+    // Edits the window holds go into what it shows (before a save).
+    virtual void StoreEdits() {}
 };
 
 // What the document asks of the project window besides its layout.

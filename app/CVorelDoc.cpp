@@ -44,8 +44,11 @@
 #include "project/KVProjectServices.h"
 #include "project/KVProjectTexts.h"
 #include "project/KVReport.h"
+#include "project/KVRulesReport.h"
 #include "util/CHourglass.h"
 #include "util/KVFileName.h"
+#include "util/KVStrList.h"
+#include "windows/rules/CRulesDialog.h"
 #include "windows/whatif/CWhatIfDlg.h"
 
 namespace {
@@ -59,6 +62,10 @@ const VorelResource kDocumentTexts[] = {
     STR(DocIds::CannotCreateRules, "Cannot create the rules."),
     STR(DocIds::CannotCreateChart, "Cannot create the chart."),
     STR(DocIds::CannotSave, "Cannot save the project."),
+    STR(DocIds::NoSymbolicObject, "You cannot create a report without a symbolic object."),
+    STR(DocIds::ReportTooLong,
+        "The report would be longer than a project can keep (1,048,576 characters). Raise the "
+        "threshold so that fewer nodes are listed."),
     STR(DocIds::OpenStatus, "Opening file...,Reading options...,Reading models...,Reading "
                             "results...,Reading pictures...,Done"),
     STR(DocIds::SaveElsewhere,
@@ -123,6 +130,9 @@ CVorelDoc::CVorelDoc()
     OnCommand(
         Cmd::WhatIf, [this] { OnWhatIf(); }, [](CCmdUI& ui) { ui.Enable(false); });
     RegisterOptionCommands();
+    // The project window and tree windows enable it.
+    OnCommand(
+        Cmd::DiscoverRules, [this] { OnDiscoverRules(); }, [](CCmdUI& ui) { ui.Enable(false); });
 }
 
 CVorelDoc::~CVorelDoc() {
@@ -473,6 +483,10 @@ bool CVorelDoc::OnSaveDocument(const QString& path) {
         }
     }
     m_windows.TakeOpenPlacements();
+    // A report being edited is saved as it shows now.
+    for (WindowKind kind : {WindowKind::Result})
+        for (CProjectWindow* window : m_windows.OpenWindows(kind))
+            window->StoreEdits();
     bool ok = false;
     RunProtected([&] { ok = SaveProjectFile(path); });
     if (!ok) return false;
@@ -788,6 +802,42 @@ KVIndTree* CVorelDoc::TreeToWorkOn() const {
 
 void CVorelDoc::OnWhatIf() {
     if (KVIndTree* tree = TreeToWorkOn()) RunWhatIf(*this, tree);
+}
+
+KVReport* CVorelDoc::DiscoverRules(KVIndTree* tree) {
+    if (!m_project || !m_project->GetDataBase() || !tree) return nullptr;
+    KVDataBase* data = m_project->GetDataBase();
+    KVStrList symbolic;
+    data->getSymbAttributes(symbolic, 0);
+    if (symbolic.getCount() == 0) {
+        Prompt::MessageBoxId(DocIds::NoSymbolicObject);
+        return nullptr;
+    }
+    CRulesDialog dialog(Shell::OwnerWindow());
+    dialog.SetProject(m_project.get());
+    if (dialog.DoModal() != 1) return nullptr;
+    CHourglass wait;
+    auto report = std::make_unique<KVRulesReport>(m_project.get(), m_project->GetError(), "");
+    // The dialog's first sort button is the ascending order.
+    report->setCriteria(data, tree, dialog.m_objectId, dialog.m_valueCode,
+                        dialog.m_sort == 0 ? 1 : 0, dialog.m_reserved, dialog.m_threshold,
+                        CRulesDialog::KeptBreakLine());
+    if (report->generate() != 0) {
+        // Only a report too long for the project file is refused: say why with the message.
+        KVError* errors = m_project->GetError();
+        errors->clear();
+        errors->setFatal(0);
+        Prompt::MessageBox(DataToQString(report->getErrorMessage(KVReport::kCannotCreate)) +
+                               QLatin1Char('\n') + VorelRes::String(DocIds::ReportTooLong),
+                           Prompt::OK, Prompt::Exclamation);
+        return nullptr;
+    }
+    return report.release();
+}
+
+void CVorelDoc::OnDiscoverRules() {
+    if (KVIndTree* tree = TreeToWorkOn())
+        if (KVReport* report = DiscoverRules(tree)) OpenReportWindow(report);
 }
 
 void CVorelDoc::CloseTreeWindow(KVIndTree* tree) {

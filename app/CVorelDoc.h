@@ -38,6 +38,8 @@ inline constexpr unsigned CannotCreateWindow = 213;
 inline constexpr unsigned CannotCreateRules = 214;
 inline constexpr unsigned CannotCreateChart = 215;
 inline constexpr unsigned CannotSave = 222;
+inline constexpr unsigned NoSymbolicObject = 407;
+inline constexpr unsigned ReportTooLong = 410;
 inline constexpr unsigned OpenStatus = 504;
 inline constexpr unsigned SaveElsewhere = 61720;
 } // namespace DocIds
@@ -98,6 +100,11 @@ public:
     KVIndTree* TreeToWorkOn() const;
     // What-if? on that tree; disabled here, the project window and tree windows enable it.
     void OnWhatIf();
+    // Asks for the criteria and generates a rules report over the tree; null when there is no
+    // symbolic object, on Cancel, or when the report cannot be made. The caller owns it.
+    KVReport* DiscoverRules(KVIndTree* tree);
+    // Discover Rules on the tree to work on; the report opens in its window.
+    void OnDiscoverRules();
 
     KVIndTree* BuildTree(int rootOnly);
     KVIndTree* NewTree(int rootOnly);

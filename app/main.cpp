@@ -11,6 +11,7 @@
 #include "dialogs/tree/TreeDialogs.h"
 #include "windows/browser/CBrowserWindows.h"
 #include "windows/project/RegisterProjectWindows.h"
+#include "windows/rules/RegisterRulesWindows.h"
 #include "windows/whatif/CWhatIfDlg.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     args.removeFirst();
     RegisterProjectWindows();
     InstallWhatIf();
+    RegisterRulesWindows();
     if (!app.InitInstance(args)) return 1;
     return QApplication::exec();
 }

@@ -18,6 +18,7 @@ inline constexpr int AppExit = 57665;
 inline constexpr int EditCopy = 57634;
 inline constexpr int EditCut = 57635;
 inline constexpr int EditPaste = 57637;
+inline constexpr int EditUndo = 57643;
 inline constexpr int CopyRecords = 32832;
 inline constexpr int CopyTreePicture = 32837;
 // View

@@ -83,6 +83,7 @@ TEST(TreeCommandRules, FollowTheSelection) {
         {Cmd::TreeBrowser, none(), true},
         {Cmd::RenameTree, none(), true},
         {Cmd::WhatIf, none(), true},
+        {Cmd::DiscoverRules, none(), true},
     };
     for (const TreeCmd::Asker asker : {TreeCmd::Asker::Frame, TreeCmd::Asker::ContextMenu})
         for (const Rule& r : rules)
@@ -91,9 +92,10 @@ TEST(TreeCommandRules, FollowTheSelection) {
 }
 
 TEST(TreeCommandRules, CommandsWithoutTheirDialogStayDisabled) {
-    for (int id : {int(Cmd::ExpandSelectionWith), int(Cmd::RenameNode), int(Cmd::RenameTree),
-                   int(Cmd::Segment), int(Cmd::WhatIf), int(Cmd::Visualize), int(Cmd::TreeBrowser),
-                   int(Cmd::TreeCaption), int(Cmd::ModifyDisplayOptions)})
+    for (int id :
+         {int(Cmd::ExpandSelectionWith), int(Cmd::RenameNode), int(Cmd::RenameTree),
+          int(Cmd::Segment), int(Cmd::WhatIf), int(Cmd::DiscoverRules), int(Cmd::Visualize),
+          int(Cmd::TreeBrowser), int(Cmd::TreeCaption), int(Cmd::ModifyDisplayOptions)})
         EXPECT_FALSE(TreeCmd::Enabled(id, symbolicBranch(), false)) << id;
     EXPECT_TRUE(TreeCmd::Enabled(Cmd::CopyRecords, leaf(), false));
     EXPECT_FALSE(TreeCmd::Enabled(12345, leaf()));

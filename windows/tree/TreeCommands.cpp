@@ -49,6 +49,7 @@ const std::vector<Command>& Table() {
          R::NodeReselected, 0},
         {Cmd::RenameTree, A::Tree, "tree-name dialog", P::None, R::Titles, 0},
         {Cmd::WhatIf, A::Tree, "What-if? dialog", P::None, R::None, 0},
+        {Cmd::DiscoverRules, A::Tree, "Discover Rules dialog", P::None, R::None, 0},
     };
     return table;
 }
@@ -70,6 +71,7 @@ bool NeedsDialog(int id) {
     case Cmd::RenameNode:
     case Cmd::RenameTree:
     case Cmd::WhatIf:
+    case Cmd::DiscoverRules:
         return true;
     default:
         return false;

@@ -1,0 +1,45 @@
+#include "windows/rules/RegisterRulesWindows.h"
+
+#include <QMdiArea>
+#include <QWidget>
+
+#include "app/CProjectWindow.h"
+#include "app/CVorelDoc.h"
+#include "app/platform/CDocTemplate.h"
+#include "app/platform/CommandIds.h"
+#include "windows/rules/CReportView.h"
+#include "windows/tree/CGrapherView.h"
+#include "windows/tree/CTreeDialogs.h"
+
+namespace {
+// The tree window's Discover Rules: the window's own tree.
+class RulesPart : public CTreeDialogs {
+public:
+    bool Offers(int commandId) const override { return commandId == Cmd::DiscoverRules; }
+    void Run(int commandId, CGrapherView& view) override {
+        if (commandId != Cmd::DiscoverRules) return;
+        auto* doc = qobject_cast<CVorelDoc*>(view.GetDocument());
+        if (!doc || !view.GetTree()) return;
+        if (KVReport* report = doc->DiscoverRules(view.GetTree())) doc->OpenReportWindow(report);
+    }
+};
+RulesPart& part() {
+    static RulesPart p;
+    return p;
+}
+} // namespace
+
+void RegisterRulesWindows() {
+    CWindowFactories::Registered().result = [](CVorelDoc& doc,
+                                               KVReport* report) -> CProjectWindow* {
+        CDocTemplate* t = doc.GetDocTemplate();
+        CReportFrame* frame = CReportFrame::Open(doc, report, t ? t->WorkArea() : nullptr);
+        return frame ? frame->ReportView() : nullptr;
+    };
+    CTreeDialogs::Install(&part());
+}
+
+void UnregisterRulesWindows() {
+    CWindowFactories::Registered().result = {};
+    CTreeDialogs::Uninstall(&part());
+}
