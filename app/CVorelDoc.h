@@ -39,7 +39,7 @@ inline constexpr unsigned CannotCreateRules = 214;
 inline constexpr unsigned CannotCreateChart = 215;
 inline constexpr unsigned CannotSave = 222;
 inline constexpr unsigned NoSymbolicObject = 407;
-inline constexpr unsigned ReportTooLong = 410;
+inline constexpr unsigned ReportTooLong = 30301; // a report the project file cannot hold
 inline constexpr unsigned OpenStatus = 504;
 inline constexpr unsigned SaveElsewhere = 61720;
 } // namespace DocIds
