@@ -2,13 +2,11 @@
 #include <memory>
 
 #include "app/CKVPropertyPage.h"
+#include "dialogs/options/OptionApply.h"
 
 class GPreferences;
 class KVIndTree;
 class KVTreePreferences;
-
-// The display pages' apply callback: (user data, the edited record); non-zero on success.
-using DisplayApplyCallback = int (*)(void* userData, GPreferences* record);
 
 // Base of the display-option pages. A page left writes its keys into a copy of the record, so
 // Cancel undoes every page; OK and Apply write them into the record and call the callback.
@@ -22,7 +20,7 @@ public:
     KVIndTree* Tree() const { return m_tree; }
 
 protected:
-    CDisplayOptionsPage(int templateId, GPreferences* record, DisplayApplyCallback apply,
+    CDisplayOptionsPage(int templateId, GPreferences* record, PrefApplyCallback apply,
                         void* userData, KVIndTree* tree);
     // The page's keys from its members, in the page's order; false at the first failed write.
     virtual bool WriteKeys(GPreferences& record) = 0;
@@ -34,7 +32,7 @@ protected:
 private:
     GPreferences* m_record;
     std::unique_ptr<KVTreePreferences> m_copy;
-    DisplayApplyCallback m_apply;
+    PrefApplyCallback m_apply;
     void* m_userData;
     KVIndTree* m_tree;
 };

@@ -17,8 +17,7 @@ QString Text(int id) {
 } // namespace
 
 CPreferencesBrowser::CPreferencesBrowser(KVDataBase* data, GPreferences* record,
-                                         DisplayApplyCallback apply, void* userData,
-                                         KVIndTree* tree)
+                                         PrefApplyCallback apply, void* userData, KVIndTree* tree)
     : CDisplayOptionsPage(BrowserTemplate, record, apply, userData, tree), m_data(data) {
     if (record) m_options.Read(*record);
     auto* layout = new QVBoxLayout(this);
@@ -77,6 +76,8 @@ void CPreferencesBrowser::OnCharts() {
 }
 
 void CPreferencesBrowser::OnChartKind(bool bar) {
+    // Read first: showing the members must not undo a check box just clicked.
+    UpdateData(true);
     m_options.ChooseBar(bar);
     UpdateData(false);
 }

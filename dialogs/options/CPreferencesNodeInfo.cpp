@@ -28,7 +28,7 @@ void ExchangeKind(CDataExchange* dx, QComboBox* combo, int32_t& kind) {
 }
 } // namespace
 
-CPreferencesNodeInfo::CPreferencesNodeInfo(GPreferences* record, DisplayApplyCallback apply,
+CPreferencesNodeInfo::CPreferencesNodeInfo(GPreferences* record, PrefApplyCallback apply,
                                            void* userData, KVIndTree* tree)
     : CDisplayOptionsPage(InfoTemplate, record, apply, userData, tree) {
     if (record) m_options.Read(*record);

@@ -256,7 +256,10 @@ TEST(DisplayPages, BrowserChartKinds) {
     EXPECT_TRUE(charts->isChecked());
     EXPECT_TRUE(bar->isChecked());
     EXPECT_FALSE(stacked->isChecked());
+    s.check(s.browser, NextCheck)->click();
     stacked->click();
+    stacked->click(); // a second click keeps it chosen
+    EXPECT_TRUE(s.check(s.browser, NextCheck)->isChecked());
     EXPECT_FALSE(bar->isChecked());
     EXPECT_TRUE(stacked->isChecked());
     s.grab("browser");
@@ -265,7 +268,6 @@ TEST(DisplayPages, BrowserChartKinds) {
     charts->click();
     EXPECT_FALSE(bar->isEnabled());
     s.check(s.browser, AlertersCheck)->click();
-    s.check(s.browser, NextCheck)->click();
     ASSERT_TRUE(s.sheet->PressButton(CPropertySheet::ButtonOK));
     EXPECT_EQ(key(*s.record, P::kBrowserChartType), 0x10);
     EXPECT_EQ(key(*s.record, P::kShowBrowserVertical), 1);
