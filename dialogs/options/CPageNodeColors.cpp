@@ -76,9 +76,9 @@ private:
 };
 } // namespace
 
-CPageNodeColors::CPageNodeColors(KVProject* project, GPreferences* record, PrefApplyCallback apply,
-                                 void* userData, KVIndTree* tree, CVorelDoc* doc,
-                                 int projectDefault)
+CPageNodeColors::CPageNodeColors(KVProject* project, GPreferences* record,
+                                 DisplayApplyCallback apply, void* userData, KVIndTree* tree,
+                                 CVorelDoc* doc, int projectDefault)
     : CDisplayOptionsPage(Template, record, apply, userData, tree),
       m_data(project ? project->GetDataBase() : nullptr),
       m_motor(project ? project->GetMotor() : nullptr), m_project(project), m_doc(doc),

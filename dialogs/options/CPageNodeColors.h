@@ -23,7 +23,7 @@ class CPageNodeColors : public CDisplayOptionsPage {
 public:
     // projectDefault: the page edits the project's default options (the sheet passes 1 exactly
     // when there is no tree).
-    CPageNodeColors(KVProject* project, GPreferences* record, PrefApplyCallback apply,
+    CPageNodeColors(KVProject* project, GPreferences* record, DisplayApplyCallback apply,
                     void* userData, KVIndTree* tree, CVorelDoc* doc, int projectDefault);
     ~CPageNodeColors() override;
 

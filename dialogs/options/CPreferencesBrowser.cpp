@@ -17,7 +17,8 @@ QString Text(int id) {
 } // namespace
 
 CPreferencesBrowser::CPreferencesBrowser(KVDataBase* data, GPreferences* record,
-                                         PrefApplyCallback apply, void* userData, KVIndTree* tree)
+                                         DisplayApplyCallback apply, void* userData,
+                                         KVIndTree* tree)
     : CDisplayOptionsPage(BrowserTemplate, record, apply, userData, tree), m_data(data) {
     if (record) m_options.Read(*record);
     auto* layout = new QVBoxLayout(this);

@@ -9,7 +9,7 @@ class QRadioButton;
 class CPreferencesBrowser : public CDisplayOptionsPage {
     Q_OBJECT
 public:
-    CPreferencesBrowser(KVDataBase* data, GPreferences* record, PrefApplyCallback apply,
+    CPreferencesBrowser(KVDataBase* data, GPreferences* record, DisplayApplyCallback apply,
                         void* userData, KVIndTree* tree);
     ~CPreferencesBrowser() override;
 

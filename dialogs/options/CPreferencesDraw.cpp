@@ -25,8 +25,8 @@ QString Text(int id) {
 }
 } // namespace
 
-CPreferencesDraw::CPreferencesDraw(KVDataBase* data, GPreferences* record, PrefApplyCallback apply,
-                                   void* userData, KVIndTree* tree)
+CPreferencesDraw::CPreferencesDraw(KVDataBase* data, GPreferences* record,
+                                   DisplayApplyCallback apply, void* userData, KVIndTree* tree)
     : CDisplayOptionsPage(NodesTemplate, record, apply, userData, tree) {
     for (const OptionObject& object : BuildingOptionsEdit::ObjectsOf(data))
         m_names.push_back(object.name);

@@ -13,7 +13,7 @@ class QListWidget;
 class CPreferencesDraw : public CDisplayOptionsPage {
     Q_OBJECT
 public:
-    CPreferencesDraw(KVDataBase* data, GPreferences* record, PrefApplyCallback apply,
+    CPreferencesDraw(KVDataBase* data, GPreferences* record, DisplayApplyCallback apply,
                      void* userData, KVIndTree* tree);
     ~CPreferencesDraw() override;
 

@@ -28,7 +28,7 @@ void ExchangeKind(CDataExchange* dx, QComboBox* combo, int32_t& kind) {
 }
 } // namespace
 
-CPreferencesNodeInfo::CPreferencesNodeInfo(GPreferences* record, PrefApplyCallback apply,
+CPreferencesNodeInfo::CPreferencesNodeInfo(GPreferences* record, DisplayApplyCallback apply,
                                            void* userData, KVIndTree* tree)
     : CDisplayOptionsPage(InfoTemplate, record, apply, userData, tree) {
     if (record) m_options.Read(*record);

@@ -9,7 +9,7 @@ class QComboBox;
 class CPreferencesNodeInfo : public CDisplayOptionsPage {
     Q_OBJECT
 public:
-    CPreferencesNodeInfo(GPreferences* record, PrefApplyCallback apply, void* userData,
+    CPreferencesNodeInfo(GPreferences* record, DisplayApplyCallback apply, void* userData,
                          KVIndTree* tree);
     ~CPreferencesNodeInfo() override;
 
