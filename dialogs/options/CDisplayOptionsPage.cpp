@@ -11,7 +11,8 @@ int Registered(int templateId) {
 } // namespace
 
 CDisplayOptionsPage::CDisplayOptionsPage(int templateId, GPreferences* record,
-                                         DisplayApplyCallback apply, void* userData, KVIndTree* tree)
+                                         DisplayApplyCallback apply, void* userData,
+                                         KVIndTree* tree)
     : CKVPropertyPage(Registered(templateId)), m_record(record), m_apply(apply),
       m_userData(userData), m_tree(tree) {
     if (auto* display = dynamic_cast<KVTreePreferences*>(record))
