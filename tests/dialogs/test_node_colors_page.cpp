@@ -262,6 +262,20 @@ TEST(AlertersPage, DefaultFromTheMajorityValue) {
     EXPECT_EQ(s.edit(2)->text(), "75");
     EXPECT_EQ(s.edit(4)->text(), "");
     EXPECT_EQ(s.to(0)->text(), "24 %");
+
+    // The project's defaults take the shares at a root grown for the purpose.
+    AlertersSheet defaults(false, 1);
+    defaults.combo(ObjectCombo)->setCurrentIndex(0);
+    defaults.page->OnObjectChosen(0);
+    defaults.page->OnDefault();
+    EXPECT_EQ(defaults.combo(ObjectCombo)->currentText(), "class");
+    EXPECT_EQ(defaults.edit(1)->text(), "25");
+    EXPECT_EQ(defaults.project->GetAlerterFlag(), 1);
+    ASSERT_TRUE(defaults.sheet->PressButton(CPropertySheet::ButtonOK));
+    EXPECT_EQ(defaults.stored().getAttribute(), 2);
+    EXPECT_EQ(defaults.stored().getValue(), 0);
+    ASSERT_EQ(defaults.stored().getThresholds().getCount(), 3);
+    EXPECT_EQ(defaults.stored().getThresholds()[2], 75);
 }
 
 TEST(AlertersPage, NoSymbolicObjectWritesNothing) {
