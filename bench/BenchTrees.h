@@ -1,7 +1,15 @@
 // What the benchmarks that grow trees share.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "data/KVIndPreferences.h"
+#include "engine/KVIndMotor.h"
 #include "engine/KVIndNode.h"
+#include "engine/KVIndTree.h"
+#include "util/T_KVList.h"
 
 namespace bench {
 inline long countNodes(KVIndNode* root) {
@@ -14,4 +22,30 @@ inline long countNodes(KVIndNode* root) {
         &count);
     return count;
 }
+
+// A tree grown over the first `count` objects of a data base, the last of them analyzed, to the
+// given depth, as the program grows one: the engine started, then the whole tree built.
+struct GrownTree {
+    T_KVList<int32_t> objects{16, 16};
+    std::unique_ptr<KVIndPreferences> options;
+    std::unique_ptr<KVIndMotor> motor;
+    std::unique_ptr<KVIndTree> tree;
+    double seconds = 0; // to grow it
+
+    GrownTree(KVDataBase* data, KVError* error, int32_t count, int32_t depth) {
+        for (int32_t j = 0; j < count; ++j)
+            objects.push(j);
+        options = std::make_unique<KVIndPreferences>(&objects);
+        options->set(18, int32_t(count - 1));
+        options->set(KVIndPreferences::kMaxDepth, depth);
+        motor = std::make_unique<KVIndMotor>(data, options.get());
+        motor->initMotor(nullptr, nullptr);
+        tree = std::make_unique<KVIndTree>(data, motor.get(), error, nullptr);
+        T_KVList<int32_t> sorted(16, 16);
+        motor->getSortedList(sorted);
+        const auto start = std::chrono::steady_clock::now();
+        motor->start(&sorted, tree.get(), nullptr, nullptr);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+};
 } // namespace bench

@@ -57,18 +57,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make the data base\n");
         return 1;
     }
-    T_KVList<int32_t> objects(16, 16);
-    for (int32_t j = 0; j < 5; ++j)
-        objects.push(j);
-    KVIndPreferences options(&objects);
-    options.set(18, int32_t(4));
-    options.set(KVIndPreferences::kMaxDepth, int32_t(depth));
-    KVIndMotor motor(base.data.get(), &options);
-    motor.initMotor(nullptr, nullptr);
-    KVIndTree tree(base.data.get(), &motor, &base.error, nullptr);
-    T_KVList<int32_t> sorted(16, 16);
-    motor.getSortedList(sorted);
-    motor.start(&sorted, &tree, nullptr, nullptr);
+    bench::GrownTree grown(base.data.get(), &base.error, 5, depth);
+    KVIndTree& tree = *grown.tree;
     std::printf("records %d, nodes %ld\n", records, bench::countNodes(&tree));
 
     for (double threshold : {0.0, 95.0}) {

@@ -57,25 +57,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make the data base\n");
         return 1;
     }
-    T_KVList<int32_t> objects(16, 16);
-    for (int32_t j = 0; j < 4; ++j)
-        objects.push(j);
-    KVIndPreferences options(&objects);
-    options.set(18, int32_t(3));
-    options.set(KVIndPreferences::kMaxDepth, int32_t(depth));
-    KVIndMotor motor(base.data.get(), &options);
-    motor.initMotor(nullptr, nullptr);
-    KVIndTree tree(base.data.get(), &motor, &base.error, nullptr);
-    T_KVList<int32_t> sorted(16, 16);
-    motor.getSortedList(sorted);
-    auto t = std::chrono::steady_clock::now();
-    motor.start(&sorted, &tree, nullptr, nullptr);
-    const double grow = bench::seconds(t);
+    bench::GrownTree grown(base.data.get(), &base.error, 4, depth);
+    KVIndMotor& motor = *grown.motor;
+    KVIndTree& tree = *grown.tree;
+    const double grow = grown.seconds;
 
     std::ostringstream out(std::ios::binary);
     KVBinStream ws(&out);
     tree.setBinStream(&ws);
-    t = std::chrono::steady_clock::now();
+    auto t = std::chrono::steady_clock::now();
     const int wrc = tree.write(0);
     const double write = bench::seconds(t);
     const std::string bytes = out.str();

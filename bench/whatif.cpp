@@ -85,27 +85,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make the data base\n");
         return 1;
     }
-    T_KVList<int32_t> objects(16, 16);
-    for (int32_t j = 0; j < 5; ++j)
-        objects.push(j);
-    KVIndPreferences options(&objects);
-    options.set(18, int32_t(4));
-    options.set(KVIndPreferences::kMaxDepth, int32_t(depth));
-    KVIndMotor motor(base.data.get(), &options);
-    motor.initMotor(nullptr, nullptr);
-    KVIndTree tree(base.data.get(), &motor, &base.error, nullptr);
-    T_KVList<int32_t> sorted(16, 16);
-    motor.getSortedList(sorted);
-    auto t = std::chrono::steady_clock::now();
-    motor.start(&sorted, &tree, nullptr, nullptr);
+    bench::GrownTree grown(base.data.get(), &base.error, 5, depth);
+    KVIndMotor& motor = *grown.motor;
+    KVIndTree& tree = *grown.tree;
     std::printf("records %d, nodes %ld, grown in %.2f s\n", records, bench::countNodes(&tree),
-                bench::seconds(t));
+                grown.seconds);
 
     std::vector<double> open, unknowns, values;
     int unknownAnswers = 0, valueAnswers = 0;
     for (int run = 0; run < runs; ++run) {
         CWhatIfSession session(&tree, &motor, base.data.get());
-        t = std::chrono::steady_clock::now();
+        auto t = std::chrono::steady_clock::now();
         if (!session.Open()) {
             std::fprintf(stderr, "empty tree\n");
             return 1;
