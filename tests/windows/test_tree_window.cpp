@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -148,6 +149,18 @@ TEST_F(TreeWindowTest, ARootOpensInItsWindowWithAUsableTextPane) {
     view->MouseRelease(QPoint(600, 5));
     EXPECT_EQ(view->GetSelectionCount(), 0);
     EXPECT_TRUE(frame->TextPane()->Text().isEmpty());
+}
+
+// The document frees its trees while the frames it closed are still to be deleted: the tree
+// window lets go of its tree when it is told to go, not when it is deleted.
+TEST_F(TreeWindowTest, ClosingTheProjectLeavesNoWindowHoldingItsTree) {
+    QPointer<CGrFrame> closing(frame);
+    doc->OnCloseDocument();
+    ASSERT_FALSE(closing.isNull());
+    EXPECT_EQ(view->ShownTree(), nullptr);
+    EXPECT_EQ(view->GetTree(), nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
 }
 
 TEST_F(TreeWindowTest, ShortcutsAndCommandsReachTheTreeFromTheTextPane) {

@@ -112,6 +112,13 @@ CGrapherView::~CGrapherView() {
     m_grapher.reset();
 }
 
+void CGrapherView::DestroyFrame() {
+    CloseTreeWindows();
+    m_tree = nullptr;
+    m_motor = nullptr;
+    CProjectWindowView::DestroyFrame();
+}
+
 void CGrapherView::CloseTreeWindows() {
     // The browser and caption of this tree close with it, whatever closed the tree window;
     // they go first, so that their records are then marked closed.

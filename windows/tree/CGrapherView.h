@@ -91,6 +91,9 @@ public:
     int32_t TextPaneHeight() const override;
     // A stored height of 1 or less (a new window) gives the text pane room for a few lines.
     void SetTextPaneHeight(int32_t height) override;
+    // The document frees the tree as soon as its windows are told to go, and the frame goes
+    // later: the browser, caption and the document are dealt with now.
+    void DestroyFrame() override;
     int32_t WantedTextPaneHeight() const { return m_wantedTextPane; }
     static constexpr int32_t kDefaultTextPane = 80;
 
