@@ -3,6 +3,7 @@
 
 #include <QAbstractTableModel>
 #include <QCollator>
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <algorithm>
@@ -95,6 +96,30 @@ CReportListCtrl::CReportListCtrl(QWidget* parent)
     setItemDelegate(new CellDelegate(this));
     header()->setSectionsClickable(true);
     header()->setStretchLastSection(false);
+    header()->viewport()->installEventFilter(this);
+    connect(header(), &QHeaderView::sectionResized, this, [this] {
+        if (m_headerPressed) m_columnResized = true;
+    });
+}
+
+bool CReportListCtrl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == header()->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            m_headerPressed = true;
+            break;
+        case QEvent::MouseButtonRelease:
+            if (m_columnResized)
+                QMetaObject::invokeMethod(this, &CReportListCtrl::ColumnDragEnded,
+                                          Qt::QueuedConnection);
+            m_headerPressed = m_columnResized = false;
+            break;
+        default:
+            break;
+        }
+    }
+    return QTreeView::eventFilter(watched, event);
 }
 
 CReportListCtrl::~CReportListCtrl() = default;

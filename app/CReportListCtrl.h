@@ -40,9 +40,19 @@ public:
     // The text drawn in a cell of the given width.
     static QString ShortenText(const QFontMetrics& metrics, const QString& text, int width);
 
+signals:
+    // The user let go of a column divider he dragged or double-clicked. Posted, so the header
+    // has its final widths when it arrives.
+    void ColumnDragEnded();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     int m_columns = 0;
     T_KVList<int> m_widths;
     CReportListModel* m_model;
     QMetaObject::Connection m_headerSort;
+    bool m_headerPressed = false;
+    bool m_columnResized = false;
 };

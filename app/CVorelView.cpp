@@ -208,6 +208,29 @@ QTreeWidgetItem* CVorelView::AddTreeItem(KVIndTree* tree, const QString& name) {
     return item;
 }
 
+QTreeWidgetItem* CVorelView::AddSetupItem(KVIndPreferences* setup, const QString& name) {
+    CVorelDoc* doc = Doc();
+    KVProject* project = doc ? doc->GetProject() : nullptr;
+    if (!setup || !project) return nullptr;
+    std::string stored;
+    QStringToData(name, &stored);
+    QTreeWidgetItem* item =
+        AddItem(static_cast<QTreeWidgetItem*>(nullptr), ProjectItemKind::Setup, setup, name);
+    item->setIcon(0, QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon));
+    m_tree->addTopLevelItem(item);
+    m_tree->setCurrentItem(item);
+    OnRename(); // refused: only trees, pictures and results are renamed here
+    project->AddSetup(setup, stored.c_str());
+    m_tree->setCurrentItem(item);
+    OnSetAsCurrentSetup();
+    return item;
+}
+
+bool CVorelView::OnSetAsCurrentSetup() {
+    // The bold state comes from the item that was current; without one nothing changes.
+    return m_currentSetup != nullptr;
+}
+
 QTreeWidgetItem* CVorelView::AddPictureItem(KVPictureRecord* picture, const QString& name) {
     QTreeWidgetItem* item = AddItem(m_pictures, ProjectItemKind::Picture, picture, name);
     m_pictures->setExpanded(true);

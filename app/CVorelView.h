@@ -10,6 +10,7 @@
 #include "windows/project/CProjectCommands.h"
 #include "windows/project/KVPrintOptions.h"
 
+class KVIndPreferences;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -32,6 +33,11 @@ public:
     QTreeWidgetItem* AddTreeItem(KVIndTree* tree, const QString& name);
     QTreeWidgetItem* AddPictureItem(KVPictureRecord* picture, const QString& name);
     QTreeWidgetItem* AddResultItem(KVReport* result, const QString& name);
+    // The project window's half of New Setup (a command that stays disabled): a top-level item
+    // for the setup, which joins the project's setups, then Set As Current Setup on it.
+    QTreeWidgetItem* AddSetupItem(KVIndPreferences* setup, const QString& name);
+    // Fails, changing nothing, while no setup item has been current; none ever is.
+    bool OnSetAsCurrentSetup();
     // The selected item when it is Objects or Records, else the folder of the selected item.
     QTreeWidgetItem* GetSelectedFolder() const;
     KVIndTree* GetSelectedTree() const;
@@ -75,6 +81,7 @@ private:
     QTreeWidgetItem* m_pictures;
     QTreeWidgetItem* m_results;
     QMenu* m_menu = nullptr;
+    QTreeWidgetItem* m_currentSetup = nullptr; // never set: New Setup stays disabled
     int m_renaming = 0;
     bool m_filling = false;
     CProjectCommands m_commands;

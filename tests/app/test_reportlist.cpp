@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QTest>
 
 #include "app/CReportListCtrl.h"
+#include "tests/support/HeaderDrag.h"
 #include "tests/support/TestPrompt.h"
 #include "util/KVStrList.h"
 
@@ -111,4 +114,37 @@ TEST(ReportList, TextShortening) {
     const int dots = fm.horizontalAdvance("...") + 4;
     EXPECT_EQ(CReportListCtrl::ShortenText(fm, text, dots), "...");
     EXPECT_EQ(CReportListCtrl::ShortenText(fm, "", 0), "");
+}
+
+TEST(ReportList, TellsOnceTheUserHasLetGoOfADraggedDivider) {
+    CReportListCtrl list;
+    KVStrList titles;
+    titles.addva("Object", "Value", nullptr);
+    list.SetColumns(&titles);
+    list.resize(400, 200);
+    list.show();
+    int ended = 0;
+    QObject::connect(&list, &CReportListCtrl::ColumnDragEnded, [&] {
+        ++ended;
+        list.StoreColumnWidths(true);
+    });
+    list.header()->resizeSection(1, 90); // the program's own sizing tells nothing
+    QApplication::processEvents();
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(list.ColumnWidths()[1], 130);
+
+    DragColumnDivider(list.header(), 0, 30);
+    EXPECT_EQ(list.header()->sectionSize(0), 160);
+    EXPECT_EQ(ended, 0); // posted: it comes once the release has been handled
+    QApplication::processEvents();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(list.ColumnWidths()[0], 160);
+    EXPECT_EQ(list.ColumnWidths()[1], 90);
+
+    // A click on a title without a drag is no divider drag.
+    const QPoint middle(list.header()->sectionViewportPosition(1) + 20,
+                        list.header()->height() / 2);
+    QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, {}, middle);
+    QApplication::processEvents();
+    EXPECT_EQ(ended, 1);
 }

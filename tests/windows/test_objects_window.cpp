@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHeaderView>
+
 #include <QLocale>
 #include <QMdiSubWindow>
 #include <sstream>
@@ -8,6 +11,7 @@
 #include "app/platform/CPrintJob.h"
 #include "data/KVAttributeArray.h"
 #include "tests/app/DocumentFixture.h"
+#include "tests/support/HeaderDrag.h"
 #include "tests/support/PdfText.h"
 #include "util/KVDate.h"
 #include "windows/objects/CAttributeRows.h"
@@ -125,6 +129,45 @@ TEST_F(ObjectsWindowTest, ListsEveryObjectAndEditsOneThroughItsDialog) {
 } // namespace
 
 namespace {
+
+TEST_F(ObjectsWindowTest, KeepsDraggedColumnWidthsAndSortsByAReportedColumnClick) {
+    CVorelDoc* doc = newProject();
+    ASSERT_TRUE(doc);
+    doc->OnViewObjects();
+    auto* view =
+        qobject_cast<CAttributesView*>(doc->Windows().SingleWindow(WindowKind::Objects)->View());
+    ASSERT_TRUE(view);
+    CReportListCtrl* list = view->List();
+    view->Frame()->resize(700, 200);
+    view->Frame()->show();
+    QApplication::processEvents();
+    DragColumnDivider(list->header(), 1, 40);
+    QApplication::processEvents();
+    EXPECT_EQ(list->ColumnWidths()[1], 165);
+    EXPECT_EQ(list->ColumnWidths()[0], 125);
+
+    // The titles are no buttons; a click reported on "Type" sorts by type, then by code.
+    EXPECT_FALSE(list->header()->sectionsClickable());
+    const auto codes = [list] {
+        QStringList out;
+        for (int r = 0; r < list->GetItemCount(); ++r)
+            out << list->GetRowData(r)->value(0);
+        return out;
+    };
+    EXPECT_EQ(codes(), (QStringList{"colour", "size", "class"}));
+    emit list->header()->sectionClicked(2);
+    EXPECT_EQ(codes(), (QStringList{"size", "class", "colour"})) << codes().join(",").toStdString();
+    // The object dialog still edits the object of the selected row.
+    int asked = -1;
+    CAttributesView::ObjectDialogHook() = [&asked](KVAttributeArray*, int object) {
+        asked = object;
+        return false;
+    };
+    list->setCurrentIndex(list->model()->index(0, 0));
+    view->EditSelectedObject();
+    EXPECT_EQ(asked, 1); // "size"
+    CAttributesView::ObjectDialogHook() = {};
+}
 
 TEST_F(ObjectsWindowTest, PrintsTheObjectsDefinitionsUnderTheirHeading) {
     CVorelDoc* doc = newProject();

@@ -12,7 +12,10 @@
 #include "app/platform/CPrintJob.h"
 #include "app/platform/CVorelUpdateHint.h"
 #include "app/platform/CommandIds.h"
+#include "data/KVIndPreferences.h"
+#include "engine/KVIndMotor.h"
 #include "engine/KVIndTree.h"
+#include "project/KVProject.h"
 #include "project/KVReport.h"
 #include "tests/app/DocumentFixture.h"
 #include "tests/support/PdfText.h"
@@ -196,6 +199,31 @@ TEST_F(ProjectWindowTest, DoubleClickOnModelsDoesNothingAndEnterOnRecordsOpensTh
     select(view->Folder(ProjectItemKind::Objects));
     QTest::keyClick(view->Tree(), Qt::Key_Return);
     EXPECT_TRUE(doc->Windows().SingleWindow(WindowKind::Objects));
+}
+
+TEST_F(ProjectWindowTest, ASetupItemJoinsTheProjectButNeverBecomesCurrent) {
+    KVProject* project = doc->GetProject();
+    const int32_t before = project->GetSetupCount();
+    KVIndPreferences* current = project->GetMotor()->getPreferences();
+    KVIndPreferences* setup = project->NewSetupPreferences(nullptr);
+    ASSERT_TRUE(setup);
+    QTreeWidgetItem* item = view->AddSetupItem(setup, QStringLiteral("Second"));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(view->Tree()->indexOfTopLevelItem(item), 1); // beside the project, not in it
+    EXPECT_EQ(view->Tree()->currentItem(), item);
+    const auto* editor = view->Tree()->findChild<QLineEdit*>();
+    EXPECT_TRUE(!editor || !editor->isVisible()); // its label edit was refused
+    EXPECT_EQ(project->GetSetupCount(), before + 1);
+    EXPECT_EQ(project->GetSetup(before), setup);
+    EXPECT_STREQ(project->GetSetupName(before), "Second");
+    // No setup item has been current: Set As Current Setup changes nothing.
+    EXPECT_FALSE(view->OnSetAsCurrentSetup());
+    EXPECT_FALSE(item->font(0).bold());
+    EXPECT_EQ(project->GetMotor()->getPreferences(), current);
+    // Nor is it renamed, duplicated or deleted as a tree would be.
+    EXPECT_FALSE(CProjectCommands::CanRename(CVorelView::ItemOf(item)));
+    view->OnDelete();
+    EXPECT_EQ(project->GetSetupCount(), before + 1);
 }
 
 TEST_F(ProjectWindowTest, FramesKeepTheirTitlesAndTheProjectFrameClosesTheProject) {

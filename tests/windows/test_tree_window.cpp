@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/CVorelView.h"
 #include "app/CWorkInProgressDlg.h"
 #include "app/platform/CPrintJob.h"
 #include "app/platform/CPrompt.h"
@@ -352,6 +353,22 @@ TEST_F(TreeWindowTest, PrintsToPdfOnAsManyPagesAsTheTreeNeeds) {
         // The job is over: the view paints again.
         EXPECT_FALSE(view->Manager()->isPrinting());
     }
+}
+
+TEST_F(TreeWindowTest, ATreeRenamedInTheProjectWindowRetitlesItsWindow) {
+    CProjectOutline* outline = doc->ProjectView();
+    ASSERT_TRUE(outline);
+    auto* project = qobject_cast<CVorelView*>(outline->Window().View());
+    ASSERT_TRUE(project);
+    const QString before = frame->windowTitle();
+    EXPECT_EQ(project->Commands().Rename({ProjectItemKind::Tree, tree}, QStringLiteral("old")),
+              CProjectCommands::Renamed);
+    EXPECT_EQ(frame->windowTitle(), doc->GetTitle() + " - old");
+    // A refused name leaves the title as it is.
+    EXPECT_EQ(project->Commands().Rename({ProjectItemKind::Tree, tree}, QString()),
+              CProjectCommands::Refused);
+    EXPECT_EQ(frame->windowTitle(), doc->GetTitle() + " - old");
+    EXPECT_NE(before, frame->windowTitle());
 }
 
 TEST_F(TreeWindowTest, PrintPreviewBuildsThePagesOfThePrintJob) {

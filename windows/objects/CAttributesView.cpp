@@ -1,5 +1,7 @@
 #include "windows/objects/CAttributesView.h"
 
+#include <QHeaderView>
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -79,6 +81,11 @@ CAttributesView::CAttributesView(CVorelDoc* document) : CProjectWindowView(docum
     m_list->installEventFilter(this);
     layout->addWidget(m_list);
     connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { EditSelectedObject(); });
+    // The titles are not buttons; a column click the list does report sorts by that column.
+    m_list->header()->setSectionsClickable(false);
+    m_list->SetHeaderSorting(true);
+    connect(m_list, &CReportListCtrl::ColumnDragEnded, this,
+            [this] { m_list->StoreColumnWidths(true); });
     OnCommand(Cmd::FilePrint, [this] { Print(false); });
     OnCommand(Cmd::FilePrintPreview, [this] { Print(true); });
 }

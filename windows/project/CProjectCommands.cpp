@@ -86,6 +86,9 @@ CProjectCommands::RenameResult CProjectCommands::Rename(const ProjectItem& item,
         static_cast<KVReport*>(item.data)->setName(name.c_str());
         break;
     }
+    // Every frame of the project takes its title again: those of the renamed item show its
+    // new name.
+    m_doc->SetTitle(m_doc->GetTitle());
     return Renamed;
 }
 
