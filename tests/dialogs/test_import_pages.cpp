@@ -2,10 +2,13 @@
 // layout page's refusals; every page grabbed to a picture.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <filesystem>
 
 #include "app/CReportListCtrl.h"
@@ -22,6 +25,7 @@
 #include "dialogs/import/ImportSources.h"
 #include "import/KVDBImport.h"
 #include "tests/app/DocumentFixture.h"
+#include "tests/support/HeaderDrag.h"
 
 namespace {
 
@@ -153,6 +157,39 @@ TEST_F(ImportPagesTest, TypesAndMiningChangeTheImporterAtOnce) {
     page->ApplyMine("Yes");
     EXPECT_TRUE(importer->isIncluded(3));
     EXPECT_TRUE(next());
+}
+
+TEST_F(ImportPagesTest, SortedRowsStillChangeTheirOwnObjectsAndDraggedWidthsAreKept) {
+    toLayout();
+    ASSERT_TRUE(next());
+    CConvertAttributes* page = objects();
+    CReportListCtrl* list = page->List();
+    KVDBImport* importer = sheet->Importer();
+    sheet->show();
+    QApplication::processEvents();
+    DragColumnDivider(list->header(), 0, 25);
+    QApplication::processEvents();
+    EXPECT_EQ(list->ColumnWidths()[0], 155);
+    EXPECT_EQ(list->ColumnWidths()[1], 63);
+
+    // A click on "Objects" sorts by name: grade, item, price, when.
+    QTest::mouseClick(
+        list->header()->viewport(), Qt::LeftButton, {},
+        QPoint(list->header()->sectionViewportPosition(0) + 10, list->header()->height() / 2));
+    QStringList names;
+    for (int r = 0; r < list->GetItemCount(); ++r)
+        names << list->GetRowData(r)->value(0);
+    ASSERT_EQ(names, (QStringList{"grade", "item", "price", "when"}));
+    select({0}); // "grade", object 1
+    page->ApplyType(ImportIds::CmdOrdered);
+    EXPECT_EQ(importer->getAttType(1), 1);
+    EXPECT_EQ(importer->getAttType(0), 0);
+    EXPECT_EQ(list->GetRowData(0)->value(1), "Ordered Symbolic");
+    select({1}); // "item", object 0
+    page->ApplyMine("No");
+    EXPECT_FALSE(importer->isIncluded(0));
+    EXPECT_TRUE(importer->isIncluded(1));
+    sheet->hide();
 }
 
 TEST_F(ImportPagesTest, OrderValuesKeepsTheOrderLeft) {
