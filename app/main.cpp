@@ -7,6 +7,7 @@
 #include "app/CVorelCommandLineInfo.h"
 #include "app/platform/CProfileFile.h"
 #include "dialogs/import/ImportRunners.h"
+#include "dialogs/objects/CObjectDlg.h"
 #include "dialogs/options/TreeOptionsPart.h"
 #include "dialogs/tree/TreeDialogs.h"
 #include "windows/browser/CBrowserWindows.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     CProfileFile::SetApplicationPath(CProfileFile::DefaultApplicationPath());
     CVorelApp app;
     ImportRunners::InstallImportHooks();
+    InstallObjectDialogs();
     TreeDialogs::Install();
     TreeOptionsPart::Install();
     InstallBrowserWindows();

@@ -1,5 +1,6 @@
 #include "dialogs/objects/CObjectDlg.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -19,6 +20,7 @@
 #include "app/platform/VorelResources.h"
 #include "dialogs/objects/ObjectIds.h"
 #include "util/KVStrList.h"
+#include "windows/objects/CAttributesView.h"
 
 using namespace ObjectIds;
 
@@ -306,4 +308,19 @@ std::unique_ptr<CObjectDlg> CreateObjectDialog(long objectIndex, KVAttributeArra
     default:
         return nullptr;
     }
+}
+
+bool EditObject(long objectIndex, KVAttributeArray* dictionary, QWidget* parent,
+                const std::function<int(CObjectDlg&)>& run) {
+    std::unique_ptr<CObjectDlg> dialog = CreateObjectDialog(objectIndex, dictionary, parent);
+    if (!dialog || run(*dialog) != 1) return false;
+    *dictionary = dialog->Dictionary();
+    return true;
+}
+
+void InstallObjectDialogs() {
+    CAttributesView::ObjectDialogHook() = [](KVAttributeArray* dictionary, int object) {
+        return EditObject(object, dictionary, QApplication::activeWindow(),
+                          [](CObjectDlg& dialog) { return dialog.DoModal(); });
+    };
 }

@@ -2,6 +2,7 @@
 // The object definition dialogs: the identifiers of one object, its label editable; the range
 // of a numeric object, the values of a symbolic one with their labels editable.
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "app/CPictureDialog.h"
@@ -109,3 +110,11 @@ private:
 // dictionary.
 std::unique_ptr<CObjectDlg> CreateObjectDialog(long objectIndex, KVAttributeArray* dictionary,
                                                QWidget* parent = nullptr);
+
+// Runs the object's dialog (run: the modal run, 1 for OK) and, on OK, puts its edited copy into
+// the dictionary; false on Cancel or when the object's type opens no dialog.
+bool EditObject(long objectIndex, KVAttributeArray* dictionary, QWidget* parent,
+                const std::function<int(CObjectDlg&)>& run);
+
+// Makes the objects window open these dialogs.
+void InstallObjectDialogs();

@@ -13,6 +13,7 @@
 #include "dialogs/objects/ObjectIds.h"
 #include "tests/support/TestPrompt.h"
 #include "tests/support/TestShell.h"
+#include "windows/objects/CAttributesView.h"
 
 namespace {
 
@@ -213,3 +214,25 @@ TEST_F(ObjectDialogTest, HelpAsksTheShellForTheDialogsTopic) {
 }
 
 } // namespace
+
+// The objects window's entry: OK puts the edited copy into the dictionary, Cancel leaves it.
+TEST_F(ObjectDialogTest, EditingAnObjectReplacesTheDictionaryOnlyOnOK) {
+    for (bool ok : {false, true}) {
+        KVAttributeArray edited = dictionary;
+        const bool changed = EditObject(2, &edited, nullptr, [ok](CObjectDlg& dlg) {
+            dlg.OnInitDialog();
+            type(&dlg, Label, "Monthly charge");
+            dlg.OnKillFocusLabel();
+            if (!ok) return 2;
+            dlg.OnOK();
+            return dlg.result();
+        });
+        EXPECT_EQ(changed, ok);
+        EXPECT_STREQ(edited.getLabel(2), ok ? "Monthly charge" : dictionary.getLabel(2));
+    }
+    KVAttributeArray edited = dictionary;
+    EXPECT_FALSE(EditObject(9, &edited, nullptr, [](CObjectDlg&) { return 1; }));
+    InstallObjectDialogs();
+    EXPECT_TRUE(bool(CAttributesView::ObjectDialogHook()));
+    CAttributesView::ObjectDialogHook() = {};
+}
