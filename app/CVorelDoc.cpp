@@ -48,7 +48,6 @@
 #include "util/CHourglass.h"
 #include "util/KVFileName.h"
 #include "util/KVStrList.h"
-#include "windows/rules/CRulesDialog.h"
 #include "windows/whatif/CWhatIfDlg.h"
 
 namespace {
@@ -106,6 +105,11 @@ CVorelDoc::ImportHooks& CVorelDoc::Hooks() {
 CWindowFactories& CWindowFactories::Registered() {
     static CWindowFactories factories;
     return factories;
+}
+
+CVorelDoc::RulesDialog& CVorelDoc::RulesDialogHook() {
+    static RulesDialog hook;
+    return hook;
 }
 
 CVorelDoc::CVorelDoc()
@@ -813,15 +817,15 @@ KVReport* CVorelDoc::DiscoverRules(KVIndTree* tree) {
         Prompt::MessageBoxId(DocIds::NoSymbolicObject);
         return nullptr;
     }
-    CRulesDialog dialog(Shell::OwnerWindow());
-    dialog.SetProject(m_project.get());
-    if (dialog.DoModal() != 1) return nullptr;
+    RulesCriteria criteria;
+    const RulesDialog& ask = RulesDialogHook();
+    if (!ask || !ask(*this, &criteria)) return nullptr;
     CHourglass wait;
     auto report = std::make_unique<KVRulesReport>(m_project.get(), m_project->GetError(), "");
     // The dialog's first sort button is the ascending order.
-    report->setCriteria(data, tree, dialog.m_objectId, dialog.m_valueCode,
-                        dialog.m_sort == 0 ? 1 : 0, dialog.m_reserved, dialog.m_threshold,
-                        CRulesDialog::KeptBreakLine());
+    report->setCriteria(data, tree, criteria.object, criteria.value,
+                        criteria.sortChoice == 0 ? 1 : 0, criteria.reserved, criteria.threshold,
+                        criteria.breakLine);
     if (report->generate() != 0) {
         // Only a report too long for the project file is refused: say why with the message.
         KVError* errors = m_project->GetError();

@@ -64,6 +64,18 @@ public:
     };
     static ImportHooks& Hooks();
 
+    // What the Discover Rules dialog chose; its family installs the dialog (false on Cancel).
+    struct RulesCriteria {
+        int32_t object = -1;
+        int32_t value = -1;
+        int sortChoice = 1; // 0 is the first button, ascending
+        int reserved = 0;
+        double threshold = 0;
+        int breakLine = 0;
+    };
+    using RulesDialog = std::function<bool(CVorelDoc&, RulesCriteria*)>;
+    static RulesDialog& RulesDialogHook();
+
     bool OnNewDocument() override;
     bool CreateProject(const QString& dataFile, const QString& conceptName, int build);
     bool OnOpenDocument(const QString& path) override;

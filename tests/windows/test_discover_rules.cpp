@@ -452,4 +452,18 @@ TEST_F(ReportWindowTest, PrintsWithHeaderAndFooterAndStopsAtTheLastPage) {
     PrintJob::SetOutputFile(QString());
 }
 
+TEST_F(ReportWindowTest, AnEditedReportReopensWithTheProjectAsItWasLeft) {
+    type(QStringLiteral("Kept. "));
+    const std::string file = doc->GetPathName().toStdString();
+    app->CloseAllDocuments(); // the close saves, with the window's edit
+    QTest::qWait(1);
+    CVorelDoc* again = open(file);
+    ASSERT_TRUE(again);
+    auto* reopened =
+        dynamic_cast<CReportView*>(again->Windows().FindWindow(WindowKind::Result, "Rules 1"));
+    ASSERT_TRUE(reopened);
+    EXPECT_TRUE(reopened->Edit()->toPlainText().startsWith(QStringLiteral("Kept. Classify")));
+    EXPECT_FALSE(reopened->Edit()->document()->isModified());
+}
+
 } // namespace

@@ -6,8 +6,10 @@
 #include "app/CProjectWindow.h"
 #include "app/CVorelDoc.h"
 #include "app/platform/CDocTemplate.h"
+#include "app/platform/CShellServices.h"
 #include "app/platform/CommandIds.h"
 #include "windows/rules/CReportView.h"
+#include "windows/rules/CRulesDialog.h"
 #include "windows/tree/CGrapherView.h"
 #include "windows/tree/CTreeDialogs.h"
 
@@ -36,10 +38,23 @@ void RegisterRulesWindows() {
         CReportFrame* frame = CReportFrame::Open(doc, report, t ? t->WorkArea() : nullptr);
         return frame ? frame->ReportView() : nullptr;
     };
+    CVorelDoc::RulesDialogHook() = [](CVorelDoc& doc, CVorelDoc::RulesCriteria* chosen) {
+        CRulesDialog dialog(Shell::OwnerWindow());
+        dialog.SetProject(doc.GetProject());
+        if (dialog.DoModal() != 1) return false;
+        chosen->object = dialog.m_objectId;
+        chosen->value = dialog.m_valueCode;
+        chosen->sortChoice = dialog.m_sort;
+        chosen->reserved = dialog.m_reserved;
+        chosen->threshold = dialog.m_threshold;
+        chosen->breakLine = CRulesDialog::KeptBreakLine();
+        return true;
+    };
     CTreeDialogs::Install(&part());
 }
 
 void UnregisterRulesWindows() {
     CWindowFactories::Registered().result = {};
+    CVorelDoc::RulesDialogHook() = {};
     CTreeDialogs::Uninstall(&part());
 }

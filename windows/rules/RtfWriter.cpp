@@ -52,6 +52,49 @@ void writeText(std::ostringstream& out, const QString& text) {
         }
     }
 }
+// The character properties of a run, starting as the reader starts.
+struct Run {
+    int font = 0;
+    int halfPoints = 24;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+};
+
+// A paragraph's words after "\\pard": alignment, indents, borders and tab stops.
+std::string paragraphWords(const QTextBlockFormat& f) {
+    std::ostringstream out;
+    switch (f.alignment() & Qt::AlignHorizontal_Mask) {
+    case Qt::AlignHCenter:
+        out << "\\qc";
+        break;
+    case Qt::AlignRight:
+        out << "\\qr";
+        break;
+    case Qt::AlignJustify:
+        out << "\\qj";
+        break;
+    default:
+        break;
+    }
+    if (const int li = twips(f.leftMargin())) out << "\\li" << li;
+    if (const int ri = twips(f.rightMargin())) out << "\\ri" << ri;
+    if (const int fi = twips(f.textIndent())) out << "\\fi" << fi;
+    const int space = f.intProperty(RtfText::kBorderSpace);
+    for (auto [property, word] :
+         {std::pair{RtfText::kBorderTop, "\\brdrt"}, {RtfText::kBorderBottom, "\\brdrb"}})
+        if (const int width = f.intProperty(property)) {
+            out << word << "\\brdrs\\brdrw" << width;
+            if (space) out << "\\brsp" << space;
+        }
+    for (const QTextOption::Tab& tab : f.tabPositions()) {
+        if (tab.type == QTextOption::CenterTab) out << "\\tqc";
+        if (tab.type == QTextOption::RightTab) out << "\\tqr";
+        if (tab.type == QTextOption::DelimiterTab) out << "\\tqdec";
+        out << "\\tx" << twips(tab.position);
+    }
+    return out.str();
+}
 } // namespace
 
 namespace RtfText {
@@ -81,50 +124,33 @@ QByteArray Write(const QTextDocument& document) {
     const T_KVList<int32_t> colors(16, 16);
     RtfBuilder rtf(&out, kinds, names, colors);
     rtf.header();
+    // Properties carry on from paragraph to paragraph and from run to run, as the reader takes
+    // them: only changes are written, so an edited report stays about as long as it was.
+    std::string lastParagraph;
+    Run last;
     for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
-        const QTextBlockFormat f = b.blockFormat();
-        out << "\\pard";
-        switch (f.alignment() & Qt::AlignHorizontal_Mask) {
-        case Qt::AlignHCenter:
-            out << "\\qc";
-            break;
-        case Qt::AlignRight:
-            out << "\\qr";
-            break;
-        case Qt::AlignJustify:
-            out << "\\qj";
-            break;
-        default:
-            break;
+        const std::string paragraph = paragraphWords(b.blockFormat());
+        if (paragraph != lastParagraph) {
+            out << "\\pard" << paragraph << ' ';
+            lastParagraph = paragraph;
         }
-        if (const int li = twips(f.leftMargin())) out << "\\li" << li;
-        if (const int ri = twips(f.rightMargin())) out << "\\ri" << ri;
-        if (const int fi = twips(f.textIndent())) out << "\\fi" << fi;
-        const int space = f.intProperty(kBorderSpace);
-        for (auto [property, word] : {std::pair{kBorderTop, "\\brdrt"}, {kBorderBottom, "\\brdrb"}})
-            if (const int width = f.intProperty(property)) {
-                out << word << "\\brdrs\\brdrw" << width;
-                if (space) out << "\\brsp" << space;
-            }
-        for (const QTextOption::Tab& tab : f.tabPositions()) {
-            if (tab.type == QTextOption::CenterTab) out << "\\tqc";
-            if (tab.type == QTextOption::RightTab) out << "\\tqr";
-            if (tab.type == QTextOption::DelimiterTab) out << "\\tqdec";
-            out << "\\tx" << twips(tab.position);
-        }
-        out << ' ';
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat c = fragment.charFormat();
-            const int font = std::max(0, fontIndex(familyOf(c)));
             const double points = c.hasProperty(QTextFormat::FontPointSize)
                                       ? c.fontPointSize()
                                       : document.defaultFont().pointSizeF();
-            out << "\\plain\\f" << font << "\\fs" << std::max(2L, std::lround(points * 2));
-            if (c.fontWeight() >= QFont::Bold) out << "\\b";
-            if (c.fontItalic()) out << "\\i";
-            if (c.fontUnderline()) out << "\\ul";
-            out << ' ';
+            const Run run{std::max(0, fontIndex(familyOf(c))),
+                          int(std::max(2L, std::lround(points * 2))), c.fontWeight() >= QFont::Bold,
+                          c.fontItalic(), c.fontUnderline()};
+            std::string words;
+            if (run.font != last.font) words += "\\f" + std::to_string(run.font);
+            if (run.halfPoints != last.halfPoints) words += "\\fs" + std::to_string(run.halfPoints);
+            if (run.bold != last.bold) words += run.bold ? "\\b" : "\\b0";
+            if (run.italic != last.italic) words += run.italic ? "\\i" : "\\i0";
+            if (run.underline != last.underline) words += run.underline ? "\\ul" : "\\ulnone";
+            if (!words.empty()) out << words << ' ';
+            last = run;
             writeText(out, fragment.text());
         }
         if (b.next().isValid()) rtf.par();
