@@ -73,5 +73,7 @@ void CStyledStatic::Paint(QWidget* control) {
     }
     p.setBrush(Qt::NoBrush);
     p.setPen(m_kind == 1 ? navy : control->palette().color(QPalette::ButtonText));
-    p.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ControlText(control));
+    // An ampersand marks the access key, as on any static text.
+    p.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic,
+               ControlText(control));
 }

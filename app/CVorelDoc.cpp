@@ -137,6 +137,7 @@ CVorelDoc::CVorelDoc()
     // The project window and tree windows enable it.
     OnCommand(
         Cmd::DiscoverRules, [this] { OnDiscoverRules(); }, [](CCmdUI& ui) { ui.Enable(false); });
+    OnCommand(Cmd::Visualize, [this] { OnMineVisualize(); });
 }
 
 CVorelDoc::~CVorelDoc() {

@@ -21,6 +21,7 @@ class KVTreePreferences;
 struct WindowFontRecord;
 class CView;
 class KVAttributeArray;
+class KVChartData;
 class KVIndNode;
 class KVTreeGrapher;
 class QPlainTextEdit;
@@ -164,6 +165,12 @@ public:
     CProjectWindow* OpenTreeWindow(KVIndTree* tree);
     CProjectWindow* OpenChartWindow(KVPictureRecord* picture);
     CProjectWindow* OpenReportWindow(KVReport* result);
+    // The chart wizard over the node's records (all records without a node); the picture made
+    // is opened and kept by the project, and answered (null when none was made).
+    KVChartData* Visualize(KVIndNode* node);
+    // Mine > Visualize: the active tree window's own, else a chart of all records.
+    void OnMineVisualize();
+
     void CloseTreeWindow(KVIndTree* tree);
     void CloseChartWindow(KVPictureRecord* picture);
     void CloseReportWindow(KVReport* result);

@@ -11,6 +11,7 @@
 #include "dialogs/options/TreeOptionsPart.h"
 #include "dialogs/tree/TreeDialogs.h"
 #include "windows/browser/CBrowserWindows.h"
+#include "windows/chart/RegisterChartWindows.h"
 #include "windows/project/RegisterProjectWindows.h"
 #include "windows/rules/RegisterRulesWindows.h"
 #include "windows/whatif/CWhatIfDlg.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     RegisterProjectWindows();
     InstallWhatIf();
     RegisterRulesWindows();
+    RegisterChartWindows();
     if (!app.InitInstance(args)) return 1;
     return QApplication::exec();
 }

@@ -101,6 +101,14 @@ bool Print(CPrintClient& client, QWidget* owner) {
     return PrintPages(client, printer, false) > 0;
 }
 
+bool AskPrinter(QPrinter& printer, bool setupOnly, QWidget* owner) {
+    prepareOutput(printer);
+    KVSysPrintDialog dialog(setupOnly, 0, owner, &printer);
+    if (dialog.Run() != 1) return false;
+    prepareOutput(printer);
+    return true;
+}
+
 bool Preview(CPrintClient& client, QWidget* owner) {
     QPrinter printer(QPrinter::HighResolution);
     prepareOutput(printer);

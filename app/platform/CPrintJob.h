@@ -45,6 +45,9 @@ bool Preview(CPrintClient& client, QWidget* owner = nullptr);
 // them; Preview runs it. Tests build its pages without running it.
 std::unique_ptr<QPrintPreviewDialog> MakePreview(CPrintClient& client, QPrinter& printer,
                                                  QWidget* owner = nullptr);
+// The print dialog (or, with setupOnly, the print-setup dialog) over a printer the caller
+// keeps, so its choices last from one job to the next; false when cancelled.
+bool AskPrinter(QPrinter& printer, bool setupOnly, QWidget* owner = nullptr);
 // The page loop alone over a printer that is ready: answers the number of pages printed.
 int PrintPages(CPrintClient& client, QPrinter& printer, bool preview);
 

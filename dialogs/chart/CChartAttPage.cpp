@@ -1,0 +1,161 @@
+#include "dialogs/chart/CChartAttPage.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "app/DialogHelpers.h"
+#include "app/platform/CDialog.h"
+#include "app/platform/DataExchange.h"
+#include "app/platform/DataText.h"
+#include "data/KVDataBase.h"
+#include "dialogs/chart/CChartWizard.h"
+#include "dialogs/chart/ChartIds.h"
+#include "dialogs/chart/ChartPageRules.h"
+#include "engine/KVIndMotor.h"
+#include "project/KVProject.h"
+#include "util/cstr.h"
+
+namespace {
+QLabel* styledText(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    if (text.startsWith(QLatin1Char('*'))) label->setMinimumHeight(34);
+    return label;
+}
+
+QComboBox* dropDown(int id, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    SetControlId(box, id);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(20);
+    return box;
+}
+
+void fill(QComboBox* box, const ChartRules::ObjectList& list) {
+    FillComboBox(box, list.names);
+    box->setCurrentIndex(list.selected);
+    box->setEnabled(list.enabled);
+}
+
+// The id of the selected object, -1 when the list has no selection.
+int32_t selectedObject(const QComboBox* box, const KVDataBase* data) {
+    if (!data || box->currentIndex() < 0) return -1;
+    std::string name;
+    if (!QStringToData(box->currentText(), &name)) return -1;
+    return data->attributeIdent(name.c_str(), 0);
+}
+} // namespace
+
+CChartAttPage::CChartAttPage() : CWizardPage(ChartIds::AttPage, 0) {
+    setWindowTitle(QStringLiteral("Visualize Wizard"));
+    auto* row = new QHBoxLayout(this);
+    auto* picture = new QLabel(this);
+    // A bitmap static: the wizard page draws its picture there.
+    QPixmap placeholder(1, 1);
+    placeholder.fill(Qt::transparent);
+    picture->setPixmap(placeholder);
+    row->addWidget(picture, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    row->addLayout(column, 1);
+    column->addWidget(styledText(QStringLiteral("*Specify Chart Parameters"), this));
+    column->addWidget(styledText(QStringLiteral("+Specify the X and Y axes:"), this));
+    auto* grid = new QGridLayout;
+    m_x = dropDown(ChartIds::XList, this);
+    m_y = dropDown(ChartIds::YList, this);
+    m_z = dropDown(ChartIds::ZList, this);
+    const struct {
+        const char* text;
+        QComboBox* box;
+    } rows[] = {{"=&X Axis:", m_x}, {"=&Y Axis:", m_y}, {"=&Differentiate with respect to:", m_z}};
+    int r = 0;
+    for (const auto& item : rows) {
+        QLabel* label = styledText(QString::fromLatin1(item.text), this);
+        label->setBuddy(item.box);
+        grid->addWidget(label, r, 0);
+        grid->addWidget(item.box, r, 1);
+        ++r;
+    }
+    grid->setColumnStretch(1, 1);
+    column->addLayout(grid);
+
+    m_group = new QGroupBox(QStringLiteral("Curves smoothing"), this);
+    SetControlId(m_group, ChartIds::SmoothingGroup);
+    auto* buttons = new QHBoxLayout(m_group);
+    const char* texts[] = {"&Low", "&Medium", "&High"};
+    for (int i = 0; i < 3; ++i) {
+        m_smoothing[i] = new QRadioButton(QString::fromLatin1(texts[i]), m_group);
+        SetControlId(m_smoothing[i], ChartIds::SmoothingLow + i);
+        buttons->addWidget(m_smoothing[i]);
+    }
+    column->addWidget(m_group);
+    column->addStretch(1);
+
+    for (QComboBox* box : {m_x, m_y, m_z})
+        connect(box, &QComboBox::currentIndexChanged, this, [this] { UpdateFinish(); });
+}
+
+void CChartAttPage::SetXObject(int32_t object) {
+    KVProject* project = m_wizard ? m_wizard->Project() : nullptr;
+    KVDataBase* data = project ? project->GetDataBase() : nullptr;
+    if (!data || !data->validAttribute(object)) return;
+    cstr name;
+    data->attributeName(object, name, 0);
+    m_xName = name.c();
+}
+
+void CChartAttPage::DoDataExchange(CDataExchange* dx) {
+    DDX_Radio(dx, ChartIds::SmoothingLow, m_smoothingValue);
+    if (!dx->m_bSaveAndValidate || !m_wizard) return;
+    KVProject* project = m_wizard->Project();
+    KVDataBase* data = project ? project->GetDataBase() : nullptr;
+    ChartSettings& settings = m_wizard->Settings();
+    settings.xObject = selectedObject(m_x, data);
+    settings.yObject = selectedObject(m_y, data);
+    settings.zObject = selectedObject(m_z, data);
+    settings.smoothing = m_smoothingValue;
+}
+
+bool CChartAttPage::OnSetActive() {
+    KVProject* project = m_wizard ? m_wizard->Project() : nullptr;
+    KVDataBase* data = project ? project->GetDataBase() : nullptr;
+    const int32_t type = m_wizard ? m_wizard->Settings().chartType : 0;
+    ChartRules::ParameterLists lists;
+    if (data) {
+        const int32_t target = project->GetMotor() ? project->GetMotor()->getConcept() : -1;
+        lists = ChartRules::FillLists(*data, type, m_xName, target);
+    }
+    {
+        const QSignalBlocker bx(m_x), by(m_y), bz(m_z);
+        fill(m_x, lists.x);
+        fill(m_y, lists.y);
+        fill(m_z, lists.z);
+    }
+    m_group->setEnabled(lists.smoothing);
+    for (QRadioButton* b : m_smoothing)
+        b->setEnabled(lists.smoothing);
+    UpdateFinish(true);
+    return CWizardPage::OnSetActive();
+}
+
+bool CChartAttPage::Complete() const {
+    const int32_t type = m_wizard ? m_wizard->Settings().chartType : -1;
+    return ChartRules::FinishAllowed(type, m_x->currentIndex() >= 0, m_y->currentIndex() >= 0,
+                                     m_z->currentIndex() >= 0);
+}
+
+void CChartAttPage::UpdateFinish(bool activating) {
+    if (!m_wizard || (!activating && m_wizard->GetActivePage() != this)) return;
+    m_wizard->SetWizardButtons(
+        CPropertySheet::Back |
+        (Complete() ? CPropertySheet::Finish : CPropertySheet::DisabledFinish));
+}
+
+bool CChartAttPage::OnWizardFinish() {
+    if (!UpdateData(true)) return false;
+    return Complete();
+}
