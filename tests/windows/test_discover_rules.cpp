@@ -466,4 +466,19 @@ TEST_F(ReportWindowTest, AnEditedReportReopensWithTheProjectAsItWasLeft) {
     EXPECT_FALSE(reopened->Edit()->document()->isModified());
 }
 
+TEST_F(ReportWindowTest, AnEditTooLongForTheProjectIsRefusedAndTheSaveStillWorks) {
+    const std::string before = text(report);
+    window()->Edit()->textCursor().insertText(QString(1100000, QLatin1Char('x')));
+    prompts->requests.clear();
+    const std::string file = path("long.vrp");
+    ASSERT_TRUE(doc->OnSaveDocument(QString::fromStdString(file)));
+    ASSERT_EQ(prompts->requests.size(), 1u);
+    EXPECT_TRUE(prompts->texts()[0].startsWith(
+        QStringLiteral("The edited report is longer than a project can keep")));
+    EXPECT_EQ(text(report), before);
+    std::unique_ptr<KVProject> saved = load(file);
+    ASSERT_TRUE(saved && saved->GetResultCount() == 1);
+    EXPECT_EQ(std::string(saved->GetResult(0)->getText().c()), before);
+}
+
 } // namespace

@@ -16,10 +16,12 @@
 #include "app/KVSysPrintDialog.h"
 #include "app/MakeOleFont.h"
 #include "app/platform/CDialog.h"
+#include "app/platform/CPrompt.h"
 #include "app/platform/CVorelUpdateHint.h"
 #include "app/platform/CommandIds.h"
 #include "app/platform/DataText.h"
 #include "app/platform/VorelResources.h"
+#include "data/KVBinStream.h"
 #include "project/KVProject.h"
 #include "project/KVReport.h"
 #include "windows/rules/RtfReader.h"
@@ -150,6 +152,11 @@ void CReportView::ApplyResultsFont() {
 void CReportView::StoreEdits() {
     if (!m_edit->document()->isModified() || !ReportAlive()) return;
     const QByteArray rtf = RtfText::Write(*m_edit->document());
+    // A text the project file could not read back would make every save fail.
+    if (rtf.size() > KVBinStream::kMaxString) {
+        Prompt::MessageBoxId(RulesIds::EditTooLong, Prompt::OK, Prompt::Exclamation);
+        return;
+    }
     m_report->setText(std::string(rtf.constData(), size_t(rtf.size())).c_str());
     m_edit->document()->setModified(false);
     if (m_doc) m_doc->SetModifiedFlag(true);

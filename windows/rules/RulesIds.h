@@ -14,7 +14,8 @@ inline constexpr int Spin = 1270;
 // The report window's edit control.
 inline constexpr int ReportEdit = 1;
 // Texts.
-inline constexpr unsigned ReportHeader = 309; // "Report", at the top of every printed page
+inline constexpr unsigned ReportHeader = 309;  // "Report", at the top of every printed page
+inline constexpr unsigned EditTooLong = 30302; // an edited report the project cannot keep
 } // namespace RulesIds
 
 // Registers the family's built-in texts (once).

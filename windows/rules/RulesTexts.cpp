@@ -7,7 +7,13 @@ namespace {
 #define DLG(ctl, text)                                                                             \
     { kResDialogText, RulesIds::Template, ctl, text }
 const VorelResource kRulesTexts[] = {
-    DLG(0, "Discover Rules"), DLG(1, "OK"), DLG(2, "Cancel"), STR(RulesIds::ReportHeader, "Report"),
+    DLG(0, "Discover Rules"),
+    DLG(1, "OK"),
+    DLG(2, "Cancel"),
+    STR(RulesIds::ReportHeader, "Report"),
+    STR(RulesIds::EditTooLong,
+        "The edited report is longer than a project can keep (1,048,576 characters). The "
+        "project keeps the report as it was; shorten it in its window to keep the edits."),
     {kResEnd, 0, 0, nullptr},
 };
 #undef DLG
