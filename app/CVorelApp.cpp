@@ -191,7 +191,7 @@ int CVorelApp::GetLanguageName(QString* name) {
 
 bool CVorelApp::LoadLanguageLibrary(const QString& path, const QString& code) {
     if (path.isEmpty() || !QDir::isAbsolutePath(path) || !IsValidLanguageCode(code)) return false;
-    auto* lib = new QLibrary(path);
+    auto* lib = new QLibrary(path, this); // deleting it does not unload it
     if (!lib->load()) {
         delete lib;
         return false;

@@ -85,7 +85,7 @@ private:
     QString m_helpPath;
     std::unique_ptr<CDocTemplate> m_template;
     CRecentFileList m_recent{4};
-    QLibrary* m_language = nullptr; // never unloaded
+    QLibrary* m_language = nullptr; // a child, never unloaded
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<CShellServices> m_services; // installed for the dialogs and windows
     bool m_inIdle = false;

@@ -49,7 +49,7 @@ class TestTreeView : public CProjectWindowView {
 public:
     TestTreeView(CVorelDoc* doc, KVIndTree* tree) : CProjectWindowView(doc), tree(tree) {
         auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel(QString::fromLatin1(tree->getName()), this));
+        if (tree) layout->addWidget(new QLabel(QString::fromLatin1(tree->getName()), this));
     }
     int32_t TextPaneHeight() const override { return pane; }
     void SetTextPaneHeight(int32_t h) override { pane = h; }

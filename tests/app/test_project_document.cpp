@@ -597,6 +597,7 @@ TEST_F(DocumentTest, WindowsReopenInTheirOrderAndAnOpenWindowIsOnlyBroughtToTheF
     EXPECT_EQ(opened.size(), 5u);
     doc->OnCloseDocument();
     QTest::qWait(1);
+    anyTree = nullptr; // freed with the project
 
     opened.clear();
     CVorelDoc* again = open(path("sales.vrp"));

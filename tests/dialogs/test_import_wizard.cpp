@@ -1,6 +1,8 @@
 // The import wizard driven through its buttons: pages, schema.ini, mends and bad sources.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -179,7 +181,7 @@ TEST_F(ImportWizardTest, NewProjectFromACsvFileOpensAProjectAndGrowsATree) {
     const std::string schema = readFile(path("schema.ini"));
     EXPECT_NE(schema.find("[sales.csv]"), std::string::npos);
     EXPECT_NE(schema.find("Format=Delimited(,)"), std::string::npos);
-    KVIndTree* tree = doc->BuildTree(0);
+    std::unique_ptr<KVIndTree> tree(doc->BuildTree(0));
     ASSERT_NE(tree, nullptr);
     EXPECT_GT(tree->_getChildrenCount(), 0);
 }
@@ -203,7 +205,8 @@ TEST_F(ImportWizardTest, NewProjectFromAnSpssFile) {
     CVorelDoc* doc = newProject();
     ASSERT_NE(doc, nullptr) << prompts->texts().join("|").toStdString();
     EXPECT_TRUE(std::filesystem::exists(path("count100.vrd")));
-    EXPECT_NE(doc->BuildTree(0), nullptr);
+    std::unique_ptr<KVIndTree> tree(doc->BuildTree(0));
+    EXPECT_NE(tree, nullptr);
 }
 
 TEST_F(ImportWizardTest, ACsvGivenToOpenIsReadWithCommasAndStartsOnItsLayoutPage) {
@@ -239,7 +242,7 @@ TEST_F(ImportWizardTest, TheShippedSampleGivesATreeOnChurn) {
     });
     CVorelDoc* doc = open(file);
     ASSERT_NE(doc, nullptr) << prompts->texts().join("|").toStdString();
-    KVIndTree* tree = doc->BuildTree(0);
+    std::unique_ptr<KVIndTree> tree(doc->BuildTree(0));
     ASSERT_NE(tree, nullptr);
     EXPECT_GT(tree->_getChildrenCount(), 1);
 }
