@@ -481,4 +481,21 @@ TEST_F(ReportWindowTest, AnEditTooLongForTheProjectIsRefusedAndTheSaveStillWorks
     EXPECT_EQ(std::string(saved->GetResult(0)->getText().c()), before);
 }
 
+TEST_F(ReportWindowTest, TheProjectWindowOpensAResultInItsWindowOnce) {
+    close();
+    KVReport* copy = new KVReport(doc->GetProject()->GetError(), 0, "Rules 2");
+    copy->setText("{\\rtf1 Copied}");
+    doc->GetProject()->AddResult(copy);
+    view->ItemsChanged();
+    QTreeWidgetItem* results = view->Folder(ProjectItemKind::Results);
+    ASSERT_EQ(results->childCount(), 2);
+    for (int twice = 0; twice < 2; ++twice)
+        view->OpenItem(results->child(1));
+    auto* opened =
+        dynamic_cast<CReportView*>(doc->Windows().FindWindow(WindowKind::Result, "Rules 2"));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->Edit()->toPlainText(), QStringLiteral("Copied"));
+    EXPECT_EQ(doc->Windows().OpenWindows(WindowKind::Result).size(), 1u);
+}
+
 } // namespace
