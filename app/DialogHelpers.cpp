@@ -1,10 +1,13 @@
 #include "app/DialogHelpers.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <sstream>
 
 #include "app/platform/CDialog.h"
@@ -77,4 +80,21 @@ void DDV_MinMaxDate(CDataExchange* dx, double& value, double min, double max) {
     KVFormatOLEDate(lo, min);
     KVFormatOLEDate(hi, max);
     FailWithMessage(dx, Ids::DateRange, {DataToQString(lo.str()), DataToQString(hi.str())});
+}
+
+QPushButton* AddOkCancelHelp(CDialog* dialog, QBoxLayout* layout, int helpTopic) {
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
+    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
+    SetControlId(ok, 1);
+    SetControlId(cancel, 2);
+    SetControlId(help, Cmd::Help);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->OnOK(); });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->OnCancel(); });
+    QObject::connect(help, &QPushButton::clicked, dialog,
+                     [helpTopic] { Shell::ShowHelp(helpTopic); });
+    layout->addWidget(buttons);
+    return ok;
 }

@@ -2,7 +2,10 @@
 #include <QString>
 
 class CDataExchange;
+class CDialog;
 class KVStrList;
+class QBoxLayout;
+class QPushButton;
 class QComboBox;
 class QListWidget;
 class QMenu;
@@ -19,3 +22,6 @@ void DDX_ComboText(CDataExchange* dx, QComboBox* box, QString& text);
 void DDX_ComboText(CDataExchange* dx, int controlId, QString& text);
 // Saving fails, with string 229, unless min <= value <= max (dates as OLE dates).
 void DDV_MinMaxDate(CDataExchange* dx, double& value, double min, double max);
+// OK (the default, id 1), Cancel (id 2) and Help (the help command, showing the topic) in a
+// row at the end of the layout, wired to the dialog; answers the OK button.
+QPushButton* AddOkCancelHelp(CDialog* dialog, QBoxLayout* layout, int helpTopic);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/CReportListCtrl.h"
+#include "app/DialogHelpers.h"
 #include "app/platform/CPrompt.h"
 #include "app/platform/CShellServices.h"
 #include "app/platform/CommandIds.h"
@@ -60,18 +61,7 @@ CObjectDlg::CObjectDlg(int templateId, long objectIndex, KVAttributeArray* dicti
     m_body = new QGridLayout;
     layout->addLayout(m_body, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
-    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
-    SetControlId(ok, 1);
-    SetControlId(cancel, 2);
-    SetControlId(help, Cmd::Help);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
-    connect(help, &QPushButton::clicked, this, [templateId] { Shell::ShowHelp(templateId); });
-    layout->addWidget(buttons);
+    AddOkCancelHelp(this, layout, templateId);
 }
 
 QLineEdit* CObjectDlg::AddEdit(QGridLayout* grid, int row, int id, const char* fallback,

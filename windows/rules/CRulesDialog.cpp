@@ -121,18 +121,7 @@ CRulesDialog::CRulesDialog(QWidget* parent)
     breakLine->hide();
     layout->addLayout(grid);
 
-    auto* buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(QDialogButtonBox::Ok);
-    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
-    SetControlId(m_ok, 1);
-    SetControlId(cancel, 2);
-    SetControlId(help, Cmd::Help);
-    m_ok->setDefault(true);
-    connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
-    connect(help, &QPushButton::clicked, this, [] { Shell::ShowHelp(Template); });
-    layout->addWidget(buttons);
+    m_ok = AddOkCancelHelp(this, layout, Template);
 
     connect(m_objects, &QComboBox::activated, this, [this] { OnSelchangeObject(); });
     connect(m_values, &QComboBox::currentIndexChanged, this, [this] { EnableOK(); });
