@@ -95,7 +95,8 @@ int KVRulesReport::generate() {
     const std::string faceName(font.lfFaceName, font.faceNameLength());
     const cstr face(faceName.c_str());
     // The shown font's height is never 0; a positive (cell) height counts by its size alone.
-    const int size = std::max(1, int(std::labs(long(font.lfHeight)) / 10));
+    // Heights are in tenths of a point: half points are kept (-95 is 9.5 points).
+    const int halfPoints = std::max(1, int((std::labs(long(font.lfHeight)) + 2) / 5));
     T_KVList<int32_t> kinds(16, 16);
     kinds.push(font.lfPitchAndFamily == 0x20 ? 1 : 0);
     KVStrList names;
@@ -105,7 +106,7 @@ int KVRulesReport::generate() {
     std::ostringstream out;
     RtfBuilder rtf(&out, kinds, names, colors);
     rtf.header();
-    rtf.setFont(face).setDefaultSize(size);
+    rtf.setFont(face).setDefaultHalfPoints(halfPoints);
     rtf.setFont(face).plain().raw("\\pard \\tx1134").text(T(kNodesHeading)).par();
 
     cstr objectName, valueName;

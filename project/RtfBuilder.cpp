@@ -75,7 +75,12 @@ RtfBuilder& RtfBuilder::setSize(int points) {
 }
 
 RtfBuilder& RtfBuilder::setDefaultSize(int points) {
-    m_defaultSize = points;
+    m_defaultHalfPoints = 2 * points;
+    return *this;
+}
+
+RtfBuilder& RtfBuilder::setDefaultHalfPoints(int halfPoints) {
+    m_defaultHalfPoints = halfPoints;
     return *this;
 }
 
@@ -85,7 +90,7 @@ RtfBuilder& RtfBuilder::bold() {
 }
 
 RtfBuilder& RtfBuilder::plain() {
-    *m_out << "\\plain\\fs" << 2 * m_defaultSize << " ";
+    *m_out << "\\plain\\fs" << m_defaultHalfPoints << " ";
     return *this;
 }
 

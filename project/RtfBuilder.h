@@ -18,6 +18,8 @@ public:
     RtfBuilder& setFont(const char* name);
     RtfBuilder& setSize(int points);
     RtfBuilder& setDefaultSize(int points);
+    // The same in half points, the unit of the format: 9.5 points is 19.
+    RtfBuilder& setDefaultHalfPoints(int halfPoints);
     RtfBuilder& bold();
     RtfBuilder& plain();
     RtfBuilder& text(const char* s);
@@ -38,5 +40,5 @@ private:
     std::ostream* m_out;
     int32_t m_font = 0;
     int32_t m_symbolFont = -1;
-    int m_defaultSize = 10;
+    int m_defaultHalfPoints = 20;
 };

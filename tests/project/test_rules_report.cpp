@@ -98,7 +98,9 @@ TEST(RulesReport, ResultsFontGivesTableAndSize) {
         const char* size;
     } cases[] = {
         {resultsFont("Arial", -100), "{\\f0\\froman\\fcharset0 Arial;}", "\\plain\\fs20 "},
-        {resultsFont("Arial", -125), "{\\f0\\froman\\fcharset0 Arial;}", "\\plain\\fs24 "},
+        // Half points are kept: 12.5 and 9.5 points.
+        {resultsFont("Arial", -125), "{\\f0\\froman\\fcharset0 Arial;}", "\\plain\\fs25 "},
+        {resultsFont("Arial", -95), "{\\f0\\froman\\fcharset0 Arial;}", "\\plain\\fs19 "},
         {resultsFont("Arial", 120, 0x20), "{\\f0\\froman\\fcharset0 Arial;}", "\\plain\\fs24 "},
         // A height of 0 is no size: the default font's.
         {resultsFont("Arial", 0), "{\\f0\\froman\\fcharset0 Arial;}", "\\plain\\fs20 "},
