@@ -65,8 +65,6 @@ CConvertAttributes::CConvertAttributes() : CConvertPage(ObjectsPage) {
     AddText(QStringLiteral("+Specify the objects to mine:"));
     m_list = new CReportListCtrl;
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    // Rows are matched to objects by name, so a click on a title may sort them.
-    m_list->SetHeaderSorting(true);
     connect(m_list, &CReportListCtrl::ColumnDragEnded, this, [this] {
         UpdateData(true);
         m_list->StoreColumnWidths(true);

@@ -159,12 +159,11 @@ TEST_F(ImportPagesTest, TypesAndMiningChangeTheImporterAtOnce) {
     EXPECT_TRUE(next());
 }
 
-TEST_F(ImportPagesTest, SortedRowsStillChangeTheirOwnObjectsAndDraggedWidthsAreKept) {
+TEST_F(ImportPagesTest, DraggedWidthsAreKeptAndATitleClickLeavesTheOrder) {
     toLayout();
     ASSERT_TRUE(next());
     CConvertAttributes* page = objects();
     CReportListCtrl* list = page->List();
-    KVDBImport* importer = sheet->Importer();
     sheet->show();
     QApplication::processEvents();
     DragColumnDivider(list->header(), 0, 25);
@@ -172,23 +171,17 @@ TEST_F(ImportPagesTest, SortedRowsStillChangeTheirOwnObjectsAndDraggedWidthsAreK
     EXPECT_EQ(list->ColumnWidths()[0], 155);
     EXPECT_EQ(list->ColumnWidths()[1], 63);
 
-    // A click on "Objects" sorts by name: grade, item, price, when.
+    // The page does not sort: its rows stay in the source's order.
+    QStringList before;
+    for (int r = 0; r < list->GetItemCount(); ++r)
+        before << list->GetRowData(r)->value(0);
     QTest::mouseClick(
         list->header()->viewport(), Qt::LeftButton, {},
         QPoint(list->header()->sectionViewportPosition(0) + 10, list->header()->height() / 2));
-    QStringList names;
+    QStringList after;
     for (int r = 0; r < list->GetItemCount(); ++r)
-        names << list->GetRowData(r)->value(0);
-    ASSERT_EQ(names, (QStringList{"grade", "item", "price", "when"}));
-    select({0}); // "grade", object 1
-    page->ApplyType(ImportIds::CmdOrdered);
-    EXPECT_EQ(importer->getAttType(1), 1);
-    EXPECT_EQ(importer->getAttType(0), 0);
-    EXPECT_EQ(list->GetRowData(0)->value(1), "Ordered Symbolic");
-    select({1}); // "item", object 0
-    page->ApplyMine("No");
-    EXPECT_FALSE(importer->isIncluded(0));
-    EXPECT_TRUE(importer->isIncluded(1));
+        after << list->GetRowData(r)->value(0);
+    EXPECT_EQ(after, before);
     sheet->hide();
 }
 
