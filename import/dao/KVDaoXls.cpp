@@ -193,8 +193,8 @@ void writeCell(ChildWriter& out, const FreeXL_CellValue& v, uint32_t& nulls) {
 // child stays silent too long.
 class ChildReader {
 public:
-    ChildReader(int fd, pid_t pid, const std::function<bool()>* stop, const std::string& file)
-        : m_fd(fd), m_pid(pid), m_stop(stop), m_file(file) {}
+    ChildReader(int fd, const std::function<bool()>* stop, const std::string& file)
+        : m_fd(fd), m_stop(stop), m_file(file) {}
 
     void need(size_t n) {
         while (m_buffer.size() - m_at < n)
@@ -254,7 +254,6 @@ private:
     }
 
     int m_fd;
-    pid_t m_pid;
     const std::function<bool()>* m_stop;
     const std::string& m_file;
     std::string m_buffer;
@@ -317,7 +316,7 @@ void KVDaoXlsDatabase::Open(const std::string& file) {
     ::close(fds[1]);
     if (child.pid < 0) throw KVDaoException("The workbook " + file + " cannot be opened.");
 
-    ChildReader in(child.fd, child.pid, &stopAsked, file);
+    ChildReader in(child.fd, &stopAsked, file);
     const uint32_t status = in.u32();
     if (status != FREEXL_OK) {
         child.succeeded();
