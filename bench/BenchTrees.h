@@ -12,6 +12,23 @@
 #include "util/T_KVList.h"
 
 namespace bench {
+// Nodes the drawing shows: the tree's drawn children, folded branches not counted.
+inline long shownNodes(const _KVNode* n) {
+    long count = 1;
+    for (int32_t i = 0; i < n->_getChildrenCount(); ++i)
+        count += shownNodes(n->_getChild(i));
+    return count;
+}
+
+// Develops the leaves a level at a time until the tree shows at least the given number of nodes.
+inline void growTo(KVIndMotor& motor, KVIndTree& tree, long nodes) {
+    for (int level = 0; level < 40 && shownNodes(&tree) < nodes; ++level) {
+        const long before = shownNodes(&tree);
+        motor.developLeavesOneLevel(&tree, nullptr, nullptr);
+        if (shownNodes(&tree) == before) break;
+    }
+}
+
 inline long countNodes(KVIndNode* root) {
     long count = 0;
     root->forEachNodeBefore(

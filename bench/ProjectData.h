@@ -3,12 +3,17 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "BenchHelpers.h"
 #include "data/KVAttributeArray.h"
 #include "data/KVBinStream.h"
+#include "data/KVDataBase.h"
 #include "data/KVDataFile.h"
+#include "data/KVError.h"
+#include "data/KVIndPreferences.h"
+#include "engine/KVIndMotor.h"
 
 namespace bench {
 inline constexpr int kSymbolic = 10, kReal = 9; // and the object to analyze: 20 objects
@@ -69,5 +74,36 @@ inline bool writeProjectData(const std::string& path, const KVAttributeArray& di
     }
     return true;
 }
+
+// The project data base written to a file and opened, with an engine started over every
+// object, the last analyzed; small leaves allowed, so that the large trees exist.
+struct ProjectEngine {
+    KVAttributeArray dict = projectDictionary();
+    KVError error;
+    KVDataBase base{&error};
+    T_KVList<int32_t> objects{16, 16};
+    std::unique_ptr<KVIndPreferences> options;
+    std::unique_ptr<KVIndMotor> motor;
+    T_KVList<int32_t> sorted{16, 16};
+    bool ok = false;
+
+    ProjectEngine(const std::string& data, int records) {
+        if (!writeProjectData(data, dict, records)) {
+            std::fprintf(stderr, "cannot write %s\n", data.c_str());
+            return;
+        }
+        if (base.create(dict, data.c_str()) != 0) return;
+        for (int32_t j = 0; j < dict.getCount(); ++j)
+            objects.push(j);
+        options = std::make_unique<KVIndPreferences>(&objects);
+        options->set(18, int32_t(dict.getCount() - 1));
+        options->set(4, int32_t(2));
+        options->set(2, int32_t(40));
+        motor = std::make_unique<KVIndMotor>(&base, options.get());
+        motor->initMotor(nullptr, nullptr);
+        motor->getSortedList(sorted);
+        ok = true;
+    }
+};
 
 } // namespace bench

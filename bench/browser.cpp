@@ -12,6 +12,7 @@
 #include <string>
 
 #include "BenchHelpers.h"
+#include "BenchTrees.h"
 #include "ProjectData.h"
 #include "app/platform/CScrollView.h"
 #include "data/KVDataBase.h"
@@ -33,21 +34,6 @@ namespace {
 using bench::seconds;
 using Clock = std::chrono::steady_clock;
 
-long shown(const _KVNode* n) {
-    long count = 1;
-    for (int32_t i = 0; i < n->_getChildrenCount(); ++i)
-        count += shown(n->_getChild(i));
-    return count;
-}
-
-void growTo(KVIndMotor& motor, KVIndTree& tree, long nodes) {
-    for (int level = 0; level < 40 && shown(&tree) < nodes; ++level) {
-        const long before = shown(&tree);
-        motor.developLeavesOneLevel(&tree, nullptr, nullptr);
-        if (shown(&tree) == before) break;
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -62,31 +48,18 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication qapp(argc, argv);
     QTemporaryDir dir;
-    const std::string data = dir.path().toStdString() + "/tree.vrd";
-    KVAttributeArray dict = bench::projectDictionary();
-    if (!bench::writeProjectData(data, dict, records)) {
-        std::fprintf(stderr, "cannot write %s\n", data.c_str());
-        return 1;
-    }
-    KVError error;
-    KVDataBase base(&error);
-    if (base.create(dict, data.c_str()) != 0) return 1;
-    T_KVList<int32_t> objects(16, 16);
-    for (int32_t j = 0; j < dict.getCount(); ++j)
-        objects.push(j);
-    KVIndPreferences options(&objects);
+    bench::ProjectEngine project(dir.path().toStdString() + "/tree.vrd", records);
+    if (!project.ok) return 1;
+    KVAttributeArray& dict = project.dict;
+    KVError& error = project.error;
+    KVDataBase& base = project.base;
+    KVIndMotor& motor = *project.motor;
+    T_KVList<int32_t>& sorted = project.sorted;
     const int32_t target = dict.getCount() - 1;
-    options.set(18, target);
-    options.set(4, int32_t(2));
-    options.set(2, int32_t(40));
-    KVIndMotor motor(&base, &options);
-    motor.initMotor(nullptr, nullptr);
-    T_KVList<int32_t> sorted(16, 16);
-    motor.getSortedList(sorted);
 
     KVIndTree tree(&base, &motor, &error, nullptr);
     motor.newRoot(&sorted, &tree);
-    growTo(motor, tree, nodes);
+    bench::growTo(motor, tree, nodes);
     // Node charts of the object to analyze and node colours on its first value.
     KVTreePreferences* display = tree.getTreePreferences();
     display->set(KVTreePreferences::kShowNodeChart, int32_t(1));
@@ -101,7 +74,7 @@ int main(int argc, char** argv) {
     rule.set(target, 0, thresholds, colours);
     display->set(KVTreePreferences::kNodeColors, rule);
     std::printf("%d records x %d objects, tree of %ld nodes\n", records, dict.getCount(),
-                shown(&tree));
+                bench::shownNodes(&tree));
 
     CGrapherView view(nullptr);
     view.SetTree(&tree);

@@ -15,6 +15,7 @@
 #include "engine/KVIndMotor.h"
 #include "project/KVChartData.h"
 #include "project/KVProject.h"
+#include "tests/support/ChartSettingsOf.h"
 #include "tests/support/EngineFixture.h"
 #include "windows/chart/ChartFiller.h"
 #include "windows/chart/QtChartControl.h"
@@ -46,15 +47,6 @@ std::vector<kvtest::Column> columns(int records) {
     return cols;
 }
 
-ChartSettings settings(int32_t type, int32_t x, int32_t y, int32_t z) {
-    ChartSettings s;
-    s.chartType = type;
-    s.xObject = x;
-    s.yObject = y;
-    s.zObject = z;
-    return s;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -83,11 +75,11 @@ int main(int argc, char** argv) {
         const char* what;
         ChartSettings settings;
     } kinds[] = {
-        {"0 frequencies", settings(0, kLetters, -1, -1)},
-        {"2 densities per Z", settings(2, kReal, -1, kGroup)},
-        {"3 frequencies per Z", settings(3, kLetters, -1, kGroup)},
-        {"5 X-Y points per Z (too many)", settings(5, kReal, kCount, kGroup)},
-        {"6 density shares per Z", settings(6, kReal, -1, kGroup)},
+        {"0 frequencies", kvtest::chartSettings(0, kLetters, -1, -1)},
+        {"2 densities per Z", kvtest::chartSettings(2, kReal, -1, kGroup)},
+        {"3 frequencies per Z", kvtest::chartSettings(3, kLetters, -1, kGroup)},
+        {"5 X-Y points per Z (too many)", kvtest::chartSettings(5, kReal, kCount, kGroup)},
+        {"6 density shares per Z", kvtest::chartSettings(6, kReal, -1, kGroup)},
     };
     std::printf("%d records\n", records);
     for (const Kind& k : kinds) {

@@ -10,6 +10,7 @@
 #include "engine/KVIndMotor.h"
 #include "project/KVChartAccumulator.h"
 #include "project/KVChartData.h"
+#include "tests/support/ChartSettingsOf.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -41,15 +42,6 @@ std::vector<kvtest::Column> columns(int records) {
     return cols;
 }
 
-ChartSettings settings(int32_t type, int32_t x, int32_t y, int32_t z) {
-    ChartSettings s;
-    s.chartType = type;
-    s.xObject = x;
-    s.yObject = y;
-    s.zObject = z;
-    return s;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -76,14 +68,14 @@ int main(int argc, char** argv) {
         const char* what;
         ChartSettings settings;
     } kinds[] = {
-        {"0 frequencies of 20 values", settings(0, kLetters, -1, -1)},
-        {"1 density, 10,000 distinct values", settings(1, kSteps, -1, -1)},
-        {"2 density per Z, 1M distinct values", settings(2, kReal, -1, kGroup)},
-        {"3 frequencies per Z", settings(3, kLetters, -1, kGroup)},
-        {"4 X-Y points", settings(4, kReal, kCount, -1)},
-        {"5 X-Y points per Z", settings(5, kReal, kCount, kGroup)},
-        {"6 density shares per Z, 10,000 distinct", settings(6, kSteps, -1, kGroup)},
-        {"7 frequencies per Z (percent)", settings(7, kLetters, -1, kGroup)},
+        {"0 frequencies of 20 values", kvtest::chartSettings(0, kLetters, -1, -1)},
+        {"1 density, 10,000 distinct values", kvtest::chartSettings(1, kSteps, -1, -1)},
+        {"2 density per Z, 1M distinct values", kvtest::chartSettings(2, kReal, -1, kGroup)},
+        {"3 frequencies per Z", kvtest::chartSettings(3, kLetters, -1, kGroup)},
+        {"4 X-Y points", kvtest::chartSettings(4, kReal, kCount, -1)},
+        {"5 X-Y points per Z", kvtest::chartSettings(5, kReal, kCount, kGroup)},
+        {"6 density shares per Z, 10,000 distinct", kvtest::chartSettings(6, kSteps, -1, kGroup)},
+        {"7 frequencies per Z (percent)", kvtest::chartSettings(7, kLetters, -1, kGroup)},
     };
     for (const Kind& k : kinds) {
         double best = 1e9;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "BenchHelpers.h"
+#include "BenchTrees.h"
 #include "ProjectData.h"
 #include "app/platform/CScrollView.h"
 #include "app/platform/CommandIds.h"
@@ -34,22 +35,6 @@ namespace {
 
 using bench::seconds;
 using Clock = std::chrono::steady_clock;
-
-long shown(const _KVNode* n) {
-    long count = 1;
-    for (int32_t i = 0; i < n->_getChildrenCount(); ++i)
-        count += shown(n->_getChild(i));
-    return count;
-}
-
-// Develops the leaves a level at a time until the tree shows at least the given number of nodes.
-void growTo(KVIndMotor& motor, KVIndTree& tree, long nodes) {
-    for (int level = 0; level < 40 && shown(&tree) < nodes; ++level) {
-        const long before = shown(&tree);
-        motor.developLeavesOneLevel(&tree, nullptr, nullptr);
-        if (shown(&tree) == before) break;
-    }
-}
 
 struct View {
     CGrapherView view{nullptr};
@@ -86,27 +71,13 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication qapp(argc, argv);
     QTemporaryDir dir;
-    const std::string data = dir.path().toStdString() + "/tree.vrd";
-    KVAttributeArray dict = bench::projectDictionary();
-    if (!bench::writeProjectData(data, dict, records)) {
-        std::fprintf(stderr, "cannot write %s\n", data.c_str());
-        return 1;
-    }
-    KVError error;
-    KVDataBase base(&error);
-    if (base.create(dict, data.c_str()) != 0) return 1;
-    T_KVList<int32_t> objects(16, 16);
-    for (int32_t j = 0; j < dict.getCount(); ++j)
-        objects.push(j);
-    KVIndPreferences options(&objects);
-    options.set(18, int32_t(dict.getCount() - 1));
-    // Small leaves allowed, so that the large trees exist.
-    options.set(4, int32_t(2));
-    options.set(2, int32_t(40));
-    KVIndMotor motor(&base, &options);
-    motor.initMotor(nullptr, nullptr);
-    T_KVList<int32_t> sorted(16, 16);
-    motor.getSortedList(sorted);
+    bench::ProjectEngine project(dir.path().toStdString() + "/tree.vrd", records);
+    if (!project.ok) return 1;
+    KVAttributeArray& dict = project.dict;
+    KVError& error = project.error;
+    KVDataBase& base = project.base;
+    KVIndMotor& motor = *project.motor;
+    T_KVList<int32_t>& sorted = project.sorted;
     std::printf("%d records x %d objects\n", records, dict.getCount());
 
     {
@@ -119,7 +90,7 @@ int main(int argc, char** argv) {
         const double expand = seconds(t);
         const double redraw = v.redraw();
         std::printf("expand one level of the root: %.3f s (%ld nodes shown), redraw %.4f s\n",
-                    expand, shown(&tree), redraw);
+                    expand, bench::shownNodes(&tree), redraw);
 
         v.view.Grapher()->selectOne(v.view.Grapher()->getRoot());
         const long before = bench::peakMB();
@@ -137,7 +108,7 @@ int main(int argc, char** argv) {
     {
         KVIndTree tree(&base, &motor, &error, nullptr);
         motor.newRoot(&sorted, &tree);
-        growTo(motor, tree, printNodes);
+        bench::growTo(motor, tree, printNodes);
         View v(&tree);
         const QString file = keptPdf.isEmpty() ? dir.path() + "/tree.pdf" : keptPdf;
         auto t = Clock::now();
@@ -147,13 +118,13 @@ int main(int argc, char** argv) {
             pdf.setResolution(300);
             pages = v.view.PrintTree(pdf);
         }
-        std::printf("print %ld nodes to PDF: %.3f s, %d pages, %.1f MB\n", shown(&tree), seconds(t),
-                    pages, double(QFileInfo(file).size()) / (1024.0 * 1024.0));
+        std::printf("print %ld nodes to PDF: %.3f s, %d pages, %.1f MB\n", bench::shownNodes(&tree),
+                    seconds(t), pages, double(QFileInfo(file).size()) / (1024.0 * 1024.0));
     }
     {
         KVIndTree tree(&base, &motor, &error, nullptr);
         motor.newRoot(&sorted, &tree);
-        growTo(motor, tree, rebuildNodes);
+        bench::growTo(motor, tree, rebuildNodes);
         View v(&tree);
         // The edit: one branch of the root collapsed, then the drawing rebuilt with colours.
         KVIndNode* branch = tree.getChild(0);
@@ -163,7 +134,7 @@ int main(int argc, char** argv) {
         const double rebuild = seconds(t);
         const double redraw = v.redraw();
         std::printf("rebuild and recolour %ld nodes after an edit: %.3f s, redraw %.4f s\n",
-                    shown(&tree), rebuild, redraw);
+                    bench::shownNodes(&tree), rebuild, redraw);
     }
     return 0;
 }

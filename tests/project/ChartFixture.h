@@ -4,6 +4,7 @@
 #include "tests/support/EngineProject.h"
 
 #include "project/KVChartData.h"
+#include "tests/support/ChartSettingsOf.h"
 
 #include <cmath>
 #include <memory>
@@ -25,17 +26,6 @@ inline std::vector<double> chartWeights() {
     return {1.0, 2.0, 0.5, 1.0, 1.5, 1.0, 2.0, 1.0};
 }
 enum { kColour = 0, kSize = 1, kCount = 2, kGroup = 3 };
-
-inline ChartSettings chartSettings(int32_t type, int32_t x, int32_t y = -1, int32_t z = -1,
-                                   int32_t smoothing = 1) {
-    ChartSettings s;
-    s.chartType = type;
-    s.xObject = x;
-    s.yObject = y;
-    s.zObject = z;
-    s.smoothing = smoothing;
-    return s;
-}
 
 struct ChartProject : Project {
     explicit ChartProject(const std::string& name, std::vector<Column> columns = chartColumns(),
