@@ -81,29 +81,7 @@ void KVIndContingencyTable::computeMargins() {
 }
 
 int KVIndContingencyTable::power(double* power) const {
-    const long C = m_columns;
-    const long classes = m_rows - 2;
-    const double* totals = m_cells + (m_rows - 1) * C;
-    const double N = totals[C - 1];
-    if (!(N > kKVIndMinWeight)) {
-        *power = 0.0;
-        return 2;
-    }
-    auto purity = [&](long j) {
-        const double n = totals[j];
-        if (n * n < kKVIndMinWeight) return 0.0;
-        double s = 0.0;
-        for (long v = 0; v < classes; ++v) {
-            const double x = m_cells[v * C + j];
-            s += x * x;
-        }
-        return s / (n * n);
-    };
-    double weighted = 0.0;
-    for (long j = 0; j < C - 2; ++j)
-        if (totals[j] > kKVIndMinWeight) weighted += totals[j] * (1.0 - purity(j));
-    *power = (1.0 - purity(C - 1)) - weighted / N;
-    return 0;
+    return giniPower(power);
 }
 
 long KVIndContingencyTable::khi2(double* out) const {

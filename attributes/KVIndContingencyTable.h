@@ -13,6 +13,33 @@ public:
     _KVIndSplitTable* newTable(long columns) const override;
     int power(double* power) const override;
 
+    // The power itself, inline for the threshold searches that score every cut.
+    int giniPower(double* power) const {
+        const long C = m_columns;
+        const long classes = m_rows - 2;
+        const double* totals = m_cells + (m_rows - 1) * C;
+        const double N = totals[C - 1];
+        if (!(N > kKVIndMinWeight)) {
+            *power = 0.0;
+            return 2;
+        }
+        auto purity = [&](long j) {
+            const double n = totals[j];
+            if (n * n < kKVIndMinWeight) return 0.0;
+            double s = 0.0;
+            for (long v = 0; v < classes; ++v) {
+                const double x = m_cells[v * C + j];
+                s += x * x;
+            }
+            return s / (n * n);
+        };
+        double weighted = 0.0;
+        for (long j = 0; j < C - 2; ++j)
+            if (totals[j] > kKVIndMinWeight) weighted += totals[j] * (1.0 - purity(j));
+        *power = (1.0 - purity(C - 1)) - weighted / N;
+        return 0;
+    }
+
     // Fills the total column and the totals row from the branch and unknown columns.
     void computeMargins();
 

@@ -105,6 +105,136 @@ struct TieWalk {
 
 } // namespace kvind_detail
 
+namespace kvind_detail {
+// Groups kept in a list.
+struct GroupList {
+    const KVIndCutGroup* groups;
+    long count;
+    long i = 0;
+    bool next(KVIndCutGroup& g) {
+        if (i >= count) return false;
+        g = groups[i++];
+        return true;
+    }
+};
+
+// Scores the cuts between groups (stretches of one class that never cross the edge of a tie
+// run, in list order, each ending before position end, the last at n) against a symbolic
+// object to analyze. Groups come from reader.next(group), twice; inside(end) tells whether a
+// cut before end falls between equal values.
+template <class Tc, class Reader, class Inside>
+int scoreSymbolicCuts(const Reader& reader, long n, Inside&& inside, const Tc* conceptCodes,
+                      uint32_t k, const KVIndExampleSet* unknown, const KVIndCutOptions& options,
+                      double* power, double* khi2, T_KVList<int32_t>* cuts) {
+    const uint32_t nv = k + (options.conceptUnknownIsValue ? 1 : 0);
+    KVIndContingencyTable table(4, long(nv));
+    table.clear();
+    long count = 0;
+    {
+        Reader all = reader;
+        for (KVIndCutGroup g; all.next(g); ++count)
+            table.cell(g.code, 1) += g.weight;
+    }
+    if (count < 2) {
+        *power = 0.0;
+        return kKVIndPowerCannotCut;
+    }
+    if (options.unknownTreatmentPower == 1 && unknown) {
+        const int32_t* urec = unknown->getRecords().getList();
+        const KVIndWeightReader uweight(*unknown, options.unitWeights);
+        for (long i = 0; i < unknown->getCount(); ++i) {
+            const uint32_t raw = uint32_t(conceptCodes[urec[i]]);
+            table.cell(long(raw > k ? k : raw), 2) += uweight(i, urec[i]);
+        }
+    }
+    table.computeMargins();
+    const long totalsRow = long(nv) + 1;
+    const bool considerUnknowns =
+        options.unknownTreatmentPower == 1 && table.cell(totalsRow, 2) >= kKVIndMinWeight;
+
+    double best = 0.0;
+    long bestEnd = -1;
+    KVIndContingencyTable bestTable(4, long(nv));
+    auto move = [&](const KVIndCutGroup& g) {
+        table.cell(g.code, 0) += g.weight;
+        table.cell(g.code, 1) -= g.weight;
+        if (uint32_t(g.code) != nv) {
+            table.cell(totalsRow, 0) += g.weight;
+            table.cell(totalsRow, 1) -= g.weight;
+        }
+    };
+    Reader walk = reader;
+    KVIndCutGroup g;
+    if (considerUnknowns) {
+        KVIndContingencyTable saved(4, long(nv));
+        while (walk.next(g) && g.end < n) {
+            move(g);
+            if (inside(long(g.end))) continue;
+            saved = table;
+            table.distributeUnknowns(options.unknownTreatment);
+            double p = 0.0;
+            if (table.giniPower(&p) == 0 && p > best) {
+                best = p;
+                bestEnd = g.end;
+                bestTable = table;
+            }
+            table = saved;
+        }
+    } else {
+        // giniPower of the two-branch table, its steps in the same order. Only the branch
+        // columns move: the grand total and the total column's purity stay as they are. A
+        // larger weighted impurity can never give a larger power (each step rounds
+        // monotonically), so the power is worked out only below the best one's.
+        const double* c = table.getCells();
+        const double* totals = c + totalsRow * 4;
+        const double N = totals[3];
+        const long classes = long(nv);
+        auto purity = [&](long j) {
+            const double n = totals[j];
+            if (n * n < kKVIndMinWeight) return 0.0;
+            double s = 0.0;
+            for (long v = 0; v < classes; ++v) {
+                const double x = c[v * 4 + j];
+                s += x * x;
+            }
+            return s / (n * n);
+        };
+        const double whole = 1.0 - purity(3);
+        double bestWeighted = HUGE_VAL;
+        while (N > kKVIndMinWeight && walk.next(g) && g.end < n) {
+            move(g);
+            if (inside(long(g.end))) continue;
+            double weighted = 0.0;
+            if (totals[0] > kKVIndMinWeight) weighted += totals[0] * (1.0 - purity(0));
+            if (totals[1] > kKVIndMinWeight) weighted += totals[1] * (1.0 - purity(1));
+            if (!(weighted < bestWeighted)) continue;
+            const double p = whole - weighted / N;
+            if (p > best) {
+                best = p;
+                bestWeighted = weighted;
+                bestEnd = g.end;
+                bestTable = table;
+            }
+        }
+    }
+    if (bestEnd < 0) return kKVIndPowerCannotCut;
+    cuts->push(int32_t(bestEnd));
+    if (!options.skipKhi2 && options.khi2Test) {
+        double x = 0.0;
+        if (bestTable.khi2(&x) != 0) {
+            *khi2 = -1.0;
+            return kKVIndPowerNotSignificant;
+        }
+        *khi2 = x;
+        if (!KVIndContingencyTable::khi2Significant(bestTable.khi2Probability(x),
+                                                    options.khi2Threshold))
+            return kKVIndPowerNotSignificant;
+    }
+    *power = best;
+    return kKVIndPowerComputed;
+}
+} // namespace kvind_detail
+
 // Best binary threshold of a tested ordered object against a symbolic object to analyze whose
 // class codes are conceptCodes (k values, the unknown class k). Returns a power status. Work
 // arrays come from scratch (a temporary set when null).
@@ -119,9 +249,7 @@ int kvindBestCutsSymbolic(const Tc* conceptCodes, uint32_t k, const KVIndExample
     const long n = known.getCount();
     const int32_t* rec = known.getRecords().getList();
     const KVIndWeightReader weight(known, options.unitWeights);
-    const uint32_t nv = k + (options.conceptUnknownIsValue ? 1 : 0);
 
-    // Groups: stretches of one class, never crossing the edge of a tie run.
     std::vector<Group>& groups = work.groups;
     groups.clear();
     groups.reserve(size_t(n));
@@ -157,69 +285,60 @@ int kvindBestCutsSymbolic(const Tc* conceptCodes, uint32_t k, const KVIndExample
             }
         }
     }
-    if (groups.size() < 2) {
-        *power = 0.0;
-        return kKVIndPowerCannotCut;
-    }
-
-    KVIndContingencyTable table(4, long(nv));
-    table.clear();
-    for (const Group& g : groups)
-        table.cell(g.code, 1) += g.weight;
-    if (options.unknownTreatmentPower == 1 && unknown) {
-        const int32_t* urec = unknown->getRecords().getList();
-        const KVIndWeightReader uweight(*unknown, options.unitWeights);
-        for (long i = 0; i < unknown->getCount(); ++i) {
-            const uint32_t raw = uint32_t(conceptCodes[urec[i]]);
-            table.cell(long(raw > k ? k : raw), 2) += uweight(i, urec[i]);
-        }
-    }
-    table.computeMargins();
-    const long totalsRow = long(nv) + 1;
-    const bool considerUnknowns =
-        options.unknownTreatmentPower == 1 && table.cell(totalsRow, 2) >= kKVIndMinWeight;
-
-    double best = 0.0;
-    long bestGroup = -1;
-    KVIndContingencyTable bestTable(4, long(nv));
-    KVIndContingencyTable saved(4, long(nv));
     kvind_detail::TieWalk walk(ties);
-    for (size_t i = 0; i + 1 < groups.size(); ++i) {
-        const Group& g = groups[i];
-        table.cell(g.code, 0) += g.weight;
-        table.cell(g.code, 1) -= g.weight;
-        if (uint32_t(g.code) != nv) {
-            table.cell(totalsRow, 0) += g.weight;
-            table.cell(totalsRow, 1) -= g.weight;
+    return kvind_detail::scoreSymbolicCuts(
+        kvind_detail::GroupList{groups.data(), long(groups.size())}, n,
+        [&](long end) { return walk.insideAt(end); }, conceptCodes, k, unknown, options, power,
+        khi2, cuts);
+}
+
+namespace kvind_detail {
+// Groups read from class codes and tie marks in list order. With unit weights a group weighs
+// its count, as the sum of its ones would.
+template <bool Unit> struct GroupsInOrder {
+    const unsigned char* codes;
+    const unsigned char* marks;
+    const int32_t* rec;
+    KVIndWeightReader weight;
+    long n;
+    long p = 0;
+    bool next(KVIndCutGroup& g) {
+        if (p >= n) return false;
+        const long first = p;
+        g.code = codes[p];
+        if (!Unit) g.weight = weight(p, rec[p]);
+        for (++p; p < n; ++p) {
+            // A tie run starts at p, or the one before p ended at p - 1.
+            const bool edge = !marks[p] && (marks[p - 1] || (p + 1 < n && marks[p + 1]));
+            if (edge || codes[p] != g.code) break;
+            if (!Unit) g.weight += weight(p, rec[p]);
         }
-        if (walk.insideAt(g.end)) continue;
-        if (considerUnknowns) {
-            saved = table;
-            table.distributeUnknowns(options.unknownTreatment);
-        }
-        double p = 0.0;
-        if (table.power(&p) == 0 && p > best) {
-            best = p;
-            bestGroup = long(i);
-            bestTable = table;
-        }
-        if (considerUnknowns) table = saved;
+        if (Unit) g.weight = double(p - first);
+        g.end = int32_t(p);
+        return true;
     }
-    if (bestGroup < 0) return kKVIndPowerCannotCut;
-    cuts->push(groups[size_t(bestGroup)].end);
-    if (!options.skipKhi2 && options.khi2Test) {
-        double x = 0.0;
-        if (bestTable.khi2(&x) != 0) {
-            *khi2 = -1.0;
-            return kKVIndPowerNotSignificant;
-        }
-        *khi2 = x;
-        if (!KVIndContingencyTable::khi2Significant(bestTable.khi2Probability(x),
-                                                    options.khi2Threshold))
-            return kKVIndPowerNotSignificant;
-    }
-    *power = best;
-    return kKVIndPowerComputed;
+};
+} // namespace kvind_detail
+
+// The same search over the known records' class codes and tie marks kept in list order (codes
+// read as kvindBestCutsSymbolic reads them, marks as kvindTieRuns leaves them): the records are
+// walked in order, the class column is not read and no group is stored.
+template <class Tc>
+int kvindBestCutsSymbolicInOrder(const unsigned char* codes, const unsigned char* marks,
+                                 const Tc* conceptCodes, uint32_t k, const KVIndExampleSet& known,
+                                 const KVIndExampleSet* unknown, const KVIndCutOptions& options,
+                                 double* power, double* khi2, T_KVList<int32_t>* cuts) {
+    const long n = known.getCount();
+    const KVIndWeightReader weight(known, options.unitWeights);
+    auto inside = [&](long end) { return marks[end] != 0; };
+    const int32_t* rec = known.getRecords().getList();
+    if (!weight.own && !weight.engine)
+        return kvind_detail::scoreSymbolicCuts(
+            kvind_detail::GroupsInOrder<true>{codes, marks, rec, weight, n}, n, inside,
+            conceptCodes, k, unknown, options, power, khi2, cuts);
+    return kvind_detail::scoreSymbolicCuts(
+        kvind_detail::GroupsInOrder<false>{codes, marks, rec, weight, n}, n, inside, conceptCodes,
+        k, unknown, options, power, khi2, cuts);
 }
 
 // Best binary threshold of a tested ordered object against a numeric object to analyze

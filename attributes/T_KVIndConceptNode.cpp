@@ -39,6 +39,45 @@ int T_KVIndConceptNode<T>::bestCutsSymbolic(KVIndExampleSet* known, KVIndExample
 }
 
 template <class T>
+int T_KVIndConceptNode<T>::classCodesInOrder(const KVIndExampleSet& known,
+                                             unsigned char* codes) const {
+    if constexpr (!KVIndStorage<T>::isCode) {
+        (void)known, (void)codes;
+        return 0;
+    } else {
+        const uint32_t k = uint32_t(m_typed->getDomainSize());
+        if (k > 255) return 0;
+        const T* v = m_typed->values();
+        const int32_t* rec = known.getRecords().getList();
+        const long n = known.getCount();
+        for (long p = 0; p < n; ++p) {
+            if (p + kvind_detail::kAhead < n) __builtin_prefetch(v + rec[p + kvind_detail::kAhead]);
+            // A code past the values (never written by the data base) reads as the unknown class.
+            const uint32_t raw = uint32_t(v[rec[p]]);
+            codes[p] = static_cast<unsigned char>(raw > k ? k : raw);
+        }
+        return 1;
+    }
+}
+
+template <class T>
+int T_KVIndConceptNode<T>::bestCutsSymbolicInOrder(const unsigned char* codes,
+                                                   const unsigned char* marks,
+                                                   KVIndExampleSet* known, KVIndExampleSet* unknown,
+                                                   double* power, double* khi2,
+                                                   T_KVList<int32_t>* cuts, long tested) {
+    if constexpr (!KVIndStorage<T>::isCode) {
+        return _KVIndAttributeNode::bestCutsSymbolicInOrder(codes, marks, known, unknown, power,
+                                                            khi2, cuts, tested);
+    } else {
+        if (!codes || !marks || !known || !cuts) return kKVIndPowerCannotCut;
+        return kvindBestCutsSymbolicInOrder(codes, marks, m_typed->values(),
+                                            uint32_t(m_typed->getDomainSize()), *known, unknown,
+                                            cutOptions(tested), power, khi2, cuts);
+    }
+}
+
+template <class T>
 int T_KVIndConceptNode<T>::bestCutNumeric(KVIndExampleSet* known, KVIndExampleSet* unknown,
                                           T_KVList<int32_t>* ties, double* power, double*,
                                           T_KVList<int32_t>* cuts, long tested) {

@@ -52,7 +52,7 @@ template <class T> void T_KVIndOrderedAttributeNode<T>::wakeOwner() {
     if (!m_known) {
         m_known = emptySet(m_data->getWeights());
         m_unknown = emptySet(m_data->getWeights());
-        m_tieMarks.clear();
+        m_marks.clear();
     }
 }
 
@@ -62,7 +62,7 @@ template <class T> _KVIndAttributeNode* T_KVIndOrderedAttributeNode<T>::copyNode
         m_unknown ? new KVIndExampleSet(*m_unknown) : nullptr);
     copy->m_thresholds = m_thresholds;
     copy->m_cuts = m_cuts;
-    if (m_known) copy->m_tieMarks = m_tieMarks;
+    if (m_known) copy->m_marks = m_marks;
     this->copyEvaluation(copy);
     return copy;
 }
@@ -151,7 +151,7 @@ void T_KVIndOrderedAttributeNode<T>::mergeSorted(_KVIndAttributeNode* otherNode)
         take(B, rb, j++);
     delete m_known;
     m_known = merged;
-    m_tieMarks.clear();
+    m_marks.clear();
 }
 
 template <class T> void T_KVIndOrderedAttributeNode<T>::absorbNode(_KVIndAttributeNode* otherNode) {
@@ -169,7 +169,7 @@ template <class T> void T_KVIndOrderedAttributeNode<T>::absorbNode(_KVIndAttribu
         delete m_unknown;
         m_known = other->m_known;
         m_unknown = other->m_unknown;
-        m_tieMarks = std::move(other->m_tieMarks);
+        m_marks = std::move(other->m_marks);
         other->m_known = nullptr;
         other->m_unknown = nullptr;
     }
@@ -292,17 +292,17 @@ template <class B>
 void T_KVIndOrderedAttributeNode<T>::fillChildren(
     const KVIndPartition* partition, bool anyWeights, B* branch, B none, B every,
     std::vector<B>& gathered, std::vector<KVIndExampleSet*>& known,
-    std::vector<KVIndExampleSet*>& unknown, const unsigned char* marks,
-    std::vector<std::vector<unsigned char>>& childMarks) {
+    std::vector<KVIndExampleSet*>& unknown, const unsigned char* marks, const unsigned char* codes,
+    std::vector<ListMarks>& childMarks) {
     const long branches = partition->getBranchCount();
     // A child's record ties with the one before it in the child's list when every record of
     // this list from that one on ties with its predecessor: lastBreak is the last that does not.
     std::vector<long> last(static_cast<size_t>(branches), -1);
     long lastBreak = 0;
-    auto mark = [&](long b, long i) {
-        childMarks[size_t(b)].push_back(last[size_t(b)] >= 0 && lastBreak <= last[size_t(b)] ? 1
-                                                                                             : 0);
+    auto markOf = [&](long b, long i) -> unsigned char {
+        const bool tie = last[size_t(b)] >= 0 && lastBreak <= last[size_t(b)];
         last[size_t(b)] = i;
+        return tie ? 1 : 0;
     };
     auto forLists = [&](auto&& fn) {
         for (const KVIndExampleSet* list : {m_known, m_unknown}) {
@@ -344,28 +344,39 @@ void T_KVIndOrderedAttributeNode<T>::fillChildren(
                 else if (b != none)
                     ++count[size_t(b)];
             }
+            const bool marking = marks && side == 0;
+            const bool coding = marking && codes;
             std::vector<int32_t*> at(static_cast<size_t>(branches));
+            std::vector<unsigned char*> markAt(static_cast<size_t>(marking ? branches : 0));
+            std::vector<unsigned char*> codeAt(static_cast<size_t>(coding ? branches : 0));
             for (long b = 0; b < branches; ++b) {
+                const int32_t size = count[size_t(b)] + everyCount;
                 T_KVList<int32_t>& out = dest[size_t(b)]->getRecords();
                 out.clear();
-                out.alloc(count[size_t(b)] + everyCount);
+                out.alloc(size);
                 at[size_t(b)] = out.getList();
+                if (marking) {
+                    childMarks[size_t(b)].ties.resize(size_t(size));
+                    markAt[size_t(b)] = childMarks[size_t(b)].ties.data();
+                }
+                if (coding) {
+                    childMarks[size_t(b)].codes.resize(size_t(size));
+                    codeAt[size_t(b)] = childMarks[size_t(b)].codes.data();
+                }
             }
-            const bool marking = marks && side == 0;
-            if (marking)
-                for (long b = 0; b < branches; ++b)
-                    childMarks[size_t(b)].reserve(size_t(count[size_t(b)] + everyCount));
             for (long i = 0; i < n; ++i) {
                 const B b = gathered[size_t(i)];
                 if (marking && !marks[i]) lastBreak = i;
                 if (b == every) {
                     for (long k = 0; k < branches; ++k) {
                         *at[size_t(k)]++ = r[i];
-                        if (marking) mark(k, i);
+                        if (marking) *markAt[size_t(k)]++ = markOf(k, i);
+                        if (coding) *codeAt[size_t(k)]++ = codes[i];
                     }
                 } else if (b != none) {
                     *at[size_t(b)]++ = r[i];
-                    if (marking) mark(long(b), i);
+                    if (marking) *markAt[size_t(b)]++ = markOf(long(b), i);
+                    if (coding) *codeAt[size_t(b)]++ = codes[i];
                 }
             }
         }
@@ -388,6 +399,7 @@ void T_KVIndOrderedAttributeNode<T>::fillChildren(
             KVIndExampleSet* dest = side == 0 ? known[size_t(b)] : unknown[size_t(b)];
             const int32_t* r = list->getRecords().getList();
             const bool marking = marks && side == 0;
+            const bool coding = marking && codes;
             lastBreak = 0;
             for (long i = 0; i < list->getCount(); ++i) {
                 const B rb = branch[r[i]];
@@ -395,7 +407,8 @@ void T_KVIndOrderedAttributeNode<T>::fillChildren(
                 if (rb == B(b) || rb == every) {
                     dest->getRecords().push(r[i]);
                     dest->getWeights().push(weight[r[i]]);
-                    if (marking) mark(b, i);
+                    if (marking) childMarks[size_t(b)].ties.push_back(markOf(b, i));
+                    if (coding) childMarks[size_t(b)].codes.push_back(codes[i]);
                 }
             }
         }
@@ -438,17 +451,23 @@ void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, 
     // Branch of every record of the lists, read at random: one byte each when the branches fit,
     // so that more of it stays in the cache.
     const unsigned char* marks = tieMarks();
-    std::vector<std::vector<unsigned char>> childMarks(static_cast<size_t>(marks ? B : 0));
+    const unsigned char* codes =
+        marks && m_marks.codes.size() == m_marks.ties.size() ? m_marks.codes.data() : nullptr;
+    std::vector<ListMarks> childMarks(static_cast<size_t>(marks ? B : 0));
     if (B < 254)
         fillChildren(partition, anyWeights, scratch.marks(m_data->getCount()), (unsigned char)255,
-                     (unsigned char)254, scratch.gatheredBytes, known, unknown, marks, childMarks);
+                     (unsigned char)254, scratch.gatheredBytes, known, unknown, marks, codes,
+                     childMarks);
     else
         fillChildren(partition, anyWeights, scratch.branches(m_data->getCount()), int32_t(-2),
-                     int32_t(-1), scratch.gathered, known, unknown, marks, childMarks);
+                     int32_t(-1), scratch.gathered, known, unknown, marks, codes, childMarks);
     for (long b = 0; b < B; ++b) {
         auto* child =
             new T_KVIndOrderedAttributeNode<T>(m_data, known[size_t(b)], unknown[size_t(b)]);
-        if (marks) child->m_tieMarks = std::move(childMarks[size_t(b)]);
+        if (marks) {
+            child->m_marks = std::move(childMarks[size_t(b)]);
+            if (codes) child->m_marks.codesOf = m_marks.codesOf;
+        }
         out->add(child);
     }
 }
@@ -458,7 +477,7 @@ template <class T> void T_KVIndOrderedAttributeNode<T>::releaseLists() {
     delete m_unknown;
     m_known = nullptr;
     m_unknown = nullptr;
-    m_tieMarks.clear();
+    m_marks.clear();
 }
 
 template <class T> void T_KVIndOrderedAttributeNode<T>::takeLists(_KVIndAttributeNode* otherNode) {
@@ -466,8 +485,8 @@ template <class T> void T_KVIndOrderedAttributeNode<T>::takeLists(_KVIndAttribut
     if (m_known || !other || other == this) return;
     m_known = other->m_known;
     m_unknown = other->m_unknown;
-    m_tieMarks = std::move(other->m_tieMarks);
-    other->m_tieMarks.clear();
+    m_marks = std::move(other->m_marks);
+    other->m_marks.clear();
     other->m_known = nullptr;
     other->m_unknown = nullptr;
     if (!m_known != !m_unknown) {
@@ -484,7 +503,7 @@ template <class T> void T_KVIndOrderedAttributeNode<T>::rebuildLists() {
     }
     m_known = setOf(m_data->getKnown(), m_data->getWeights());
     m_unknown = setOf(m_data->getUnknown(), m_data->getWeights());
-    m_tieMarks.clear();
+    m_marks.clear();
 }
 
 template <class T>
@@ -505,6 +524,21 @@ T_KVIndOrderedAttributeNode<T>::createExampleSetByConcept(const KVIndExampleSet&
 }
 
 template <class T>
+const unsigned char* T_KVIndOrderedAttributeNode<T>::classCodes(_KVIndAttributeNode* conceptNode) {
+    const _KVIndAttributeData* column = conceptNode->getColumn();
+    const size_t n = size_t(m_known->getCount());
+    if (m_marks.codesOf == column && m_marks.codes.size() == n) return m_marks.codes.data();
+    m_marks.codes.resize(n);
+    if (!conceptNode->classCodesInOrder(*m_known, m_marks.codes.data())) {
+        m_marks.codes.clear();
+        m_marks.codesOf = nullptr;
+        return nullptr;
+    }
+    m_marks.codesOf = column;
+    return m_marks.codes.data();
+}
+
+template <class T>
 void T_KVIndOrderedAttributeNode<T>::evaluatePower(_KVIndAttributeNode* conceptNode) {
     wakeOwner();
     m_cuts.clear();
@@ -514,20 +548,42 @@ void T_KVIndOrderedAttributeNode<T>::evaluatePower(_KVIndAttributeNode* conceptN
         this->m_status = kKVIndPowerOneValue;
     };
     const long n = m_known->getCount();
+    if (n <= 1) {
+        oneValue();
+        return;
+    }
     T_KVList<int32_t>& ties = m_data->scratch().ties;
-    // The tie runs come from the marks the lists carry down from the father; without them
-    // (the root, a merge) from the values, marking them on the way for the children.
+    // The tie marks come down from the father; without them (the root, a merge) they are read
+    // from the values, with the tie runs.
     const unsigned char* marks = tieMarks();
-    if (n <= 1 ||
-        (marks ? kvindTieRunsFromMarks(marks, n, ties)
-               : kvindTieRuns(m_data->values(), m_known->getRecords().getList(), n, ties,
-                              &m_tieMarks)) ||
-        !conceptNode || conceptNode->allValuesEqual()) {
+    bool haveTies = false;
+    if (!marks) {
+        if (kvindTieRuns(m_data->values(), m_known->getRecords().getList(), n, ties,
+                         &m_marks.ties)) {
+            oneValue();
+            return;
+        }
+        haveTies = true;
+        marks = tieMarks();
+    } else if (std::find(marks + 1, marks + n, 0) == marks + n) {
+        oneValue(); // every value equal
+        return;
+    }
+    if (!conceptNode || conceptNode->allValuesEqual()) {
         oneValue();
         return;
     }
     const _KVIndAttributeData* conceptColumn = conceptNode->getColumn();
     const bool symbolic = conceptColumn && conceptColumn->isSymbolicType();
+    if (symbolic && marks) {
+        if (const unsigned char* codes = classCodes(conceptNode)) {
+            this->m_status = conceptNode->bestCutsSymbolicInOrder(codes, marks, m_known, m_unknown,
+                                                                  &this->m_power, &this->m_khi2,
+                                                                  &m_cuts, this->attributeNumber());
+            return;
+        }
+    }
+    if (!haveTies) kvindTieRunsFromMarks(marks, n, ties);
     if (symbolic) {
         this->m_status =
             conceptNode->bestCutsSymbolic(m_known, m_unknown, &ties, &this->m_power, &this->m_khi2,
@@ -538,7 +594,6 @@ void T_KVIndOrderedAttributeNode<T>::evaluatePower(_KVIndAttributeNode* conceptN
                                         &m_cuts, this->attributeNumber());
         this->m_khi2 = -1.0;
     }
-    this->m_computed = 1;
 }
 
 template class T_KVIndOrderedAttributeNode<double>;

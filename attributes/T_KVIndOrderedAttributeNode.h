@@ -47,6 +47,21 @@ public:
     T_KVIndOrderedData<T>* getOrderedColumn() const { return m_data; }
 
 private:
+    // What is kept beside the known records, in their order, through splits: their tie marks
+    // (tieMarks; empty when unknown) and the class codes of the object to analyze of codesOf
+    // (empty when not read yet), so that the threshold search walks them in order.
+    struct ListMarks {
+        std::vector<unsigned char> ties;
+        std::vector<unsigned char> codes;
+        const _KVIndAttributeData* codesOf = nullptr;
+        // Gives the memory back: a sleeping node keeps none.
+        void clear() {
+            std::vector<unsigned char>().swap(ties);
+            std::vector<unsigned char>().swap(codes);
+            codesOf = nullptr;
+        }
+    };
+
     void wakeOwner();
     T valueAt(long position) const {
         return m_data->values()[m_known->getRecords().getList()[position]];
@@ -60,19 +75,21 @@ private:
     void fillChildren(const KVIndPartition* partition, bool anyWeights, B* branch, B none, B every,
                       std::vector<B>& gathered, std::vector<KVIndExampleSet*>& known,
                       std::vector<KVIndExampleSet*>& unknown, const unsigned char* marks,
-                      std::vector<std::vector<unsigned char>>& childMarks);
+                      const unsigned char* codes, std::vector<ListMarks>& childMarks);
     // Per known record, 1 when its value equals the one before it; null when not known.
     const unsigned char* tieMarks() const {
-        return m_known && m_known->getCount() > 0 && long(m_tieMarks.size()) == m_known->getCount()
-                   ? m_tieMarks.data()
+        return m_known && m_known->getCount() > 0 &&
+                       long(m_marks.ties.size()) == m_known->getCount()
+                   ? m_marks.ties.data()
                    : nullptr;
     }
+    // Class codes of the known records read from conceptNode; null when they do not fit a byte.
+    const unsigned char* classCodes(_KVIndAttributeNode* conceptNode);
 
     KVIndExampleSet* m_known;
     KVIndExampleSet* m_unknown;
     T_KVList<T> m_thresholds;
     T_KVList<int32_t> m_cuts;
     T_KVIndOrderedData<T>* m_data;
-    // Marks of the known records (tieMarks), kept with them through splits; empty when unknown.
-    std::vector<unsigned char> m_tieMarks;
+    ListMarks m_marks;
 };

@@ -43,6 +43,16 @@ int _KVIndAttributeNode::bestCutsSymbolic(KVIndExampleSet*, KVIndExampleSet*, T_
     return kKVIndPowerCannotCut;
 }
 
+int _KVIndAttributeNode::classCodesInOrder(const KVIndExampleSet&, unsigned char*) const {
+    return 0;
+}
+
+int _KVIndAttributeNode::bestCutsSymbolicInOrder(const unsigned char*, const unsigned char*,
+                                                 KVIndExampleSet*, KVIndExampleSet*, double*,
+                                                 double*, T_KVList<int32_t>*, long) {
+    return kKVIndPowerCannotCut;
+}
+
 int _KVIndAttributeNode::bestCutNumeric(KVIndExampleSet*, KVIndExampleSet*, T_KVList<int32_t>*,
                                         double*, double*, T_KVList<int32_t>*, long) {
     return kKVIndPowerCannotCut;

@@ -69,6 +69,14 @@ public:
     virtual int bestCutNumeric(KVIndExampleSet* known, KVIndExampleSet* unknown,
                                T_KVList<int32_t>* ties, double* power, double* khi2,
                                T_KVList<int32_t>* cuts, long tested);
+    // Asked of the node of the object to analyze: the class code of each record of known, in
+    // list order, as the threshold search reads it; 0 when the codes do not fit a byte.
+    virtual int classCodesInOrder(const KVIndExampleSet& known, unsigned char* codes) const;
+    // bestCutsSymbolic over the codes classCodesInOrder gave and the tie marks of known.
+    virtual int bestCutsSymbolicInOrder(const unsigned char* codes, const unsigned char* marks,
+                                        KVIndExampleSet* known, KVIndExampleSet* unknown,
+                                        double* power, double* khi2, T_KVList<int32_t>* cuts,
+                                        long tested);
     // Asked of the node of the object to analyze: the records grouped by class.
     virtual KVIndExampleSetByConcept* createExampleSetByConcept(const KVIndExampleSet& records) = 0;
     virtual void evaluatePower(_KVIndAttributeNode* conceptNode) = 0;

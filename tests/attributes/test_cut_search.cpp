@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <numeric>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "attributes/KVIndCutSearch.h"
@@ -242,4 +247,75 @@ TEST(CutSearch, TieMarksGiveTheSameRunsAsTheValues) {
     std::vector<unsigned char> marks{1};
     kvindTieRuns(withNaN.data(), set.getRecords().getList(), 3, ties, &marks);
     EXPECT_TRUE(marks.empty());
+}
+
+// The in-order search (class codes and tie marks kept beside the records) must answer exactly
+// what the search over the class column answers: same status, same power and chi-square to the
+// bit, same cut, over ties, classes past the values, weights and unknown records.
+TEST(CutSearch, InOrderSearchAnswersExactlyAsTheColumnSearch) {
+    std::mt19937 rng(28);
+    int compared = 0, cut = 0;
+    for (long n : {2L, 3L, 5L, 17L, 200L, 3000L}) {
+        for (int variant = 0; variant < 48; ++variant) {
+            const uint32_t k = uint32_t(1 + variant % 4 * 2); // 1, 3, 5, 7 classes
+            const int spread = variant % 3 == 0 ? 3 : variant % 3 == 1 ? 40 : 100000;
+            std::vector<double> values(static_cast<size_t>(n));
+            std::vector<unsigned char> classes(static_cast<size_t>(n + 40));
+            for (auto& v : values)
+                v = double(rng() % uint32_t(spread));
+            for (auto& c : classes)
+                c = (variant & 4) && rng() % 5 == 0 ? (unsigned char)(k + rng() % 3)
+                                                    : (unsigned char)(rng() % k);
+            std::vector<int32_t> records(static_cast<size_t>(n));
+            std::iota(records.begin(), records.end(), 0);
+            std::shuffle(records.begin(), records.end(), rng);
+            std::stable_sort(records.begin(), records.end(),
+                             [&](int32_t a, int32_t b) { return values[a] < values[b]; });
+            T_KVList<double> engine(16, 16);
+            for (long i = 0; i < n + 40; ++i)
+                engine.push(0.25 + double(rng() % 8) / 3.0);
+            const int weighting = (variant / 8) % 3; // unit, own, engine weights
+            KVIndExampleSet known(weighting == 2 ? &engine : nullptr);
+            for (int32_t r : records)
+                known.getRecords().push(r);
+            if (weighting == 1)
+                for (long i = 0; i < n; ++i)
+                    known.getWeights().push(0.1 + double(rng() % 100) / 7.0);
+            KVIndExampleSet unknown(weighting == 2 ? &engine : nullptr);
+            if (variant & 8)
+                for (int32_t r = int32_t(n); r < int32_t(n + 40); r += 3)
+                    unknown.getRecords().push(r);
+            KVIndCutOptions options;
+            options.conceptUnknownIsValue = (variant & 16) ? 1 : 0;
+            options.unknownTreatmentPower = (variant & 32) ? 0 : 1;
+            options.unknownTreatment = 1 + variant % 3;
+            options.khi2Test = variant % 5 == 0 ? 0 : 1;
+
+            T_KVList<int32_t> ties(16, 16), cutsA(16, 16), cutsB(16, 16);
+            std::vector<unsigned char> marks;
+            if (kvindTieRuns(values.data(), known.getRecords().getList(), n, ties, &marks))
+                continue; // every value equal: never searched
+            std::vector<unsigned char> codes(static_cast<size_t>(n));
+            for (long p = 0; p < n; ++p)
+                codes[size_t(p)] = std::min<unsigned char>(classes[size_t(known.getRecords()[p])],
+                                                           (unsigned char)k);
+            double powerA = -7, khi2A = -7, powerB = -7, khi2B = -7;
+            const int a = kvindBestCutsSymbolic(classes.data(), k, known, &unknown, ties, options,
+                                                &powerA, &khi2A, &cutsA);
+            const int b =
+                kvindBestCutsSymbolicInOrder(codes.data(), marks.data(), classes.data(), k, known,
+                                             &unknown, options, &powerB, &khi2B, &cutsB);
+            SCOPED_TRACE("n " + std::to_string(n) + " variant " + std::to_string(variant));
+            EXPECT_EQ(a, b);
+            EXPECT_EQ(std::memcmp(&powerA, &powerB, sizeof powerA), 0) << powerA << " " << powerB;
+            EXPECT_EQ(std::memcmp(&khi2A, &khi2B, sizeof khi2A), 0) << khi2A << " " << khi2B;
+            EXPECT_EQ(std::vector<int32_t>(cutsA.getList(), cutsA.getList() + cutsA.getCount()),
+                      std::vector<int32_t>(cutsB.getList(), cutsB.getList() + cutsB.getCount()));
+            ++compared;
+            cut += a == kKVIndPowerComputed;
+        }
+    }
+    // The table must reach real cuts, not only refusals.
+    EXPECT_GT(compared, 200);
+    EXPECT_GT(cut, 50);
 }
