@@ -106,6 +106,46 @@ struct TieWalk {
 } // namespace kvind_detail
 
 namespace kvind_detail {
+// Puts the unknown records' classes in the table's unknown column and fills its margins;
+// answers whether the unknowns weigh on the power.
+template <class Tc>
+bool addUnknownColumn(KVIndContingencyTable& table, const Tc* conceptCodes, uint32_t k,
+                      const KVIndExampleSet* unknown, const KVIndCutOptions& options,
+                      long totalsRow) {
+    if (options.unknownTreatmentPower == 1 && unknown) {
+        const int32_t* urec = unknown->getRecords().getList();
+        const KVIndWeightReader uweight(*unknown, options.unitWeights);
+        for (long i = 0; i < unknown->getCount(); ++i) {
+            const uint32_t raw = uint32_t(conceptCodes[urec[i]]);
+            table.cell(long(raw > k ? k : raw), 2) += uweight(i, urec[i]);
+        }
+    }
+    table.computeMargins();
+    return options.unknownTreatmentPower == 1 && table.cell(totalsRow, 2) >= kKVIndMinWeight;
+}
+
+// The answer of a search whose best cut (none when bestEnd < 0) had power best and table
+// bestTable: the cut, then the chi-square gate.
+inline int finishSymbolicCut(long bestEnd, double best, const KVIndContingencyTable& bestTable,
+                             const KVIndCutOptions& options, double* power, double* khi2,
+                             T_KVList<int32_t>* cuts) {
+    if (bestEnd < 0) return kKVIndPowerCannotCut;
+    cuts->push(int32_t(bestEnd));
+    if (!options.skipKhi2 && options.khi2Test) {
+        double x = 0.0;
+        if (bestTable.khi2(&x) != 0) {
+            *khi2 = -1.0;
+            return kKVIndPowerNotSignificant;
+        }
+        *khi2 = x;
+        if (!KVIndContingencyTable::khi2Significant(bestTable.khi2Probability(x),
+                                                    options.khi2Threshold))
+            return kKVIndPowerNotSignificant;
+    }
+    *power = best;
+    return kKVIndPowerComputed;
+}
+
 // Groups kept in a list.
 struct GroupList {
     const KVIndCutGroup* groups;
@@ -139,18 +179,9 @@ int scoreSymbolicCuts(const Reader& reader, long n, Inside&& inside, const Tc* c
         *power = 0.0;
         return kKVIndPowerCannotCut;
     }
-    if (options.unknownTreatmentPower == 1 && unknown) {
-        const int32_t* urec = unknown->getRecords().getList();
-        const KVIndWeightReader uweight(*unknown, options.unitWeights);
-        for (long i = 0; i < unknown->getCount(); ++i) {
-            const uint32_t raw = uint32_t(conceptCodes[urec[i]]);
-            table.cell(long(raw > k ? k : raw), 2) += uweight(i, urec[i]);
-        }
-    }
-    table.computeMargins();
     const long totalsRow = long(nv) + 1;
     const bool considerUnknowns =
-        options.unknownTreatmentPower == 1 && table.cell(totalsRow, 2) >= kKVIndMinWeight;
+        addUnknownColumn(table, conceptCodes, k, unknown, options, totalsRow);
 
     double best = 0.0;
     long bestEnd = -1;
@@ -189,24 +220,36 @@ int scoreSymbolicCuts(const Reader& reader, long n, Inside&& inside, const Tc* c
         const double* totals = c + totalsRow * 4;
         const double N = totals[3];
         const long classes = long(nv);
-        auto purity = [&](long j) {
-            const double n = totals[j];
-            if (n * n < kKVIndMinWeight) return 0.0;
+        auto squares = [&](long j) {
             double s = 0.0;
             for (long v = 0; v < classes; ++v) {
                 const double x = c[v * 4 + j];
                 s += x * x;
             }
-            return s / (n * n);
+            return s;
         };
-        const double whole = 1.0 - purity(3);
+        auto purity = [&](double n, double s) {
+            return n * n < kKVIndMinWeight ? 0.0 : s / (n * n);
+        };
+        const double whole = 1.0 - purity(N, squares(3));
+        // Weights this small or large keep every product below far from overflow.
+        const bool bounded = N < 1e100;
         double bestWeighted = HUGE_VAL;
         while (N > kKVIndMinWeight && walk.next(g) && g.end < n) {
             move(g);
             if (inside(long(g.end))) continue;
+            const double tL = totals[0], tR = totals[1];
+            const double sL = squares(0), sR = squares(1);
+            // First by products alone: a cut whose weighted impurity, tL + tR - sL/tL - sR/tR,
+            // lies above the best one's by far more than the rounding of either way of working
+            // it out (each product is at most (tL + tR) tL tR) cannot be better.
+            if (bounded && bestWeighted < HUGE_VAL && tL > kKVIndMinWeight &&
+                tR > kKVIndMinWeight && tL * tL >= kKVIndMinWeight && tR * tR >= kKVIndMinWeight &&
+                sL * tR + sR * tL < (tL + tR - bestWeighted - 1e-9 * (tL + tR)) * (tL * tR))
+                continue;
             double weighted = 0.0;
-            if (totals[0] > kKVIndMinWeight) weighted += totals[0] * (1.0 - purity(0));
-            if (totals[1] > kKVIndMinWeight) weighted += totals[1] * (1.0 - purity(1));
+            if (tL > kKVIndMinWeight) weighted += tL * (1.0 - purity(tL, sL));
+            if (tR > kKVIndMinWeight) weighted += tR * (1.0 - purity(tR, sR));
             if (!(weighted < bestWeighted)) continue;
             const double p = whole - weighted / N;
             if (p > best) {
@@ -217,21 +260,7 @@ int scoreSymbolicCuts(const Reader& reader, long n, Inside&& inside, const Tc* c
             }
         }
     }
-    if (bestEnd < 0) return kKVIndPowerCannotCut;
-    cuts->push(int32_t(bestEnd));
-    if (!options.skipKhi2 && options.khi2Test) {
-        double x = 0.0;
-        if (bestTable.khi2(&x) != 0) {
-            *khi2 = -1.0;
-            return kKVIndPowerNotSignificant;
-        }
-        *khi2 = x;
-        if (!KVIndContingencyTable::khi2Significant(bestTable.khi2Probability(x),
-                                                    options.khi2Threshold))
-            return kKVIndPowerNotSignificant;
-    }
-    *power = best;
-    return kKVIndPowerComputed;
+    return finishSymbolicCut(bestEnd, best, bestTable, options, power, khi2, cuts);
 }
 } // namespace kvind_detail
 
@@ -318,6 +347,102 @@ template <bool Unit> struct GroupsInOrder {
         return true;
     }
 };
+
+// The search of GroupsInOrder<true> record by record: with unit weights every cell is a count,
+// exact whatever the order of the sums, so the counts and their sums of squares are kept as
+// integers and a cut is worked out as a double only when it may beat the best. Answers false,
+// touching nothing, when the unknowns weigh on the power (the group walk then answers).
+template <class Tc>
+bool unitSymbolicCuts(const unsigned char* codes, const unsigned char* marks, long n,
+                      const Tc* conceptCodes, uint32_t k, const KVIndExampleSet* unknown,
+                      const KVIndCutOptions& options, double* power, double* khi2,
+                      T_KVList<int32_t>* cuts, int* status) {
+    const uint32_t nv = k + (options.conceptUnknownIsValue ? 1 : 0);
+    std::vector<int64_t> total(size_t(k) + 1, 0), left(size_t(k) + 1, 0), bestLeft;
+    for (long p = 0; p < n; ++p)
+        ++total[codes[p]];
+    // At least two groups: a class change or the edge of a tie run somewhere.
+    bool cut = false;
+    for (long p = 1; p < n && !cut; ++p)
+        cut = codes[p] != codes[p - 1] ||
+              (!marks[p] && (marks[p - 1] || (p + 1 < n && marks[p + 1])));
+    const long totalsRow = long(nv) + 1;
+    KVIndContingencyTable table(4, long(nv));
+    table.clear();
+    if (cut) {
+        for (uint32_t c = 0; c <= k; ++c)
+            table.cell(long(c), 1) = double(total[c]);
+        if (addUnknownColumn(table, conceptCodes, k, unknown, options, totalsRow)) return false;
+    }
+    if (!cut) {
+        *power = 0.0;
+        *status = kKVIndPowerCannotCut;
+        return true;
+    }
+    const double* totals = table.getCells() + totalsRow * 4;
+    const double N = totals[3];
+    double s3 = 0.0;
+    for (long v = 0; v < long(nv); ++v) {
+        const double x = table.cell(v, 3);
+        s3 += x * x;
+    }
+    const double whole = 1.0 - (N * N < kKVIndMinWeight ? 0.0 : s3 / (N * N));
+    // Counts of the classes that count (not the unknown class unless it is a value).
+    int64_t tl = 0, tr = 0, sl = 0, sr = 0;
+    for (uint32_t c = 0; c < nv && c <= k; ++c) {
+        tr += total[c];
+        sr += total[c] * total[c];
+    }
+    auto purity = [](double t, double s) { return t * t < kKVIndMinWeight ? 0.0 : s / (t * t); };
+    double best = 0.0, bestWeighted = HUGE_VAL;
+    long bestEnd = -1;
+    int64_t bestTl = 0;
+    for (long p = 0; N > kKVIndMinWeight && p + 1 < n; ++p) {
+        const unsigned c = codes[p];
+        const int64_t counted = c != nv ? 1 : 0;
+        sl += counted * (2 * left[c] + 1);
+        sr -= counted * (2 * (total[c] - left[c]) - 1);
+        tl += counted;
+        tr -= counted;
+        ++left[c];
+        const long q = p + 1;
+        // A cut before q: q starts a group (class change or tie-run edge) outside a tie run.
+        // Worked out without branches: whether a cut is allowed follows the data, but almost
+        // every allowed one is then ruled out.
+        const unsigned after = q + 1 < n ? marks[q + 1] : 0;
+        const bool allowed =
+            (marks[q] == 0) & (((marks[q - 1] | after) != 0) | (codes[q] != codes[q - 1]));
+        const double tL = double(tl), tR = double(tr), sL = double(sl), sR = double(sr);
+        // See scoreSymbolicCuts: products alone rule out the cuts clearly above the best.
+        const bool above =
+            sL * tR + sR * tL < (tL + tR - bestWeighted - 1e-9 * (tL + tR)) * (tL * tR);
+        if (!allowed | above) continue;
+        double weighted = 0.0;
+        if (tL > kKVIndMinWeight) weighted += tL * (1.0 - purity(tL, sL));
+        if (tR > kKVIndMinWeight) weighted += tR * (1.0 - purity(tR, sR));
+        if (!(weighted < bestWeighted)) continue;
+        const double pw = whole - weighted / N;
+        if (pw > best) {
+            best = pw;
+            bestWeighted = weighted;
+            bestEnd = q;
+            bestLeft = left;
+            bestTl = tl;
+        }
+    }
+    KVIndContingencyTable bestTable(4, long(nv));
+    if (bestEnd >= 0) {
+        bestTable = table;
+        for (uint32_t c = 0; c <= k; ++c) {
+            bestTable.cell(long(c), 0) = double(bestLeft[c]);
+            bestTable.cell(long(c), 1) = double(total[c] - bestLeft[c]);
+        }
+        bestTable.cell(totalsRow, 0) = double(bestTl);
+        bestTable.cell(totalsRow, 1) = totals[1] - double(bestTl);
+    }
+    *status = finishSymbolicCut(bestEnd, best, bestTable, options, power, khi2, cuts);
+    return true;
+}
 } // namespace kvind_detail
 
 // The same search over the known records' class codes and tie marks kept in list order (codes
@@ -332,6 +457,12 @@ int kvindBestCutsSymbolicInOrder(const unsigned char* codes, const unsigned char
     const KVIndWeightReader weight(known, options.unitWeights);
     auto inside = [&](long end) { return marks[end] != 0; };
     const int32_t* rec = known.getRecords().getList();
+    int status = 0;
+    // Sums of squared counts stay exact as doubles below 2^53.
+    if (!weight.own && !weight.engine && n < 94000000 &&
+        kvind_detail::unitSymbolicCuts(codes, marks, n, conceptCodes, k, unknown, options, power,
+                                       khi2, cuts, &status))
+        return status;
     if (!weight.own && !weight.engine)
         return kvind_detail::scoreSymbolicCuts(
             kvind_detail::GroupsInOrder<true>{codes, marks, rec, weight, n}, n, inside,

@@ -18,13 +18,16 @@ struct Data {
     KVIndExampleSet known;
     T_KVList<double> weights;
 
-    explicit Data(long n, int distinct) : known(nullptr) {
+    // Classes follow the values (with noise), or not at all when unrelated.
+    explicit Data(long n, int distinct, bool unrelated = false) : known(nullptr) {
         std::mt19937 rng(7);
         std::uniform_int_distribution<int> v(0, distinct - 1);
         std::uniform_real_distribution<double> u(0, 1);
         for (long i = 0; i < n; ++i) {
             x.push_back(v(rng));
-            c.push_back(static_cast<unsigned char>(x.back() * 3 / distinct + u(rng) * 0.7) % 3);
+            c.push_back(
+                unrelated ? static_cast<unsigned char>(rng() % 3)
+                          : static_cast<unsigned char>(x.back() * 3 / distinct + u(rng) * 0.7) % 3);
             y.push_back(x.back() * 0.1 + u(rng));
             weights.push(1.0);
         }
@@ -39,7 +42,7 @@ struct Data {
 };
 
 void BM_CutSymbolic(benchmark::State& state) {
-    Data d(state.range(0), int(state.range(1)));
+    Data d(state.range(0), int(state.range(1)), state.range(2) != 0);
     T_KVList<int32_t> ties, cuts;
     KVIndCutOptions options;
     options.unitWeights = &d.weights;
@@ -49,6 +52,26 @@ void BM_CutSymbolic(benchmark::State& state) {
         cuts.clear();
         benchmark::DoNotOptimize(kvindBestCutsSymbolic(d.c.data(), 3, d.known, nullptr, ties,
                                                        options, &power, &khi2, &cuts));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The search a node runs: class codes and tie marks already beside its records.
+void BM_CutSymbolicInOrder(benchmark::State& state) {
+    Data d(state.range(0), int(state.range(1)), state.range(2) != 0);
+    T_KVList<int32_t> ties, cuts;
+    std::vector<unsigned char> marks, codes;
+    kvindTieRuns(d.x.data(), d.known.getRecords().getList(), d.known.getCount(), ties, &marks);
+    for (long p = 0; p < d.known.getCount(); ++p)
+        codes.push_back(d.c[size_t(d.known.getRecords()[int32_t(p)])]);
+    KVIndCutOptions options;
+    options.unitWeights = &d.weights;
+    for (auto _ : state) {
+        double power = 0, khi2 = 0;
+        cuts.clear();
+        benchmark::DoNotOptimize(kvindBestCutsSymbolicInOrder(codes.data(), marks.data(),
+                                                              d.c.data(), 3, d.known, nullptr,
+                                                              options, &power, &khi2, &cuts));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -70,9 +93,16 @@ void BM_CutNumeric(benchmark::State& state) {
 } // namespace
 
 // Many distinct values (a real object) and few (a small integer).
+// Classes that follow the values, then unrelated ones (a cut at almost every record).
 BENCHMARK(BM_CutSymbolic)
-    ->Args({1000000, 1000000})
-    ->Args({1000000, 50})
+    ->Args({1000000, 1000000, 0})
+    ->Args({1000000, 50, 0})
+    ->Args({1000000, 1000000, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutSymbolicInOrder)
+    ->Args({1000000, 1000000, 0})
+    ->Args({1000000, 50, 0})
+    ->Args({1000000, 1000000, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutNumeric)
     ->Args({1000000, 1000000})
