@@ -359,8 +359,22 @@ bool unitSymbolicCuts(const unsigned char* codes, const unsigned char* marks, lo
                       T_KVList<int32_t>* cuts, int* status) {
     const uint32_t nv = k + (options.conceptUnknownIsValue ? 1 : 0);
     std::vector<int64_t> total(size_t(k) + 1, 0), left(size_t(k) + 1, 0), bestLeft;
-    for (long p = 0; p < n; ++p)
-        ++total[codes[p]];
+    {
+        // Four tallies, so that runs of one class do not wait on one counter.
+        std::vector<int64_t> tally(4 * (size_t(k) + 1), 0);
+        const size_t stride = size_t(k) + 1;
+        long p = 0;
+        for (; p + 4 <= n; p += 4) {
+            ++tally[codes[p]];
+            ++tally[stride + codes[p + 1]];
+            ++tally[2 * stride + codes[p + 2]];
+            ++tally[3 * stride + codes[p + 3]];
+        }
+        for (; p < n; ++p)
+            ++tally[codes[p]];
+        for (size_t c = 0; c < stride; ++c)
+            total[c] = tally[c] + tally[stride + c] + tally[2 * stride + c] + tally[3 * stride + c];
+    }
     // At least two groups: a class change or the edge of a tie run somewhere.
     bool cut = false;
     for (long p = 1; p < n && !cut; ++p)

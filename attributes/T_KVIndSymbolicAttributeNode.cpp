@@ -1,6 +1,8 @@
 #include "attributes/T_KVIndSymbolicAttributeNode.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "attributes/KVIndAttributeOptions.h"
 #include "attributes/KVIndScratch.h"
@@ -274,11 +276,34 @@ void T_KVIndSymbolicAttributeNode<T>::evaluatePower(_KVIndAttributeNode* concept
         const long groups = set->getGroupCount();
         const T* values = m_data->values();
         const long n = records.getCount();
-        for (long g = 0; g < groups && g <= K; ++g)
-            for (long i = starts[int32_t(g)]; i < starts[int32_t(g + 1)]; ++i) {
-                if (i + 24 < n) __builtin_prefetch(values + rec[i + 24]);
-                cells[g * C + code(rec[i])] += weight(i, rec[i]);
+        if (!weight.own && !weight.engine) {
+            // Unit weights: each cell is a count, exact in any order; four tallies keep runs of
+            // one value from waiting on one counter.
+            std::vector<int64_t> tally(4 * size_t(C));
+            for (long g = 0; g < groups && g <= K; ++g) {
+                std::fill(tally.begin(), tally.end(), 0);
+                const long end = starts[int32_t(g + 1)];
+                long i = starts[int32_t(g)];
+                for (; i + 4 <= end; i += 4) {
+                    if (i + 27 < n) __builtin_prefetch(values + rec[i + 27]);
+                    ++tally[code(rec[i])];
+                    ++tally[size_t(C) + code(rec[i + 1])];
+                    ++tally[2 * size_t(C) + code(rec[i + 2])];
+                    ++tally[3 * size_t(C) + code(rec[i + 3])];
+                }
+                for (; i < end; ++i)
+                    ++tally[code(rec[i])];
+                for (long v = 0; v < C; ++v)
+                    cells[g * C + v] += double(tally[size_t(v)] + tally[size_t(C + v)] +
+                                               tally[size_t(2 * C + v)] + tally[size_t(3 * C + v)]);
             }
+        } else {
+            for (long g = 0; g < groups && g <= K; ++g)
+                for (long i = starts[int32_t(g)]; i < starts[int32_t(g + 1)]; ++i) {
+                    if (i + 24 < n) __builtin_prefetch(values + rec[i + 24]);
+                    cells[g * C + code(rec[i])] += weight(i, rec[i]);
+                }
+        }
         t->computeMargins();
         const long forced = this->m_owner ? this->m_owner->getForcedAttribute() : -1;
         if (!(forced >= 0 && forced == this->attributeNumber()) && readLong(prefs, khi2Test, 1)) {
