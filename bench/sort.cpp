@@ -1,12 +1,27 @@
-// Sorting record numbers by the values of a column, as the data base builds its sorted orders.
+// Sorting record numbers by the values of a column, as the data base builds its sorted orders:
+// the library sort alone, and the order of a new data file's column (KVDataBase::orderExamples)
+// for a real, an integer and an ordered symbolic object, with the comparator sort that order
+// was first made with as the yardstick.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <memory>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "data/KVBinStream.h"
+#include "data/KVDataBase.h"
+#include "data/KVDataFile.h"
+#include "data/KVError.h"
+#include "util/KVQuicksort.h"
 #include "util/KVSort.h"
 
 namespace {
@@ -56,6 +71,123 @@ void StdSortRecordNumbers(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
+// A data file of n records with a real, an integer and an ordered symbolic object; the orders
+// read the columns they are given, so the file's values do not matter.
+struct OrderBase {
+    int32_t records;
+    std::string file;
+    KVAttributeArray dict;
+    KVError error;
+    KVDataBase db{&error};
+    explicit OrderBase(int32_t n)
+        : records(n),
+          file("/tmp/bench_sort_" + std::to_string(getpid()) + "_" + std::to_string(n) + ".vrd") {
+        dict.addObject("r", "r", 3);
+        dict.addObject("i", "i", 2);
+        int32_t o = dict.addObject("o", "o", 1);
+        for (int32_t k = 0; k < 50; ++k) {
+            std::string v = "v" + std::to_string(k);
+            dict.valueNames[o]->add(v.c_str());
+            dict.valueLabels[o]->add(v.c_str());
+        }
+        for (int32_t a : {0, 1}) {
+            dict.ranges[a]->push(0);
+            dict.ranges[a]->push(1000);
+        }
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            KVBinStream bs(&out);
+            KVDataFileWriter w(dict);
+            if (w.begin(bs, n)) std::abort();
+            for (int32_t r = 0; r < n; ++r)
+                if (w.writeRecord(bs)) std::abort();
+        }
+        if (db.create(dict, file.c_str())) std::abort();
+    }
+    ~OrderBase() { std::remove(file.c_str()); }
+};
+
+OrderBase& orderBase(int32_t n) {
+    static std::unique_ptr<OrderBase> base;
+    if (!base || base->records != n) {
+        base.reset();
+        base = std::make_unique<OrderBase>(n);
+    }
+    return *base;
+}
+
+// Values as the engine benchmark draws them (a million steps of 0.001, so many ties), one in
+// twenty unknown.
+T_KVList<double> realColumn(int32_t n) {
+    std::mt19937_64 rng(20261226);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    T_KVList<double> column(n, 16);
+    for (int32_t r = 0; r < n; ++r)
+        column.push(rng() % 20 == 0 ? KVDataBase::unknownDouble()
+                                    : std::round(u(rng) * 1000000.0) / 1000.0);
+    return column;
+}
+
+template <class V> T_KVList<V> codeColumn(int32_t n, uint32_t values, V unknown) {
+    std::mt19937 rng(7);
+    T_KVList<V> column(n, 16);
+    for (int32_t r = 0; r < n; ++r)
+        column.push(rng() % 20 == 0 ? unknown : V(rng() % values));
+    return column;
+}
+
+template <class V>
+void orderColumn(benchmark::State& state, int32_t object, int32_t storage, T_KVList<V> column) {
+    const int32_t n = int32_t(state.range(0));
+    KVDataBase& db = orderBase(n).db;
+    T_KVList<int32_t> known, unknown;
+    for (auto _ : state) {
+        if (db.orderExamples(object, known, unknown, storage, &column)) std::abort();
+        benchmark::DoNotOptimize(known.getList());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+void OrderRealColumn(benchmark::State& state) {
+    orderColumn(state, 0, KVDataBase::kDouble, realColumn(int32_t(state.range(0))));
+}
+
+void OrderIntegerColumn(benchmark::State& state) {
+    orderColumn(state, 1, KVDataBase::kInt32,
+                codeColumn<int>(int32_t(state.range(0)), 100000, INT32_MIN));
+}
+
+void OrderSymbolicColumn(benchmark::State& state) {
+    orderColumn(state, 2, KVDataBase::kCode8,
+                codeColumn<unsigned char>(int32_t(state.range(0)), 50, 50));
+}
+
+// The real column's order as the comparator sort makes it: a value beside each record number.
+void ComparatorOrderRealColumn(benchmark::State& state) {
+    struct Valued {
+        double value;
+        int32_t record;
+    };
+    const uint64_t unknownBits = std::bit_cast<uint64_t>(KVDataBase::unknownDouble());
+    auto order = [=](const Valued& x, const Valued& y) {
+        bool ux = std::bit_cast<uint64_t>(x.value) == unknownBits,
+             uy = std::bit_cast<uint64_t>(y.value) == unknownBits;
+        if (ux) return uy ? 0 : 1;
+        if (uy) return -1;
+        return x.value > y.value ? 1 : x.value >= y.value ? 0 : -1;
+    };
+    const int32_t n = int32_t(state.range(0));
+    T_KVList<double> column = realColumn(n);
+    std::vector<Valued> valued(static_cast<size_t>(n));
+    for (auto _ : state) {
+        for (int32_t j = 0; j < n; ++j)
+            valued[size_t(j)] = {column[j], j + 1};
+        KVQuicksort(valued.data(), valued.size(), order);
+        benchmark::DoNotOptimize(valued.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
 } // namespace
 
 BENCHMARK(StdSortRecordNumbers)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -64,4 +196,8 @@ BENCHMARK(SortRecordNumbers)
     ->Arg(1000000)
     ->Arg(5000000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(ComparatorOrderRealColumn)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(OrderRealColumn)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(OrderIntegerColumn)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(OrderSymbolicColumn)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "data/KVDataBase.h"
 #include "data/KVDataFile.h"
@@ -15,6 +17,43 @@ namespace {
 template <class V> struct Keyed {
     V value;
     int32_t record;
+};
+
+// A record number beside an unsigned key whose order is the storage comparator's order: the
+// quicksort then makes the same moves on the keys as on the values. 12 bytes for 64-bit keys.
+#pragma pack(push, 4)
+template <class Key> struct KeyedRecord {
+    Key key;
+    int32_t record;
+};
+#pragma pack(pop)
+static_assert(sizeof(KeyedRecord<uint64_t>) == 12 && sizeof(KeyedRecord<uint32_t>) == 8);
+
+// Signed storages whose unknown is the type's least value: subtracting it and one more wraps
+// the unknown to the greatest key and keeps the order of the others.
+template <class V> struct SignedKey {
+    uint32_t operator()(V v) const {
+        return static_cast<uint32_t>(int64_t(v) - int64_t(std::numeric_limits<V>::min()) - 1);
+    }
+};
+
+struct CodeKey {
+    uint32_t operator()(uint32_t v) const { return v; }
+};
+
+// The unknown last, both zeros one key, the others by their bits in sign-magnitude order. A NaN
+// other than the unknown has no key (the comparator's answers for it are no order), so
+// nanSeen tells the caller to sort with the comparator instead.
+struct DoubleKey {
+    uint64_t unknown;
+    bool* nanSeen;
+    uint64_t operator()(double v) const {
+        uint64_t bits = std::bit_cast<uint64_t>(v);
+        if (bits == unknown) return std::numeric_limits<uint64_t>::max();
+        if (v != v) *nanSeen = true;
+        if (v == 0) bits = 0;
+        return bits >> 63 ? ~bits : bits | uint64_t(1) << 63;
+    }
 };
 
 // Comparators of the storages: signed storages put their unknown last, value codes sort
@@ -66,8 +105,26 @@ bool writeAll(int fd, const void* buf, size_t n, int64_t at) {
     return true;
 }
 
-// Sorts the records of set 0 by their column values (value of record k at k - 1), then
-// counts the unknown ones off the end.
+// Splits the sorted records (value of record k at k - 1) into known and unknown: the unknown
+// ones are counted off the end.
+template <class V, class Sorted, class IsUnknown>
+void splitUnknown(const V* column, const std::vector<Sorted>& sorted, T_KVList<int32_t>& known,
+                  T_KVList<int32_t>& unknown, IsUnknown isUnknown) {
+    const int32_t n = int32_t(sorted.size());
+    int32_t firstUnknown = n;
+    while (firstUnknown > 0 && isUnknown(column[sorted[size_t(firstUnknown) - 1].record - 1]))
+        --firstUnknown;
+    unknown.clear();
+    unknown.expandLimit(n - firstUnknown);
+    for (int32_t j = firstUnknown; j < n; ++j)
+        unknown.push(sorted[size_t(j)].record);
+    known.clear();
+    known.expandLimit(firstUnknown);
+    for (int32_t j = 0; j < firstUnknown; ++j)
+        known.push(sorted[size_t(j)].record);
+}
+
+// Sorts the records of set 0 by their column values with the storage's comparator.
 template <class V, class Cmp, class IsUnknown>
 void orderByColumn(const V* column, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown, Cmp cmp,
                    IsUnknown isUnknown) {
@@ -76,15 +133,25 @@ void orderByColumn(const V* column, T_KVList<int32_t>& known, T_KVList<int32_t>&
     for (int32_t j = 0; j < n; ++j)
         keyed[size_t(j)] = {column[known[j] - 1], known[j]};
     KVQuicksort(keyed.data(), keyed.size(), cmp);
-    int32_t firstUnknown = n;
-    while (firstUnknown > 0 && isUnknown(keyed[size_t(firstUnknown) - 1].value))
-        --firstUnknown;
-    unknown.clear();
-    for (int32_t j = firstUnknown; j < n; ++j)
-        unknown.push(keyed[size_t(j)].record);
-    known.clear();
-    for (int32_t j = 0; j < firstUnknown; ++j)
-        known.push(keyed[size_t(j)].record);
+    splitUnknown(column, keyed, known, unknown, isUnknown);
+}
+
+// The same order through the keys; false (nothing changed) when a value has no key.
+template <class V, class ToKey, class IsUnknown>
+bool orderByKey(const V* column, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown, ToKey toKey,
+                IsUnknown isUnknown, const bool* noKey = nullptr) {
+    using Key = decltype(toKey(V()));
+    if (noKey && *noKey) return false;
+    const int32_t n = known.getCount();
+    std::vector<KeyedRecord<Key>> keyed(static_cast<size_t>(n));
+    for (int32_t j = 0; j < n; ++j)
+        keyed[size_t(j)] = {toKey(column[known[j] - 1]), known[j]};
+    if (noKey && *noKey) return false;
+    KVQuicksortLess(
+        keyed.data(), keyed.size(),
+        [](const KeyedRecord<Key>& x, const KeyedRecord<Key>& y) { return x.key < y.key; });
+    splitUnknown(column, keyed, known, unknown, isUnknown);
+    return true;
 }
 
 // The exchange sort of the other sets, column parallel to known; signed storages and
@@ -165,53 +232,61 @@ bool KVDataBase::orderColumn(int i, int32_t a, T_KVList<int32_t>& known, T_KVLis
     const uint32_t code = static_cast<uint32_t>(unknownCodeAfter(maxValue(a)));
     const uint64_t unknownReal = std::bit_cast<uint64_t>(unknownDouble());
     bool ok = true;
-    auto order = [&](auto* list, auto cmp, auto isUnknown, bool signedStorage) {
+    // Set 0 sorts by the keys when the values have them, else with the comparator.
+    auto order = [&](auto* list, auto cmp, auto toKey, auto isUnknown, bool signedStorage,
+                     const bool* noKey) {
         if (!fits(list)) {
             ok = false;
             return;
         }
-        if (i == 0)
-            orderByColumn(list->getList(), known, unknown, cmp, isUnknown);
-        else
+        if (i != 0)
             orderParallel(*list, known, unknown, signedStorage, isUnknown);
+        else if (!orderByKey(list->getList(), known, unknown, toKey, isUnknown, noKey))
+            orderByColumn(list->getList(), known, unknown, cmp, isUnknown);
     };
     // A value code is unknown when it equals the value count; numeric objects count none off.
     auto codeUnknown = [&](auto v) {
         return symbolic && uint32_t(v) == (code & (uint32_t(~0u) >> (32 - 8 * sizeof v)));
     };
+    auto signedOrder = [&](auto* list, auto unknownValue) {
+        using V = decltype(unknownValue);
+        // The keys need the unknown to be the least value (plain char may be unsigned).
+        const bool noKey = unknownValue != std::numeric_limits<V>::min();
+        order(
+            list, SignedOrder<V>{unknownValue}, SignedKey<V>{},
+            [=](V v) { return v == unknownValue; }, true, &noKey);
+    };
+    auto codeOrder = [&](auto* list) {
+        using V = std::remove_reference_t<decltype((*list)[0])>;
+        order(list, CodeOrder<V>{}, CodeKey{}, codeUnknown, false, nullptr);
+    };
     switch (storage) {
     case kInt8:
-        order(
-            static_cast<T_KVList<char>*>(column), SignedOrder<char>{char(-128)},
-            [&](char v) { return v == char(-128); }, true);
+        signedOrder(static_cast<T_KVList<char>*>(column), char(-128));
         break;
     case kCode8:
-        order(static_cast<T_KVList<unsigned char>*>(column), CodeOrder<unsigned char>{},
-              codeUnknown, false);
+        codeOrder(static_cast<T_KVList<unsigned char>*>(column));
         break;
     case kInt16:
-        order(
-            static_cast<T_KVList<short>*>(column), SignedOrder<short>{short(-32768)},
-            [&](short v) { return v == short(-32768); }, true);
+        signedOrder(static_cast<T_KVList<short>*>(column), short(-32768));
         break;
     case kCode16:
-        order(static_cast<T_KVList<unsigned short>*>(column), CodeOrder<unsigned short>{},
-              codeUnknown, false);
+        codeOrder(static_cast<T_KVList<unsigned short>*>(column));
         break;
     case kInt32:
-        order(
-            static_cast<T_KVList<int>*>(column), SignedOrder<int>{INT32_MIN},
-            [&](int v) { return v == INT32_MIN; }, true);
+        signedOrder(static_cast<T_KVList<int>*>(column), int(INT32_MIN));
         break;
     case kCode32:
-        order(static_cast<T_KVList<unsigned int>*>(column), CodeOrder<unsigned int>{}, codeUnknown,
-              false);
+        codeOrder(static_cast<T_KVList<unsigned int>*>(column));
         break;
-    case kDouble:
+    case kDouble: {
+        bool nanSeen = false;
         order(
             static_cast<T_KVList<double>*>(column), DoubleOrder{unknownReal},
-            [&](double v) { return std::bit_cast<uint64_t>(v) == unknownReal; }, true);
+            DoubleKey{unknownReal, &nanSeen},
+            [&](double v) { return std::bit_cast<uint64_t>(v) == unknownReal; }, true, &nanSeen);
         break;
+    }
     }
     return ok;
 }

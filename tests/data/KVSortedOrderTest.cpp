@@ -2,8 +2,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
 #include <random>
 
 #include "DataFileFixture.h"
@@ -232,6 +236,165 @@ TEST(KVSortedOrder, RealOrderIsTheLibrarySortsOrder) {
     EXPECT_EQ(got, reference);
     EXPECT_EQ(unknown.getCount(), int32_t(std::count_if(rows.begin(), rows.end(),
                                                         [](auto& r) { return std::isnan(r[0]); })));
+}
+
+// The comparators the cached orders were first made with: the data files hold their ties, so
+// every storage must still leave exactly their permutation.
+template <class V> struct Valued {
+    V value;
+    int32_t record;
+};
+
+template <class V> int signedOrder(V unknown, V x, V y) {
+    if (x == unknown) return y == unknown ? 0 : 1;
+    if (y == unknown) return -1;
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+int doubleOrder(double x, double y) {
+    const uint64_t unknown = std::bit_cast<uint64_t>(KVDataFile::unknownReal());
+    bool ux = std::bit_cast<uint64_t>(x) == unknown, uy = std::bit_cast<uint64_t>(y) == unknown;
+    if (ux) return uy ? 0 : 1;
+    if (uy) return -1;
+    return x > y ? 1 : x >= y ? 0 : -1;
+}
+
+struct Sorted {
+    std::vector<int32_t> known, unknown;
+    bool operator==(const Sorted&) const = default;
+};
+
+// Records 1..n by their values, the unknown ones counted off the end.
+template <class V, class Cmp, class IsUnknown>
+Sorted referenceOrder(const std::vector<V>& column, Cmp cmp, IsUnknown isUnknown) {
+    std::vector<Valued<V>> v(column.size());
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = {column[i], int32_t(i + 1)};
+    KVQuicksort(v.data(), v.size(),
+                [&](const Valued<V>& x, const Valued<V>& y) { return cmp(x.value, y.value); });
+    size_t firstUnknown = v.size();
+    while (firstUnknown > 0 && isUnknown(v[firstUnknown - 1].value))
+        --firstUnknown;
+    Sorted out;
+    for (size_t i = 0; i < v.size(); ++i)
+        (i < firstUnknown ? out.known : out.unknown).push_back(v[i].record);
+    return out;
+}
+
+// Bases of n records (the orders read the column they are given, not the file): an ordered
+// symbolic object of three values, an integer and a real.
+KVDataBase& baseOf(unsigned n) {
+    static std::map<unsigned, std::unique_ptr<OrderFile>> bases;
+    auto& f = bases[n];
+    if (!f) {
+        std::vector<std::vector<double>> rows(n, std::vector<double>{0, 0, 0});
+        f = std::make_unique<OrderFile>(
+            ("order_keys_" + std::to_string(n) + ".vrd").c_str(),
+            dictionary({{"O", 1, {"a", "b", "c"}}, {"I", 2, {}, -9, 9}, {"R", 3, {}, -9, 9}}),
+            rows);
+    }
+    return f->db;
+}
+
+template <class V> std::string shown(V v) {
+    if constexpr (std::is_same_v<V, double>)
+        return std::to_string(std::bit_cast<uint64_t>(v));
+    else
+        return std::to_string(int64_t(v));
+}
+
+// Columns drawn from a palette of values in several patterns and sizes around the insertion
+// pass's threshold and the partition's blocks.
+template <class V, class Cmp, class IsUnknown>
+void checkKeyedOrder(const char* storageName, int32_t object, int32_t storage,
+                     const std::vector<V>& palette, Cmp cmp, IsUnknown isUnknown,
+                     bool ordered = true) {
+    std::mt19937 rng(5);
+    enum Pattern { kRandom, kTwo, kEqual, kSorted, kReversed };
+    for (Pattern pattern : {kRandom, kTwo, kEqual, kSorted, kReversed}) {
+        if (!ordered && (pattern == kSorted || pattern == kReversed)) continue;
+        for (unsigned n : {0u, 1u, 2u, 5u, 6u, 7u, 40u, 300u, 3000u}) {
+            std::vector<V> column(n);
+            for (V& v : column)
+                v = pattern == kEqual ? palette[0]
+                    : pattern == kTwo ? palette[1 + rng() % 2]
+                                      : palette[rng() % palette.size()];
+            if (pattern == kSorted || pattern == kReversed)
+                std::stable_sort(column.begin(), column.end(),
+                                 [&](V x, V y) { return (cmp(x, y) < 0) == (pattern == kSorted); });
+            T_KVList<V> list;
+            for (V v : column)
+                list.push(v);
+            T_KVList<int32_t> known, unknown;
+            ASSERT_EQ(baseOf(n).orderExamples(object, known, unknown, storage, &list), 0);
+            Sorted got{values(known), values(unknown)};
+            Sorted expected = referenceOrder(column, cmp, isUnknown);
+            EXPECT_TRUE(got == expected) << storageName << ", pattern " << int(pattern) << ", " << n
+                                         << " records, first value " << shown(column[0]);
+        }
+    }
+}
+
+TEST(KVSortedOrder, KeyedOrderIsTheComparatorsOrder) {
+    auto never = [](auto) { return false; };
+    checkKeyedOrder<char>(
+        "8-bit", 1, KVDataBase::kInt8, {-128, -127, -1, 0, 1, 126, 127},
+        [](char x, char y) { return signedOrder<char>(char(-128), x, y); },
+        [](char v) { return v == char(-128); });
+    checkKeyedOrder<short>(
+        "16-bit", 1, KVDataBase::kInt16, {-32768, -32767, -1, 0, 1, 32767},
+        [](short x, short y) { return signedOrder<short>(short(-32768), x, y); },
+        [](short v) { return v == short(-32768); });
+    checkKeyedOrder<int>(
+        "32-bit", 1, KVDataBase::kInt32, {INT32_MIN, INT32_MIN + 1, -1, 0, 1, INT32_MAX},
+        [](int x, int y) { return signedOrder<int>(INT32_MIN, x, y); },
+        [](int v) { return v == INT32_MIN; });
+
+    // Value codes: the unknown of the symbolic object is its value count, 3; a numeric object
+    // in a code storage counts nothing off.
+    auto codeOrder = [](auto x, auto y) { return x < y ? -1 : x > y ? 1 : 0; };
+    checkKeyedOrder<unsigned char>("8-bit codes", 0, KVDataBase::kCode8, {3, 0, 1, 2, 255},
+                                   codeOrder, [](unsigned char v) { return v == 3; });
+    checkKeyedOrder<unsigned short>("16-bit codes", 0, KVDataBase::kCode16, {3, 0, 1, 2, 65535},
+                                    codeOrder, [](unsigned short v) { return v == 3; });
+    checkKeyedOrder<unsigned int>("32-bit codes", 0, KVDataBase::kCode32,
+                                  {3, 0, 1, 2, 0x80000000u, 0xFFFFFFFFu}, codeOrder,
+                                  [](unsigned int v) { return v == 3; });
+    checkKeyedOrder<unsigned char>("8-bit codes of a number", 1, KVDataBase::kCode8,
+                                   {3, 0, 1, 2, 255}, codeOrder, never);
+
+    // Reals: both zeros, infinities, denormals (the unknown's bits are one, so are its
+    // neighbours), the extremes.
+    const double unknown = KVDataFile::unknownReal();
+    const uint64_t bits = std::bit_cast<uint64_t>(unknown);
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> reals = {unknown,
+                                       -0.0,
+                                       0.0,
+                                       inf,
+                                       -inf,
+                                       std::numeric_limits<double>::denorm_min(),
+                                       -std::numeric_limits<double>::denorm_min(),
+                                       std::bit_cast<double>(bits - 1),
+                                       std::bit_cast<double>(bits + 1),
+                                       -std::bit_cast<double>(bits),
+                                       std::numeric_limits<double>::min(),
+                                       std::numeric_limits<double>::max(),
+                                       -std::numeric_limits<double>::max(),
+                                       1.5,
+                                       -1.5,
+                                       1000.25};
+    auto realUnknown = [=](double v) { return std::bit_cast<uint64_t>(v) == bits; };
+    checkKeyedOrder<double>("reals", 2, KVDataBase::kDouble, reals, doubleOrder, realUnknown);
+    // A NaN that is not the unknown has no place in an order: the comparator's own answers.
+    std::vector<double> withNaN = reals;
+    withNaN.push_back(std::numeric_limits<double>::quiet_NaN());
+    withNaN.push_back(-std::numeric_limits<double>::quiet_NaN());
+    checkKeyedOrder<double>("reals and NaN", 2, KVDataBase::kDouble, withNaN, doubleOrder,
+                            realUnknown, false);
+    std::vector<double> nanFirst = {std::numeric_limits<double>::quiet_NaN(), 1.0, unknown};
+    checkKeyedOrder<double>("NaN first", 2, KVDataBase::kDouble, nanFirst, doubleOrder, realUnknown,
+                            false);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "util/KVPtrList.h"
+#include "util/KVQuicksort.h"
 #include "util/KVSort.h"
 
 namespace {
@@ -87,6 +88,50 @@ TEST(KVSort, InconsistentComparatorStaysInBounds) {
         for (unsigned i = 0; i < n; ++i)
             EXPECT_EQ(inner[i], static_cast<int32_t>(i + 1)); // a permutation
     }
+}
+
+// The block partition of KVQuicksortLess must make the scan's very swaps: with many ties the
+// order the equal keys are left in shows any difference.
+TEST(KVSort, LessOrderMakesTheComparatorsMoves) {
+    struct Item {
+        uint32_t key;
+        int32_t index;
+    };
+    std::mt19937 rng(28);
+    using Fill = uint32_t (*)(std::mt19937&, unsigned i, unsigned n, uint32_t distinct);
+    const struct {
+        const char* name;
+        Fill fill;
+    } patterns[] = {
+        {"random",
+         [](std::mt19937& r, unsigned, unsigned, uint32_t d) { return uint32_t(r() % d); }},
+        {"sorted", [](std::mt19937&, unsigned i, unsigned n,
+                      uint32_t d) { return uint32_t(uint64_t(i) * d / n); }},
+        {"reversed", [](std::mt19937&, unsigned i, unsigned n,
+                        uint32_t d) { return uint32_t(uint64_t(n - 1 - i) * d / n); }},
+        {"organ pipe",
+         [](std::mt19937&, unsigned i, unsigned n, uint32_t d) {
+             return uint32_t(uint64_t(i < n / 2 ? i : n - 1 - i) * d / n);
+         }},
+        {"runs", [](std::mt19937& r, unsigned i, unsigned,
+                    uint32_t d) { return (i / 100) % 2 ? uint32_t(r() % d) : uint32_t(i) % d; }},
+    };
+    for (const auto& pattern : patterns)
+        for (uint32_t distinct : {1u, 2u, 3u, 17u, 1000u, 4000000000u})
+            for (unsigned n : {0u, 1u, 2u, 5u, 6u, 7u, 33u, 34u, 260u, 4097u, 100000u}) {
+                std::vector<Item> a(n);
+                for (unsigned i = 0; i < n; ++i)
+                    a[i] = {pattern.fill(rng, i, n, distinct), int32_t(i)};
+                std::vector<Item> b = a;
+                KVQuicksort(a.data(), n, [](const Item& x, const Item& y) {
+                    return x.key < y.key ? -1 : x.key > y.key ? 1 : 0;
+                });
+                KVQuicksortLess(b.data(), n,
+                                [](const Item& x, const Item& y) { return x.key < y.key; });
+                bool same = std::equal(a.begin(), a.end(), b.begin(),
+                                       [](auto& x, auto& y) { return x.index == y.index; });
+                EXPECT_TRUE(same) << pattern.name << ", " << distinct << " keys, " << n;
+            }
 }
 
 TEST(GeneSort, PermutationLeavesInputInPlace) {
