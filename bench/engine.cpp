@@ -1,7 +1,9 @@
 // Times the induction engine on a generated data base: 10 real and 10 symbolic objects
 // (2 to 50 values) and a 3-valued symbolic object to analyze.
-//   bench_engine [--records N] [--depth D] [--export raw-file] [--growth]
+//   bench_engine [--records N] [--depth D] [--export raw-file] [--growth] [--digest]
 // Without --depth it builds at the default depth and then at depth 10 on the same engine.
+// --digest prints a digest of the tree's saved record, to check that a change grows the same
+// tree.
 // --export writes the records as float64 rows (20 objects, then the class) for bench/compare.
 #include "attributes/_KVIndAttributeData.h"
 #include "data/KVAttributeArray.h"
@@ -17,11 +19,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -105,8 +109,22 @@ long nodes(KVIndNode* node) {
     return count;
 }
 
+// FNV-1a of the tree record the project file would hold.
+uint64_t recordDigest(KVIndTree& tree) {
+    std::ostringstream out(std::ios::binary);
+    KVBinStream stream(&out);
+    tree.setBinStream(&stream);
+    tree.write(0);
+    tree.setBinStream(nullptr);
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : out.str())
+        h = (h ^ c) * 0x100000001b3ull;
+    return h;
+}
+
 struct Result {
     double init = 0, build = 0, peak = 0, cachedInit = 0;
+    uint64_t digest = 0;
     long nodeCount = 0;
     double deepBuild = 0;
     long deepNodes = 0;
@@ -126,7 +144,7 @@ double columnsMB(KVIndMotor& motor) {
     return bytes / (1024.0 * 1024.0);
 }
 
-Result run(int records, int depth, const char* rawPath, bool quiet) {
+Result run(int records, int depth, const char* rawPath, bool quiet, bool digest) {
     const char* dir = std::getenv("TMPDIR");
     std::string path =
         std::string(dir ? dir : "/tmp") + "/bench_engine_" + std::to_string(getpid()) + ".vrd";
@@ -163,6 +181,7 @@ Result run(int records, int depth, const char* rawPath, bool quiet) {
     result.build = seconds(t);
     result.peak = peakMB();
     result.nodeCount = nodes(&tree);
+    if (digest) result.digest = recordDigest(tree);
     if (!quiet)
         std::printf(
             "memory: columns %.0f MB, %.0f MB after loading, %.0f MB peak during the build\n",
@@ -196,7 +215,7 @@ Result run(int records, int depth, const char* rawPath, bool quiet) {
 int main(int argc, char** argv) {
     int records = 1000000, depth = 0;
     const char* rawPath = nullptr;
-    bool growth = false;
+    bool growth = false, digest = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--records") && i + 1 < argc)
             records = std::atoi(argv[++i]);
@@ -206,20 +225,23 @@ int main(int argc, char** argv) {
             rawPath = argv[++i];
         else if (!std::strcmp(argv[i], "--growth"))
             growth = true;
+        else if (!std::strcmp(argv[i], "--digest"))
+            digest = true;
     }
     if (growth) {
         for (int n : {100000, 1000000, 4000000}) {
-            Result r = run(n, depth, nullptr, true);
+            Result r = run(n, depth, nullptr, true, false);
             std::printf("records %7d: init %.3f s, build %.3f s, %ld nodes, peak %.0f MB\n", n,
                         r.init, r.build, r.nodeCount, r.peak);
             std::fflush(stdout);
         }
         return 0;
     }
-    Result r = run(records, depth, rawPath, false);
+    Result r = run(records, depth, rawPath, false, digest);
     std::printf("records: %d\ndepth: %d\nnodes: %ld\ninit: %.3f s\ninit with cached orders: "
                 "%.3f s\nbuild: %.3f s\n",
                 records, depth ? depth : 4, r.nodeCount, r.init, r.cachedInit, r.build);
+    if (digest) std::printf("tree digest: %016" PRIx64 "\n", r.digest);
     if (r.deepNodes)
         std::printf("build at depth 10: %.3f s, %ld nodes\n", r.deepBuild, r.deepNodes);
     return 0;

@@ -15,6 +15,7 @@
 #include "util/cstr.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -46,6 +47,47 @@ bool stops(KVNodeCountCallback cb, void* user, long created) {
     return cb && cb(user, created) == 1;
 }
 } // namespace
+
+// Nodes evaluated ahead of the walk that evaluates them one by one, with what their statistics
+// held before: a node the walk then does not evaluate (a stop, or a test that now answers
+// otherwise) gets it back, so the tree is the one the walk alone grows.
+class KVIndMotor::Ahead {
+public:
+    void save(KVIndNode* node) {
+        std::vector<_KVIndAttributeNode::Evaluation>& saved = m_saved[node];
+        saved.clear();
+        for (long j = 0; j < node->getNumberAttributeNode(); ++j) {
+            const _KVIndAttributeNode* stats = node->getAttributeNode(j);
+            saved.push_back(stats ? stats->saveEvaluation() : _KVIndAttributeNode::Evaluation{});
+        }
+    }
+    bool holds(KVIndNode* node) const { return m_saved.count(node) != 0; }
+    // The walk has reached node: it keeps the evaluation when it evaluates there itself.
+    // Answers whether it was kept.
+    bool settle(KVIndNode* node, bool evaluates) {
+        auto it = m_saved.find(node);
+        if (it == m_saved.end()) return false;
+        if (!evaluates) restore(node, it->second);
+        m_saved.erase(it);
+        return evaluates;
+    }
+    // The walk stopped: nothing it has not reached was evaluated.
+    void restoreAll() {
+        for (auto& [node, saved] : m_saved)
+            restore(node, saved);
+        m_saved.clear();
+    }
+
+private:
+    static void restore(KVIndNode* node,
+                        const std::vector<_KVIndAttributeNode::Evaluation>& saved) {
+        for (long j = 0; j < node->getNumberAttributeNode() && j < long(saved.size()); ++j)
+            if (_KVIndAttributeNode* stats = node->getAttributeNode(j))
+                stats->restoreEvaluation(saved[size_t(j)]);
+    }
+
+    std::unordered_map<KVIndNode*, std::vector<_KVIndAttributeNode::Evaluation>> m_saved;
+};
 
 const _KVErrMsg* KVIndMotor::_sArrayError = kMotorMessages;
 static KVMessageTableRegistrar s_motorTable("KVIndMotor", &KVIndMotor::_sArrayError);
@@ -247,6 +289,8 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
     const long regroup = KVIndOpt::longOr(m_preferences, KVIndOpt::regroupNodes, 1);
     long created = 0;
     T_KVPtrList<KVIndNode> children(16, 16);
+    const bool ahead = m_workers->getThreadCount() > 1 && m_objectCount > 2;
+    Ahead evaluatedAhead;
 
     while (!level.empty()) {
         size_t count = level.size();
@@ -259,11 +303,28 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
             if (open[i]) openNodes.push_back(level[i]);
         if (evaluateLevel(openNodes, target, cb, user, created)) return 0;
         next.clear();
+        const size_t firstCount = count;
+        size_t evaluated = count;
         for (size_t pos = 0; pos < count; ++pos) {
-            if (stops(cb, user, created)) return 0;
+            if (pos == evaluated) {
+                // Nodes a regrouping brought into this level: develop would evaluate them one
+                // by one.
+                if (ahead)
+                    evaluateAhead(level.data() + pos, level.data() + count, oneLevel, false, target,
+                                  evaluatedAhead);
+                evaluated = count;
+            }
+            if (stops(cb, user, created)) {
+                evaluatedAhead.restoreAll();
+                return 0;
+            }
             KVIndNode* node = level[pos];
+            bool justEvaluated = pos < firstCount && open[pos];
+            if (evaluatedAhead.holds(node))
+                justEvaluated =
+                    evaluatedAhead.settle(node, node->developEvaluates(oneLevel, target));
             children.clear();
-            node->develop(oneLevel, &children);
+            node->develop(oneLevel, &children, justEvaluated);
             created += children.getCount();
             if (node->isLeaf()) {
                 leaves.push_back(node);
@@ -297,16 +358,26 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
 
     if (regroup) {
         size_t i = 0;
+        size_t evaluated = 0;
         while (i < leaves.size()) {
-            if (stops(cb, user, created)) return 0;
+            if (ahead && i >= evaluated) {
+                evaluateAhead(leaves.data() + i, leaves.data() + leaves.size(), 1, true, target,
+                              evaluatedAhead);
+                evaluated = leaves.size();
+            }
+            if (stops(cb, user, created)) {
+                evaluatedAhead.restoreAll();
+                return 0;
+            }
             KVIndNode* leaf = leaves[i];
+            const bool justEvaluated = evaluatedAhead.settle(leaf, true);
             KVIndNode* father = leaf->getFather();
             if (!father) {
                 ++i;
                 continue;
             }
             int32_t best = leaf->getForcedAttribute();
-            if (best == -1) best = leaf->getBestAttribute();
+            if (best == -1) best = leaf->getBestAttribute(justEvaluated);
             if (best != leaf->getSplittingAttribute() || best == -1) {
                 ++i;
                 continue;
@@ -317,6 +388,7 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
             created += children.getCount();
             father->gatherNodes2Levels();
             leaves.erase(leaves.begin() + long(i));
+            --evaluated;
             // A split that sends every record one way would be taken again forever.
             for (int32_t c = 0; c < children.getCount(); ++c)
                 if (children[c]->getNumberOfExamples(0) < records) leaves.push_back(children[c]);
@@ -327,11 +399,52 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
     return 0;
 }
 
-bool KVIndMotor::evaluateLevel(const std::vector<KVIndNode*>& nodes, int32_t target,
-                               KVNodeCountCallback cb, void* user, long created) {
+std::vector<int32_t> KVIndMotor::objectsBut(int32_t target) const {
     std::vector<int32_t> objects;
     for (int32_t j = 0; j < m_objectCount; ++j)
         if (j != target) objects.push_back(j);
+    return objects;
+}
+
+void KVIndMotor::evaluateOnThreads(const std::vector<KVIndNode*>& nodes,
+                                   const std::vector<int32_t>& objects, int32_t target) {
+    // A symbolic object against a numeric object to analyze reads its values as doubles.
+    if (_KVIndAttributeData* column = getAttributedataList(target))
+        if (!column->isSymbolicType()) column->growColumn();
+    // One task per object; each node's best object is chosen afterwards in object order.
+    m_workers->run(long(objects.size()), [&](long k) {
+        for (KVIndNode* node : nodes)
+            node->evalDiscriminatingPower(objects[size_t(k)]);
+    });
+}
+
+void KVIndMotor::evaluateAhead(KVIndNode* const* first, KVIndNode* const* last, int oneLevel,
+                               bool leavesPass, int32_t target, Ahead& ahead) {
+    std::vector<KVIndNode*> nodes;
+    for (KVIndNode* const* at = first; at != last; ++at) {
+        KVIndNode* node = *at;
+        if (leavesPass) {
+            // The pass asks the best object of a leaf that has a father and no forced object,
+            // of its records as they are grouped.
+            if (!node->getFather() || node->getForcedAttribute() != -1 || !node->groupedBy(target))
+                continue;
+            node->wakeUp();
+        } else {
+            const KVIndExampleSetByConcept* set = node->getExampleSetByConcept();
+            if (!set || set->getCount() == 0 || node->prepareEvaluation() != target ||
+                !node->developEvaluates(oneLevel, target))
+                continue;
+        }
+        if (ahead.holds(node)) continue;
+        ahead.save(node);
+        nodes.push_back(node);
+    }
+    if (!nodes.empty()) evaluateOnThreads(nodes, objectsBut(target), target);
+}
+
+bool KVIndMotor::evaluateLevel(const std::vector<KVIndNode*>& nodes, int32_t target,
+                               KVNodeCountCallback cb, void* user, long created) {
+    const std::vector<int32_t> objects = objectsBut(target);
     // Nodes are woken and grouped here, once, so that the tasks below only read what they
     // share; a node whose object to analyze is missing reports it as the serial walk does.
     bool parallel = m_workers->getThreadCount() > 1 && objects.size() > 1;
@@ -350,9 +463,6 @@ bool KVIndMotor::evaluateLevel(const std::vector<KVIndNode*>& nodes, int32_t tar
         }
         return false;
     }
-    // A symbolic object against a numeric object to analyze reads its values as doubles.
-    if (_KVIndAttributeData* column = getAttributedataList(target))
-        if (!column->isSymbolicType()) column->growColumn();
     // What a stop must leave as it was: the evaluations of the objects after the one where the
     // callback stopped.
     std::vector<_KVIndAttributeNode::Evaluation> before;
@@ -363,11 +473,7 @@ bool KVIndMotor::evaluateLevel(const std::vector<KVIndNode*>& nodes, int32_t tar
                 before.push_back(stats ? stats->saveEvaluation()
                                        : _KVIndAttributeNode::Evaluation{});
             }
-    // One task per object; each node's best object is chosen afterwards in object order.
-    m_workers->run(long(objects.size()), [&](long k) {
-        for (KVIndNode* node : nodes)
-            node->evalDiscriminatingPower(objects[size_t(k)]);
-    });
+    evaluateOnThreads(nodes, objects, target);
     for (size_t k = 0; k < objects.size(); ++k) {
         if (!stops(cb, user, created)) continue;
         for (size_t later = k + 1; later < objects.size(); ++later)

@@ -91,6 +91,16 @@ private:
     // the callback after each object; answers true when it asked to stop.
     bool evaluateLevel(const std::vector<KVIndNode*>& nodes, int32_t target, KVNodeCountCallback cb,
                        void* user, long created);
+    // The objects evaluated at a node: every object but the object to analyze.
+    std::vector<int32_t> objectsBut(int32_t target) const;
+    // Evaluates objects on every node on the threads; the nodes are ready (prepareEvaluation).
+    void evaluateOnThreads(const std::vector<KVIndNode*>& nodes,
+                           const std::vector<int32_t>& objects, int32_t target);
+    class Ahead;
+    // Evaluates at once, on the threads, the nodes among first..last that develop or the
+    // regrouping pass would evaluate one by one; what they held before goes to ahead.
+    void evaluateAhead(KVIndNode* const* first, KVIndNode* const* last, int oneLevel,
+                       bool leavesPass, int32_t target, Ahead& ahead);
 
     KVDataBase* m_data;
     KVIndPreferences* m_preferences;

@@ -346,7 +346,23 @@ long KVIndNode::prepareEvaluation() {
     return target;
 }
 
-long KVIndNode::getBestAttribute() {
+bool KVIndNode::groupedBy(long target) const {
+    const long analyzed = KVIndOpt::longOr(getIndPreferences(), KVIndOpt::conceptId, -1);
+    KVDataBase* data = getData();
+    return analyzed == target && target >= 0 && data && data->validAttribute(int32_t(target)) &&
+           target < m_attributeNodes.getCount() && m_attributeNodes[target] && m_exampleSetBC &&
+           m_exampleSetBC->getGroupingObject() == target;
+}
+
+bool KVIndNode::developEvaluates(int oneLevel, long target) {
+    if (!m_exampleSetBC || m_exampleSetBC->getCount() == 0 || !groupedBy(target)) return false;
+    if (m_attributeNodes[target]->allValuesEqual()) return false;
+    const long forced = getForcedAttribute();
+    if (forced != -1) return forced != target && getAttributeNode(forced);
+    return oneLevel == 1 || stopTestsBefore() == 0;
+}
+
+long KVIndNode::getBestAttribute(bool justEvaluated) {
     long target = getConcept();
     if (target < 0) return -1;
     _KVIndAttributeNode* conceptStats = m_attributeNodes[target];
@@ -354,6 +370,10 @@ long KVIndNode::getBestAttribute() {
     double bestPower = -1.0;
     for (long j = 0; j < m_attributeNodes.getCount(); ++j) {
         if (j == target || !m_attributeNodes[j]) continue;
+        // Its evaluation would be done again, to the same end: never chosen.
+        if (justEvaluated && m_attributeNodes[j]->getStatus() == kKVIndPowerNotSignificant &&
+            m_attributeNodes[j]->isComputed())
+            continue;
         double power = 0.0;
         int status = m_attributeNodes[j]->getPower(&power, 1, conceptStats);
         if (status == 0 && power > bestPower) {
@@ -364,7 +384,7 @@ long KVIndNode::getBestAttribute() {
     return best;
 }
 
-int KVIndNode::develop(int oneLevel, T_KVPtrList<KVIndNode>* newChildren) {
+int KVIndNode::develop(int oneLevel, T_KVPtrList<KVIndNode>* newChildren, bool justEvaluated) {
     if (!m_exampleSetBC || m_exampleSetBC->getCount() == 0) {
         makeLeaf(-1);
         return -1;
@@ -396,7 +416,7 @@ int KVIndNode::develop(int oneLevel, T_KVPtrList<KVIndNode>* newChildren) {
             makeLeaf(stop);
             return stop;
         }
-        long best = getBestAttribute();
+        long best = getBestAttribute(justEvaluated);
         if (best == -1) {
             makeLeaf(-1);
             return -1;

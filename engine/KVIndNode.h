@@ -101,8 +101,16 @@ public:
     // at once. Answers the object to analyze, or -1 (nothing done, nothing reported) when there is
     // none.
     long prepareEvaluation();
-    long getBestAttribute();
-    int develop(int oneLevel, T_KVPtrList<KVIndNode>* newChildren);
+    // Whether the object to analyze is target and the records are grouped by it, so that
+    // getBestAttribute evaluates as on a prepared node. Reports nothing, changes nothing.
+    bool groupedBy(long target) const;
+    // Whether develop(oneLevel) would evaluate objects here (a prepared node): it has records
+    // of more than one class and is forced, or no stop test holds.
+    bool developEvaluates(int oneLevel, long target);
+    // justEvaluated: every object was evaluated on the node as it is now, so that one found not
+    // significant would be found so again and need not be evaluated once more.
+    long getBestAttribute(bool justEvaluated = false);
+    int develop(int oneLevel, T_KVPtrList<KVIndNode>* newChildren, bool justEvaluated = false);
     int insert(T_KVPtrList<KVIndNode>* nextLevel);
 
     // Sleep and wake: developed nodes release their statistics' sorted lists.
