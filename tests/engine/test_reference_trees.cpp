@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -95,8 +96,9 @@ struct StopAt {
 };
 
 // The saved record of the tree grown for one case, with the engine's threads as ORE_THREADS says
-// (threads null: as the machine has), stopped at the given callback call when stopAt > 0.
-std::string grow(const Case& c, const char* threads = "1", long stopAt = 0) {
+// (threads null: as the machine has), stopped at the given callback call when stopAt > 0; calls,
+// when given, receives the number of callback calls the build made.
+std::string grow(const Case& c, const char* threads = "1", long stopAt = 0, long* calls = nullptr) {
     // Every node on the threads, however small, so that the small bases here test them.
     setenv("ORE_PARALLEL_RECORDS", "0", 1);
     if (threads)
@@ -120,8 +122,10 @@ std::string grow(const Case& c, const char* threads = "1", long stopAt = 0) {
     }
     unsetenv("ORE_THREADS");
     unsetenv("ORE_PARALLEL_RECORDS");
-    StopAt stop{stopAt};
-    EXPECT_EQ(stopAt > 0 ? p.build(&StopAt::callback, &stop) : p.build(), 0);
+    const long budget = stopAt > 0 ? stopAt : calls ? std::numeric_limits<long>::max() : 0;
+    StopAt stop{budget};
+    EXPECT_EQ(budget > 0 ? p.build(&StopAt::callback, &stop) : p.build(), 0);
+    if (calls) *calls = budget - stop.calls;
     return savedRecord(*p.tree);
 }
 
@@ -161,6 +165,21 @@ TEST(ReferenceTrees, ThreadsGrowTheSameTree) {
         const std::string one = grow(kCases[1], "1", stopAt);
         EXPECT_TRUE(grow(kCases[1], "6", stopAt) == one) << "stopped at call " << stopAt;
         EXPECT_FALSE(one == grow(kCases[1], "1")) << "stopped at call " << stopAt;
+    }
+}
+
+// A stop anywhere in a build leaves the tree one thread leaves: in the evaluation of a level,
+// among the nodes a regrouping brings into it, and in the regrouping pass over the leaves.
+TEST(ReferenceTrees, ThreadsStopWhereOneThreadStops) {
+    for (const Case& c : {kCases[1], kCases[7]}) {
+        long calls = 0;
+        const std::string full = grow(c, "1", 0, &calls);
+        ASSERT_GT(calls, 100) << c.name;
+        for (long at : {calls / 3, calls / 2, calls * 3 / 4, calls - 40, calls - 3}) {
+            const std::string one = grow(c, "1", at);
+            if (at <= calls / 2) EXPECT_FALSE(one == full) << c.name << " stopped at call " << at;
+            EXPECT_TRUE(grow(c, "5", at) == one) << c.name << " stopped at call " << at;
+        }
     }
 }
 
