@@ -2,10 +2,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "data/KVDataBase.h"
@@ -94,6 +98,17 @@ int32_t getLE32(const unsigned char* p) {
                                 uint32_t(p[3]) << 24);
 }
 
+// A list of longs as the file holds them: on a little-endian host the bytes are the same.
+void putLE32s(unsigned char* p, const T_KVList<int32_t>& list) {
+    const int32_t n = list.getCount();
+    if constexpr (std::endian::native == std::endian::little) {
+        if (n > 0) std::memcpy(p, list.getList(), size_t(n) * 4);
+    } else {
+        for (int32_t j = 0; j < n; ++j)
+            putLE32(p + 4 * int64_t(j), list[j]);
+    }
+}
+
 bool writeAll(int fd, const void* buf, size_t n, int64_t at) {
     size_t done = 0;
     while (done < n) {
@@ -124,33 +139,58 @@ void splitUnknown(const V* column, const std::vector<Sorted>& sorted, T_KVList<i
         known.push(sorted[size_t(j)].record);
 }
 
-// Sorts the records of set 0 by their column values with the storage's comparator.
+// Sorts the n records of set 0 (record numbers 1 to n) by their column values with the
+// storage's comparator.
 template <class V, class Cmp, class IsUnknown>
-void orderByColumn(const V* column, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown, Cmp cmp,
-                   IsUnknown isUnknown) {
-    const int32_t n = known.getCount();
+void orderByColumn(const V* column, int32_t n, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
+                   Cmp cmp, IsUnknown isUnknown) {
     std::vector<Keyed<V>> keyed(static_cast<size_t>(n));
     for (int32_t j = 0; j < n; ++j)
-        keyed[size_t(j)] = {column[known[j] - 1], known[j]};
+        keyed[size_t(j)] = {column[j], j + 1};
     KVQuicksort(keyed.data(), keyed.size(), cmp);
     splitUnknown(column, keyed, known, unknown, isUnknown);
 }
 
-// The same order through the keys; false (nothing changed) when a value has no key.
+// The same order through the keys; false (nothing changed) when a value has no key. The sort
+// holds 12 or 8 bytes a record, and the sorted records are packed in place before the lists
+// take them.
 template <class V, class ToKey, class IsUnknown>
-bool orderByKey(const V* column, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown, ToKey toKey,
-                IsUnknown isUnknown, const bool* noKey = nullptr) {
-    using Key = decltype(toKey(V()));
+bool orderByKey(const V* column, int32_t n, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
+                ToKey toKey, IsUnknown isUnknown, const bool* noKey = nullptr) {
+    using Item = KeyedRecord<decltype(toKey(V()))>;
     if (noKey && *noKey) return false;
-    const int32_t n = known.getCount();
-    std::vector<KeyedRecord<Key>> keyed(static_cast<size_t>(n));
+    struct Free {
+        void operator()(void* p) const { std::free(p); }
+    };
+    std::unique_ptr<void, Free> buffer(std::malloc(sizeof(Item) * size_t(std::max(n, 1))));
+    if (!buffer) throw std::bad_alloc();
+    Item* keyed = static_cast<Item*>(buffer.get());
     for (int32_t j = 0; j < n; ++j)
-        keyed[size_t(j)] = {toKey(column[known[j] - 1]), known[j]};
+        keyed[j] = {toKey(column[j]), j + 1};
     if (noKey && *noKey) return false;
-    KVQuicksortLess(
-        keyed.data(), keyed.size(),
-        [](const KeyedRecord<Key>& x, const KeyedRecord<Key>& y) { return x.key < y.key; });
-    splitUnknown(column, keyed, known, unknown, isUnknown);
+    KVQuicksortLess(keyed, size_t(n), [](const Item& x, const Item& y) { return x.key < y.key; });
+    int32_t firstUnknown = n;
+    while (firstUnknown > 0 && isUnknown(column[keyed[firstUnknown - 1].record - 1]))
+        --firstUnknown;
+    // Record j goes to bytes 4j..4j+3, over items already read.
+    unsigned char* packed = static_cast<unsigned char*>(buffer.get());
+    for (int32_t j = 0; j < n; ++j) {
+        const int32_t record = keyed[j].record;
+        std::memcpy(packed + 4 * size_t(j), &record, 4);
+    }
+    if (void* smaller = std::realloc(buffer.get(), 4 * size_t(std::max(n, 1)))) {
+        (void)buffer.release();
+        buffer.reset(smaller);
+        packed = static_cast<unsigned char*>(smaller);
+    }
+    known.clear();
+    known.alloc(firstUnknown);
+    if (firstUnknown > 0) std::memcpy(known.getList(), packed, 4 * size_t(firstUnknown));
+    unknown.clear();
+    unknown.alloc(n - firstUnknown);
+    if (n > firstUnknown)
+        std::memcpy(unknown.getList(), packed + 4 * size_t(firstUnknown),
+                    4 * size_t(n - firstUnknown));
     return true;
 }
 
@@ -226,8 +266,10 @@ int KVDataBase::getExamplesOrdered(int32_t set, int32_t a, T_KVList<int32_t>& kn
 
 bool KVDataBase::orderColumn(int i, int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
                              int32_t storage, void* column) const {
-    // The column must hold one value per record of the set.
-    auto fits = [&](auto* list) { return list->getCount() == known.getCount(); };
+    // The column must hold one value per record of the set. The records of set 0 are the record
+    // numbers in order: known need not hold them, and its memory goes while the sort runs.
+    const int32_t count = i == 0 ? m_layout.recordCounts[0] : known.getCount();
+    auto fits = [&](auto* list) { return list->getCount() == count; };
     const bool symbolic = KVIsSymbolicType(attributeType(a));
     const uint32_t code = static_cast<uint32_t>(unknownCodeAfter(maxValue(a)));
     const uint64_t unknownReal = std::bit_cast<uint64_t>(unknownDouble());
@@ -239,10 +281,13 @@ bool KVDataBase::orderColumn(int i, int32_t a, T_KVList<int32_t>& known, T_KVLis
             ok = false;
             return;
         }
-        if (i != 0)
+        if (i != 0) {
             orderParallel(*list, known, unknown, signedStorage, isUnknown);
-        else if (!orderByKey(list->getList(), known, unknown, toKey, isUnknown, noKey))
-            orderByColumn(list->getList(), known, unknown, cmp, isUnknown);
+            return;
+        }
+        known = T_KVList<int32_t>(known.getStep(), known.getStep());
+        if (!orderByKey(list->getList(), count, known, unknown, toKey, isUnknown, noKey))
+            orderByColumn(list->getList(), count, known, unknown, cmp, isUnknown);
     };
     // A value code is unknown when it equals the value count; numeric objects count none off.
     auto codeUnknown = [&](auto v) {
@@ -296,13 +341,6 @@ int KVDataBase::orderExamples(int32_t a, T_KVList<int32_t>& known, T_KVList<int3
     if (getId(0) != 0) return kUnknownSet;
     if (!validAttribute(a) || !column || storage < kInt8 || storage > kDouble || storage == kFloat)
         return kInternalError;
-    // The records of set 0 are the record numbers in order.
-    const int32_t count = m_layout.recordCounts[0];
-    known.clear();
-    known.alloc(count);
-    int32_t* p = known.getList();
-    for (int32_t k = 0; k < count; ++k)
-        p[k] = k + 1;
     return orderColumn(0, a, known, unknown, storage, column) ? 0 : kInternalError;
 }
 
@@ -332,11 +370,9 @@ int KVDataBase::writeExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& kn
     std::vector<unsigned char> pair(static_cast<size_t>(bytes));
     unsigned char* p = pair.data();
     putLE32(p, n);
-    for (int32_t j = 0; j < n; ++j)
-        putLE32(p + 4 + 4 * j, known[j]);
+    putLE32s(p + 4, known);
     putLE32(p + 4 + 4 * int64_t(n), m);
-    for (int32_t j = 0; j < m; ++j)
-        putLE32(p + 8 + 4 * (int64_t(n) + j), unknown[j]);
+    putLE32s(p + 8 + 4 * int64_t(n), unknown);
 
     // The file stays readable after a failure or a crash at any step: the pair is appended
     // past the end offset and made durable, then the end offset takes it into the last
@@ -388,26 +424,35 @@ int KVDataBase::readExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& kno
     const int64_t segmentEnd = m_layout.dataOffsets[size_t(index) + 1];
     const int32_t setCount = m_layout.recordCounts[size_t(index)];
     const int32_t all = m_layout.recordCounts[0];
+    // Nothing half read is left in the lists.
+    auto fail = [&](int code) {
+        known.clear();
+        unknown.clear();
+        return report(code);
+    };
     int64_t at = from;
     for (T_KVList<int32_t>* list : {&known, &unknown}) {
         unsigned char b[4];
-        if (at + 4 > segmentEnd || !readAt(at, b, 4)) return report(kReadError);
+        if (at + 4 > segmentEnd || !readAt(at, b, 4)) return fail(kReadError);
         at += 4;
         int32_t count = getLE32(b);
         // A cached list holds at most the set's records and lies inside its segment.
         if (count < 0 || count > setCount - known.getCount() ||
             at + 4 * int64_t(count) > segmentEnd)
-            return report(kInvalidData);
-        std::vector<unsigned char> buf(size_t(count) * 4);
-        if (!readAt(at, buf.data(), buf.size())) return report(kReadError);
-        at += 4 * int64_t(count);
+            return fail(kInvalidData);
+        if (count == 0) continue;
         list->alloc(count);
-        list->clear();
+        int32_t* records = list->getList();
+        if (!readAt(at, records, size_t(count) * 4)) return fail(kReadError);
+        at += 4 * int64_t(count);
+        bool outside = false;
         for (int32_t j = 0; j < count; ++j) {
-            int32_t k = getLE32(&buf[size_t(j) * 4]);
-            if (k < 1 || k > all) return report(kInvalidData);
-            list->push(k);
+            int32_t k = records[j];
+            if constexpr (std::endian::native != std::endian::little)
+                records[j] = k = getLE32(reinterpret_cast<const unsigned char*>(&records[j]));
+            outside |= k < 1 || k > all;
         }
+        if (outside) return fail(kInvalidData);
     }
     return 0;
 }

@@ -185,6 +185,6 @@ template <class T, class Less> void KVQuicksortLess(T* a, std::size_t count, Les
             kvsort::partitionByScan(*this, lo, hi, left, right);
         }
     };
-    Ordered s{a, less, a[0]};
+    Ordered s{a, less, T{}};
     kvsort::quicksort(s, static_cast<unsigned>(count));
 }
