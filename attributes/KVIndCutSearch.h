@@ -146,6 +146,38 @@ inline int finishSymbolicCut(long bestEnd, double best, const KVIndContingencyTa
     return kKVIndPowerComputed;
 }
 
+// The best two-branch cut so far, scored as giniPower scores its table, step by step in the
+// same order. Between cuts only the branch columns move: the grand total N and the total
+// column's purity (whole = 1 - purity) stay. A larger weighted impurity can never give a larger
+// power (each step rounds monotonically), so the power is worked out only below the best one's.
+struct TwoBranchBest {
+    double whole, N;
+    double best = 0.0, bestWeighted = HUGE_VAL;
+
+    static double purity(double t, double s) { return t * t < kKVIndMinWeight ? 0.0 : s / (t * t); }
+    // By products alone: whether a cut's weighted impurity, tL + tR - sL/tL - sR/tR (sL, sR the
+    // branches' sums of squared class weights), lies above the best one's by far more than the
+    // rounding of either way of working it out (each product is at most (tL + tR) tL tR). Such
+    // a cut cannot be better. Weights this large or small are left to the full reckoning.
+    bool clearlyWorse(double tL, double tR, double sL, double sR) const {
+        return (N < 1e100) & (tL > kKVIndMinWeight) & (tR > kKVIndMinWeight) &
+               (tL * tL >= kKVIndMinWeight) & (tR * tR >= kKVIndMinWeight) &
+               (sL * tR + sR * tL < (tL + tR - bestWeighted - 1e-9 * (tL + tR)) * (tL * tR));
+    }
+    // Whether the cut beats the best, which it then becomes.
+    bool take(double tL, double tR, double sL, double sR) {
+        double weighted = 0.0;
+        if (tL > kKVIndMinWeight) weighted += tL * (1.0 - purity(tL, sL));
+        if (tR > kKVIndMinWeight) weighted += tR * (1.0 - purity(tR, sR));
+        if (!(weighted < bestWeighted)) return false;
+        const double p = whole - weighted / N;
+        if (!(p > best)) return false;
+        best = p;
+        bestWeighted = weighted;
+        return true;
+    }
+};
+
 // Groups kept in a list.
 struct GroupList {
     const KVIndCutGroup* groups;
@@ -212,53 +244,26 @@ int scoreSymbolicCuts(const Reader& reader, long n, Inside&& inside, const Tc* c
             table = saved;
         }
     } else {
-        // giniPower of the two-branch table, its steps in the same order. Only the branch
-        // columns move: the grand total and the total column's purity stay as they are. A
-        // larger weighted impurity can never give a larger power (each step rounds
-        // monotonically), so the power is worked out only below the best one's.
         const double* c = table.getCells();
         const double* totals = c + totalsRow * 4;
-        const double N = totals[3];
-        const long classes = long(nv);
         auto squares = [&](long j) {
             double s = 0.0;
-            for (long v = 0; v < classes; ++v) {
+            for (long v = 0; v < long(nv); ++v) {
                 const double x = c[v * 4 + j];
                 s += x * x;
             }
             return s;
         };
-        auto purity = [&](double n, double s) {
-            return n * n < kKVIndMinWeight ? 0.0 : s / (n * n);
-        };
-        const double whole = 1.0 - purity(N, squares(3));
-        // Weights this small or large keep every product below far from overflow.
-        const bool bounded = N < 1e100;
-        double bestWeighted = HUGE_VAL;
-        while (N > kKVIndMinWeight && walk.next(g) && g.end < n) {
+        TwoBranchBest score{1.0 - TwoBranchBest::purity(totals[3], squares(3)), totals[3]};
+        while (score.N > kKVIndMinWeight && walk.next(g) && g.end < n) {
             move(g);
             if (inside(long(g.end))) continue;
-            const double tL = totals[0], tR = totals[1];
-            const double sL = squares(0), sR = squares(1);
-            // First by products alone: a cut whose weighted impurity, tL + tR - sL/tL - sR/tR,
-            // lies above the best one's by far more than the rounding of either way of working
-            // it out (each product is at most (tL + tR) tL tR) cannot be better.
-            if (bounded && bestWeighted < HUGE_VAL && tL > kKVIndMinWeight &&
-                tR > kKVIndMinWeight && tL * tL >= kKVIndMinWeight && tR * tR >= kKVIndMinWeight &&
-                sL * tR + sR * tL < (tL + tR - bestWeighted - 1e-9 * (tL + tR)) * (tL * tR))
-                continue;
-            double weighted = 0.0;
-            if (tL > kKVIndMinWeight) weighted += tL * (1.0 - purity(tL, sL));
-            if (tR > kKVIndMinWeight) weighted += tR * (1.0 - purity(tR, sR));
-            if (!(weighted < bestWeighted)) continue;
-            const double p = whole - weighted / N;
-            if (p > best) {
-                best = p;
-                bestWeighted = weighted;
-                bestEnd = g.end;
-                bestTable = table;
-            }
+            const double tL = totals[0], tR = totals[1], sL = squares(0), sR = squares(1);
+            if (score.clearlyWorse(tL, tR, sL, sR) || !score.take(tL, tR, sL, sR)) continue;
+            bestEnd = g.end;
+            bestTable = table;
         }
+        best = score.best;
     }
     return finishSymbolicCut(bestEnd, best, bestTable, options, power, khi2, cuts);
 }
@@ -394,24 +399,21 @@ bool unitSymbolicCuts(const unsigned char* codes, const unsigned char* marks, lo
         return true;
     }
     const double* totals = table.getCells() + totalsRow * 4;
-    const double N = totals[3];
     double s3 = 0.0;
     for (long v = 0; v < long(nv); ++v) {
         const double x = table.cell(v, 3);
         s3 += x * x;
     }
-    const double whole = 1.0 - (N * N < kKVIndMinWeight ? 0.0 : s3 / (N * N));
+    TwoBranchBest score{1.0 - TwoBranchBest::purity(totals[3], s3), totals[3]};
     // Counts of the classes that count (not the unknown class unless it is a value).
     int64_t tl = 0, tr = 0, sl = 0, sr = 0;
     for (uint32_t c = 0; c < nv && c <= k; ++c) {
         tr += total[c];
         sr += total[c] * total[c];
     }
-    auto purity = [](double t, double s) { return t * t < kKVIndMinWeight ? 0.0 : s / (t * t); };
-    double best = 0.0, bestWeighted = HUGE_VAL;
     long bestEnd = -1;
     int64_t bestTl = 0;
-    for (long p = 0; N > kKVIndMinWeight && p + 1 < n; ++p) {
+    for (long p = 0; score.N > kKVIndMinWeight && p + 1 < n; ++p) {
         const unsigned c = codes[p];
         const int64_t counted = c != nv ? 1 : 0;
         sl += counted * (2 * left[c] + 1);
@@ -427,22 +429,10 @@ bool unitSymbolicCuts(const unsigned char* codes, const unsigned char* marks, lo
         const bool allowed =
             (marks[q] == 0) & (((marks[q - 1] | after) != 0) | (codes[q] != codes[q - 1]));
         const double tL = double(tl), tR = double(tr), sL = double(sl), sR = double(sr);
-        // See scoreSymbolicCuts: products alone rule out the cuts clearly above the best.
-        const bool above =
-            sL * tR + sR * tL < (tL + tR - bestWeighted - 1e-9 * (tL + tR)) * (tL * tR);
-        if (!allowed | above) continue;
-        double weighted = 0.0;
-        if (tL > kKVIndMinWeight) weighted += tL * (1.0 - purity(tL, sL));
-        if (tR > kKVIndMinWeight) weighted += tR * (1.0 - purity(tR, sR));
-        if (!(weighted < bestWeighted)) continue;
-        const double pw = whole - weighted / N;
-        if (pw > best) {
-            best = pw;
-            bestWeighted = weighted;
-            bestEnd = q;
-            bestLeft = left;
-            bestTl = tl;
-        }
+        if (!allowed | score.clearlyWorse(tL, tR, sL, sR) || !score.take(tL, tR, sL, sR)) continue;
+        bestEnd = q;
+        bestLeft = left;
+        bestTl = tl;
     }
     KVIndContingencyTable bestTable(4, long(nv));
     if (bestEnd >= 0) {
@@ -454,7 +444,7 @@ bool unitSymbolicCuts(const unsigned char* codes, const unsigned char* marks, lo
         bestTable.cell(totalsRow, 0) = double(bestTl);
         bestTable.cell(totalsRow, 1) = totals[1] - double(bestTl);
     }
-    *status = finishSymbolicCut(bestEnd, best, bestTable, options, power, khi2, cuts);
+    *status = finishSymbolicCut(bestEnd, score.best, bestTable, options, power, khi2, cuts);
     return true;
 }
 } // namespace kvind_detail

@@ -285,7 +285,7 @@ void T_KVIndSymbolicAttributeNode<T>::evaluatePower(_KVIndAttributeNode* concept
                 const long end = starts[int32_t(g + 1)];
                 long i = starts[int32_t(g)];
                 for (; i + 4 <= end; i += 4) {
-                    if (i + 27 < n) __builtin_prefetch(values + rec[i + 27]);
+                    if (i + 64 < n) __builtin_prefetch(values + rec[i + 64]);
                     ++tally[code(rec[i])];
                     ++tally[size_t(C) + code(rec[i + 1])];
                     ++tally[2 * size_t(C) + code(rec[i + 2])];
