@@ -143,7 +143,7 @@ template <class T, class Less> void KVQuicksortLess(T* a, std::size_t count, Les
         // takes its next block. Near the middle the scan takes over from the first unpaired
         // stops, which it would have reached itself.
         void partition(unsigned lo, unsigned hi, unsigned& left, unsigned& right) {
-            constexpr unsigned kBlock = 128, kLeast = 16;
+            constexpr unsigned kBlock = 128, kLeast = 4;
             unsigned char fromLeft[kBlock], fromRight[kBlock];
             unsigned countLeft = 0, countRight = 0, firstLeft = 0, firstRight = 0;
             unsigned lengthLeft = 0, lengthRight = 0;
