@@ -9,6 +9,7 @@
 #include "engine/KVIndExampleSetByConcept.h"
 #include "engine/KVIndNode.h"
 #include "engine/KVIndOptionIds.h"
+#include "engine/KVIndPartition.h"
 #include "engine/KVIndTree.h"
 #include "engine/KVIndWorkers.h"
 #include "util/KVStrList.h"
@@ -46,6 +47,54 @@ void reportWithCause(KVError* error, const char* text, int32_t before) {
 bool stops(KVNodeCountCallback cb, void* user, long created) {
     return cb && cb(user, created) == 1;
 }
+bool sameDepth(const std::vector<KVIndNode*>& nodes, size_t first, size_t last) {
+    for (size_t k = first + 1; k < last; ++k)
+        if (nodes[k]->getDepth() != nodes[first]->getDepth()) return false;
+    return true;
+}
+
+// Splits every object of the planned nodes on the threads, releasing each one's lists.
+void splitPlans(KVIndWorkers& workers, KVIndNode* const* nodes,
+                std::vector<KVIndNode::DevelopPlan>& plans) {
+    // Tasks of consecutive (node, object) pieces, each about as many records as the others.
+    struct Piece {
+        size_t plan;
+        long object;
+        long records;
+    };
+    std::vector<Piece> pieces;
+    long total = 0;
+    for (size_t k = 0; k < plans.size(); ++k) {
+        if (plans[k].leaf) continue;
+        KVIndNode* node = nodes[k];
+        // Waking touches the father: done here, before the tasks.
+        if (node->isAsleep()) node->wakeUp();
+        const long records = long(node->getNumberOfExamples(0)) + 1;
+        for (long j = 0; j < node->getNumberAttributeNode(); ++j)
+            if (node->getAttributeNode(j)) {
+                pieces.push_back(Piece{k, j, records});
+                total += records;
+            }
+        plans[k].split = true;
+    }
+    const long share = std::max(total / (4L * workers.getThreadCount()),
+                                std::max(workers.getParallelRecords(), 1L));
+    std::vector<size_t> starts{0};
+    long sum = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        sum += pieces[i].records;
+        if (sum >= share && i + 1 < pieces.size()) {
+            starts.push_back(i + 1);
+            sum = 0;
+        }
+    }
+    starts.push_back(pieces.size());
+    workers.run(long(starts.size()) - 1, [&](long t) {
+        for (size_t i = starts[size_t(t)]; i < starts[size_t(t) + 1]; ++i)
+            nodes[pieces[i].plan]->splitPlanned(plans[pieces[i].plan], pieces[i].object);
+    });
+}
+
 } // namespace
 
 // Nodes evaluated ahead of the walk that evaluates them one by one, with what their statistics
@@ -305,7 +354,8 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
         next.clear();
         const size_t firstCount = count;
         size_t evaluated = count;
-        for (size_t pos = 0; pos < count; ++pos) {
+        size_t pos = 0;
+        while (pos < count) {
             if (pos == evaluated) {
                 // Nodes a regrouping brought into this level: develop would evaluate them one
                 // by one.
@@ -314,44 +364,64 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
                                   evaluatedAhead);
                 evaluated = count;
             }
-            if (stops(cb, user, created)) {
+            // The nodes evaluated together are planned one by one, their objects split on the
+            // threads, then their children made in order; nodes of one depth only, as nothing
+            // one of them does after its split can then change another's plan.
+            const size_t end = ahead && sameDepth(level, pos, evaluated) ? evaluated : pos + 1;
+            std::vector<KVIndNode::DevelopPlan> plans;
+            long planned = created;
+            bool stopped = false;
+            for (size_t k = pos; k < end; ++k) {
+                if (stops(cb, user, planned)) {
+                    stopped = true;
+                    break;
+                }
+                KVIndNode* node = level[k];
+                bool justEvaluated = k < firstCount && open[k];
+                if (evaluatedAhead.holds(node))
+                    justEvaluated =
+                        evaluatedAhead.settle(node, node->developEvaluates(oneLevel, target));
+                plans.push_back(node->planDevelop(oneLevel, justEvaluated));
+                if (!plans.back().leaf) planned += plans.back().partition->getBranchCount();
+            }
+            if (end > pos + 1) splitPlans(*m_workers, level.data() + pos, plans);
+            for (size_t k = 0; k < plans.size(); ++k) {
+                KVIndNode* node = level[pos + k];
+                children.clear();
+                node->finishDevelop(plans[k], &children);
+                created += children.getCount();
+                if (node->isLeaf()) {
+                    leaves.push_back(node);
+                } else {
+                    node->fallAsleep();
+                }
+                bool handled = false;
+                KVIndNode* father = node->getFather();
+                if (regroup && father && children.getCount() > 0) {
+                    const unsigned long depth = children[0]->getDepth();
+                    // node may be merged into its father and deleted here: only its children are
+                    // used after.
+                    father->gatherNodes2Levels();
+                    if (children[0]->getDepth() != depth) {
+                        handled = true;
+                        if (forced->getCount() == 0) {
+                            level.insert(level.end(), children.getList(),
+                                         children.getList() + children.getCount());
+                            count += size_t(children.getCount());
+                        }
+                    }
+                }
+                if (!handled) {
+                    auto& target = oneLevel ? leaves : next;
+                    target.insert(target.end(), children.getList(),
+                                  children.getList() + children.getCount());
+                }
+            }
+            if (stopped) {
                 evaluatedAhead.restoreAll();
                 return 0;
             }
-            KVIndNode* node = level[pos];
-            bool justEvaluated = pos < firstCount && open[pos];
-            if (evaluatedAhead.holds(node))
-                justEvaluated =
-                    evaluatedAhead.settle(node, node->developEvaluates(oneLevel, target));
-            children.clear();
-            node->develop(oneLevel, &children, justEvaluated);
-            created += children.getCount();
-            if (node->isLeaf()) {
-                leaves.push_back(node);
-            } else {
-                node->fallAsleep();
-            }
-            bool handled = false;
-            KVIndNode* father = node->getFather();
-            if (regroup && father && children.getCount() > 0) {
-                const unsigned long depth = children[0]->getDepth();
-                // node may be merged into its father and deleted here: only its children are used
-                // after.
-                father->gatherNodes2Levels();
-                if (children[0]->getDepth() != depth) {
-                    handled = true;
-                    if (forced->getCount() == 0) {
-                        level.insert(level.end(), children.getList(),
-                                     children.getList() + children.getCount());
-                        count += size_t(children.getCount());
-                    }
-                }
-            }
-            if (!handled) {
-                auto& target = oneLevel ? leaves : next;
-                target.insert(target.end(), children.getList(),
-                              children.getList() + children.getCount());
-            }
+            pos += plans.size();
         }
         level.swap(next);
     }

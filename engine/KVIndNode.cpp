@@ -385,55 +385,64 @@ long KVIndNode::getBestAttribute(bool justEvaluated) {
 }
 
 int KVIndNode::develop(int oneLevel, T_KVPtrList<KVIndNode>* newChildren, bool justEvaluated) {
-    if (!m_exampleSetBC || m_exampleSetBC->getCount() == 0) {
-        makeLeaf(-1);
-        return -1;
-    }
+    DevelopPlan plan = planDevelop(oneLevel, justEvaluated);
+    return finishDevelop(plan, newChildren);
+}
+
+KVIndNode::DevelopPlan KVIndNode::planDevelop(int oneLevel, bool justEvaluated) {
+    DevelopPlan plan;
+    auto leaf = [&](long reason) {
+        plan.leaf = true;
+        plan.reason = reason;
+        plan.result = int(reason);
+        return std::move(plan);
+    };
+    if (!m_exampleSetBC || m_exampleSetBC->getCount() == 0) return leaf(-1);
     long target = getConcept();
-    if (target < 0) {
-        makeLeaf(-1);
-        return -1;
-    }
+    if (target < 0) return leaf(-1);
     rebuildExampleSetIfNeeded(target);
     _KVIndAttributeNode* conceptStats = m_attributeNodes[target];
-    if (conceptStats->allValuesEqual()) {
-        makeLeaf(-1);
-        return -1;
-    }
-    long forced = getForcedAttribute();
-    _KVIndAttributeNode* chosen = nullptr;
-    if (forced != -1) {
-        chosen = getAttributeNode(forced);
-        if (!chosen || forced == target) {
-            makeLeaf(-1);
-            return -1;
-        }
+    if (conceptStats->allValuesEqual()) return leaf(-1);
+    plan.forced = getForcedAttribute();
+    if (plan.forced != -1) {
+        plan.chosen = getAttributeNode(plan.forced);
+        if (!plan.chosen || plan.forced == target) return leaf(-1);
         double power = 0.0;
-        chosen->getPower(&power, 1, conceptStats);
+        plan.chosen->getPower(&power, 1, conceptStats);
     } else {
         int stop = stopTestsBefore();
-        if (stop != 0 && oneLevel != 1) {
-            makeLeaf(stop);
-            return stop;
-        }
+        if (stop != 0 && oneLevel != 1) return leaf(stop);
         long best = getBestAttribute(justEvaluated);
-        if (best == -1) {
-            makeLeaf(-1);
-            return -1;
-        }
-        chosen = m_attributeNodes[best];
+        if (best == -1) return leaf(-1);
+        plan.chosen = m_attributeNodes[best];
     }
-    KVIndPartition* partition = chosen->makePartition();
-    if (!partition) {
-        makeLeaf(-1);
-        return -1;
-    }
-    partition->distributeUnknowns(
+    plan.partition = plan.chosen->makePartition();
+    if (!plan.partition) return leaf(-1);
+    plan.partition->distributeUnknowns(
         KVIndOpt::longOr(getIndPreferences(), KVIndOpt::unknownDistribution, 1));
-    if (forced == -1) stopTestsAfter(partition);
+    plan.outs.resize(size_t(m_attributeNodes.getCount()));
+    return plan;
+}
+
+void KVIndNode::splitPlanned(DevelopPlan& plan, long object) {
+    _KVIndAttributeNode* stats = getAttributeNode(object);
+    if (!stats || !plan.partition) return;
+    auto out = std::make_unique<KVPtrList>(16, 16);
+    stats->splitToChildren(plan.partition, out.get());
+    stats->releaseLists();
+    plan.outs[size_t(object)] = std::move(out);
+}
+
+int KVIndNode::finishDevelop(DevelopPlan& plan, T_KVPtrList<KVIndNode>* newChildren) {
+    if (plan.leaf) {
+        makeLeaf(plan.reason);
+        return plan.result;
+    }
+    KVIndPartition* partition = plan.partition;
+    if (plan.forced == -1) stopTestsAfter(partition);
     const long branches = partition->getBranchCount();
     if (branches >= 1 && m_tree && !m_prefs) m_prefs = m_tree->registerPref();
-    const long object = chosen->attributeNumber();
+    const long object = plan.chosen->attributeNumber();
     T_KVPtrList<KVIndNode> made(16, 16);
     for (long i = 0; i < branches; ++i) {
         auto* child = new KVIndNode(this, partition, i);
@@ -444,15 +453,20 @@ int KVIndNode::develop(int oneLevel, T_KVPtrList<KVIndNode>* newChildren, bool j
     }
     KVDataBase* data = getData();
     int symbolic = data && data->attributeType(object) == 0;
-    splitStatistics(partition, made, 0, object, symbolic);
+    if (!plan.split)
+        splitEach(m_attributeNodes, partition, m_exampleSetBC ? m_exampleSetBC->getCount() : 0,
+                  true, plan.outs, true);
+    attachSplit(plan.outs, partition, made, 0, object, symbolic);
     for (long j = 0; j < m_attributeNodes.getCount(); ++j)
         if (m_attributeNodes[j]) m_attributeNodes[j]->releaseLists();
     delete partition; // the branch sets and ranges now belong to the children
+    plan.partition = nullptr;
     return 0;
 }
 
 void KVIndNode::splitEach(const T_KVPtrList<_KVIndAttributeNode>& stats, KVIndPartition* partition,
-                          long records, bool wake, std::vector<std::unique_ptr<KVPtrList>>& outs) {
+                          long records, bool wake, std::vector<std::unique_ptr<KVPtrList>>& outs,
+                          bool release) {
     const long count = stats.getCount();
     KVIndWorkers* workers = nullptr;
     for (long j = 0; j < count && !workers; ++j)
@@ -463,6 +477,7 @@ void KVIndNode::splitEach(const T_KVPtrList<_KVIndAttributeNode>& stats, KVIndPa
         if (!stats[j]) return;
         outs[size_t(j)] = std::make_unique<KVPtrList>(16, 16);
         stats[j]->splitToChildren(partition, outs[size_t(j)].get());
+        if (release) stats[j]->releaseLists();
     };
     if (workers && workers->getThreadCount() > 1 && count > 1 &&
         records >= workers->getParallelRecords()) {
@@ -477,11 +492,17 @@ void KVIndNode::splitEach(const T_KVPtrList<_KVIndAttributeNode>& stats, KVIndPa
 
 void KVIndNode::splitStatistics(KVIndPartition* partition, const T_KVPtrList<KVIndNode>& children,
                                 long firstBranch, long chosen, int markUsed) {
-    const long branches = partition->getBranchCount();
-    const long count = m_attributeNodes.getCount();
     std::vector<std::unique_ptr<KVPtrList>> outs;
     splitEach(m_attributeNodes, partition, m_exampleSetBC ? m_exampleSetBC->getCount() : 0, true,
               outs);
+    attachSplit(outs, partition, children, firstBranch, chosen, markUsed);
+}
+
+void KVIndNode::attachSplit(std::vector<std::unique_ptr<KVPtrList>>& outs,
+                            KVIndPartition* partition, const T_KVPtrList<KVIndNode>& children,
+                            long firstBranch, long chosen, int markUsed) {
+    const long branches = partition->getBranchCount();
+    const long count = long(outs.size());
     for (long j = 0; j < count; ++j) {
         if (!outs[size_t(j)]) continue;
         KVPtrList& out = *outs[size_t(j)];

@@ -10,6 +10,7 @@
 #include "util/cstr.h"
 
 class _KVIndAttributeNode;
+class KVPtrList;
 class _KVIndRange;
 class KVBinStream;
 class KVDataBase;
@@ -111,6 +112,24 @@ public:
     // significant would be found so again and need not be evaluated once more.
     long getBestAttribute(bool justEvaluated = false);
     int develop(int oneLevel, T_KVPtrList<KVIndNode>* newChildren, bool justEvaluated = false);
+    // develop in three steps, so that the objects of many nodes can be split at once between the
+    // first and the last: the plan (the choice and the partition, or why the node stays a leaf)
+    // reads and changes only the node and its statistics; splitPlanned splits one object's
+    // statistics by the partition and releases that object's lists (tasks on distinct objects
+    // or nodes may run at once); finishDevelop makes the children, or the leaf, as develop does.
+    struct DevelopPlan {
+        bool leaf = false;
+        int result = 0; // develop's answer for a leaf
+        long reason = 0;
+        long forced = -1;
+        _KVIndAttributeNode* chosen = nullptr;
+        KVIndPartition* partition = nullptr;
+        bool split = false; // outs hold every object's split
+        std::vector<std::unique_ptr<KVPtrList>> outs;
+    };
+    DevelopPlan planDevelop(int oneLevel, bool justEvaluated);
+    void splitPlanned(DevelopPlan& plan, long object);
+    int finishDevelop(DevelopPlan& plan, T_KVPtrList<KVIndNode>* newChildren);
     int insert(T_KVPtrList<KVIndNode>* nextLevel);
 
     // Sleep and wake: developed nodes release their statistics' sorted lists.
@@ -214,7 +233,14 @@ private:
                          long firstBranch, long chosen, int markUsed);
     // Each object's statistics split by the partition into outs (one list of branch statistics
     // per object), on the engine's threads when the node is big enough to pay for waking them.
+    // release: each object's lists are released once split (the node is being developed).
     void splitEach(const T_KVPtrList<_KVIndAttributeNode>& stats, KVIndPartition* partition,
-                   long records, bool wake, std::vector<std::unique_ptr<KVPtrList>>& outs);
+                   long records, bool wake, std::vector<std::unique_ptr<KVPtrList>>& outs,
+                   bool release = false);
+    // Child i (of branch firstBranch + i) takes branch statistics from outs; the others are
+    // deleted.
+    void attachSplit(std::vector<std::unique_ptr<KVPtrList>>& outs, KVIndPartition* partition,
+                     const T_KVPtrList<KVIndNode>& children, long firstBranch, long chosen,
+                     int markUsed);
     void deleteAttributeNodes();
 };

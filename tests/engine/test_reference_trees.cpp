@@ -97,16 +97,17 @@ struct StopAt {
 
 // The saved record of the tree grown for one case, with the engine's threads as ORE_THREADS says
 // (threads null: as the machine has), stopped at the given callback call when stopAt > 0; calls,
-// when given, receives the number of callback calls the build made.
-std::string grow(const Case& c, const char* threads = "1", long stopAt = 0, long* calls = nullptr) {
-    // Every node on the threads, however small, so that the small bases here test them.
-    setenv("ORE_PARALLEL_RECORDS", "0", 1);
+// when given, receives the number of callback calls the build made. Unless records is given,
+// every node goes on the threads, however small, so that the small base tests them.
+std::string grow(const Case& c, const char* threads = "1", long stopAt = 0, long* calls = nullptr,
+                 int records = 0) {
+    if (records == 0) setenv("ORE_PARALLEL_RECORDS", "0", 1);
     if (threads)
         setenv("ORE_THREADS", threads, 1);
     else
         unsetenv("ORE_THREADS");
     std::vector<double> weights;
-    std::vector<Column> columns = referenceColumns(3000, &weights);
+    std::vector<Column> columns = referenceColumns(records ? records : 3000, &weights);
     if (!c.weighted) weights.clear();
     Project p(std::string("reference-") + c.name, columns, c.target, weights);
     EXPECT_TRUE(p.base.data && p.motor);
@@ -165,6 +166,16 @@ TEST(ReferenceTrees, ThreadsGrowTheSameTree) {
         const std::string one = grow(kCases[1], "1", stopAt);
         EXPECT_TRUE(grow(kCases[1], "6", stopAt) == one) << "stopped at call " << stopAt;
         EXPECT_FALSE(one == grow(kCases[1], "1")) << "stopped at call " << stopAt;
+    }
+}
+
+// On a base where the engine splits big nodes on the threads and small ones together, many at
+// once, the tree is still the one thread's.
+TEST(ReferenceTrees, ThreadsGrowTheSameTreeOnALargerBase) {
+    for (const Case& c : {kCases[4], kCases[7]}) {
+        const std::string one = grow(c, "1", 0, nullptr, 20000);
+        EXPECT_GT(one.size(), 100000u) << c.name;
+        EXPECT_TRUE(grow(c, "6", 0, nullptr, 20000) == one) << c.name;
     }
 }
 
