@@ -325,47 +325,62 @@ void T_KVIndOrderedAttributeNode<T>::fillChildren(
             branch[r[i]] = every;
     }
     if (!anyWeights) {
-        // Branches read once in list order, then every child list written at its final size.
-        std::vector<int32_t> count(static_cast<size_t>(branches));
+        // Each list is read once in order, its records written straight into the children. The
+        // known list, as long as the owner's records, reads each record's branch as it goes,
+        // its children sized by what the partition puts in each branch (a child holds no more);
+        // the unknown list, usually short, gathers its branches first to size them exactly.
+        const long unknownsCount = partition->unknowns ? partition->unknowns->getCount() : 0;
+        std::vector<int32_t> size(static_cast<size_t>(branches));
+        std::vector<int32_t*> at(static_cast<size_t>(branches));
         for (int side = 0; side < 2; ++side) {
             const KVIndExampleSet* list = side == 0 ? m_known : m_unknown;
             std::vector<KVIndExampleSet*>& dest = side == 0 ? known : unknown;
             const long n = list->getCount();
             const int32_t* r = list->getRecords().getList();
-            gathered.resize(size_t(n));
-            std::fill(count.begin(), count.end(), 0);
-            int32_t everyCount = 0;
-            for (long i = 0; i < n; ++i) {
-                if (i + 24 < n) __builtin_prefetch(branch + r[i + 24]);
-                const B b = branch[r[i]];
-                gathered[size_t(i)] = b;
-                if (b == every)
-                    ++everyCount;
-                else if (b != none)
-                    ++count[size_t(b)];
+            const bool direct = side == 0;
+            if (direct) {
+                for (long b = 0; b < branches; ++b) {
+                    const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)];
+                    size[size_t(b)] =
+                        int32_t(std::min<long>(n, (s ? s->getCount() : 0) + unknownsCount));
+                }
+            } else {
+                gathered.resize(size_t(n));
+                std::fill(size.begin(), size.end(), 0);
+                int32_t everyCount = 0;
+                for (long i = 0; i < n; ++i) {
+                    if (i + 24 < n) __builtin_prefetch(branch + r[i + 24]);
+                    const B b = branch[r[i]];
+                    gathered[size_t(i)] = b;
+                    if (b == every)
+                        ++everyCount;
+                    else if (b != none)
+                        ++size[size_t(b)];
+                }
+                for (int32_t& s : size)
+                    s += everyCount;
             }
             const bool marking = marks && side == 0;
             const bool coding = marking && codes;
-            std::vector<int32_t*> at(static_cast<size_t>(branches));
             std::vector<unsigned char*> markAt(static_cast<size_t>(marking ? branches : 0));
             std::vector<unsigned char*> codeAt(static_cast<size_t>(coding ? branches : 0));
             for (long b = 0; b < branches; ++b) {
-                const int32_t size = count[size_t(b)] + everyCount;
                 T_KVList<int32_t>& out = dest[size_t(b)]->getRecords();
                 out.clear();
-                out.alloc(size);
+                out.expandLimit(size[size_t(b)]);
                 at[size_t(b)] = out.getList();
                 if (marking) {
-                    childMarks[size_t(b)].ties.resize(size_t(size));
+                    childMarks[size_t(b)].ties.resize(size_t(size[size_t(b)]));
                     markAt[size_t(b)] = childMarks[size_t(b)].ties.data();
                 }
                 if (coding) {
-                    childMarks[size_t(b)].codes.resize(size_t(size));
+                    childMarks[size_t(b)].codes.resize(size_t(size[size_t(b)]));
                     codeAt[size_t(b)] = childMarks[size_t(b)].codes.data();
                 }
             }
             for (long i = 0; i < n; ++i) {
-                const B b = gathered[size_t(i)];
+                if (direct && i + 24 < n) __builtin_prefetch(branch + r[i + 24]);
+                const B b = direct ? branch[r[i]] : gathered[size_t(i)];
                 if (marking && !marks[i]) lastBreak = i;
                 if (b == every) {
                     for (long k = 0; k < branches; ++k) {
@@ -378,6 +393,13 @@ void T_KVIndOrderedAttributeNode<T>::fillChildren(
                     if (marking) *markAt[size_t(b)]++ = markOf(long(b), i);
                     if (coding) *codeAt[size_t(b)]++ = codes[i];
                 }
+            }
+            for (long b = 0; b < branches; ++b) {
+                T_KVList<int32_t>& out = dest[size_t(b)]->getRecords();
+                const int32_t filled = int32_t(at[size_t(b)] - out.getList());
+                out.setFilledCount(filled);
+                if (marking) childMarks[size_t(b)].ties.resize(size_t(filled));
+                if (coding) childMarks[size_t(b)].codes.resize(size_t(filled));
             }
         }
         return;

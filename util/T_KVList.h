@@ -68,6 +68,12 @@ public:
     void expandLimit(int32_t n) {
         if (m_capacity < n) reallocTo(n);
     }
+    // For a list filled through getList() after expandLimit: the first n items (at most the
+    // capacity) become the list, left as written.
+    void setFilledCount(int32_t n) {
+        assert(n >= 0 && n <= m_capacity);
+        m_count = n < 0 ? 0 : (n > m_capacity ? m_capacity : n);
+    }
     void clear() { m_count = 0; }
 
     int32_t getCount() const { return m_count; }
