@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -59,6 +60,55 @@ struct DoubleKey {
         return bits >> 63 ? ~bits : bits | uint64_t(1) << 63;
     }
 };
+
+// The nearest integer of |x| < 2^51 (ties to even), without a call.
+double nearestInteger(double x) {
+    constexpr double kShift = 0x1.8p52;
+    return (x + kShift) - kShift;
+}
+
+// Reals that are all decimals of a few places (k / 10^d exactly, as read from text) have the
+// order of their ks, which then sort as 32-bit keys, 8 bytes a record.
+struct DecimalKey {
+    uint64_t unknown;
+    double scale;
+    int64_t least;
+    uint32_t operator()(double v) const {
+        if (std::bit_cast<uint64_t>(v) == unknown) return std::numeric_limits<uint32_t>::max();
+        return static_cast<uint32_t>(int64_t(nearestInteger(v * scale)) - least);
+    }
+};
+
+// The key of the fewest places that gives every known value back exactly, its ks spanning
+// less than the unknown's key; false when none does. Distinct values then have distinct ks
+// in the same order (k / 10^d only grows with k), equal ones (both zeros too) the same k.
+bool decimalKey(const double* column, int32_t n, uint64_t unknown, DecimalKey& key) {
+    constexpr int32_t kChunk = 4096; // checked without a branch, a chunk at a time
+    constexpr double kSpan = double(std::numeric_limits<uint32_t>::max());
+    double scale = 1;
+    for (int places = 0; places <= 9; ++places, scale *= 10) {
+        double least = std::numeric_limits<double>::infinity(), most = -least;
+        bool exact = true;
+        for (int32_t from = 0; from < n && exact; from += kChunk) {
+            const int32_t to = std::min(n, from + kChunk);
+            for (int32_t j = from; j < to; ++j) {
+                const double v = column[j];
+                const bool isUnknown = std::bit_cast<uint64_t>(v) == unknown;
+                const double scaled = v * scale, k = nearestInteger(scaled);
+                // A NaN or an infinity fails the first test.
+                exact &= isUnknown | ((std::fabs(scaled) < 0x1p51) & (k / scale == v));
+                least = std::min(least, isUnknown ? least : k);
+                most = std::max(most, isUnknown ? most : k);
+            }
+            exact = exact && !(most - least >= kSpan);
+        }
+        if (exact) {
+            key = {unknown, scale, least > most ? 0 : int64_t(least)};
+            return true;
+        }
+    }
+    return false;
+}
 
 // Comparators of the storages: signed storages put their unknown last, value codes sort
 // unsigned (the unknown code, the value count, comes after every value).
@@ -325,11 +375,16 @@ bool KVDataBase::orderColumn(int i, int32_t a, T_KVList<int32_t>& known, T_KVLis
         codeOrder(static_cast<T_KVList<unsigned int>*>(column));
         break;
     case kDouble: {
+        auto* list = static_cast<T_KVList<double>*>(column);
+        auto realUnknown = [&](double v) { return std::bit_cast<uint64_t>(v) == unknownReal; };
+        DecimalKey decimal{};
+        if (i == 0 && fits(list) && decimalKey(list->getList(), count, unknownReal, decimal)) {
+            order(list, DoubleOrder{unknownReal}, decimal, realUnknown, true, nullptr);
+            break;
+        }
         bool nanSeen = false;
-        order(
-            static_cast<T_KVList<double>*>(column), DoubleOrder{unknownReal},
-            DoubleKey{unknownReal, &nanSeen},
-            [&](double v) { return std::bit_cast<uint64_t>(v) == unknownReal; }, true, &nanSeen);
+        order(list, DoubleOrder{unknownReal}, DoubleKey{unknownReal, &nanSeen}, realUnknown, true,
+              &nanSeen);
         break;
     }
     }

@@ -386,13 +386,28 @@ TEST(KVSortedOrder, KeyedOrderIsTheComparatorsOrder) {
                                        1000.25};
     auto realUnknown = [=](double v) { return std::bit_cast<uint64_t>(v) == bits; };
     checkKeyedOrder<double>("reals", 2, KVDataBase::kDouble, reals, doubleOrder, realUnknown);
+    // Decimals of a few places and whole numbers sort by their scaled integers; a value that
+    // is no such decimal (a third), or a span too wide for 32 bits, sorts by the reals' keys.
+    const std::vector<double> decimals = {unknown, -0.0,    0.0,   0.1, -0.1,      12.34,
+                                          -12.34,  1000.25, 0.001, 3.0, 99999.999, -7.0};
+    checkKeyedOrder<double>("decimals", 2, KVDataBase::kDouble, decimals, doubleOrder, realUnknown);
+    checkKeyedOrder<double>("whole reals", 2, KVDataBase::kDouble,
+                            {unknown, -3, 0, 1, 2, 2e9, -2e9, -0.0}, doubleOrder, realUnknown);
+    std::vector<double> third = decimals;
+    third.push_back(1.0 / 3);
+    checkKeyedOrder<double>("decimals and a third", 2, KVDataBase::kDouble, third, doubleOrder,
+                            realUnknown);
+    checkKeyedOrder<double>("wide decimals", 2, KVDataBase::kDouble,
+                            {unknown, 0.5, 429496730.1, -1.5}, doubleOrder, realUnknown);
+    checkKeyedOrder<double>("whole reals spanning 32 bits", 2, KVDataBase::kDouble,
+                            {unknown, 0, 4294967295.0, 4294967294.0, 1}, doubleOrder, realUnknown);
     // A NaN that is not the unknown has no place in an order: the comparator's own answers.
     std::vector<double> withNaN = reals;
     withNaN.push_back(std::numeric_limits<double>::quiet_NaN());
     withNaN.push_back(-std::numeric_limits<double>::quiet_NaN());
     checkKeyedOrder<double>("reals and NaN", 2, KVDataBase::kDouble, withNaN, doubleOrder,
                             realUnknown, false);
-    std::vector<double> nanFirst = {std::numeric_limits<double>::quiet_NaN(), 1.0, unknown};
+    std::vector<double> nanFirst = {std::numeric_limits<double>::quiet_NaN(), 1.0, unknown, 0.5};
     checkKeyedOrder<double>("NaN first", 2, KVDataBase::kDouble, nanFirst, doubleOrder, realUnknown,
                             false);
 }
