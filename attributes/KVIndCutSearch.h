@@ -27,6 +27,14 @@ namespace kvind_detail {
 // Records are read in value order, scattered over the column: loads are asked for this many
 // records ahead.
 constexpr long kAhead = 24;
+
+// Tie lists reach hundreds of thousands of entries: they grow by doubling, not by the list's
+// step.
+inline void pushTie(T_KVList<int32_t>& ties, int32_t position) {
+    if (ties.getCount() == ties.getCapacity())
+        ties.expandLimit(ties.getCapacity() < 16 ? 16 : 2 * ties.getCapacity());
+    ties.push(position);
+}
 } // namespace kvind_detail
 
 // Tie runs of known records in value order: per run of equal values its first and last
@@ -54,15 +62,15 @@ int kvindTieRuns(const T* values, const int32_t* known, long n, T_KVList<int32_t
             if (!(v == v)) selfUnequal = true;
         }
         if (equal != inRun) {
-            ties.push(int32_t(p - 1));
+            kvind_detail::pushTie(ties, int32_t(p - 1));
             inRun = equal;
         }
         previous = v;
     }
     if (marks && selfUnequal) marks->clear();
     if (ties.getCount() == 1 && ties[0] == 0) return 1;
-    ties.push(int32_t(inRun ? n - 1 : n));
-    ties.push(0);
+    kvind_detail::pushTie(ties, int32_t(inRun ? n - 1 : n));
+    kvind_detail::pushTie(ties, 0);
     return 0;
 }
 
@@ -74,14 +82,41 @@ inline int kvindTieRunsFromMarks(const unsigned char* marks, long n, T_KVList<in
     for (long p = 1; p < n; ++p) {
         const bool equal = marks[p] != 0;
         if (equal != inRun) {
-            ties.push(int32_t(p - 1));
+            kvind_detail::pushTie(ties, int32_t(p - 1));
             inRun = equal;
         }
     }
     if (ties.getCount() == 1 && ties[0] == 0) return 1;
-    ties.push(int32_t(inRun ? n - 1 : n));
-    ties.push(0);
+    kvind_detail::pushTie(ties, int32_t(inRun ? n - 1 : n));
+    kvind_detail::pushTie(ties, 0);
     return 0;
+}
+
+// The marks of kvindTieRuns alone, without the runs: marks[p] is 1 when the value of record p
+// equals the one before (left empty when a value is not equal to itself). Answers as
+// kvindTieRuns does: 1 when every value is equal or there is at most one record.
+template <class T>
+int kvindTieMarks(const T* values, const int32_t* known, long n,
+                  std::vector<unsigned char>& marks) {
+    marks.clear();
+    if (n <= 1) return 1;
+    marks.resize(size_t(n));
+    marks[0] = 0;
+    T previous = values[known[0]];
+    bool selfUnequal = !(previous == previous);
+    bool allEqual = true;
+    for (long p = 1; p < n; ++p) {
+        if (p + kvind_detail::kAhead < n)
+            __builtin_prefetch(values + known[p + kvind_detail::kAhead]);
+        const T v = values[known[p]];
+        const bool equal = v == previous;
+        marks[size_t(p)] = equal ? 1 : 0;
+        allEqual = allEqual && equal;
+        if (!(v == v)) selfUnequal = true;
+        previous = v;
+    }
+    if (selfUnequal) marks.clear();
+    return allEqual ? 1 : 0;
 }
 
 namespace kvind_detail {

@@ -576,16 +576,13 @@ void T_KVIndOrderedAttributeNode<T>::evaluatePower(_KVIndAttributeNode* conceptN
     }
     T_KVList<int32_t>& ties = m_data->scratch().ties;
     // The tie marks come down from the father; without them (the root, a merge) they are read
-    // from the values, with the tie runs.
+    // from the values.
     const unsigned char* marks = tieMarks();
-    bool haveTies = false;
     if (!marks) {
-        if (kvindTieRuns(m_data->values(), m_known->getRecords().getList(), n, ties,
-                         &m_marks.ties)) {
+        if (kvindTieMarks(m_data->values(), m_known->getRecords().getList(), n, m_marks.ties)) {
             oneValue();
             return;
         }
-        haveTies = true;
         marks = tieMarks();
     } else if (std::find(marks + 1, marks + n, 0) == marks + n) {
         oneValue(); // every value equal
@@ -605,7 +602,11 @@ void T_KVIndOrderedAttributeNode<T>::evaluatePower(_KVIndAttributeNode* conceptN
             return;
         }
     }
-    if (!haveTies) kvindTieRunsFromMarks(marks, n, ties);
+    // The searches over the columns walk the tie runs.
+    if (marks)
+        kvindTieRunsFromMarks(marks, n, ties);
+    else
+        kvindTieRuns(m_data->values(), m_known->getRecords().getList(), n, ties);
     if (symbolic) {
         this->m_status =
             conceptNode->bestCutsSymbolic(m_known, m_unknown, &ties, &this->m_power, &this->m_khi2,

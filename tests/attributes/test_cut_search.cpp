@@ -230,6 +230,10 @@ TEST(CutSearch, TieMarksGiveTheSameRunsAsTheValues) {
         std::vector<unsigned char> marks;
         const int a =
             kvindTieRuns(values.data(), set.getRecords().getList(), n, fromValues, &marks);
+        // The marks alone, without the runs, are the same marks with the same answer.
+        std::vector<unsigned char> alone{9};
+        EXPECT_EQ(kvindTieMarks(values.data(), set.getRecords().getList(), n, alone), a);
+        EXPECT_EQ(alone, marks);
         if (n <= 1) {
             EXPECT_TRUE(marks.empty());
             continue;
@@ -246,6 +250,9 @@ TEST(CutSearch, TieMarksGiveTheSameRunsAsTheValues) {
     T_KVList<int32_t> ties(16, 16);
     std::vector<unsigned char> marks{1};
     kvindTieRuns(withNaN.data(), set.getRecords().getList(), 3, ties, &marks);
+    EXPECT_TRUE(marks.empty());
+    marks = {1};
+    EXPECT_EQ(kvindTieMarks(withNaN.data(), set.getRecords().getList(), 3, marks), 0);
     EXPECT_TRUE(marks.empty());
 }
 
