@@ -422,6 +422,12 @@ void T_KVIndOrderedAttributeNode<T>::fillChildren(
             const int32_t* r = list->getRecords().getList();
             const bool marking = marks && side == 0;
             const bool coding = marking && codes;
+            // An unknown list takes at most the whole list, so that the pushes below never
+            // regrow it step by step (the known ones were sized by their branches).
+            if (side == 1) {
+                dest->getRecords().expandLimit(list->getCount());
+                dest->getWeights().expandLimit(list->getCount());
+            }
             lastBreak = 0;
             for (long i = 0; i < list->getCount(); ++i) {
                 const B rb = branch[r[i]];
