@@ -92,28 +92,34 @@ template <class Seq> void quicksort(Seq& s, unsigned n) {
     }
 }
 
+// The moves both typed sequences make: elements of an array and one held element.
+template <class T> struct Moves {
+    T* a;
+    T held;
+    void swap(unsigned i, unsigned j) { std::swap(a[i], a[j]); }
+    void hold(unsigned i) { held = a[i]; }
+    void moveTo(unsigned run, unsigned to) {
+        T moving = a[run];
+        for (unsigned k = run; k > to; --k)
+            a[k] = a[k - 1];
+        a[to] = moving;
+    }
+};
+
 } // namespace kvsort
 
 // Sorts count elements of a; cmp(a, b) is negative when a sorts before b. Not stable.
 template <class T, class Cmp> void KVQuicksort(T* a, std::size_t count, Cmp cmp) {
     if (count < 2) return;
-    struct Typed {
-        T* a;
+    struct Typed : kvsort::Moves<T> {
+        using kvsort::Moves<T>::a;
+        using kvsort::Moves<T>::held;
         Cmp& order;
-        T held;
         int cmp(unsigned i, unsigned j) { return order(a[i], a[j]); }
         int cmpHeld(unsigned i) { return order(a[i], held); }
         int heldCmp(unsigned i) { return order(held, a[i]); }
-        void swap(unsigned i, unsigned j) { std::swap(a[i], a[j]); }
-        void hold(unsigned i) { held = a[i]; }
-        void moveTo(unsigned run, unsigned to) {
-            T moving = a[run];
-            for (unsigned k = run; k > to; --k)
-                a[k] = a[k - 1];
-            a[to] = moving;
-        }
     };
-    Typed s{a, cmp, a[0]};
+    Typed s{{a, a[0]}, cmp};
     kvsort::quicksort(s, static_cast<unsigned>(count));
 }
 
@@ -122,21 +128,13 @@ template <class T, class Cmp> void KVQuicksort(T* a, std::size_t count, Cmp cmp)
 // without a branch per element; the blocks pair the same elements the scan would swap.
 template <class T, class Less> void KVQuicksortLess(T* a, std::size_t count, Less less) {
     if (count < 2) return;
-    struct Ordered {
-        T* a;
+    struct Ordered : kvsort::Moves<T> {
+        using kvsort::Moves<T>::a;
+        using kvsort::Moves<T>::held;
         Less& less;
-        T held;
         int cmp(unsigned i, unsigned j) { return less(a[i], a[j]) ? -1 : 0; }
         int cmpHeld(unsigned i) { return less(a[i], held) ? -1 : 0; }
         int heldCmp(unsigned i) { return less(held, a[i]) ? -1 : 0; }
-        void swap(unsigned i, unsigned j) { std::swap(a[i], a[j]); }
-        void hold(unsigned i) { held = a[i]; }
-        void moveTo(unsigned run, unsigned to) {
-            T moving = a[run];
-            for (unsigned k = run; k > to; --k)
-                a[k] = a[k - 1];
-            a[to] = moving;
-        }
         // The scan's k-th stop from the left (an element not below the pivot) meets its k-th
         // stop from the right (not above it) while the two have not crossed. A block of each
         // side notes its stops and the pairs are swapped; a side whose stops are all paired
@@ -185,6 +183,6 @@ template <class T, class Less> void KVQuicksortLess(T* a, std::size_t count, Les
             kvsort::partitionByScan(*this, lo, hi, left, right);
         }
     };
-    Ordered s{a, less, T{}};
+    Ordered s{{a, T{}}, less};
     kvsort::quicksort(s, static_cast<unsigned>(count));
 }
