@@ -37,44 +37,51 @@ inline void pushTie(T_KVList<int32_t>& ties, int32_t position) {
 }
 } // namespace kvind_detail
 
+// Counts codeOf(i) for i in [from, to) into counts (codes below `codes`), kept apart from
+// what counts already holds. Four tallies, so that runs of one code do not wait on one counter.
+template <class CodeOf>
+void kvindTally(long from, long to, size_t codes, CodeOf&& codeOf, int64_t* counts) {
+    std::vector<int64_t> tally(4 * codes, 0);
+    long i = from;
+    for (; i + 4 <= to; i += 4) {
+        ++tally[codeOf(i)];
+        ++tally[codes + codeOf(i + 1)];
+        ++tally[2 * codes + codeOf(i + 2)];
+        ++tally[3 * codes + codeOf(i + 3)];
+    }
+    for (; i < to; ++i)
+        ++tally[codeOf(i)];
+    for (size_t c = 0; c < codes; ++c)
+        counts[c] = tally[c] + tally[codes + c] + tally[2 * codes + c] + tally[3 * codes + c];
+}
+
 // Tie runs of known records in value order: per run of equal values its first and last
 // positions, closed by n-1 (last run reaching the end) or n, then 0. Answers 1 when every value
 // is equal (or there is at most one record), leaving the list unclosed.
-// When marks is given, it receives per record whether its value equals the one before (left
-// empty when a value is not equal to itself: marks could not stand for such values).
 template <class T>
-int kvindTieRuns(const T* values, const int32_t* known, long n, T_KVList<int32_t>& ties,
-                 std::vector<unsigned char>* marks = nullptr) {
+int kvindTieRuns(const T* values, const int32_t* known, long n, T_KVList<int32_t>& ties) {
     ties.clear();
-    if (marks) marks->clear();
     if (n <= 1) return 1;
-    if (marks) marks->assign(size_t(n), 0);
     bool inRun = false;
     T previous = values[known[0]];
-    bool selfUnequal = !(previous == previous);
     for (long p = 1; p < n; ++p) {
         if (p + kvind_detail::kAhead < n)
             __builtin_prefetch(values + known[p + kvind_detail::kAhead]);
         const T v = values[known[p]];
         const bool equal = v == previous;
-        if (marks) {
-            (*marks)[size_t(p)] = equal ? 1 : 0;
-            if (!(v == v)) selfUnequal = true;
-        }
         if (equal != inRun) {
             kvind_detail::pushTie(ties, int32_t(p - 1));
             inRun = equal;
         }
         previous = v;
     }
-    if (marks && selfUnequal) marks->clear();
     if (ties.getCount() == 1 && ties[0] == 0) return 1;
     kvind_detail::pushTie(ties, int32_t(inRun ? n - 1 : n));
     kvind_detail::pushTie(ties, 0);
     return 0;
 }
 
-// The same tie runs from the marks kvindTieRuns made.
+// The same tie runs from the marks kvindTieMarks made.
 inline int kvindTieRunsFromMarks(const unsigned char* marks, long n, T_KVList<int32_t>& ties) {
     ties.clear();
     if (n <= 1) return 1;
@@ -92,9 +99,9 @@ inline int kvindTieRunsFromMarks(const unsigned char* marks, long n, T_KVList<in
     return 0;
 }
 
-// The marks of kvindTieRuns alone, without the runs: marks[p] is 1 when the value of record p
-// equals the one before (left empty when a value is not equal to itself). Answers as
-// kvindTieRuns does: 1 when every value is equal or there is at most one record.
+// Per record in value order, 1 when its value equals the one before (left empty when a value
+// is not equal to itself: marks could not stand for such values). Answers as kvindTieRuns
+// does: 1 when every value is equal or there is at most one record.
 template <class T>
 int kvindTieMarks(const T* values, const int32_t* known, long n,
                   std::vector<unsigned char>& marks) {
@@ -120,6 +127,13 @@ int kvindTieMarks(const T* values, const int32_t* known, long n,
 }
 
 namespace kvind_detail {
+// With the marks of kvindTieMarks: whether a tie run starts at p, or the one before p ended at
+// p - 1 (0 < p < n). Worked out without branches.
+inline bool tieEdge(const unsigned char* marks, long p, long n) {
+    const unsigned after = p + 1 < n ? marks[p + 1] : 0;
+    return (marks[p] == 0) & ((marks[p - 1] | after) != 0);
+}
+
 // Walks the tie-run list alongside increasing positions.
 struct TieWalk {
     const int32_t* t;
@@ -377,9 +391,7 @@ template <bool Unit> struct GroupsInOrder {
         g.code = codes[p];
         if (!Unit) g.weight = weight(p, rec[p]);
         for (++p; p < n; ++p) {
-            // A tie run starts at p, or the one before p ended at p - 1.
-            const bool edge = !marks[p] && (marks[p - 1] || (p + 1 < n && marks[p + 1]));
-            if (edge || codes[p] != g.code) break;
+            if (tieEdge(marks, p, n) || codes[p] != g.code) break;
             if (!Unit) g.weight += weight(p, rec[p]);
         }
         if (Unit) g.weight = double(p - first);
@@ -399,27 +411,12 @@ bool unitSymbolicCuts(const unsigned char* codes, const unsigned char* marks, lo
                       T_KVList<int32_t>* cuts, int* status) {
     const uint32_t nv = k + (options.conceptUnknownIsValue ? 1 : 0);
     std::vector<int64_t> total(size_t(k) + 1, 0), left(size_t(k) + 1, 0), bestLeft;
-    {
-        // Four tallies, so that runs of one class do not wait on one counter.
-        std::vector<int64_t> tally(4 * (size_t(k) + 1), 0);
-        const size_t stride = size_t(k) + 1;
-        long p = 0;
-        for (; p + 4 <= n; p += 4) {
-            ++tally[codes[p]];
-            ++tally[stride + codes[p + 1]];
-            ++tally[2 * stride + codes[p + 2]];
-            ++tally[3 * stride + codes[p + 3]];
-        }
-        for (; p < n; ++p)
-            ++tally[codes[p]];
-        for (size_t c = 0; c < stride; ++c)
-            total[c] = tally[c] + tally[stride + c] + tally[2 * stride + c] + tally[3 * stride + c];
-    }
+    kvindTally(
+        0, n, size_t(k) + 1, [&](long p) { return codes[p]; }, total.data());
     // At least two groups: a class change or the edge of a tie run somewhere.
     bool cut = false;
     for (long p = 1; p < n && !cut; ++p)
-        cut = codes[p] != codes[p - 1] ||
-              (!marks[p] && (marks[p - 1] || (p + 1 < n && marks[p + 1])));
+        cut = codes[p] != codes[p - 1] || tieEdge(marks, p, n);
     const long totalsRow = long(nv) + 1;
     KVIndContingencyTable table(4, long(nv));
     table.clear();
@@ -460,9 +457,7 @@ bool unitSymbolicCuts(const unsigned char* codes, const unsigned char* marks, lo
         // A cut before q: q starts a group (class change or tie-run edge) outside a tie run.
         // Worked out without branches: whether a cut is allowed follows the data, but almost
         // every allowed one is then ruled out.
-        const unsigned after = q + 1 < n ? marks[q + 1] : 0;
-        const bool allowed =
-            (marks[q] == 0) & (((marks[q - 1] | after) != 0) | (codes[q] != codes[q - 1]));
+        const bool allowed = tieEdge(marks, q, n) | ((marks[q] == 0) & (codes[q] != codes[q - 1]));
         const double tL = double(tl), tR = double(tr), sL = double(sl), sR = double(sr);
         if (!allowed | score.clearlyWorse(tL, tR, sL, sR) || !score.take(tL, tR, sL, sR)) continue;
         bestEnd = q;

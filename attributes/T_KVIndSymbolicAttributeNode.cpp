@@ -277,25 +277,18 @@ void T_KVIndSymbolicAttributeNode<T>::evaluatePower(_KVIndAttributeNode* concept
         const T* values = m_data->values();
         const long n = records.getCount();
         if (!weight.own && !weight.engine) {
-            // Unit weights: each cell is a count, exact in any order; four tallies keep runs of
-            // one value from waiting on one counter.
-            std::vector<int64_t> tally(4 * size_t(C));
+            // Unit weights: each cell is a count, exact in any order.
+            std::vector<int64_t> counts(static_cast<size_t>(C));
             for (long g = 0; g < groups && g <= K; ++g) {
-                std::fill(tally.begin(), tally.end(), 0);
-                const long end = starts[int32_t(g + 1)];
-                long i = starts[int32_t(g)];
-                for (; i + 4 <= end; i += 4) {
-                    if (i + 64 < n) __builtin_prefetch(values + rec[i + 64]);
-                    ++tally[code(rec[i])];
-                    ++tally[size_t(C) + code(rec[i + 1])];
-                    ++tally[2 * size_t(C) + code(rec[i + 2])];
-                    ++tally[3 * size_t(C) + code(rec[i + 3])];
-                }
-                for (; i < end; ++i)
-                    ++tally[code(rec[i])];
+                kvindTally(
+                    starts[int32_t(g)], starts[int32_t(g + 1)], size_t(C),
+                    [&](long i) {
+                        if (i + 64 < n) __builtin_prefetch(values + rec[i + 64]);
+                        return code(rec[i]);
+                    },
+                    counts.data());
                 for (long v = 0; v < C; ++v)
-                    cells[g * C + v] += double(tally[size_t(v)] + tally[size_t(C + v)] +
-                                               tally[size_t(2 * C + v)] + tally[size_t(3 * C + v)]);
+                    cells[g * C + v] += double(counts[size_t(v)]);
             }
         } else {
             for (long g = 0; g < groups && g <= K; ++g)

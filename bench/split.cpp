@@ -61,7 +61,7 @@ void BM_CutSymbolicInOrder(benchmark::State& state) {
     Data d(state.range(0), int(state.range(1)), state.range(2) != 0);
     T_KVList<int32_t> ties, cuts;
     std::vector<unsigned char> marks, codes;
-    kvindTieRuns(d.x.data(), d.known.getRecords().getList(), d.known.getCount(), ties, &marks);
+    kvindTieMarks(d.x.data(), d.known.getRecords().getList(), d.known.getCount(), marks);
     for (long p = 0; p < d.known.getCount(); ++p)
         codes.push_back(d.c[size_t(d.known.getRecords()[int32_t(p)])]);
     KVIndCutOptions options;

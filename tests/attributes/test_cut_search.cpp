@@ -227,13 +227,10 @@ TEST(CutSearch, TieMarksGiveTheSameRunsAsTheValues) {
         const long n = long(values.size());
         auto set = ordered(n);
         T_KVList<int32_t> fromValues(16, 16), fromMarks(16, 16);
-        std::vector<unsigned char> marks;
-        const int a =
-            kvindTieRuns(values.data(), set.getRecords().getList(), n, fromValues, &marks);
-        // The marks alone, without the runs, are the same marks with the same answer.
-        std::vector<unsigned char> alone{9};
-        EXPECT_EQ(kvindTieMarks(values.data(), set.getRecords().getList(), n, alone), a);
-        EXPECT_EQ(alone, marks);
+        std::vector<unsigned char> marks{9};
+        const int a = kvindTieRuns(values.data(), set.getRecords().getList(), n, fromValues);
+        // The marks give the same answer as the runs.
+        EXPECT_EQ(kvindTieMarks(values.data(), set.getRecords().getList(), n, marks), a);
         if (n <= 1) {
             EXPECT_TRUE(marks.empty());
             continue;
@@ -249,9 +246,7 @@ TEST(CutSearch, TieMarksGiveTheSameRunsAsTheValues) {
     auto set = ordered(3);
     T_KVList<int32_t> ties(16, 16);
     std::vector<unsigned char> marks{1};
-    kvindTieRuns(withNaN.data(), set.getRecords().getList(), 3, ties, &marks);
-    EXPECT_TRUE(marks.empty());
-    marks = {1};
+    EXPECT_EQ(kvindTieRuns(withNaN.data(), set.getRecords().getList(), 3, ties), 0);
     EXPECT_EQ(kvindTieMarks(withNaN.data(), set.getRecords().getList(), 3, marks), 0);
     EXPECT_TRUE(marks.empty());
 }
@@ -300,8 +295,9 @@ TEST(CutSearch, InOrderSearchAnswersExactlyAsTheColumnSearch) {
 
             T_KVList<int32_t> ties(16, 16), cutsA(16, 16), cutsB(16, 16);
             std::vector<unsigned char> marks;
-            if (kvindTieRuns(values.data(), known.getRecords().getList(), n, ties, &marks))
+            if (kvindTieMarks(values.data(), known.getRecords().getList(), n, marks))
                 continue; // every value equal: never searched
+            kvindTieRuns(values.data(), known.getRecords().getList(), n, ties);
             std::vector<unsigned char> codes(static_cast<size_t>(n));
             for (long p = 0; p < n; ++p)
                 codes[size_t(p)] = std::min<unsigned char>(classes[size_t(known.getRecords()[p])],
