@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "data/KVDataBase.h"
 #include "data/KVIndPreferences.h"
 #include "engine/KVIndMotor.h"
 #include "engine/KVIndNode.h"
@@ -39,6 +40,25 @@ inline long countNodes(KVIndNode* root) {
         &count);
     return count;
 }
+
+// An engine started over the first `count` objects of a data base, `analyzed` the object to
+// analyze, with the records of set 0.
+struct StartedEngine {
+    T_KVList<int32_t> objects{16, 16};
+    std::unique_ptr<KVIndPreferences> options;
+    std::unique_ptr<KVIndMotor> motor;
+    T_KVList<int32_t> all{16, 16};
+
+    StartedEngine(KVDataBase* data, int32_t count, int32_t analyzed) {
+        for (int32_t j = 0; j < count; ++j)
+            objects.push(j);
+        options = std::make_unique<KVIndPreferences>(&objects);
+        options->set(18, analyzed);
+        motor = std::make_unique<KVIndMotor>(data, options.get());
+        motor->initMotor(nullptr, nullptr);
+        data->getExamples(0, all);
+    }
+};
 
 // A tree grown over the first `count` objects of a data base, the last of them analyzed, to the
 // given depth, as the program grows one: the engine started, then the whole tree built.

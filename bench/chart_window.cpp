@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "BenchHelpers.h"
+#include "BenchTrees.h"
 #include "data/KVIndPreferences.h"
 #include "engine/KVIndMotor.h"
 #include "project/KVChartData.h"
@@ -59,15 +60,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write the data file\n");
         return 1;
     }
-    T_KVList<int32_t> objects(16, 16);
-    for (int32_t j = 0; j < kObjects; ++j)
-        objects.push(j);
-    KVIndPreferences options(&objects);
-    options.set(18, int32_t(kGroup));
-    KVIndMotor motor(base.data.get(), &options);
-    motor.initMotor(nullptr, nullptr);
-    T_KVList<int32_t> all(16, 16);
-    base.data->getExamples(0, all);
+    bench::StartedEngine engine(base.data.get(), kObjects, kGroup);
+    KVIndMotor& motor = *engine.motor;
+    const T_KVList<int32_t>& all = engine.all;
 
     ChartEnvironment env;
     env.picturesFont = KVProject::DefaultFont(5);

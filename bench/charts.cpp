@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "BenchHelpers.h"
+#include "BenchTrees.h"
 #include "data/KVIndPreferences.h"
 #include "engine/KVIndMotor.h"
 #include "project/KVChartAccumulator.h"
@@ -53,15 +54,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write the data file\n");
         return 1;
     }
-    T_KVList<int32_t> objects(16, 16);
-    for (int32_t j = 0; j < kObjects; ++j)
-        objects.push(j);
-    KVIndPreferences options(&objects);
-    options.set(18, int32_t(kGroup));
-    KVIndMotor motor(base.data.get(), &options);
-    motor.initMotor(nullptr, nullptr);
-    T_KVList<int32_t> all(16, 16);
-    base.data->getExamples(0, all);
+    bench::StartedEngine engine(base.data.get(), kObjects, kGroup);
+    KVIndMotor& motor = *engine.motor;
+    const T_KVList<int32_t>& all = engine.all;
     std::printf("%d records; data file and engine: %.2f s\n", records, bench::seconds(t));
 
     struct Kind {
