@@ -98,3 +98,11 @@ QPushButton* AddOkCancelHelp(CDialog* dialog, QBoxLayout* layout, int helpTopic)
     layout->addWidget(buttons);
     return ok;
 }
+
+QWidget* AddPicturePlaceholder(QWidget* owner, QBoxLayout* row, int size) {
+    auto* picture = new QWidget(owner);
+    SetControlId(picture, Res::PicturePlaceholder);
+    picture->setFixedSize(size, size);
+    row->addWidget(picture, 0, Qt::AlignTop);
+    return picture;
+}

@@ -9,6 +9,7 @@ class QPushButton;
 class QComboBox;
 class QListWidget;
 class QMenu;
+class QWidget;
 
 // Rebuilds the popup from a flat menu resource (a language library's menu wins): separators
 // keep their places, every other item becomes a command (texts cut at 99 characters). Chosen
@@ -25,3 +26,6 @@ void DDV_MinMaxDate(CDataExchange* dx, double& value, double min, double max);
 // OK (the default, id 1), Cancel (id 2) and Help (the help command, showing the topic) in a
 // row at the end of the layout, wired to the dialog; answers the OK button.
 QPushButton* AddOkCancelHelp(CDialog* dialog, QBoxLayout* layout, int helpTopic);
+// The square where a picture dialog or page draws its picture (control PicturePlaceholder),
+// added at the top of the row.
+QWidget* AddPicturePlaceholder(QWidget* owner, QBoxLayout* row, int size);

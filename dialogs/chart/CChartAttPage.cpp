@@ -21,12 +21,6 @@
 #include "util/cstr.h"
 
 namespace {
-QLabel* styledText(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    if (text.startsWith(QLatin1Char('*'))) label->setMinimumHeight(34);
-    return label;
-}
 
 QComboBox* dropDown(int id, QWidget* parent) {
     auto* box = new QComboBox(parent);
@@ -53,17 +47,9 @@ int32_t selectedObject(const QComboBox* box, const KVDataBase* data) {
 
 CChartAttPage::CChartAttPage() : CWizardPage(ChartIds::AttPage, 0) {
     setWindowTitle(QStringLiteral("Visualize Wizard"));
-    auto* row = new QHBoxLayout(this);
-    auto* picture = new QLabel(this);
-    // A bitmap static: the wizard page draws its picture there.
-    QPixmap placeholder(1, 1);
-    placeholder.fill(Qt::transparent);
-    picture->setPixmap(placeholder);
-    row->addWidget(picture, 0, Qt::AlignTop);
-    auto* column = new QVBoxLayout;
-    row->addLayout(column, 1);
-    column->addWidget(styledText(QStringLiteral("*Specify Chart Parameters"), this));
-    column->addWidget(styledText(QStringLiteral("+Specify the X and Y axes:"), this));
+    QVBoxLayout* column = ChartPageColumn(this);
+    column->addWidget(ChartPageText(QStringLiteral("*Specify Chart Parameters"), this));
+    column->addWidget(ChartPageText(QStringLiteral("+Specify the X and Y axes:"), this));
     auto* grid = new QGridLayout;
     m_x = dropDown(ChartIds::XList, this);
     m_y = dropDown(ChartIds::YList, this);
@@ -74,7 +60,7 @@ CChartAttPage::CChartAttPage() : CWizardPage(ChartIds::AttPage, 0) {
     } rows[] = {{"=&X Axis:", m_x}, {"=&Y Axis:", m_y}, {"=&Differentiate with respect to:", m_z}};
     int r = 0;
     for (const auto& item : rows) {
-        QLabel* label = styledText(QString::fromLatin1(item.text), this);
+        QLabel* label = ChartPageText(QString::fromLatin1(item.text), this);
         label->setBuddy(item.box);
         grid->addWidget(label, r, 0);
         grid->addWidget(item.box, r, 1);

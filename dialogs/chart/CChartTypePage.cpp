@@ -22,12 +22,6 @@ namespace {
 constexpr int kButtonWidth = 72;
 constexpr int kButtonHeight = 52;
 
-QLabel* styledText(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    if (text.startsWith(QLatin1Char('*'))) label->setMinimumHeight(34);
-    return label;
-}
 } // namespace
 
 CChartTypeButton::CChartTypeButton(QWidget* parent) : QAbstractButton(parent) {
@@ -99,19 +93,11 @@ void CChartTypeButton::keyPressEvent(QKeyEvent* event) {
 
 CChartTypePage::CChartTypePage() : CWizardPage(ChartIds::TypePage, 0) {
     setWindowTitle(QStringLiteral("Visualize Wizard"));
-    auto* row = new QHBoxLayout(this);
-    auto* picture = new QLabel(this);
-    // A bitmap static: the wizard page draws its picture there.
-    QPixmap placeholder(1, 1);
-    placeholder.fill(Qt::transparent);
-    picture->setPixmap(placeholder);
-    row->addWidget(picture, 0, Qt::AlignTop);
-    auto* column = new QVBoxLayout;
-    row->addLayout(column, 1);
-    column->addWidget(styledText(QStringLiteral("*Specify a Chart"), this));
+    QVBoxLayout* column = ChartPageColumn(this);
+    column->addWidget(ChartPageText(QStringLiteral("*Specify a Chart"), this));
     column->addWidget(
-        styledText(QStringLiteral("=This wizard helps you to visualize your data."), this));
-    column->addWidget(styledText(QStringLiteral("+Select the type of chart:"), this));
+        ChartPageText(QStringLiteral("=This wizard helps you to visualize your data."), this));
+    column->addWidget(ChartPageText(QStringLiteral("+Select the type of chart:"), this));
     auto* grid = new QGridLayout;
     for (int i = 0; i < ChartSettings::kTypeCount; ++i) {
         auto* button = new CChartTypeButton(this);
@@ -126,7 +112,8 @@ CChartTypePage::CChartTypePage() : CWizardPage(ChartIds::TypePage, 0) {
     SetControlId(m_check, ChartIds::ThreeDCheck);
     column->addWidget(m_check);
     column->addStretch(1);
-    column->addWidget(styledText(QStringLiteral("=Click &Next to specify chart parameters"), this));
+    column->addWidget(
+        ChartPageText(QStringLiteral("=Click &Next to specify chart parameters"), this));
 }
 
 void CChartTypePage::SetWizard(CChartWizard* wizard) {

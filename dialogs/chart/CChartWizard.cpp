@@ -1,5 +1,10 @@
 #include "dialogs/chart/CChartWizard.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+
 #include "dialogs/chart/CChartAttPage.h"
 #include "dialogs/chart/CChartTypePage.h"
 
@@ -32,4 +37,23 @@ int CChartWizard::Run() {
         return RunHook()(*this);
     }
     return DoModal();
+}
+
+QLabel* ChartPageText(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    if (text.startsWith(QLatin1Char('*'))) label->setMinimumHeight(34);
+    return label;
+}
+
+QVBoxLayout* ChartPageColumn(QWidget* page) {
+    auto* row = new QHBoxLayout(page);
+    auto* picture = new QLabel(page);
+    QPixmap placeholder(1, 1);
+    placeholder.fill(Qt::transparent);
+    picture->setPixmap(placeholder);
+    row->addWidget(picture, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    row->addLayout(column, 1);
+    return column;
 }

@@ -10,6 +10,15 @@
 class CChartAttPage;
 class CChartTypePage;
 class KVProject;
+class QLabel;
+class QVBoxLayout;
+class QWidget;
+
+// A text of the wizard's pages: a leading '*' marks a title, which keeps room for two lines.
+QLabel* ChartPageText(const QString& text, QWidget* parent);
+// A page's bitmap static (where the wizard page draws its picture) on the left; answers the
+// column to its right that holds the page's controls.
+QVBoxLayout* ChartPageColumn(QWidget* page);
 
 class CChartWizard : public CWizard {
     Q_OBJECT

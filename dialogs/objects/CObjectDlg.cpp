@@ -41,10 +41,7 @@ CObjectDlg::CObjectDlg(int templateId, long objectIndex, KVAttributeArray* dicti
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    auto* picture = new QWidget(this);
-    SetControlId(picture, Res::PicturePlaceholder);
-    picture->setFixedSize(48, 48);
-    top->addWidget(picture, 0, Qt::AlignTop);
+    AddPicturePlaceholder(this, top, 48);
     auto* intro = new QLabel(VorelRes::DialogText(templateId, IntroText, ""), this);
     intro->setWordWrap(true);
     top->addWidget(intro, 1);

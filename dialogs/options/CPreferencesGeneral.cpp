@@ -8,6 +8,7 @@
 
 #include "app/CProfileSection.h"
 #include "app/CVorelApp.h"
+#include "app/DialogHelpers.h"
 #include "app/platform/CPrompt.h"
 #include "app/platform/CommandIds.h"
 #include "app/platform/VorelResources.h"
@@ -30,11 +31,8 @@ CPreferencesGeneral::CPreferencesGeneral() : CKVPropertyPage(Registered()) {
     auto* label =
         new QLabel(VorelRes::DialogText(LanguagesTemplate, LanguageLabel, "Language:"), this);
     label->setBuddy(m_languages);
-    auto* picture = new QWidget(this);
-    SetControlId(picture, Res::PicturePlaceholder);
-    picture->setFixedSize(64, 64);
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(picture, 0, Qt::AlignTop);
+    AddPicturePlaceholder(this, layout, 64);
     auto* column = new QVBoxLayout;
     column->addWidget(label);
     column->addWidget(m_languages);

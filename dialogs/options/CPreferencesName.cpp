@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/DialogHelpers.h"
 #include "app/platform/CommandIds.h"
 #include "app/platform/DataExchange.h"
 #include "app/platform/VorelResources.h"
@@ -50,11 +51,8 @@ CPreferencesName::CPreferencesName(KVDataBase* data, PrefApplyCallback apply, vo
         group(ValuesGroup, ValuesByCode, ValuesByLabel, &m_valuesByCode, &m_valuesByLabel);
     auto* defaults = new QPushButton(Text(LabelsDefault), this);
     SetControlId(defaults, LabelsDefault);
-    auto* picture = new QWidget(this);
-    SetControlId(picture, Res::PicturePlaceholder);
-    picture->setFixedSize(64, 64);
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(picture, 0, Qt::AlignTop);
+    AddPicturePlaceholder(this, layout, 64);
     auto* column = new QVBoxLayout;
     column->addWidget(objects);
     column->addWidget(values);

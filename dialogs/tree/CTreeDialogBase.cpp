@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/DialogHelpers.h"
 #include "app/platform/CPrompt.h"
 #include "app/platform/CommandIds.h"
 #include "app/platform/DataExchange.h"
@@ -44,10 +45,7 @@ int CTreeDialogBase::Run() {
 
 QBoxLayout* CTreeDialogBase::AddPictureRow(QBoxLayout* layout) {
     auto* row = new QHBoxLayout;
-    auto* picture = new QWidget(this);
-    SetControlId(picture, Res::PicturePlaceholder);
-    picture->setFixedSize(48, 48);
-    row->addWidget(picture, 0, Qt::AlignTop);
+    AddPicturePlaceholder(this, row, 48);
     layout->addLayout(row);
     return row;
 }

@@ -61,10 +61,7 @@ CRulesDialog::CRulesDialog(QWidget* parent)
       m_sort(kept().sort), m_breakLine(kept().breakLine & 1) {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    auto* picture = new QWidget(this);
-    SetControlId(picture, Res::PicturePlaceholder);
-    picture->setFixedSize(48, 48);
-    top->addWidget(picture, 0, Qt::AlignTop);
+    AddPicturePlaceholder(this, top, 48);
     auto* intro = new QLabel(
         QStringLiteral("Select the object you want to analyze (the output object). Orevane "
                        "generates a list of rules, which help you understand how the output "
