@@ -387,6 +387,7 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
             if (end > pos + 1) splitPlans(*m_workers, level.data() + pos, plans);
             for (size_t k = 0; k < plans.size(); ++k) {
                 KVIndNode* node = level[pos + k];
+                const double records = node->getNumberOfExamples(0);
                 children.clear();
                 node->finishDevelop(plans[k], &children);
                 created += children.getCount();
@@ -404,11 +405,14 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
                     father->gatherNodes2Levels();
                     if (children[0]->getDepth() != depth) {
                         handled = true;
-                        if (forced->getCount() == 0) {
-                            level.insert(level.end(), children.getList(),
-                                         children.getList() + children.getCount());
-                            count += size_t(children.getCount());
-                        }
+                        // A child holding every record of the node it replaces would be split
+                        // and regrouped the same way forever.
+                        if (forced->getCount() == 0)
+                            for (int32_t c = 0; c < children.getCount(); ++c)
+                                if (children[c]->getNumberOfExamples(0) < records) {
+                                    level.push_back(children[c]);
+                                    ++count;
+                                }
                     }
                 }
                 if (!handled) {

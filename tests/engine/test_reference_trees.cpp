@@ -257,3 +257,12 @@ TEST(ReferenceTrees, ThreadsCacheTheSameSortedOrders) {
     EXPECT_GT(one.size(), 3000u * 8u);
     EXPECT_TRUE(dataFileAfterInit("5", "orders-5") == one);
 }
+
+// On this base a split kept every record of its node; the node it made was merged into the
+// father, split again the same way, and so on without end.
+TEST(ReferenceTrees, RegroupingEndsOnALargerBase) {
+    const long budget = 20000; // the whole build takes about 2,300 calls
+    long calls = 0;
+    grow(kCases[4], "1", budget, &calls, 11000);
+    EXPECT_LT(calls, budget);
+}
