@@ -11,21 +11,12 @@ template <class T>
 T_KVIndOrderedData<T>::T_KVIndOrderedData(KVDataBase* data, long object, T_KVList<double>* weights,
                                           T_KVList<int32_t>* recordNumbers,
                                           _KVIndAttributeData** cache, T_KVList<T>* values,
-                                          const T_KVList<int32_t>* knownOrder,
-                                          const T_KVList<int32_t>* unknownOrder)
+                                          bool orderLater)
     : T_KVIndAttributeData<T>(data, object, weights, recordNumbers, cache, values), m_known(16, 16),
       m_unknown(16, 16) {
-    if (!data) return;
-    int rc = 0;
-    if (knownOrder && unknownOrder) {
-        m_known = *knownOrder;
-        m_unknown = *unknownOrder;
-        rc = data->cacheExamplesOrdered(int32_t(object), m_known, m_unknown);
-    } else {
-        rc = data->getExamplesOrdered(0, int32_t(object), m_known, m_unknown, Storage::code,
-                                      this->m_values);
-    }
-    if (rc != 0) {
+    if (!data || orderLater) return;
+    if (data->getExamplesOrdered(0, int32_t(object), m_known, m_unknown, Storage::code,
+                                 this->m_values) != 0) {
         if (KVError* e = data->getError()) e->error(data->getErrorMessage(KVDataBase::kWriteError));
     }
     // The data base counts records from 1; columns from 0.

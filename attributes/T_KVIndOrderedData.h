@@ -9,17 +9,17 @@ template <class T> class T_KVIndOrderedData : public T_KVIndAttributeData<T> {
 public:
     using Storage = KVIndStorage<T>;
 
-    // Reads the sorted order of set 0 from the data base (cached in the data file), or takes
-    // the one given (record numbers from KVDataBase::orderExamples) and caches it.
+    // Reads the sorted order of set 0 from the data base (cached in the data file, or sorted
+    // and cached), unless the engine fills it itself (orderLater; see orderLists).
     T_KVIndOrderedData(KVDataBase* data, long object, T_KVList<double>* weights,
                        T_KVList<int32_t>* recordNumbers, _KVIndAttributeData** cache,
-                       T_KVList<T>* values, const T_KVList<int32_t>* knownOrder = nullptr,
-                       const T_KVList<int32_t>* unknownOrder = nullptr);
+                       T_KVList<T>* values, bool orderLater = false);
 
     void insertChildAttributeNode(KVIndNode* node, const T_KVList<int32_t>* records) override;
     void attachRootAttributeNode(KVIndNode* node) override;
     KVIndExampleSetByConcept* createRootExampleSetByConcept() override;
 
+    _KVIndAttributeData::OrderLists orderLists() override { return {&m_known, &m_unknown}; }
     const T_KVList<int32_t>& getKnown() const { return m_known; }
     const T_KVList<int32_t>& getUnknown() const { return m_unknown; }
 

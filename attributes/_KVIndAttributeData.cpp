@@ -81,8 +81,7 @@ _KVIndAttributeData* _KVIndAttributeData::create(KVDataBase* data, int32_t objec
                                                  int32_t storage, T_KVList<double>* weights,
                                                  T_KVList<int32_t>* recordNumbers,
                                                  _KVIndAttributeData** cache, void* values,
-                                                 const T_KVList<int32_t>* knownOrder,
-                                                 const T_KVList<int32_t>* unknownOrder) {
+                                                 bool orderLater) {
     return withStorage(storage, [&](auto* tag) -> _KVIndAttributeData* {
         using T = std::remove_pointer_t<decltype(tag)>;
         if constexpr (std::is_void_v<T>) {
@@ -103,7 +102,7 @@ _KVIndAttributeData* _KVIndAttributeData::create(KVDataBase* data, int32_t objec
                                                       list);
             }
             return new T_KVIndOrderedData<T>(data, object, weights, recordNumbers, cache, list,
-                                             knownOrder, unknownOrder);
+                                             orderLater);
         }
     });
 }

@@ -46,6 +46,14 @@ public:
     virtual int32_t getStorage() const = 0;
     // Number of records in the column.
     virtual long getCount() const = 0;
+    // An ordered column's lists of column indexes, known records in value order then unknown
+    // ones, for the engine to fill when it made the column without its order; nulls for a
+    // symbolic column.
+    struct OrderLists {
+        T_KVList<int32_t>* known = nullptr;
+        T_KVList<int32_t>* unknown = nullptr;
+    };
+    virtual OrderLists orderLists() { return {}; }
 
     long getAttributeNumber() const { return m_object; }
     KVDataBase* getDataBase() const { return m_data; }
@@ -71,14 +79,13 @@ public:
     static void deleteValueList(int32_t storage, void* list);
     // The column of the class that fits the object's type and storage code; it takes over
     // values (made by newValueList and filled). Ordered columns read their sorted order from
-    // the data base, or take the one given (KVDataBase::orderExamples, record numbers) and
-    // cache it. Null, with values deleted, for a storage code that fits no column.
+    // the data base, unless orderLater: the caller then fills orderLists(). Null, with values
+    // deleted, for a storage code that fits no column.
     static _KVIndAttributeData* create(KVDataBase* data, int32_t object, int32_t type,
                                        int32_t storage, T_KVList<double>* weights,
                                        T_KVList<int32_t>* recordNumbers,
                                        _KVIndAttributeData** cache, void* values,
-                                       const T_KVList<int32_t>* knownOrder = nullptr,
-                                       const T_KVList<int32_t>* unknownOrder = nullptr);
+                                       bool orderLater = false);
 
 protected:
     T_KVList<double>* m_weights;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -135,8 +136,8 @@ public:
 
     // Sorted orders, cached in the data file.
     static void sortExamplesList(T_KVList<int32_t>& list);
-    // Tests only: answers true to make step k of caching an order fail (writes and syncs
-    // counted from 0).
+    // Tests only: answers true to make step k of caching orders fail (counted from 0: each
+    // pair's write, then the syncs and the writes of the end offset and of the orders' offsets).
     static inline bool (*s_orderWriteFault)(int step) = nullptr;
     int getExamplesOrdered(int32_t set, int32_t a, T_KVList<int32_t>& known,
                            T_KVList<int32_t>& unknown, int32_t storage, void* column);
@@ -144,14 +145,43 @@ public:
                            T_KVList<int32_t>& unknown);
     // The order of set 0 that getExamplesOrdered makes for a column, made without the cache
     // and without changing or reporting anything, so that several objects can be ordered at
-    // once on different threads: 0, or the code getExamplesOrdered would report.
+    // once on different threads: 0, or the code getExamplesOrdered would report. The records
+    // are numbered from firstRecord (1: record numbers; 0: column indexes).
     int orderExamples(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
-                      int32_t storage, void* column) const;
-    // Caches an order of set 0 made by orderExamples, as getExamplesOrdered does once it has
-    // ordered the records.
-    int cacheExamplesOrdered(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown);
+                      int32_t storage, void* column, int32_t firstRecord = 1) const;
+    // Orders of set 0 cached together, as getExamplesOrdered caches one: the pairs appended in
+    // the batch's order and made durable, then the end offset, then the orders' offsets, so
+    // the file reads whole after a failure or a crash at any step.
+    struct OrderBatch {
+        enum Status { kPending, kCached, kFailed, kSkipped };
+        struct Order {
+            int32_t object = 0;
+            const T_KVList<int32_t>* known = nullptr;
+            const T_KVList<int32_t>* unknown = nullptr;
+            Status status = kPending;
+            int32_t offset = -1; // relative to set 0's data offset
+        };
+        std::vector<Order> orders; // objects in increasing order
+        int32_t firstRecord = 1;   // the number the lists give the first record
+        int setIndex = 0;
+        // Called before order k is read: another thread may still be making it. May be null.
+        std::function<void(size_t)> awaitOrder;
+        bool endWritten = false;
+        int32_t newEnd = 0;
+    };
+    // The file's part of caching a batch. It changes nothing of the base, so it may run on
+    // another thread while this one reads columns and cached orders (nothing else may write
+    // the data file meanwhile).
+    void writeOrders(OrderBatch& batch) const;
+    // Back on the base's thread: takes in what writeOrders cached. Answers the number of orders
+    // it could not cache (kFailed), for which the caller reports the write error.
+    int commitOrders(const OrderBatch& batch);
     // Whether the order of set 0 by the object is cached in the data file.
     bool isOrderCached(int32_t a) const;
+    // The cached order of set 0, numbered from firstRecord, without reporting (safe on several
+    // threads at once): 0, or the code getExamplesOrdered would report.
+    int readOrder(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
+                  int32_t firstRecord) const;
 
     // Record sets and rewriting; backup nonzero keeps the former data file beside the new one.
     void getExampleSetId(T_KVList<int32_t>& out) const;
@@ -203,11 +233,13 @@ private:
     // Orders known (the records of the set at index) by the column; false when the column does
     // not hold one value per record.
     bool orderColumn(int index, int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
-                     int32_t storage, void* column) const;
+                     int32_t storage, void* column, int32_t firstRecord = 1) const;
     int writeExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& known,
                              T_KVList<int32_t>& unknown);
     int readExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& known,
                             T_KVList<int32_t>& unknown);
+    int loadOrder(int index, int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
+                  int32_t firstRecord) const;
     int rewrite(const Layout& old, const std::vector<std::pair<int64_t, int64_t>>& pieces,
                 const std::vector<unsigned char>& tail, bool newHeader, int backup);
     int bless(KVTempFile& temp, int backup);

@@ -148,17 +148,6 @@ int32_t getLE32(const unsigned char* p) {
                                 uint32_t(p[3]) << 24);
 }
 
-// A list of longs as the file holds them: on a little-endian host the bytes are the same.
-void putLE32s(unsigned char* p, const T_KVList<int32_t>& list) {
-    const int32_t n = list.getCount();
-    if constexpr (std::endian::native == std::endian::little) {
-        if (n > 0) std::memcpy(p, list.getList(), size_t(n) * 4);
-    } else {
-        for (int32_t j = 0; j < n; ++j)
-            putLE32(p + 4 * int64_t(j), list[j]);
-    }
-}
-
 bool writeAll(int fd, const void* buf, size_t n, int64_t at) {
     size_t done = 0;
     while (done < n) {
@@ -170,35 +159,34 @@ bool writeAll(int fd, const void* buf, size_t n, int64_t at) {
     return true;
 }
 
-// Splits the sorted records (value of record k at k - 1) into known and unknown: the unknown
-// ones are counted off the end.
+// Splits the sorted records (column indexes) into known and unknown, numbered from
+// firstRecord: the unknown ones are counted off the end.
 template <class V, class Sorted, class IsUnknown>
 void splitUnknown(const V* column, const std::vector<Sorted>& sorted, T_KVList<int32_t>& known,
-                  T_KVList<int32_t>& unknown, IsUnknown isUnknown) {
+                  T_KVList<int32_t>& unknown, IsUnknown isUnknown, int32_t firstRecord) {
     const int32_t n = int32_t(sorted.size());
     int32_t firstUnknown = n;
-    while (firstUnknown > 0 && isUnknown(column[sorted[size_t(firstUnknown) - 1].record - 1]))
+    while (firstUnknown > 0 && isUnknown(column[sorted[size_t(firstUnknown) - 1].record]))
         --firstUnknown;
     unknown.clear();
     unknown.expandLimit(n - firstUnknown);
     for (int32_t j = firstUnknown; j < n; ++j)
-        unknown.push(sorted[size_t(j)].record);
+        unknown.push(sorted[size_t(j)].record + firstRecord);
     known.clear();
     known.expandLimit(firstUnknown);
     for (int32_t j = 0; j < firstUnknown; ++j)
-        known.push(sorted[size_t(j)].record);
+        known.push(sorted[size_t(j)].record + firstRecord);
 }
 
-// Sorts the n records of set 0 (record numbers 1 to n) by their column values with the
-// storage's comparator.
+// Sorts the n records of set 0 by their column values with the storage's comparator.
 template <class V, class Cmp, class IsUnknown>
 void orderByColumn(const V* column, int32_t n, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
-                   Cmp cmp, IsUnknown isUnknown) {
+                   Cmp cmp, IsUnknown isUnknown, int32_t firstRecord) {
     std::vector<Keyed<V>> keyed(static_cast<size_t>(n));
     for (int32_t j = 0; j < n; ++j)
-        keyed[size_t(j)] = {column[j], j + 1};
+        keyed[size_t(j)] = {column[j], j};
     KVQuicksort(keyed.data(), keyed.size(), cmp);
-    splitUnknown(column, keyed, known, unknown, isUnknown);
+    splitUnknown(column, keyed, known, unknown, isUnknown, firstRecord);
 }
 
 // The same order through the keys; false (nothing changed) when a value has no key. The sort
@@ -206,7 +194,7 @@ void orderByColumn(const V* column, int32_t n, T_KVList<int32_t>& known, T_KVLis
 // take them.
 template <class V, class ToKey, class IsUnknown>
 bool orderByKey(const V* column, int32_t n, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
-                ToKey toKey, IsUnknown isUnknown, const bool* noKey = nullptr) {
+                ToKey toKey, IsUnknown isUnknown, const bool* noKey, int32_t firstRecord) {
     using Item = KeyedRecord<decltype(toKey(V()))>;
     if (noKey && *noKey) return false;
     struct Free {
@@ -216,16 +204,16 @@ bool orderByKey(const V* column, int32_t n, T_KVList<int32_t>& known, T_KVList<i
     if (!buffer) throw std::bad_alloc();
     Item* keyed = static_cast<Item*>(buffer.get());
     for (int32_t j = 0; j < n; ++j)
-        keyed[j] = {toKey(column[j]), j + 1};
+        keyed[j] = {toKey(column[j]), j};
     if (noKey && *noKey) return false;
     KVQuicksortLess(keyed, size_t(n), [](const Item& x, const Item& y) { return x.key < y.key; });
     int32_t firstUnknown = n;
-    while (firstUnknown > 0 && isUnknown(column[keyed[firstUnknown - 1].record - 1]))
+    while (firstUnknown > 0 && isUnknown(column[keyed[firstUnknown - 1].record]))
         --firstUnknown;
     // Record j goes to bytes 4j..4j+3, over items already read.
     unsigned char* packed = static_cast<unsigned char*>(buffer.get());
     for (int32_t j = 0; j < n; ++j) {
-        const int32_t record = keyed[j].record;
+        const int32_t record = keyed[j].record + firstRecord;
         std::memcpy(packed + 4 * size_t(j), &record, 4);
     }
     if (void* smaller = std::realloc(buffer.get(), 4 * size_t(std::max(n, 1)))) {
@@ -315,7 +303,7 @@ int KVDataBase::getExamplesOrdered(int32_t set, int32_t a, T_KVList<int32_t>& kn
 }
 
 bool KVDataBase::orderColumn(int i, int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
-                             int32_t storage, void* column) const {
+                             int32_t storage, void* column, int32_t firstRecord) const {
     // The column must hold one value per record of the set. The records of set 0 are the record
     // numbers in order: known need not hold them, and its memory goes while the sort runs.
     const int32_t count = i == 0 ? m_layout.recordCounts[0] : known.getCount();
@@ -336,8 +324,9 @@ bool KVDataBase::orderColumn(int i, int32_t a, T_KVList<int32_t>& known, T_KVLis
             return;
         }
         known = T_KVList<int32_t>(known.getStep(), known.getStep());
-        if (!orderByKey(list->getList(), count, known, unknown, toKey, isUnknown, noKey))
-            orderByColumn(list->getList(), count, known, unknown, cmp, isUnknown);
+        if (!orderByKey(list->getList(), count, known, unknown, toKey, isUnknown, noKey,
+                        firstRecord))
+            orderByColumn(list->getList(), count, known, unknown, cmp, isUnknown, firstRecord);
     };
     // A value code is unknown when it equals the value count; numeric objects count none off.
     auto codeUnknown = [&](auto v) {
@@ -392,22 +381,15 @@ bool KVDataBase::orderColumn(int i, int32_t a, T_KVList<int32_t>& known, T_KVLis
 }
 
 int KVDataBase::orderExamples(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
-                              int32_t storage, void* column) const {
+                              int32_t storage, void* column, int32_t firstRecord) const {
     if (getId(0) != 0) return kUnknownSet;
     if (!validAttribute(a) || !column || storage < kInt8 || storage > kDouble || storage == kFloat)
         return kInternalError;
-    return orderColumn(0, a, known, unknown, storage, column) ? 0 : kInternalError;
+    return orderColumn(0, a, known, unknown, storage, column, firstRecord) ? 0 : kInternalError;
 }
 
 bool KVDataBase::isOrderCached(int32_t a) const {
     return getId(0) == 0 && validAttribute(a) && m_layout.sortedOffsets[0][size_t(a)] != -1;
-}
-
-int KVDataBase::cacheExamplesOrdered(int32_t a, T_KVList<int32_t>& known,
-                                     T_KVList<int32_t>& unknown) {
-    if (getId(0) != 0) return report(kUnknownSet);
-    if (!validAttribute(a)) return report(kInternalError);
-    return writeExamplesOrdered(0, a, known, unknown);
 }
 
 int KVDataBase::writeExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& known,
@@ -415,63 +397,189 @@ int KVDataBase::writeExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& kn
     // The pair goes at the end of its set's segment; only the last set's segment ends where
     // the file's used part ends, so the other sets are not cached (their later segments would
     // have to move).
-    const size_t last = m_layout.setIds.size() - 1;
-    if (size_t(index) != last) return 0;
-    const int32_t n = known.getCount(), m = unknown.getCount();
+    if (size_t(index) != m_layout.setIds.size() - 1) return 0;
+    OrderBatch batch;
+    batch.orders.push_back({a, &known, &unknown});
+    batch.setIndex = index;
+    writeOrders(batch);
+    return commitOrders(batch) ? report(kWriteError) : 0;
+}
+
+void KVDataBase::writeOrders(OrderBatch& batch) const {
+    // Only the last set's segment can grow (see writeExamplesOrdered).
+    const int index = batch.setIndex;
+    const bool lastSet = index >= 0 && size_t(index) + 1 == m_layout.setIds.size();
+    for (OrderBatch::Order& o : batch.orders)
+        o.status =
+            lastSet && validAttribute(o.object) ? OrderBatch::kPending : OrderBatch::kSkipped;
+    batch.endWritten = false;
     const int64_t end = m_layout.dataOffsets.back();
-    const int64_t bytes = 8 + 4 * (int64_t(n) + m);
-    if (end + bytes > INT32_MAX) return 0; // caching would pass the 32-bit offsets
+    batch.newEnd = int32_t(end);
+    if (!lastSet) return;
 
-    std::vector<unsigned char> pair(static_cast<size_t>(bytes));
-    unsigned char* p = pair.data();
-    putLE32(p, n);
-    putLE32s(p + 4, known);
-    putLE32(p + 4 + 4 * int64_t(n), m);
-    putLE32s(p + 8 + 4 * int64_t(n), unknown);
-
-    // The file stays readable after a failure or a crash at any step: the pair is appended
-    // past the end offset and made durable, then the end offset takes it into the last
-    // segment (where nothing refers to it yet), then the order's offset points at it. Each
-    // header field is one 4-byte write made durable before the next one.
-    const int32_t sortedOffset = static_cast<int32_t>(end - m_layout.dataOffsets[size_t(index)]);
-    const int32_t newEnd = static_cast<int32_t>(end + bytes);
-    int64_t fieldAt = int64_t(m_layout.setSectionOffset) + 4;
-    for (size_t s = 0; s < size_t(index); ++s)
-        fieldAt += 4 + int64_t(m_layout.setNames[s].size()) + 1 + 8 +
-                   4 * int64_t(m_layout.sortedOffsets[s].size());
-    const int64_t endAt = fieldAt + 4 + int64_t(m_layout.setNames[size_t(index)].size()) + 1 + 8 +
-                          4 * int64_t(m_layout.sortedOffsets[size_t(index)].size());
-    const int64_t sortedAt =
-        fieldAt + 4 + int64_t(m_layout.setNames[size_t(index)].size()) + 1 + 8 + 4 * int64_t(a);
-    unsigned char endBytes[4], sortedBytes[4];
-    putLE32(endBytes, newEnd);
-    putLE32(sortedBytes, sortedOffset);
-
-    int fd = ::open(m_fileName.c(), O_RDWR | O_CLOEXEC);
+    // The file stays readable after a failure or a crash at any step: the pairs are appended
+    // past the end offset and made durable, then the end offset takes them into the segment
+    // (where nothing refers to them yet), then the orders' offsets point at them. Each header
+    // write is made durable before the next one.
+    int64_t setAt = int64_t(m_layout.setSectionOffset) + 4;
+    for (int s = 0; s < index; ++s)
+        setAt += 4 + int64_t(m_layout.setNames[size_t(s)].size()) + 1 + 8 +
+                 4 * int64_t(m_layout.sortedOffsets[size_t(s)].size());
+    const std::vector<int32_t>& sortedOffsets = m_layout.sortedOffsets[size_t(index)];
+    const int64_t offsetsAt = setAt + 4 + int64_t(m_layout.setNames[size_t(index)].size()) + 1 + 8;
+    const int64_t endAt = offsetsAt + 4 * int64_t(sortedOffsets.size());
+    int fd = -1;
+    bool opened = false;
     int step = 0;
+    auto faulty = [&] { return s_orderWriteFault && s_orderWriteFault(step++); };
     auto write = [&](const void* buf, size_t n, int64_t at) {
-        if (s_orderWriteFault && s_orderWriteFault(step++)) {
+        if (faulty()) {
             // A failure in the middle of a write leaves part of it behind.
             if (n > 4) writeAll(fd, buf, n / 2, at);
             return false;
         }
         return writeAll(fd, buf, n, at);
     };
-    auto sync = [&] {
-        return !(s_orderWriteFault && s_orderWriteFault(step++)) && fdatasync(fd) == 0;
+    auto sync = [&] { return !faulty() && fdatasync(fd) == 0; };
+    auto fail = [&](OrderBatch::Status from) {
+        for (OrderBatch::Order& o : batch.orders)
+            if (o.status == from) o.status = OrderBatch::kFailed;
     };
-    bool ok = fd >= 0 && write(pair.data(), pair.size(), end) && sync() &&
-              write(endBytes, 4, endAt) && sync();
-    if (ok) m_layout.dataOffsets.back() = newEnd;
-    ok = ok && write(sortedBytes, 4, sortedAt) && sync();
-    if (fd >= 0) ::close(fd);
-    if (ok) m_layout.sortedOffsets[size_t(index)][size_t(a)] = sortedOffset;
-    m_fileSize = std::max<int64_t>(m_fileSize, m_layout.dataOffsets.back());
-    return ok ? 0 : report(kWriteError);
+
+    // Each pair goes out through a buffer of a few hundred kilobytes: the lists stay as they
+    // are (another thread may be reading them), their numbers shifted as they are copied.
+    constexpr size_t kBuffer = 1 << 18;
+    std::vector<unsigned char> buffer;
+    int64_t at = end;
+    size_t written = 0; // pairs appended
+    for (size_t k = 0; k < batch.orders.size(); ++k) {
+        OrderBatch::Order& o = batch.orders[k];
+        if (o.status != OrderBatch::kPending) continue;
+        if (batch.awaitOrder) batch.awaitOrder(k);
+        if (!o.known || !o.unknown) { // the caller could not make it
+            o.status = OrderBatch::kSkipped;
+            continue;
+        }
+        const int32_t n = o.known->getCount(), m = o.unknown->getCount();
+        const int64_t bytes = 8 + 4 * (int64_t(n) + m);
+        if (at + bytes > INT32_MAX) { // caching would pass the 32-bit offsets
+            o.status = OrderBatch::kSkipped;
+            continue;
+        }
+        if (!opened) {
+            fd = ::open(m_fileName.c(), O_RDWR | O_CLOEXEC);
+            opened = true;
+        }
+        if (fd < 0) break;
+        buffer.resize(size_t(std::min<int64_t>(bytes, kBuffer)));
+        const bool fault = faulty();
+        int64_t to = at;
+        size_t filled = 0;
+        bool ok = true;
+        auto flush = [&] {
+            // A failure in the middle of a pair leaves part of it behind.
+            if (fault) {
+                writeAll(fd, buffer.data(), filled / 2, to);
+                return false;
+            }
+            if (!writeAll(fd, buffer.data(), filled, to)) return false;
+            to += int64_t(filled);
+            filled = 0;
+            return true;
+        };
+        auto put = [&](int32_t count, const int32_t* items, int32_t shift) {
+            putLE32(buffer.data() + filled, count);
+            filled += 4;
+            for (int32_t j = 0; j < count && ok;) {
+                if (filled + 4 > buffer.size() && !(ok = flush())) break;
+                const int32_t part =
+                    std::min<int32_t>(count - j, int32_t((buffer.size() - filled) / 4));
+                unsigned char* p = buffer.data() + filled;
+                for (int32_t i = 0; i < part; ++i) {
+                    const int32_t v = items[j + i] + shift;
+                    if constexpr (std::endian::native == std::endian::little)
+                        std::memcpy(p + 4 * size_t(i), &v, 4);
+                    else
+                        putLE32(p + 4 * size_t(i), v);
+                }
+                filled += 4 * size_t(part);
+                j += part;
+            }
+            if (ok && filled + 4 > buffer.size()) ok = flush();
+        };
+        const int32_t shift = 1 - batch.firstRecord;
+        put(n, o.known->getList(), shift);
+        if (ok) put(m, o.unknown->getList(), shift);
+        if (ok && (filled > 0 || fault)) ok = flush();
+        if (!ok) break;
+        o.offset = static_cast<int32_t>(at - m_layout.dataOffsets[size_t(index)]);
+        o.status = OrderBatch::kCached;
+        at += bytes;
+        ++written;
+    }
+    // The orders not appended could not be cached.
+    fail(OrderBatch::kPending);
+    if (written == 0) {
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+
+    const int32_t newEnd = static_cast<int32_t>(at);
+    unsigned char endBytes[4];
+    putLE32(endBytes, newEnd);
+    bool ok = sync() && write(endBytes, 4, endAt) && sync();
+    if (ok) {
+        batch.endWritten = true;
+        batch.newEnd = newEnd;
+        // One write for the offsets from the first cached object to the last; the others
+        // between them keep what they hold.
+        int32_t first = INT32_MAX, last = -1;
+        for (const OrderBatch::Order& o : batch.orders)
+            if (o.status == OrderBatch::kCached)
+                first = std::min(first, o.object), last = std::max(last, o.object);
+        std::vector<int32_t> offsets(sortedOffsets.begin() + first,
+                                     sortedOffsets.begin() + last + 1);
+        for (const OrderBatch::Order& o : batch.orders)
+            if (o.status == OrderBatch::kCached) offsets[size_t(o.object - first)] = o.offset;
+        std::vector<unsigned char> bytes(4 * offsets.size());
+        for (size_t j = 0; j < offsets.size(); ++j)
+            putLE32(bytes.data() + 4 * j, offsets[j]);
+        ok = write(bytes.data(), bytes.size(), offsetsAt + 4 * int64_t(first)) && sync();
+    }
+    if (!ok) fail(OrderBatch::kCached);
+    ::close(fd);
+}
+
+int KVDataBase::commitOrders(const OrderBatch& batch) {
+    if (batch.endWritten && !m_layout.dataOffsets.empty()) {
+        m_layout.dataOffsets.back() = batch.newEnd;
+        m_fileSize = std::max<int64_t>(m_fileSize, batch.newEnd);
+    }
+    int failed = 0;
+    for (const OrderBatch::Order& o : batch.orders) {
+        if (o.status == OrderBatch::kCached)
+            m_layout.sortedOffsets[size_t(batch.setIndex)][size_t(o.object)] = o.offset;
+        else if (o.status == OrderBatch::kFailed)
+            ++failed;
+    }
+    return failed;
 }
 
 int KVDataBase::readExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& known,
                                     T_KVList<int32_t>& unknown) {
+    const int r = loadOrder(index, a, known, unknown, 1);
+    return r ? report(r) : 0;
+}
+
+int KVDataBase::readOrder(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
+                          int32_t firstRecord) const {
+    if (getId(0) != 0) return kUnknownSet;
+    if (!validAttribute(a) || m_layout.sortedOffsets[0][size_t(a)] == -1) return kInternalError;
+    return loadOrder(0, a, known, unknown, firstRecord);
+}
+
+int KVDataBase::loadOrder(int index, int32_t a, T_KVList<int32_t>& known,
+                          T_KVList<int32_t>& unknown, int32_t firstRecord) const {
     known.clear();
     unknown.clear();
     const int64_t from = int64_t(m_layout.dataOffsets[size_t(index)]) +
@@ -479,11 +587,12 @@ int KVDataBase::readExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& kno
     const int64_t segmentEnd = m_layout.dataOffsets[size_t(index) + 1];
     const int32_t setCount = m_layout.recordCounts[size_t(index)];
     const int32_t all = m_layout.recordCounts[0];
+    const int32_t shift = firstRecord - 1;
     // Nothing half read is left in the lists.
     auto fail = [&](int code) {
         known.clear();
         unknown.clear();
-        return report(code);
+        return code;
     };
     int64_t at = from;
     for (T_KVList<int32_t>* list : {&known, &unknown}) {
@@ -496,16 +605,18 @@ int KVDataBase::readExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& kno
             at + 4 * int64_t(count) > segmentEnd)
             return fail(kInvalidData);
         if (count == 0) continue;
-        list->alloc(count);
+        list->expandLimit(count);
         int32_t* records = list->getList();
         if (!readAt(at, records, size_t(count) * 4)) return fail(kReadError);
+        list->setFilledCount(count);
         at += 4 * int64_t(count);
         bool outside = false;
         for (int32_t j = 0; j < count; ++j) {
             int32_t k = records[j];
             if constexpr (std::endian::native != std::endian::little)
-                records[j] = k = getLE32(reinterpret_cast<const unsigned char*>(&records[j]));
+                k = getLE32(reinterpret_cast<const unsigned char*>(&records[j]));
             outside |= k < 1 || k > all;
+            records[j] = k + shift;
         }
         if (outside) return fail(kInvalidData);
     }

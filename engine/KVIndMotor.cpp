@@ -16,6 +16,8 @@
 #include "util/cstr.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -208,30 +210,97 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
         reportWithCause(getError(), getErrorMessage(2), before);
         return 2;
     }
-    // The sorted orders the data file does not hold yet are made at once, one task per ordered
-    // object; each column then takes its own and caches it, in object order.
-    struct Order {
-        T_KVList<int32_t> known{16, 16}, unknown{16, 16};
-        bool made = false;
+    // The columns are made on the threads, one task per object. An ordered column whose order
+    // the data file holds reads it; the others are sorted, and one more task appends their
+    // orders to the data file in object order as they come, while the rest goes on.
+    enum Outcome { kDone, kUnsorted, kUnread };
+    struct Made {
+        _KVIndAttributeData* column = nullptr;
+        Outcome outcome = kDone;
+        int code = 0;
     };
-    std::vector<Order> orders(static_cast<size_t>(m_objectCount));
-    std::vector<int32_t> toOrder;
+    std::vector<Made> made(static_cast<size_t>(m_objectCount));
+    std::vector<int32_t> toSort, others;
     for (int32_t j = 0; j < m_objectCount; ++j)
-        if (m_data->attributeType(j) != 0 && lists[size_t(j)] && !m_data->isOrderCached(j))
-            toOrder.push_back(j);
-    m_workers->run(long(toOrder.size()), [&](long t) {
-        const int32_t j = toOrder[size_t(t)];
-        Order& o = orders[size_t(j)];
-        o.made = m_data->orderExamples(j, o.known, o.unknown, codes[j], lists[size_t(j)]) == 0;
+        (m_data->attributeType(j) != 0 && lists[size_t(j)] && !m_data->isOrderCached(j) ? toSort
+                                                                                        : others)
+            .push_back(j);
+    KVDataBase::OrderBatch batch;
+    batch.firstRecord = 0; // the columns hold indexes
+    for (int32_t j : toSort)
+        batch.orders.push_back({j});
+    std::mutex sortedMutex;
+    std::condition_variable sortedChanged;
+    std::vector<char> sorted(toSort.size(), 0);
+    // The writer only waits for tasks claimed before it, so it cannot wait for ever.
+    batch.awaitOrder = [&](size_t k) {
+        std::unique_lock<std::mutex> lock(sortedMutex);
+        sortedChanged.wait(lock, [&] { return sorted[k] != 0; });
+    };
+    const long sorts = long(toSort.size()), writer = sorts > 0 ? 1 : 0;
+    m_workers->run(sorts + writer + long(others.size()), [&](long t) {
+        if (t >= sorts && t < sorts + writer) {
+            m_data->writeOrders(batch);
+            return;
+        }
+        const bool sorting = t < sorts;
+        const int32_t j = sorting ? toSort[size_t(t)] : others[size_t(t - sorts - writer)];
+        Made& m = made[size_t(j)];
+        m.column =
+            _KVIndAttributeData::create(m_data, j, m_data->attributeType(j), codes[j], &m_weights,
+                                        &m_recordNumbers, &m_columnCache, lists[size_t(j)], true);
+        const _KVIndAttributeData::OrderLists order =
+            m.column ? m.column->orderLists() : _KVIndAttributeData::OrderLists{};
+        if (sorting) {
+            KVDataBase::OrderBatch::Order& o = batch.orders[size_t(t)];
+            if (order.known && m_data->orderExamples(j, *order.known, *order.unknown, codes[j],
+                                                     lists[size_t(j)], 0) == 0) {
+                o.known = order.known;
+                o.unknown = order.unknown;
+            } else
+                m.outcome = kUnsorted;
+            {
+                std::lock_guard<std::mutex> lock(sortedMutex);
+                sorted[size_t(t)] = 1;
+            }
+            sortedChanged.notify_all();
+        } else if (order.known) {
+            m.code = m_data->readOrder(j, *order.known, *order.unknown, 0);
+            if (m.code) m.outcome = kUnread;
+        }
     });
+    m_data->commitOrders(batch);
+
+    // What could not be ordered is reported in object order, as each column reports it.
+    KVError* error = m_data->getError();
+    auto cannotOrder = [&] {
+        if (error) error->error(m_data->getErrorMessage(KVDataBase::kWriteError));
+    };
+    size_t next = 0;
     for (int32_t j = 0; j < m_objectCount; ++j) {
-        Order& o = orders[size_t(j)];
-        _KVIndAttributeData* column = _KVIndAttributeData::create(
-            m_data, j, m_data->attributeType(j), codes[j], &m_weights, &m_recordNumbers,
-            &m_columnCache, lists[j], o.made ? &o.known : nullptr, o.made ? &o.unknown : nullptr);
-        o = Order{};
-        if (column) column->setWorkers(m_workers.get());
-        m_columns.add(column);
+        Made& m = made[size_t(j)];
+        if (next < toSort.size() && toSort[next] == j) {
+            if (batch.orders[next].status == KVDataBase::OrderBatch::kFailed) {
+                if (error) error->error(m_data->getErrorMessage(KVDataBase::kWriteError));
+                cannotOrder();
+            }
+            ++next;
+        }
+        if (m.outcome == kUnsorted && m.column) {
+            // The data base says why, as it would have when the column asked it for the order.
+            const _KVIndAttributeData::OrderLists order = m.column->orderLists();
+            if (m_data->getExamplesOrdered(0, j, *order.known, *order.unknown, codes[j],
+                                           lists[size_t(j)]) != 0)
+                cannotOrder();
+            for (T_KVList<int32_t>* list : {order.known, order.unknown})
+                for (int32_t i = 0; i < list->getCount(); ++i)
+                    --(*list)[i];
+        } else if (m.outcome == kUnread) {
+            if (error) error->error(m_data->getErrorMessage(m.code));
+            cannotOrder();
+        }
+        if (m.column) m.column->setWorkers(m_workers.get());
+        m_columns.add(m.column);
         tell((300 + 100 * j) / n);
     }
     return getError() && getError()->hasError() ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "tests/support/EngineProject.h"
 
+#include "attributes/T_KVIndOrderedData.h"
 #include "attributes/_KVIndAttributeNode.h"
 #include "data/KVIndPreferences.h"
 #include "engine/KVIndExampleSetByConcept.h"
@@ -110,6 +111,49 @@ TEST(Motor, InitAnswersOneWhenTheCollectorHoldsAnything) {
     KVIndMotor motor(base.data.get(), &options);
     EXPECT_EQ(motor.initMotor(nullptr, nullptr), 1);
     EXPECT_EQ(motor.getAttributedataList().getCount(), 3);
+}
+
+// An order the data file cannot take is reported for its column and loading goes on; the
+// orders appended before it stay cached. Whatever the threads, the columns hold their orders.
+TEST(Motor, InitGoesOnWhenAnOrderCannotBeCached) {
+    static bool armed;
+    KVDataBase::s_orderWriteFault = [](int step) { return armed && step == 1; }; // second pair
+    const std::vector<Column> columns = {
+        real("a", {3, 1, 2, 5, 4, 0}), real("b", {1, 1, 0, 2, 0, 1}), real("c", {6, 5, 4, 3, 2, 1}),
+        symbolic("class", {"yes", "no"}, {0, 1, 0, 1, 0, 1})};
+    for (const char* threads : {"1", "4"}) {
+        setenv("ORE_THREADS", threads, 1);
+        armed = true;
+        Project p(std::string("uncached-") + threads, columns, 3);
+        armed = false;
+        ASSERT_TRUE(p.motor);
+        EXPECT_EQ(p.initResult, 1) << threads;
+        // b and c: the data base's message and the column's.
+        ASSERT_EQ(p.base.error.getMessages().getCount(), 4) << threads;
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_STREQ(p.base.error.getMessages()[i],
+                         "An error occured while writing Orevane data file.");
+        EXPECT_TRUE(p.base.data->isOrderCached(0));
+        EXPECT_FALSE(p.base.data->isOrderCached(1));
+        EXPECT_FALSE(p.base.data->isOrderCached(2));
+        KVIndMotor again(p.base.data.get(), p.options.get());
+        p.base.error.clear();
+        EXPECT_EQ(again.initMotor(nullptr, nullptr), 0);
+        for (int32_t j = 0; j < 3; ++j) {
+            EXPECT_TRUE(p.base.data->isOrderCached(j));
+            auto* failed =
+                dynamic_cast<T_KVIndOrderedData<double>*>(p.motor->getAttributedataList(j));
+            auto* read = dynamic_cast<T_KVIndOrderedData<double>*>(again.getAttributedataList(j));
+            ASSERT_TRUE(failed && read);
+            EXPECT_EQ(
+                std::vector<int32_t>(failed->getKnown().getList(),
+                                     failed->getKnown().getList() + 6),
+                std::vector<int32_t>(read->getKnown().getList(), read->getKnown().getList() + 6))
+                << threads << " " << j;
+        }
+    }
+    unsetenv("ORE_THREADS");
+    KVDataBase::s_orderWriteFault = nullptr;
 }
 
 TEST(Motor, InvalidObjectToAnalyzeFailsWithMessage) {
