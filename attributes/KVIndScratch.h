@@ -21,6 +21,8 @@ struct KVIndScratch {
     int32_t* branches(long size) { return grown(m_branches, size); }
     double* weights(long size) { return grown(m_weights, size); }
     unsigned char* marks(long size) { return grown(m_marks, size); }
+    // Two bits a record.
+    uint64_t* twoWays(long records) { return grown(m_twoWays, (records + 31) / 32); }
 
     // Tie runs of the node being evaluated.
     T_KVList<int32_t> ties{16, 16};
@@ -41,4 +43,5 @@ private:
     std::vector<int32_t> m_branches;
     std::vector<double> m_weights;
     std::vector<unsigned char> m_marks;
+    std::vector<uint64_t> m_twoWays;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "attributes/KVIndScratch.h"
@@ -26,6 +28,91 @@ KVIndExampleSet* setOf(const T_KVList<int32_t>& records, T_KVList<double>* engin
 
 // Refused thresholds: the tree's message "invalid thresholds".
 constexpr int kInvalidThresholds = 12;
+
+template <class Fn>
+void forEachRecord(const KVIndExampleSet* known, const KVIndExampleSet* unknown, Fn&& fn) {
+    for (const KVIndExampleSet* list : {known, unknown}) {
+        const int32_t* r = list->getRecords().getList();
+        for (long i = 0; i < list->getCount(); ++i)
+            fn(r[i]);
+    }
+}
+
+// Which of two children take each record, two bits a record (bit k: child k takes it), so
+// that the map of a large column stays in the cache: 2 MB for 8,000,000 records.
+struct TwoWayMap {
+    uint64_t* words;
+    unsigned take(int32_t record) const {
+        return unsigned(words[record >> 5] >> ((record & 31) * 2)) & 3u;
+    }
+    void clear(int32_t record) { words[record >> 5] &= ~(uint64_t(3) << ((record & 31) * 2)); }
+    // Gives the records the bits t. A set holds its records in ascending runs: each word is
+    // written once for all its records, never read back right after its own store.
+    void assign(const int32_t* records, long n, unsigned t) {
+        long word = -1;
+        uint64_t bits = 0, mask = 0;
+        for (long i = 0; i < n; ++i) {
+            const long w = records[i] >> 5;
+            if (w != word) {
+                if (word >= 0) words[word] = (words[word] & ~mask) | bits;
+                word = w;
+                bits = mask = 0;
+            }
+            const int shift = (records[i] & 31) * 2;
+            bits |= uint64_t(t) << shift;
+            mask |= uint64_t(3) << shift;
+        }
+        if (word >= 0) words[word] = (words[word] & ~mask) | bits;
+    }
+};
+
+struct TwoWayOut {
+    int32_t* records[2];
+    unsigned char* ties[2];
+    unsigned char* codes[2];
+    long filled[2];
+};
+
+// Writes each record of a list (with its tie mark and class code) to both children and keeps
+// it in those that take it: no branch per record, but one slot of room past each child's
+// records. take(i, record) gives the children's bits of the record at position i.
+template <bool Marking, bool Coding, class Take>
+void splitTwoWays(const int32_t* __restrict r, long n, Take take,
+                  const unsigned char* __restrict marks, const unsigned char* __restrict codes,
+                  TwoWayOut& out) {
+    int32_t* __restrict r0 = out.records[0];
+    int32_t* __restrict r1 = out.records[1];
+    unsigned char* __restrict m0 = out.ties[0];
+    unsigned char* __restrict m1 = out.ties[1];
+    unsigned char* __restrict c0 = out.codes[0];
+    unsigned char* __restrict c1 = out.codes[1];
+    long k0 = 0, k1 = 0;
+    // As in fillChildren: lastBreak is the last record that does not tie with the one before,
+    // lastK the position of child k's last record in this list.
+    long last0 = -1, last1 = -1, lastBreak = 0;
+    for (long i = 0; i < n; ++i) {
+        const int32_t record = r[i];
+        const unsigned t = take(i, record);
+        const long t0 = long(t & 1u), t1 = long(t >> 1);
+        r0[k0] = record;
+        r1[k1] = record;
+        if constexpr (Marking) {
+            lastBreak = marks[i] ? lastBreak : i;
+            m0[k0] = lastBreak <= last0 ? 1 : 0;
+            m1[k1] = lastBreak <= last1 ? 1 : 0;
+            last0 = t0 ? i : last0;
+            last1 = t1 ? i : last1;
+        }
+        if constexpr (Coding) {
+            c0[k0] = codes[i];
+            c1[k1] = codes[i];
+        }
+        k0 += t0;
+        k1 += t1;
+    }
+    out.filled[0] = k0;
+    out.filled[1] = k1;
+}
 } // namespace
 
 template <class T>
@@ -288,6 +375,92 @@ template <class T> KVIndPartition* T_KVIndOrderedAttributeNode<T>::makePartition
 }
 
 template <class T>
+void T_KVIndOrderedAttributeNode<T>::fillTwoChildren(const KVIndPartition* partition,
+                                                     std::vector<KVIndExampleSet*>& known,
+                                                     std::vector<KVIndExampleSet*>& unknown,
+                                                     const unsigned char* marks,
+                                                     const unsigned char* codes,
+                                                     std::vector<ListMarks>& childMarks) {
+    KVIndScratch& scratch = m_data->scratch();
+    const long records = m_data->getCount();
+    TwoWayMap map{scratch.twoWays(records)};
+    // Records of the lists in no branch set go to neither child. A large node's records cover
+    // the column: clearing all of it in order costs less than clearing them one by one.
+    if ((m_known->getCount() + m_unknown->getCount()) * 16 >= records)
+        std::memset(map.words, 0, size_t((records + 31) / 32) * sizeof(uint64_t));
+    else
+        forEachRecord(m_known, m_unknown, [&](int32_t r) { map.clear(r); });
+    for (long b = 0; b < 2; ++b)
+        if (const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)])
+            map.assign(s->getExampleSet()->getRecords().getList(), s->getCount(), 1u << b);
+    const long unknownsCount = partition->unknowns ? partition->unknowns->getCount() : 0;
+    if (partition->unknowns)
+        map.assign(partition->unknowns->getExampleSet()->getRecords().getList(), unknownsCount, 3u);
+    for (int side = 0; side < 2; ++side) {
+        const KVIndExampleSet* list = side == 0 ? m_known : m_unknown;
+        std::vector<KVIndExampleSet*>& dest = side == 0 ? known : unknown;
+        const long n = list->getCount();
+        const int32_t* r = list->getRecords().getList();
+        // As in fillChildren: the known list sized by the branch sets, the unknown one exactly.
+        long size[2] = {0, 0};
+        std::vector<unsigned char>& gathered = scratch.gatheredBytes;
+        if (side == 0) {
+            for (long b = 0; b < 2; ++b) {
+                const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)];
+                size[b] = std::min<long>(n, (s ? s->getCount() : 0) + unknownsCount);
+            }
+        } else {
+            gathered.resize(size_t(n));
+            for (long i = 0; i < n; ++i) {
+                const unsigned t = map.take(r[i]);
+                gathered[size_t(i)] = static_cast<unsigned char>(t);
+                size[0] += t & 1u;
+                size[1] += t >> 1;
+            }
+        }
+        const bool marking = marks && side == 0;
+        const bool coding = marking && codes;
+        TwoWayOut out{};
+        for (long b = 0; b < 2; ++b) {
+            T_KVList<int32_t>& records = dest[size_t(b)]->getRecords();
+            records.clear();
+            records.expandLimit(int32_t(size[b] + 1));
+            out.records[b] = records.getList();
+            if (marking) {
+                childMarks[size_t(b)].ties.resize(size_t(size[b] + 1));
+                out.ties[b] = childMarks[size_t(b)].ties.data();
+            }
+            if (coding) {
+                childMarks[size_t(b)].codes.resize(size_t(size[b] + 1));
+                out.codes[b] = childMarks[size_t(b)].codes.data();
+            }
+        }
+        if (side == 0) {
+            auto take = [&](long i, int32_t record) {
+                if (i + kvind_detail::kAhead < n)
+                    __builtin_prefetch(map.words + (r[i + kvind_detail::kAhead] >> 5));
+                return map.take(record);
+            };
+            if (coding)
+                splitTwoWays<true, true>(r, n, take, marks, codes, out);
+            else if (marking)
+                splitTwoWays<true, false>(r, n, take, marks, codes, out);
+            else
+                splitTwoWays<false, false>(r, n, take, marks, codes, out);
+        } else {
+            const unsigned char* g = gathered.data();
+            splitTwoWays<false, false>(
+                r, n, [g](long i, int32_t) { return unsigned(g[i]); }, nullptr, nullptr, out);
+        }
+        for (long b = 0; b < 2; ++b) {
+            dest[size_t(b)]->getRecords().setFilledCount(int32_t(out.filled[b]));
+            if (marking) childMarks[size_t(b)].ties.resize(size_t(out.filled[b]));
+            if (coding) childMarks[size_t(b)].codes.resize(size_t(out.filled[b]));
+        }
+    }
+}
+
+template <class T>
 template <class B>
 void T_KVIndOrderedAttributeNode<T>::fillChildren(
     const KVIndPartition* partition, bool anyWeights, B* branch, B none, B every,
@@ -304,14 +477,13 @@ void T_KVIndOrderedAttributeNode<T>::fillChildren(
         last[size_t(b)] = i;
         return tie ? 1 : 0;
     };
-    auto forLists = [&](auto&& fn) {
-        for (const KVIndExampleSet* list : {m_known, m_unknown}) {
-            const int32_t* r = list->getRecords().getList();
-            for (long i = 0; i < list->getCount(); ++i)
-                fn(r[i]);
-        }
-    };
-    forLists([&](int32_t r) { branch[r] = none; });
+    auto forLists = [&](auto&& fn) { forEachRecord(m_known, m_unknown, fn); };
+    const long records = m_data->getCount();
+    // As in fillTwoChildren: a large node's map is cleared in order.
+    if ((m_known->getCount() + m_unknown->getCount()) * 16 >= records)
+        std::fill_n(branch, records, none);
+    else
+        forLists([&](int32_t r) { branch[r] = none; });
     for (long b = 0; b < branches; ++b) {
         const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)];
         if (!s) continue;
@@ -378,22 +550,33 @@ void T_KVIndOrderedAttributeNode<T>::fillChildren(
                     codeAt[size_t(b)] = childMarks[size_t(b)].codes.data();
                 }
             }
-            for (long i = 0; i < n; ++i) {
-                if (direct && i + 24 < n) __builtin_prefetch(branch + r[i + 24]);
-                const B b = direct ? branch[r[i]] : gathered[size_t(i)];
-                if (marking && !marks[i]) lastBreak = i;
-                if (b == every) {
-                    for (long k = 0; k < branches; ++k) {
-                        *at[size_t(k)]++ = r[i];
-                        if (marking) *markAt[size_t(k)]++ = markOf(k, i);
-                        if (coding) *codeAt[size_t(k)]++ = codes[i];
+            // The tests of marking and coding taken out of the loop.
+            auto fill = [&](auto markingAsType, auto codingAsType) {
+                constexpr bool Marking = decltype(markingAsType)::value;
+                constexpr bool Coding = decltype(codingAsType)::value;
+                for (long i = 0; i < n; ++i) {
+                    if (direct && i + 24 < n) __builtin_prefetch(branch + r[i + 24]);
+                    const B b = direct ? branch[r[i]] : gathered[size_t(i)];
+                    if (Marking && !marks[i]) lastBreak = i;
+                    if (b == every) {
+                        for (long k = 0; k < branches; ++k) {
+                            *at[size_t(k)]++ = r[i];
+                            if constexpr (Marking) *markAt[size_t(k)]++ = markOf(k, i);
+                            if constexpr (Coding) *codeAt[size_t(k)]++ = codes[i];
+                        }
+                    } else if (b != none) {
+                        *at[size_t(b)]++ = r[i];
+                        if constexpr (Marking) *markAt[size_t(b)]++ = markOf(long(b), i);
+                        if constexpr (Coding) *codeAt[size_t(b)]++ = codes[i];
                     }
-                } else if (b != none) {
-                    *at[size_t(b)]++ = r[i];
-                    if (marking) *markAt[size_t(b)]++ = markOf(long(b), i);
-                    if (coding) *codeAt[size_t(b)]++ = codes[i];
                 }
-            }
+            };
+            if (coding)
+                fill(std::true_type{}, std::true_type{});
+            else if (marking)
+                fill(std::true_type{}, std::false_type{});
+            else
+                fill(std::false_type{}, std::false_type{});
             for (long b = 0; b < branches; ++b) {
                 T_KVList<int32_t>& out = dest[size_t(b)]->getRecords();
                 const int32_t filled = int32_t(at[size_t(b)] - out.getList());
@@ -471,7 +654,8 @@ void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, 
         known[size_t(b)] = emptySet(engineWeights);
         unknown[size_t(b)] = emptySet(engineWeights);
         const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)];
-        const int32_t room = s ? int32_t(s->getCount()) : 0;
+        // One slot more for the two-way split's writes past a child's records.
+        const int32_t room = s ? int32_t(s->getCount()) + 1 : 0;
         known[size_t(b)]->getRecords().expandLimit(room);
         if (anyWeights) known[size_t(b)]->getWeights().expandLimit(room);
     }
@@ -482,7 +666,9 @@ void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, 
     const unsigned char* codes =
         marks && m_marks.codes.size() == m_marks.ties.size() ? m_marks.codes.data() : nullptr;
     std::vector<ListMarks> childMarks(static_cast<size_t>(marks ? B : 0));
-    if (B < 254)
+    if (B == 2 && !anyWeights)
+        fillTwoChildren(partition, known, unknown, marks, codes, childMarks);
+    else if (B < 254)
         fillChildren(partition, anyWeights, scratch.marks(m_data->getCount()), (unsigned char)255,
                      (unsigned char)254, scratch.gatheredBytes, known, unknown, marks, codes,
                      childMarks);

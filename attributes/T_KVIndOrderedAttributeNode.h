@@ -45,6 +45,9 @@ public:
     const T_KVList<T>& getThresholds() const { return m_thresholds; }
     const T_KVList<int32_t>& getCuts() const { return m_cuts; }
     T_KVIndOrderedData<T>* getOrderedColumn() const { return m_data; }
+    // Tie marks and class codes kept beside the known records (empty when not known).
+    const std::vector<unsigned char>& getTieMarks() const { return m_marks.ties; }
+    const std::vector<unsigned char>& getClassCodes() const { return m_marks.codes; }
 
 private:
     // What is kept beside the known records, in their order, through splits: their tie marks
@@ -76,6 +79,10 @@ private:
                       std::vector<B>& gathered, std::vector<KVIndExampleSet*>& known,
                       std::vector<KVIndExampleSet*>& unknown, const unsigned char* marks,
                       const unsigned char* codes, std::vector<ListMarks>& childMarks);
+    // The same for two branches and no weights, without a branch per record.
+    void fillTwoChildren(const KVIndPartition* partition, std::vector<KVIndExampleSet*>& known,
+                         std::vector<KVIndExampleSet*>& unknown, const unsigned char* marks,
+                         const unsigned char* codes, std::vector<ListMarks>& childMarks);
     // Per known record, 1 when its value equals the one before it; null when not known.
     const unsigned char* tieMarks() const {
         return m_known && m_known->getCount() > 0 &&

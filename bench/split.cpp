@@ -1,13 +1,33 @@
 // Split search at one node of 1,000,000 records: tie runs and best threshold of an ordered
-// object against a 3-valued class, and against a numeric object to analyze.
+// object against a 3-valued class, and against a numeric object to analyze. Then the split of
+// an ordered object's lists into the children of a node.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "attributes/KVIndCutSearch.h"
+#include "attributes/T_KVIndOrderedAttributeNode.h"
+#include "data/KVAttributeArray.h"
+#include "data/KVBinStream.h"
+#include "data/KVDataBase.h"
+#include "data/KVDataFile.h"
+#include "data/KVError.h"
+#include "data/KVIndPreferences.h"
+#include "engine/KVIndExampleSetByConcept.h"
+#include "engine/KVIndMotor.h"
+#include "engine/KVIndPartition.h"
+#include "engine/KVIndTree.h"
+#include "util/KVPtrList.h"
 
 namespace {
 struct Data {
@@ -90,6 +110,87 @@ void BM_CutNumeric(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+// The root of an engine over a real object and a 3-valued class, evaluated (tie marks and class
+// codes beside its lists) or not, and a partition of its records into branches by an unrelated
+// test: each record goes to a branch at random, as below the root.
+struct SplitNode {
+    std::string path;
+    KVError error;
+    KVDataBase data{&error};
+    T_KVList<int32_t> objects{16, 16};
+    std::unique_ptr<KVIndPreferences> options;
+    std::unique_ptr<KVIndMotor> motor;
+    std::unique_ptr<KVIndTree> tree;
+    KVIndPartition partition;
+
+    SplitNode(long records, long branches, bool evaluated) {
+        const char* dir = std::getenv("TMPDIR");
+        path =
+            std::string(dir ? dir : "/tmp") + "/bench_split_" + std::to_string(getpid()) + ".vrd";
+        KVAttributeArray dict;
+        const int32_t x = dict.addObject("x", "", 3);
+        dict.ranges[x]->push(0.0);
+        dict.ranges[x]->push(1000.0);
+        const int32_t c = dict.addObject("class", "", 0);
+        for (const char* v : {"low", "mid", "high"}) {
+            dict.valueNames[c]->add(v);
+            dict.valueLabels[c]->add(v);
+        }
+        std::mt19937_64 rng(5);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        {
+            KVBinStream out(path.c_str(), std::ios::out | std::ios::binary);
+            KVDataFileWriter writer(dict);
+            writer.begin(out, int32_t(records));
+            for (long r = 0; r < records; ++r) {
+                writer.setDouble(x, std::round(u(rng) * 1000000.0) / 1000.0);
+                writer.setLong(c, int32_t(rng() % 3));
+                writer.writeRecord(out);
+            }
+        }
+        data.create(dict, path.c_str());
+        objects.push(x);
+        objects.push(c);
+        options = std::make_unique<KVIndPreferences>(&objects);
+        options->set(18, c);
+        motor = std::make_unique<KVIndMotor>(&data, options.get());
+        motor->initMotor(nullptr, nullptr);
+        tree = std::make_unique<KVIndTree>(&data, motor.get(), &error, nullptr);
+        T_KVList<int32_t> none(16, 16);
+        motor->newRoot(&none, tree.get());
+        if (evaluated) ordered()->evaluatePower(tree->getAttributeNode(1));
+        std::vector<KVIndExampleSet*> sets;
+        for (long b = 0; b < branches; ++b)
+            sets.push_back(new KVIndExampleSet(nullptr));
+        for (long r = 0; r < records; ++r)
+            sets[size_t(rng() % uint64_t(branches))]->getRecords().push(int32_t(r));
+        for (KVIndExampleSet* set : sets) {
+            auto* starts = new T_KVList<int32_t>(16, 16);
+            starts->push(0);
+            starts->push(int32_t(set->getCount()));
+            partition.branchSets.add(new KVIndExampleSetByConcept(set, c, starts));
+        }
+    }
+    ~SplitNode() {
+        partition.deleteBranches();
+        std::remove(path.c_str());
+    }
+    T_KVIndOrderedAttributeNode<double>* ordered() {
+        return dynamic_cast<T_KVIndOrderedAttributeNode<double>*>(tree->getAttributeNode(0));
+    }
+};
+
+void BM_SplitOrdered(benchmark::State& state) {
+    SplitNode node(state.range(0), state.range(1), state.range(2) != 0);
+    auto* x = node.ordered();
+    for (auto _ : state) {
+        KVPtrList out(16, 16);
+        x->splitToChildren(&node.partition, &out);
+        for (int32_t b = 0; b < out.getCount(); ++b)
+            delete static_cast<_KVIndAttributeNode*>(out[b]);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
 } // namespace
 
 // Many distinct values (a real object) and few (a small integer).
@@ -107,5 +208,12 @@ BENCHMARK(BM_CutSymbolicInOrder)
 BENCHMARK(BM_CutNumeric)
     ->Args({1000000, 1000000})
     ->Args({1000000, 50})
+    ->Unit(benchmark::kMillisecond);
+// Records, branches, evaluated: two branches (the common case), three, and lists without marks.
+BENCHMARK(BM_SplitOrdered)
+    ->Args({1000000, 2, 1})
+    ->Args({1000000, 3, 1})
+    ->Args({1000000, 2, 0})
+    ->Args({8000000, 2, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

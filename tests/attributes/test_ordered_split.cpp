@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "attributes/T_KVIndOrderedAttributeNode.h"
+#include "engine/KVIndExampleSetByConcept.h"
+#include "engine/KVIndPartition.h"
+#include "tests/support/EngineProject.h"
+#include "util/KVPtrList.h"
+
+using namespace kvtest;
+using Ordered = T_KVIndOrderedAttributeNode<double>;
+
+namespace {
+// Children of a split against a plain reading of the partition: a record goes to the branch of
+// the last set that holds it, to every branch when it is among the unknowns, to none otherwise;
+// in order, with the weight it has in its branch's set, the class code it had, and a tie mark
+// when its value equals the one before it in the child.
+struct SplitCase {
+    const char* name;
+    long branches;
+    bool unknownValues; // some records have no x value
+    bool unknownsToAll; // the partition's unknowns go to every child
+    bool ownWeights;    // the branch sets carry weights of their own
+    double inNoBranch;  // share of the records in no branch set
+    bool smallNode;     // split a child holding a small part of the column
+    bool numericTarget; // tie marks but no class codes
+    bool evaluated;     // the node was evaluated (marks kept beside its records)
+};
+
+constexpr long kRecords = 4000;
+constexpr long kEvery = -1, kNone = -2;
+
+struct Fixture {
+    std::unique_ptr<Project> project;
+    std::mt19937 rng{99};
+
+    explicit Fixture(const SplitCase& c) {
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        std::vector<double> x, cls, weights;
+        for (long r = 0; r < kRecords; ++r) {
+            // Few distinct values: long tie runs.
+            x.push_back(c.unknownValues && u(rng) < 0.1 ? NAN : std::floor(u(rng) * 60.0));
+            cls.push_back(std::floor(u(rng) * 3.0));
+            weights.push_back(0.5 + u(rng));
+        }
+        Column target = c.numericTarget ? real("y", cls) : symbolic("class", {"a", "b", "c"}, cls);
+        project = std::make_unique<Project>(std::string("ord_split_") + c.name,
+                                            std::vector<Column>{real("x", x), target}, 1,
+                                            c.ownWeights ? weights : std::vector<double>{});
+        T_KVList<int32_t> none(16, 16);
+        project->motor->newRoot(&none, project->tree.get());
+    }
+    Ordered* root() { return dynamic_cast<Ordered*>(project->tree->getAttributeNode(0)); }
+    _KVIndAttributeNode* target() { return project->tree->getAttributeNode(1); }
+    double value(int32_t record) {
+        double v = -1;
+        project->motor->getAttributedataList(0)->getColumnValue(record, 0, &v);
+        return v;
+    }
+};
+
+KVIndExampleSetByConcept* setOf(const std::vector<int32_t>& records,
+                                const std::vector<double>* weights) {
+    auto* set = new KVIndExampleSet(nullptr);
+    for (size_t i = 0; i < records.size(); ++i) {
+        set->getRecords().push(records[i]);
+        if (weights) set->getWeights().push((*weights)[i]);
+    }
+    auto* starts = new T_KVList<int32_t>(16, 16);
+    starts->push(0);
+    starts->push(int32_t(records.size()));
+    return new KVIndExampleSetByConcept(set, 1, starts);
+}
+
+std::vector<int32_t> recordsOf(const KVIndExampleSet& set) {
+    return {set.getRecords().getList(), set.getRecords().getList() + set.getCount()};
+}
+
+// A partition of the node's records as the case asks, and the branch of every record.
+std::unique_ptr<KVIndPartition> partitionOf(const SplitCase& c, Ordered* node, std::mt19937& rng,
+                                            std::vector<long>& branchOf) {
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<std::vector<int32_t>> sets(size_t(c.branches));
+    std::vector<std::vector<double>> weights(size_t(c.branches));
+    std::vector<int32_t> unknowns;
+    branchOf.assign(size_t(kRecords), kNone);
+    auto place = [&](int32_t r, bool unknownValue) {
+        if (u(rng) < c.inNoBranch) return;
+        if (unknownValue && c.unknownsToAll) {
+            unknowns.push_back(r);
+            branchOf[size_t(r)] = kEvery;
+            return;
+        }
+        // Now and then a record in two sets: the last one holds it.
+        const int copies = u(rng) < 0.05 ? 2 : 1;
+        for (int k = 0; k < copies; ++k) {
+            const long b = long(u(rng) * double(c.branches));
+            sets[size_t(b)].push_back(r);
+            weights[size_t(b)].push_back(0.25 + u(rng));
+            if (branchOf[size_t(r)] == kNone || b > branchOf[size_t(r)]) branchOf[size_t(r)] = b;
+        }
+    };
+    for (int32_t r : recordsOf(*node->getKnown()))
+        place(r, false);
+    for (int32_t r : recordsOf(*node->getUnknown()))
+        place(r, true);
+    auto partition = std::make_unique<KVIndPartition>();
+    for (long b = 0; b < c.branches; ++b)
+        partition->branchSets.add(
+            setOf(sets[size_t(b)], c.ownWeights ? &weights[size_t(b)] : nullptr));
+    if (!unknowns.empty()) partition->unknowns = setOf(unknowns, nullptr);
+    return partition;
+}
+
+// A child of the root holding about a fortieth of its records, marks and codes carried down.
+Ordered* smallChild(Fixture& f, std::unique_ptr<Ordered>& holder) {
+    std::vector<int32_t> kept, rest;
+    for (const KVIndExampleSet* list : {f.root()->getKnown(), f.root()->getUnknown()})
+        for (int32_t r : recordsOf(*list))
+            (r % 40 == 3 ? kept : rest).push_back(r);
+    KVIndPartition partition;
+    partition.branchSets.add(setOf(kept, nullptr));
+    partition.branchSets.add(setOf(rest, nullptr));
+    KVPtrList out(16, 16);
+    f.root()->splitToChildren(&partition, &out);
+    holder.reset(static_cast<Ordered*>(out[0]));
+    delete static_cast<_KVIndAttributeNode*>(out[1]);
+    partition.deleteBranches();
+    return holder.get();
+}
+
+void expectChildren(const SplitCase& c, Fixture& f, Ordered* node, KVIndPartition& partition,
+                    const std::vector<long>& branchOf, const KVPtrList& out) {
+    ASSERT_EQ(out.getCount(), c.branches);
+    const std::vector<unsigned char>& parentCodes = node->getClassCodes();
+    const bool weighted = c.ownWeights;
+    for (long b = 0; b < c.branches; ++b) {
+        auto* child = static_cast<Ordered*>(out[int32_t(b)]);
+        std::vector<double> weightIn(size_t(kRecords), 0.0);
+        const KVIndExampleSet& set = *partition.branchSets[int32_t(b)]->getExampleSet();
+        for (long i = 0; i < set.getCount(); ++i)
+            weightIn[size_t(set.getRecords()[int32_t(i)])] = set.weightAt(i);
+        for (int side = 0; side < 2; ++side) {
+            const KVIndExampleSet& list = side == 0 ? *node->getKnown() : *node->getUnknown();
+            const KVIndExampleSet& got = side == 0 ? *child->getKnown() : *child->getUnknown();
+            std::vector<int32_t> records;
+            std::vector<double> weights;
+            std::vector<unsigned char> ties, codes;
+            for (long i = 0; i < list.getCount(); ++i) {
+                const int32_t r = list.getRecords()[int32_t(i)];
+                if (branchOf[size_t(r)] != b && branchOf[size_t(r)] != kEvery) continue;
+                ties.push_back(!records.empty() && f.value(r) == f.value(records.back()) ? 1 : 0);
+                records.push_back(r);
+                weights.push_back(weightIn[size_t(r)]);
+                if (side == 0 && !parentCodes.empty()) codes.push_back(parentCodes[size_t(i)]);
+            }
+            const std::string where =
+                std::string(c.name) + ", branch " + std::to_string(b) + (side ? " unknown" : "");
+            EXPECT_EQ(recordsOf(got), records) << where;
+            if (weighted) {
+                EXPECT_EQ(std::vector<double>(got.getWeights().getList(),
+                                              got.getWeights().getList() + got.getCount()),
+                          weights)
+                    << where;
+            } else {
+                EXPECT_FALSE(got.hasWeights()) << where;
+            }
+            if (side == 1) continue;
+            if (!c.evaluated) {
+                EXPECT_TRUE(child->getTieMarks().empty()) << where;
+                continue;
+            }
+            EXPECT_EQ(child->getTieMarks(), ties) << where;
+            EXPECT_EQ(child->getClassCodes(), codes) << where;
+        }
+    }
+}
+} // namespace
+
+TEST(OrderedSplit, ChildrenMatchAPlainReadingOfThePartition) {
+    const SplitCase cases[] = {
+        {"two", 2, false, false, false, 0.0, false, false, true},
+        {"two_unknowns_to_all", 2, true, true, false, 0.0, false, false, true},
+        {"two_unknowns_kept_apart", 2, true, false, false, 0.0, false, false, true},
+        {"two_holes", 2, true, true, false, 0.2, false, false, true},
+        {"two_weights", 2, true, true, true, 0.1, false, false, true},
+        {"two_small_node", 2, true, true, false, 0.1, true, false, true},
+        {"two_numeric_target", 2, true, true, false, 0.1, false, true, true},
+        {"two_not_evaluated", 2, true, true, false, 0.1, false, false, false},
+        {"five", 5, true, true, false, 0.1, false, false, true},
+        {"five_weights", 5, true, true, true, 0.1, false, false, true},
+        {"five_small_node", 5, true, true, false, 0.1, true, false, true},
+        {"five_numeric_target", 5, true, false, false, 0.0, false, true, true},
+        {"many", 300, true, true, false, 0.1, false, false, true},
+        {"many_small_node", 300, true, true, false, 0.1, true, false, true},
+    };
+    for (const SplitCase& c : cases) {
+        Fixture f(c);
+        ASSERT_EQ(f.project->initResult, 0) << c.name;
+        ASSERT_NE(f.root(), nullptr) << c.name;
+        if (c.evaluated) f.root()->evaluatePower(f.target());
+        std::unique_ptr<Ordered> holder;
+        Ordered* node = c.smallNode ? smallChild(f, holder) : f.root();
+        ASSERT_EQ(node->getTieMarks().size(),
+                  c.evaluated ? size_t(node->getKnown()->getCount()) : 0u)
+            << c.name;
+        EXPECT_EQ(node->getClassCodes().empty(), c.numericTarget || !c.evaluated) << c.name;
+        std::vector<long> branchOf;
+        std::unique_ptr<KVIndPartition> partition = partitionOf(c, node, f.rng, branchOf);
+        KVPtrList out(16, 16);
+        node->splitToChildren(partition.get(), &out);
+        expectChildren(c, f, node, *partition, branchOf, out);
+        for (long b = 0; b < out.getCount(); ++b)
+            delete static_cast<_KVIndAttributeNode*>(out[int32_t(b)]);
+        partition->deleteBranches();
+    }
+}
