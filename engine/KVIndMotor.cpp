@@ -49,6 +49,9 @@ void reportWithCause(KVError* error, const char* text, int32_t before) {
 bool stops(KVNodeCountCallback cb, void* user, long created) {
     return cb && cb(user, created) == 1;
 }
+// Threads that plan nodes together: each that plans grows a work array as long as the columns.
+constexpr int kPlanThreads = 4;
+
 bool sameDepth(const std::vector<KVIndNode*>& nodes, size_t first, size_t last) {
     for (size_t k = first + 1; k < last; ++k)
         if (nodes[k]->getDepth() != nodes[first]->getDepth()) return false;
@@ -113,6 +116,13 @@ public:
         }
     }
     bool holds(KVIndNode* node) const { return m_saved.count(node) != 0; }
+    // As settle, keeping what node held: a stop before the walk reaches node still puts it back.
+    bool peek(KVIndNode* node, bool evaluates) const {
+        auto it = m_saved.find(node);
+        if (it == m_saved.end()) return false;
+        if (!evaluates) restore(node, it->second);
+        return evaluates;
+    }
     // The walk has reached node: it keeps the evaluation when it evaluates there itself.
     // Answers whether it was kept.
     bool settle(KVIndNode* node, bool evaluates) {
@@ -437,22 +447,64 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
             // threads, then their children made in order; nodes of one depth only, as nothing
             // one of them does after its split can then change another's plan.
             const size_t end = ahead && sameDepth(level, pos, evaluated) ? evaluated : pos + 1;
-            std::vector<KVIndNode::DevelopPlan> plans;
+            std::vector<KVIndNode::DevelopPlan> plans(end - pos);
+            // Planned at once on the threads before the walk below reaches them: the nodes
+            // awake (waking touches the father) and grouped by the object to analyze (planning
+            // would regroup them). What a stop leaves unplanned is put back.
+            std::vector<size_t> early;
+            Ahead speculative;
+            if (end > pos + 1) {
+                std::vector<char> justEvaluated(end - pos);
+                for (size_t k = pos; k < end; ++k) {
+                    KVIndNode* node = level[k];
+                    if (node->isAsleep() || !node->groupedBy(target)) continue;
+                    justEvaluated[k - pos] = k < firstCount && open[k];
+                    if (evaluatedAhead.holds(node))
+                        justEvaluated[k - pos] =
+                            evaluatedAhead.peek(node, node->developEvaluates(oneLevel, target));
+                    if (cb) speculative.save(node);
+                    early.push_back(k);
+                }
+                // The tree caches what the stop tests read of the root: filled here, once.
+                if (!early.empty()) level[early[0]]->stopTestsBefore();
+                m_workers->run(
+                    long(early.size()),
+                    [&](long t) {
+                        const size_t k = early[size_t(t)];
+                        plans[k - pos] =
+                            level[k]->planDevelop(oneLevel, justEvaluated[k - pos] != 0);
+                    },
+                    kPlanThreads);
+            }
             long planned = created;
             bool stopped = false;
-            for (size_t k = pos; k < end; ++k) {
+            size_t made = 0, nextEarly = 0;
+            for (size_t k = pos; k < end; ++k, ++made) {
                 if (stops(cb, user, planned)) {
                     stopped = true;
                     break;
                 }
                 KVIndNode* node = level[k];
-                bool justEvaluated = k < firstCount && open[k];
-                if (evaluatedAhead.holds(node))
-                    justEvaluated =
-                        evaluatedAhead.settle(node, node->developEvaluates(oneLevel, target));
-                plans.push_back(node->planDevelop(oneLevel, justEvaluated));
-                if (!plans.back().leaf) planned += plans.back().partition->getBranchCount();
+                KVIndNode::DevelopPlan& plan = plans[k - pos];
+                if (nextEarly < early.size() && early[nextEarly] == k) {
+                    ++nextEarly;
+                    evaluatedAhead.settle(node, true);
+                    speculative.settle(node, true);
+                } else {
+                    bool justEvaluated = k < firstCount && open[k];
+                    if (evaluatedAhead.holds(node))
+                        justEvaluated =
+                            evaluatedAhead.settle(node, node->developEvaluates(oneLevel, target));
+                    plan = node->planDevelop(oneLevel, justEvaluated);
+                }
+                if (!plan.leaf) planned += plan.partition->getBranchCount();
             }
+            if (stopped) {
+                for (; nextEarly < early.size(); ++nextEarly)
+                    level[early[nextEarly]]->discardPlan(plans[early[nextEarly] - pos]);
+                speculative.restoreAll();
+            }
+            plans.resize(made);
             if (end > pos + 1) splitPlans(*m_workers, level.data() + pos, plans);
             for (size_t k = 0; k < plans.size(); ++k) {
                 KVIndNode* node = level[pos + k];

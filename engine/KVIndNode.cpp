@@ -433,6 +433,14 @@ void KVIndNode::splitPlanned(DevelopPlan& plan, long object) {
     plan.outs[size_t(object)] = std::move(out);
 }
 
+void KVIndNode::discardPlan(DevelopPlan& plan) {
+    if (plan.partition) {
+        plan.partition->deleteBranches();
+        delete plan.partition;
+    }
+    plan = DevelopPlan{};
+}
+
 int KVIndNode::finishDevelop(DevelopPlan& plan, T_KVPtrList<KVIndNode>* newChildren) {
     if (plan.leaf) {
         makeLeaf(plan.reason);

@@ -129,6 +129,8 @@ public:
     };
     DevelopPlan planDevelop(int oneLevel, bool justEvaluated);
     void splitPlanned(DevelopPlan& plan, long object);
+    // Undoes a plan that will not be carried out: its partition and what it holds are deleted.
+    void discardPlan(DevelopPlan& plan);
     int finishDevelop(DevelopPlan& plan, T_KVPtrList<KVIndNode>* newChildren);
     int insert(T_KVPtrList<KVIndNode>* nextLevel);
 

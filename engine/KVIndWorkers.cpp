@@ -75,16 +75,16 @@ void KVIndWorkers::work(int index) {
             if (m_quit) return;
             seen = m_generation;
         }
-        drain();
+        if (index < m_takers) drain();
         std::lock_guard<std::mutex> lock(m_mutex);
         if (--m_pending == 0) m_done.notify_all();
     }
 }
 
-void KVIndWorkers::run(long count, const std::function<void(long)>& task) {
+void KVIndWorkers::run(long count, const std::function<void(long)>& task, int threads) {
     if (count <= 0) return;
     // One thread, one task, or a task that asks for more: all on the calling thread.
-    if (m_threadCount == 1 || count == 1 || tPool == this || m_running) {
+    if (m_threadCount == 1 || count == 1 || threads == 1 || tPool == this || m_running) {
         for (long i = 0; i < count; ++i)
             task(i);
         return;
@@ -99,6 +99,7 @@ void KVIndWorkers::run(long count, const std::function<void(long)>& task) {
         m_count = count;
         m_next.store(0);
         m_pending = int(m_threads.size());
+        m_takers = threads > 0 && threads < m_threadCount ? threads : m_threadCount;
         m_error = nullptr;
         ++m_generation;
     }

@@ -27,8 +27,9 @@ public:
     long getParallelRecords() const { return m_parallelRecords; }
     // Runs task(i) for every i below count, spread over the threads, and returns when all are
     // done. Tasks must not write what another task reads. A task's exception is passed on
-    // once every task has ended.
-    void run(long count, const std::function<void(long)>& task);
+    // once every task has ended. threads above 0: only the calling thread and the first
+    // threads of the pool up to that many take tasks, so that only their work arrays grow.
+    void run(long count, const std::function<void(long)>& task, int threads = 0);
     // The work arrays of the calling thread.
     KVIndScratch& scratch();
 
@@ -47,6 +48,7 @@ private:
     std::condition_variable m_wake, m_done;
     const std::function<void(long)>* m_task = nullptr;
     long m_count = 0;
+    int m_takers = 0; // threads of the pool with an index below it take tasks
     std::atomic<long> m_next{0};
     int m_pending = 0;
     unsigned m_generation = 0;
