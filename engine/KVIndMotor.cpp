@@ -74,6 +74,7 @@ void splitPlans(KVIndWorkers& workers, KVIndNode* const* nodes,
         KVIndNode* node = nodes[k];
         // Waking touches the father: done here, before the tasks.
         if (node->isAsleep()) node->wakeUp();
+        node->makePlannedChildren(plans[k]);
         const long records = long(node->getNumberOfExamples(0)) + 1;
         for (long j = 0; j < node->getNumberAttributeNode(); ++j)
             if (node->getAttributeNode(j)) {

@@ -424,13 +424,49 @@ KVIndNode::DevelopPlan KVIndNode::planDevelop(int oneLevel, bool justEvaluated) 
     return plan;
 }
 
+void KVIndNode::makePlannedChildren(DevelopPlan& plan) {
+    if (plan.leaf || !plan.partition) return;
+    const long branches = plan.partition->getBranchCount();
+    const long object = plan.chosen->attributeNumber();
+    // Room for every object's statistics, so that splits on several threads each fill their own
+    // slot; finishDevelop drops the empty tail the list would not have had.
+    long objects = m_attributeNodes.getCount();
+    while (objects > 0 && !m_attributeNodes[objects - 1])
+        --objects;
+    plan.children.reserve(size_t(branches));
+    for (long i = 0; i < branches; ++i) {
+        auto* child = new KVIndNode(this, plan.partition, i);
+        child->m_splittingAttribute = object;
+        child->m_attributeNodes.alloc(int32_t(objects));
+        plan.children.push_back(child);
+    }
+}
+
 void KVIndNode::splitPlanned(DevelopPlan& plan, long object) {
     _KVIndAttributeNode* stats = getAttributeNode(object);
     if (!stats || !plan.partition) return;
-    auto out = std::make_unique<KVPtrList>(16, 16);
-    stats->splitToChildren(plan.partition, out.get());
+    if (plan.children.empty()) {
+        auto out = std::make_unique<KVPtrList>(16, 16);
+        stats->splitToChildren(plan.partition, out.get());
+        stats->releaseLists();
+        plan.outs[size_t(object)] = std::move(out);
+        return;
+    }
+    KVPtrList out(16, 16);
+    stats->splitToChildren(plan.partition, &out);
     stats->releaseLists();
-    plan.outs[size_t(object)] = std::move(out);
+    const long chosen = plan.chosen->attributeNumber();
+    KVDataBase* data = getData();
+    const bool markUsed = object == chosen && data && data->attributeType(chosen) == 0;
+    for (long b = 0; b < out.getCount(); ++b) {
+        auto* childStats = static_cast<_KVIndAttributeNode*>(out[b]);
+        if (b < long(plan.children.size())) {
+            if (markUsed) childStats->setAlreadyUsed();
+            plan.children[size_t(b)]->attachAttributeNode(childStats);
+        } else {
+            delete childStats;
+        }
+    }
 }
 
 void KVIndNode::discardPlan(DevelopPlan& plan) {
@@ -451,6 +487,19 @@ int KVIndNode::finishDevelop(DevelopPlan& plan, T_KVPtrList<KVIndNode>* newChild
     const long branches = partition->getBranchCount();
     if (branches >= 1 && m_tree && !m_prefs) m_prefs = m_tree->registerPref();
     const long object = plan.chosen->attributeNumber();
+    if (!plan.children.empty()) {
+        for (KVIndNode* child : plan.children) {
+            T_KVPtrList<_KVIndAttributeNode>& stats = child->m_attributeNodes;
+            while (stats.getCount() > 0 && !stats[stats.getCount() - 1])
+                stats.removeIndex(stats.getCount() - 1);
+            m_children.add(child);
+            if (newChildren) newChildren->add(child);
+        }
+        plan.children.clear();
+        delete partition; // the branch sets and ranges now belong to the children
+        plan.partition = nullptr;
+        return 0;
+    }
     T_KVPtrList<KVIndNode> made(16, 16);
     for (long i = 0; i < branches; ++i) {
         auto* child = new KVIndNode(this, partition, i);

@@ -124,10 +124,16 @@ public:
         long forced = -1;
         _KVIndAttributeNode* chosen = nullptr;
         KVIndPartition* partition = nullptr;
-        bool split = false; // outs hold every object's split
+        bool split = false; // every object is split: into children, else into outs
         std::vector<std::unique_ptr<KVPtrList>> outs;
+        // Made by makePlannedChildren: the split attaches each object's statistics to them;
+        // finishDevelop makes them this node's children.
+        std::vector<KVIndNode*> children;
     };
     DevelopPlan planDevelop(int oneLevel, bool justEvaluated);
+    // The children of a planned split, made before the objects are split so that each split
+    // hands its branch statistics to them at once; not yet this node's children.
+    void makePlannedChildren(DevelopPlan& plan);
     void splitPlanned(DevelopPlan& plan, long object);
     // Undoes a plan that will not be carried out: its partition and what it holds are deleted.
     void discardPlan(DevelopPlan& plan);
