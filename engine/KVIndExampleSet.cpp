@@ -1,7 +1,9 @@
 #include "engine/KVIndExampleSet.h"
 
+// The lists start without room: a tree holds tens of thousands of sets, most of whose weights
+// (and unknown-value records) stay empty.
 KVIndExampleSet::KVIndExampleSet(T_KVList<double>* engineWeights)
-    : m_records(16, 16), m_weights(16, 16), m_engineWeights(engineWeights) {}
+    : m_records(0, 16), m_weights(0, 16), m_engineWeights(engineWeights) {}
 
 double KVIndExampleSet::getWeight(long n) const {
     long count = m_records.getCount();

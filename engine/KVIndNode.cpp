@@ -21,12 +21,12 @@ constexpr double kEmptyWeight = 0.0001;
 }
 
 KVIndNode::KVIndNode()
-    : m_children(16, 16), m_forced(16, 16), m_attributeNodes(16, 16), m_insertedNodes(16, 16) {
+    : m_children(0, 16), m_forced(0, 16), m_attributeNodes(0, 16), m_insertedNodes(0, 16) {
     initNode();
 }
 
 KVIndNode::KVIndNode(KVIndNode* father, KVIndPartition* partition, long branch)
-    : m_children(16, 16), m_forced(16, 16), m_attributeNodes(16, 16), m_insertedNodes(16, 16) {
+    : m_children(0, 16), m_forced(0, 16), m_attributeNodes(0, 16), m_insertedNodes(0, 16) {
     if (partition && branch >= 0) {
         if (branch < partition->branchRanges.getCount()) m_range = partition->branchRanges[branch];
         if (branch < partition->branchSets.getCount())

@@ -210,7 +210,7 @@ protected:
     mutable double m_totalWeight = -1.0;
     struct DistributionCache {
         long object = -1;
-        T_KVList<double> values{16, 16};
+        T_KVList<double> values{0, 16};
         long mode = -1;
         // The record set it was computed from: regrouping replaces a node's records too.
         const void* set = nullptr;
