@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,20 @@ public:
     // are numbered from firstRecord (1: record numbers; 0: column indexes).
     int orderExamples(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
                       int32_t storage, void* column, int32_t firstRecord = 1) const;
+    // The same order in steps, so that one column's sort can run on several threads: the job
+    // (null when the order was made at once) sorts each of its pieces once, on any threads,
+    // then fills known and unknown with finish. levels: how many times the records are halved
+    // before the pieces (at most 2^levels of them) are taken.
+    class OrderJob {
+    public:
+        virtual ~OrderJob() = default;
+        virtual size_t pieceCount() const = 0;
+        virtual void sortPiece(size_t k) = 0;
+        virtual void finish() = 0;
+    };
+    int orderExamples(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
+                      int32_t storage, void* column, int32_t firstRecord, unsigned levels,
+                      std::unique_ptr<OrderJob>& job) const;
     // Orders of set 0 cached together, as getExamplesOrdered caches one: the pairs appended in
     // the batch's order and made durable, then the end offset, then the orders' offsets, so
     // the file reads whole after a failure or a crash at any step.
@@ -233,7 +248,8 @@ private:
     // Orders known (the records of the set at index) by the column; false when the column does
     // not hold one value per record.
     bool orderColumn(int index, int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
-                     int32_t storage, void* column, int32_t firstRecord = 1) const;
+                     int32_t storage, void* column, int32_t firstRecord = 1, unsigned levels = 0,
+                     std::unique_ptr<OrderJob>* job = nullptr) const;
     int writeExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& known,
                              T_KVList<int32_t>& unknown);
     int readExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& known,

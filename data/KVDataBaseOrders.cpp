@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "data/KVDataBase.h"
@@ -189,47 +190,86 @@ void orderByColumn(const V* column, int32_t n, T_KVList<int32_t>& known, T_KVLis
     splitUnknown(column, keyed, known, unknown, isUnknown, firstRecord);
 }
 
-// The same order through the keys; false (nothing changed) when a value has no key. The sort
-// holds 12 or 8 bytes a record, and the sorted records are packed in place before the lists
-// take them.
-template <class V, class ToKey, class IsUnknown>
-bool orderByKey(const V* column, int32_t n, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
-                ToKey toKey, IsUnknown isUnknown, const bool* noKey, int32_t firstRecord) {
-    using Item = KeyedRecord<decltype(toKey(V()))>;
-    if (noKey && *noKey) return false;
+struct KeyLess {
+    template <class Item> bool operator()(const Item& x, const Item& y) const {
+        return x.key < y.key;
+    }
+};
+
+// The order through the keys, in steps: the keys at once, then the sort in pieces (on any
+// threads), then the lists. The sort holds 12 or 8 bytes a record, and the sorted records are
+// packed in place before the lists take them.
+template <class V, class Key, class IsUnknown>
+class KeyedOrder final : public KVDataBase::OrderJob {
+public:
+    using Item = KeyedRecord<Key>;
+    template <class ToKey>
+    KeyedOrder(const V* column, int32_t n, ToKey toKey, IsUnknown isUnknown,
+               T_KVList<int32_t>* known, T_KVList<int32_t>* unknown, int32_t firstRecord)
+        : m_column(column), m_count(n), m_isUnknown(isUnknown), m_known(known), m_unknown(unknown),
+          m_firstRecord(firstRecord), m_buffer(std::malloc(sizeof(Item) * size_t(std::max(n, 1)))) {
+        if (!m_buffer) throw std::bad_alloc();
+        Item* keyed = items();
+        for (int32_t j = 0; j < n; ++j)
+            keyed[j] = {toKey(column[j]), j};
+    }
+    void start(unsigned levels) { m_pieces.emplace(items(), size_t(m_count), KeyLess{}, levels); }
+    size_t pieceCount() const override { return m_pieces->pieceCount(); }
+    void sortPiece(size_t k) override { m_pieces->sortPiece(k); }
+    void finish() override {
+        const int32_t n = m_count;
+        const Item* keyed = items();
+        int32_t firstUnknown = n;
+        while (firstUnknown > 0 && m_isUnknown(m_column[keyed[firstUnknown - 1].record]))
+            --firstUnknown;
+        // Record j goes to bytes 4j..4j+3, over items already read.
+        unsigned char* packed = static_cast<unsigned char*>(m_buffer.get());
+        for (int32_t j = 0; j < n; ++j) {
+            const int32_t record = keyed[j].record + m_firstRecord;
+            std::memcpy(packed + 4 * size_t(j), &record, 4);
+        }
+        if (void* smaller = std::realloc(m_buffer.get(), 4 * size_t(std::max(n, 1)))) {
+            (void)m_buffer.release();
+            m_buffer.reset(smaller);
+            packed = static_cast<unsigned char*>(smaller);
+        }
+        m_known->clear();
+        m_known->alloc(firstUnknown);
+        if (firstUnknown > 0) std::memcpy(m_known->getList(), packed, 4 * size_t(firstUnknown));
+        m_unknown->clear();
+        m_unknown->alloc(n - firstUnknown);
+        if (n > firstUnknown)
+            std::memcpy(m_unknown->getList(), packed + 4 * size_t(firstUnknown),
+                        4 * size_t(n - firstUnknown));
+        m_buffer.reset();
+    }
+
+private:
     struct Free {
         void operator()(void* p) const { std::free(p); }
     };
-    std::unique_ptr<void, Free> buffer(std::malloc(sizeof(Item) * size_t(std::max(n, 1))));
-    if (!buffer) throw std::bad_alloc();
-    Item* keyed = static_cast<Item*>(buffer.get());
-    for (int32_t j = 0; j < n; ++j)
-        keyed[j] = {toKey(column[j]), j};
-    if (noKey && *noKey) return false;
-    KVQuicksortLess(keyed, size_t(n), [](const Item& x, const Item& y) { return x.key < y.key; });
-    int32_t firstUnknown = n;
-    while (firstUnknown > 0 && isUnknown(column[keyed[firstUnknown - 1].record]))
-        --firstUnknown;
-    // Record j goes to bytes 4j..4j+3, over items already read.
-    unsigned char* packed = static_cast<unsigned char*>(buffer.get());
-    for (int32_t j = 0; j < n; ++j) {
-        const int32_t record = keyed[j].record + firstRecord;
-        std::memcpy(packed + 4 * size_t(j), &record, 4);
-    }
-    if (void* smaller = std::realloc(buffer.get(), 4 * size_t(std::max(n, 1)))) {
-        (void)buffer.release();
-        buffer.reset(smaller);
-        packed = static_cast<unsigned char*>(smaller);
-    }
-    known.clear();
-    known.alloc(firstUnknown);
-    if (firstUnknown > 0) std::memcpy(known.getList(), packed, 4 * size_t(firstUnknown));
-    unknown.clear();
-    unknown.alloc(n - firstUnknown);
-    if (n > firstUnknown)
-        std::memcpy(unknown.getList(), packed + 4 * size_t(firstUnknown),
-                    4 * size_t(n - firstUnknown));
-    return true;
+    Item* items() const { return static_cast<Item*>(m_buffer.get()); }
+
+    const V* m_column;
+    int32_t m_count;
+    IsUnknown m_isUnknown;
+    T_KVList<int32_t>* m_known;
+    T_KVList<int32_t>* m_unknown;
+    int32_t m_firstRecord;
+    std::unique_ptr<void, Free> m_buffer;
+    std::optional<KVQuicksortPieces<Item, KeyLess>> m_pieces;
+};
+
+// The keyed order of a column, its keys made; null (nothing changed) when a value has no key.
+template <class V, class ToKey, class IsUnknown>
+auto keyedOrder(const V* column, int32_t n, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
+                ToKey toKey, IsUnknown isUnknown, const bool* noKey, int32_t firstRecord) {
+    using Job = KeyedOrder<V, decltype(toKey(V())), IsUnknown>;
+    std::unique_ptr<Job> job;
+    if (noKey && *noKey) return job;
+    job = std::make_unique<Job>(column, n, toKey, isUnknown, &known, &unknown, firstRecord);
+    if (noKey && *noKey) job.reset();
+    return job;
 }
 
 // The exchange sort of the other sets, column parallel to known; signed storages and
@@ -303,7 +343,8 @@ int KVDataBase::getExamplesOrdered(int32_t set, int32_t a, T_KVList<int32_t>& kn
 }
 
 bool KVDataBase::orderColumn(int i, int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
-                             int32_t storage, void* column, int32_t firstRecord) const {
+                             int32_t storage, void* column, int32_t firstRecord, unsigned levels,
+                             std::unique_ptr<OrderJob>* job) const {
     // The column must hold one value per record of the set. The records of set 0 are the record
     // numbers in order: known need not hold them, and its memory goes while the sort runs.
     const int32_t count = i == 0 ? m_layout.recordCounts[0] : known.getCount();
@@ -324,12 +365,20 @@ bool KVDataBase::orderColumn(int i, int32_t a, T_KVList<int32_t>& known, T_KVLis
             return;
         }
         known = T_KVList<int32_t>(known.getStep(), known.getStep());
-        if (!orderByKey(list->getList(), count, known, unknown, toKey, isUnknown, noKey,
-                        firstRecord))
+        if (auto keyed = keyedOrder(list->getList(), count, known, unknown, toKey, isUnknown, noKey,
+                                    firstRecord)) {
+            keyed->start(job ? levels : 0);
+            if (job) {
+                *job = std::move(keyed);
+                return;
+            }
+            keyed->sortPiece(0);
+            keyed->finish();
+        } else
             orderByColumn(list->getList(), count, known, unknown, cmp, isUnknown, firstRecord);
     };
     // A value code is unknown when it equals the value count; numeric objects count none off.
-    auto codeUnknown = [&](auto v) {
+    auto codeUnknown = [symbolic, code](auto v) {
         return symbolic && uint32_t(v) == (code & (uint32_t(~0u) >> (32 - 8 * sizeof v)));
     };
     auto signedOrder = [&](auto* list, auto unknownValue) {
@@ -365,7 +414,9 @@ bool KVDataBase::orderColumn(int i, int32_t a, T_KVList<int32_t>& known, T_KVLis
         break;
     case kDouble: {
         auto* list = static_cast<T_KVList<double>*>(column);
-        auto realUnknown = [&](double v) { return std::bit_cast<uint64_t>(v) == unknownReal; };
+        auto realUnknown = [unknownReal](double v) {
+            return std::bit_cast<uint64_t>(v) == unknownReal;
+        };
         DecimalKey decimal{};
         if (i == 0 && fits(list) && decimalKey(list->getList(), count, unknownReal, decimal)) {
             order(list, DoubleOrder{unknownReal}, decimal, realUnknown, true, nullptr);
@@ -386,6 +437,18 @@ int KVDataBase::orderExamples(int32_t a, T_KVList<int32_t>& known, T_KVList<int3
     if (!validAttribute(a) || !column || storage < kInt8 || storage > kDouble || storage == kFloat)
         return kInternalError;
     return orderColumn(0, a, known, unknown, storage, column, firstRecord) ? 0 : kInternalError;
+}
+
+int KVDataBase::orderExamples(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
+                              int32_t storage, void* column, int32_t firstRecord, unsigned levels,
+                              std::unique_ptr<OrderJob>& job) const {
+    job.reset();
+    if (getId(0) != 0) return kUnknownSet;
+    if (!validAttribute(a) || !column || storage < kInt8 || storage > kDouble || storage == kFloat)
+        return kInternalError;
+    return orderColumn(0, a, known, unknown, storage, column, firstRecord, levels, &job)
+               ? 0
+               : kInternalError;
 }
 
 bool KVDataBase::isOrderCached(int32_t a) const {
@@ -452,6 +515,14 @@ void KVDataBase::writeOrders(OrderBatch& batch) const {
     std::vector<unsigned char> buffer;
     int64_t at = end;
     size_t written = 0; // pairs appended
+    if (std::any_of(batch.orders.begin(), batch.orders.end(),
+                    [](const OrderBatch::Order& o) { return o.status == OrderBatch::kPending; })) {
+        fd = ::open(m_fileName.c(), O_RDWR | O_CLOEXEC);
+        opened = true;
+        // The sync after the pairs waits for every page of the file still in memory (a data
+        // file just converted): the disk starts on them now, while the orders are being made.
+        if (fd >= 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
     for (size_t k = 0; k < batch.orders.size(); ++k) {
         OrderBatch::Order& o = batch.orders[k];
         if (o.status != OrderBatch::kPending) continue;
@@ -512,6 +583,9 @@ void KVDataBase::writeOrders(OrderBatch& batch) const {
         if (ok) put(m, o.unknown->getList(), shift);
         if (ok && (filled > 0 || fault)) ok = flush();
         if (!ok) break;
+        // The disk starts on this pair while the next ones are made: the sync after the last
+        // one then waits for little more than its own.
+        sync_file_range(fd, at, bytes, SYNC_FILE_RANGE_WRITE);
         o.offset = static_cast<int32_t>(at - m_layout.dataOffsets[size_t(index)]);
         o.status = OrderBatch::kCached;
         at += bytes;

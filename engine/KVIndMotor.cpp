@@ -221,9 +221,9 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
         reportWithCause(getError(), getErrorMessage(2), before);
         return 2;
     }
-    // The columns are made on the threads, one task per object. An ordered column whose order
-    // the data file holds reads it; the others are sorted, and one more task appends their
-    // orders to the data file in object order as they come, while the rest goes on.
+    // The columns are made on the threads. An ordered column whose order the data file holds
+    // reads it; the others are sorted, each in pieces on several threads, first things first,
+    // and one more task appends their orders to the data file in object order as they come.
     enum Outcome { kDone, kUnsorted, kUnread };
     struct Made {
         _KVIndAttributeData* column = nullptr;
@@ -240,44 +240,127 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
     batch.firstRecord = 0; // the columns hold indexes
     for (int32_t j : toSort)
         batch.orders.push_back({j});
-    std::mutex sortedMutex;
-    std::condition_variable sortedChanged;
-    std::vector<char> sorted(toSort.size(), 0);
-    // The writer only waits for tasks claimed before it, so it cannot wait for ever.
-    batch.awaitOrder = [&](size_t k) {
-        std::unique_lock<std::mutex> lock(sortedMutex);
-        sortedChanged.wait(lock, [&] { return sorted[k] != 0; });
+
+    // A sort task's pieces wait for its start, its finish for its pieces, the writer for the
+    // finishes. Every other task waits only for tasks placed before it, and the writer, placed
+    // first, waits only while other threads work (on one thread it comes last), so none waits
+    // for ever.
+    const int threads = m_workers->getThreadCount();
+    unsigned levels = 0;
+    while (threads > 1 && levels < 4 && (toSort.size() << levels) < size_t(4 * threads))
+        ++levels;
+    const size_t pieces = size_t(1) << levels;
+    struct Sort {
+        std::unique_ptr<KVDataBase::OrderJob> job;
+        bool started = false, finished = false;
+        size_t piecesDone = 0;
     };
-    const long sorts = long(toSort.size()), writer = sorts > 0 ? 1 : 0;
-    m_workers->run(sorts + writer + long(others.size()), [&](long t) {
-        if (t >= sorts && t < sorts + writer) {
-            m_data->writeOrders(batch);
-            return;
-        }
-        const bool sorting = t < sorts;
-        const int32_t j = sorting ? toSort[size_t(t)] : others[size_t(t - sorts - writer)];
+    std::vector<Sort> sorts(toSort.size());
+    std::mutex gateMutex;
+    std::condition_variable gateChanged;
+    auto await = [&](auto&& ready) {
+        std::unique_lock<std::mutex> lock(gateMutex);
+        gateChanged.wait(lock, ready);
+    };
+    // Marks a step done even when it throws, so that nothing waits for it in vain.
+    auto markAfter = [&](auto&& step, auto&& mark) {
+        struct Mark {
+            std::remove_reference_t<decltype(mark)>& fn;
+            std::mutex& mutex;
+            std::condition_variable& changed;
+            ~Mark() {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    fn();
+                }
+                changed.notify_all();
+            }
+        } guard{mark, gateMutex, gateChanged};
+        step();
+    };
+    batch.awaitOrder = [&](size_t k) { await([&] { return sorts[k].finished; }); };
+
+    enum Kind { kStart, kPiece, kFinish, kWrite, kOther };
+    struct Task {
+        Kind kind;
+        size_t index;
+        size_t piece = 0;
+    };
+    std::vector<Task> tasks;
+    // On several threads the writer comes first: it starts the disk while the others sort, all
+    // columns started at once. On one, each column is sorted whole before the next is started,
+    // so that one sort's work arrays are held at a time.
+    if (!toSort.empty() && threads > 1) tasks.push_back({kWrite, 0});
+    for (size_t k = 0; k < toSort.size(); ++k)
+        if (threads > 1) tasks.push_back({kStart, k});
+    for (size_t k = 0; k < toSort.size(); ++k) {
+        if (threads == 1) tasks.push_back({kStart, k});
+        for (size_t p = 0; p < pieces; ++p)
+            tasks.push_back({kPiece, k, p});
+        tasks.push_back({kFinish, k});
+    }
+    if (!toSort.empty() && threads == 1) tasks.push_back({kWrite, 0});
+    for (size_t k = 0; k < others.size(); ++k)
+        tasks.push_back({kOther, k});
+
+    auto makeColumn = [&](int32_t j) {
         Made& m = made[size_t(j)];
         m.column =
             _KVIndAttributeData::create(m_data, j, m_data->attributeType(j), codes[j], &m_weights,
                                         &m_recordNumbers, &m_columnCache, lists[size_t(j)], true);
-        const _KVIndAttributeData::OrderLists order =
-            m.column ? m.column->orderLists() : _KVIndAttributeData::OrderLists{};
-        if (sorting) {
-            KVDataBase::OrderBatch::Order& o = batch.orders[size_t(t)];
-            if (order.known && m_data->orderExamples(j, *order.known, *order.unknown, codes[j],
-                                                     lists[size_t(j)], 0) == 0) {
-                o.known = order.known;
-                o.unknown = order.unknown;
-            } else
-                m.outcome = kUnsorted;
-            {
-                std::lock_guard<std::mutex> lock(sortedMutex);
-                sorted[size_t(t)] = 1;
+        return m.column ? m.column->orderLists() : _KVIndAttributeData::OrderLists{};
+    };
+    m_workers->run(long(tasks.size()), [&](long t) {
+        const Task& task = tasks[size_t(t)];
+        Sort* sort = task.kind <= kFinish ? &sorts[task.index] : nullptr;
+        switch (task.kind) {
+        case kStart:
+            markAfter(
+                [&] {
+                    const int32_t j = toSort[task.index];
+                    const _KVIndAttributeData::OrderLists order = makeColumn(j);
+                    KVDataBase::OrderBatch::Order& o = batch.orders[task.index];
+                    if (order.known &&
+                        m_data->orderExamples(j, *order.known, *order.unknown, codes[j],
+                                              lists[size_t(j)], 0, levels, sort->job) == 0) {
+                        o.known = order.known;
+                        o.unknown = order.unknown;
+                    } else
+                        made[size_t(j)].outcome = kUnsorted;
+                },
+                [&] { sort->started = true; });
+            break;
+        case kPiece:
+            await([&] { return sort->started; });
+            markAfter(
+                [&] {
+                    if (sort->job && task.piece < sort->job->pieceCount())
+                        sort->job->sortPiece(task.piece);
+                },
+                [&] { ++sort->piecesDone; });
+            break;
+        case kFinish:
+            await([&] { return sort->piecesDone == pieces; });
+            markAfter(
+                [&] {
+                    if (sort->job) sort->job->finish();
+                    sort->job.reset();
+                },
+                [&] { sort->finished = true; });
+            break;
+        case kWrite:
+            m_data->writeOrders(batch);
+            break;
+        case kOther: {
+            const int32_t j = others[task.index];
+            const _KVIndAttributeData::OrderLists order = makeColumn(j);
+            if (order.known) {
+                Made& m = made[size_t(j)];
+                m.code = m_data->readOrder(j, *order.known, *order.unknown, 0);
+                if (m.code) m.outcome = kUnread;
             }
-            sortedChanged.notify_all();
-        } else if (order.known) {
-            m.code = m_data->readOrder(j, *order.known, *order.unknown, 0);
-            if (m.code) m.outcome = kUnread;
+            break;
+        }
         }
     });
     m_data->commitOrders(batch);
@@ -297,9 +380,10 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
             }
             ++next;
         }
-        if (m.outcome == kUnsorted && m.column) {
+        const _KVIndAttributeData::OrderLists order =
+            m.column ? m.column->orderLists() : _KVIndAttributeData::OrderLists{};
+        if (m.outcome == kUnsorted && order.known) {
             // The data base says why, as it would have when the column asked it for the order.
-            const _KVIndAttributeData::OrderLists order = m.column->orderLists();
             if (m_data->getExamplesOrdered(0, j, *order.known, *order.unknown, codes[j],
                                            lists[size_t(j)]) != 0)
                 cannotOrder();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace kvsort {
 
@@ -35,61 +36,101 @@ void partitionByScan(Seq& s, unsigned lo, unsigned hi, unsigned& left, unsigned&
     }
 }
 
-template <class Seq> void quicksort(Seq& s, unsigned n) {
-    if (n < 2) return;
-    if (n > kThreshold + 1) {
-        struct Range {
-            unsigned lo, hi;
-        };
-        Range stack[64];
-        int depth = 0;
-        unsigned lo = 0, hi = n - 1;
-        for (;;) {
-            unsigned mid = lo + (hi - lo) / 2;
-            if (s.cmp(mid, lo) < 0) s.swap(mid, lo);
-            if (s.cmp(hi, mid) < 0) {
-                s.swap(mid, hi);
-                if (s.cmp(mid, lo) < 0) s.swap(mid, lo);
-            }
-            s.hold(mid);
-            unsigned left = lo + 1, right = hi - 1;
-            if constexpr (requires { s.partition(lo, hi, left, right); })
-                s.partition(lo, hi, left, right);
-            else
-                partitionByScan(s, lo, hi, left, right);
-            // Now lo..right and left..hi remain; right may sit below lo only at lo's edge.
-            bool lowShort = right <= lo || right - lo < kThreshold;
-            bool highShort = left >= hi || hi - left < kThreshold;
-            if (lowShort && highShort) {
-                if (depth == 0) break;
-                --depth;
-                lo = stack[depth].lo, hi = stack[depth].hi;
-            } else if (lowShort) {
-                lo = left;
-            } else if (highShort) {
-                hi = right;
-            } else if (right - lo > hi - left) {
-                stack[depth++] = {lo, right}; // the larger part waits; the smaller goes first
-                lo = left;
-            } else {
-                stack[depth++] = {left, hi};
-                hi = right;
-            }
+struct Range {
+    unsigned lo, hi;
+};
+
+// One partition of lo..hi (median of three as pivot); lo..right and left..hi remain, either
+// short (left to the insertion pass) when its flag says so.
+template <class Seq>
+void partitionOnce(Seq& s, unsigned lo, unsigned hi, unsigned& left, unsigned& right,
+                   bool& lowShort, bool& highShort) {
+    unsigned mid = lo + (hi - lo) / 2;
+    if (s.cmp(mid, lo) < 0) s.swap(mid, lo);
+    if (s.cmp(hi, mid) < 0) {
+        s.swap(mid, hi);
+        if (s.cmp(mid, lo) < 0) s.swap(mid, lo);
+    }
+    s.hold(mid);
+    left = lo + 1, right = hi - 1;
+    if constexpr (requires { s.partition(lo, hi, left, right); })
+        s.partition(lo, hi, left, right);
+    else
+        partitionByScan(s, lo, hi, left, right);
+    // Now lo..right and left..hi remain; right may sit below lo only at lo's edge.
+    lowShort = right <= lo || right - lo < kThreshold;
+    highShort = left >= hi || hi - left < kThreshold;
+}
+
+// Partitions lo..hi (longer than kThreshold) and all it leaves down to short ranges. Each range
+// is partitioned by what it holds alone, so ranges apart may be done in any order, or at once.
+template <class Seq> void partitionAll(Seq& s, unsigned lo, unsigned hi) {
+    Range stack[64];
+    int depth = 0;
+    for (;;) {
+        unsigned left, right;
+        bool lowShort, highShort;
+        partitionOnce(s, lo, hi, left, right, lowShort, highShort);
+        if (lowShort && highShort) {
+            if (depth == 0) break;
+            --depth;
+            lo = stack[depth].lo, hi = stack[depth].hi;
+        } else if (lowShort) {
+            lo = left;
+        } else if (highShort) {
+            hi = right;
+        } else if (right - lo > hi - left) {
+            stack[depth++] = {lo, right}; // the larger part waits; the smaller goes first
+            lo = left;
+        } else {
+            stack[depth++] = {left, hi};
+            hi = right;
         }
     }
+}
 
-    // The smallest of the first few elements becomes the sentinel at the front.
-    unsigned first = n < kThreshold + 1 ? n : kThreshold + 1;
-    unsigned smallest = 0;
-    for (unsigned i = 1; i < first; ++i)
-        if (s.cmp(i, smallest) < 0) smallest = i;
-    if (smallest != 0) s.swap(0, smallest);
-    for (unsigned run = 1; run < n; ++run) {
-        unsigned to = run;
-        while (to > 0 && s.cmp(run, to - 1) < 0)
-            --to; // bounded: no reliance on the sentinel
-        if (to != run) s.moveTo(run, to);
+// The insertion pass over from..to-1, the front's sentinel first when from is 0. After the
+// partitions every element before a partitioned range's start sorts no later than every element
+// from it on, so no element crosses such a start: passes over stretches that begin at range
+// starts do what one pass over the whole array does.
+template <class Seq> void insertionPass(Seq& s, unsigned from, unsigned to) {
+    if (to - from < 2) return;
+    if (from == 0) {
+        // The smallest of the first few elements becomes the sentinel at the front.
+        unsigned first = to < kThreshold + 1 ? to : kThreshold + 1;
+        unsigned smallest = 0;
+        for (unsigned i = 1; i < first; ++i)
+            if (s.cmp(i, smallest) < 0) smallest = i;
+        if (smallest != 0) s.swap(0, smallest);
     }
+    for (unsigned run = from + 1; run < to; ++run) {
+        unsigned at = run;
+        while (at > from && s.cmp(run, at - 1) < 0)
+            --at; // bounded: no reliance on the sentinel
+        if (at != run) s.moveTo(run, at);
+    }
+}
+
+template <class Seq> void quicksort(Seq& s, unsigned n) {
+    if (n < 2) return;
+    if (n > kThreshold + 1) partitionAll(s, 0, n - 1);
+    insertionPass(s, 0, n);
+}
+
+// The first levels of quicksort's partitions; pending receives, in position order, the ranges
+// still to partition (all of lo..hi at level 0).
+template <class Seq>
+void partitionLevels(Seq& s, unsigned lo, unsigned hi, unsigned levels,
+                     std::vector<Range>& pending) {
+    if (levels == 0) {
+        pending.push_back({lo, hi});
+        return;
+    }
+    unsigned left, right;
+    bool lowShort, highShort;
+    partitionOnce(s, lo, hi, left, right, lowShort, highShort);
+    if (!lowShort) partitionLevels(s, lo, right, levels - 1, pending);
+    if (!highShort) partitionLevels(s, left, hi, levels - 1, pending);
 }
 
 // The moves both typed sequences make: elements of an array and one held element.
@@ -103,6 +144,62 @@ template <class T> struct Moves {
         for (unsigned k = run; k > to; --k)
             a[k] = a[k - 1];
         a[to] = moving;
+    }
+};
+
+// A typed sequence under a strict weak order.
+template <class T, class Less> struct Ordered : Moves<T> {
+    using Moves<T>::a;
+    using Moves<T>::held;
+    Less& less;
+    int cmp(unsigned i, unsigned j) { return less(a[i], a[j]) ? -1 : 0; }
+    int cmpHeld(unsigned i) { return less(a[i], held) ? -1 : 0; }
+    int heldCmp(unsigned i) { return less(held, a[i]) ? -1 : 0; }
+    // The scan's k-th stop from the left (an element not below the pivot) meets its k-th
+    // stop from the right (not above it) while the two have not crossed. A block of each
+    // side notes its stops and the pairs are swapped; a side whose stops are all paired
+    // takes its next block. Near the middle the scan takes over from the first unpaired
+    // stops, which it would have reached itself.
+    void partition(unsigned lo, unsigned hi, unsigned& left, unsigned& right) {
+        constexpr unsigned kBlock = 128, kLeast = 4;
+        unsigned char fromLeft[kBlock], fromRight[kBlock];
+        unsigned countLeft = 0, countRight = 0, firstLeft = 0, firstRight = 0;
+        unsigned lengthLeft = 0, lengthRight = 0;
+        for (;;) {
+            const unsigned room =
+                right + 1 - left - (countLeft ? lengthLeft : 0) - (countRight ? lengthRight : 0);
+            if (countLeft == 0 && countRight == 0) {
+                if (room < 2 * kLeast) break;
+                lengthLeft = lengthRight = std::min(kBlock, room / 2);
+            } else {
+                if (room < kLeast) break;
+                (countLeft == 0 ? lengthLeft : lengthRight) = std::min(kBlock, room);
+            }
+            if (countLeft == 0) {
+                firstLeft = 0;
+                for (unsigned i = 0; i < lengthLeft; ++i) {
+                    fromLeft[countLeft] = static_cast<unsigned char>(i);
+                    countLeft += !less(a[left + i], held);
+                }
+            }
+            if (countRight == 0) {
+                firstRight = 0;
+                for (unsigned i = 0; i < lengthRight; ++i) {
+                    fromRight[countRight] = static_cast<unsigned char>(i);
+                    countRight += !less(held, a[right - i]);
+                }
+            }
+            const unsigned pairs = std::min(countLeft, countRight);
+            for (unsigned k = 0; k < pairs; ++k)
+                std::swap(a[left + fromLeft[firstLeft + k]], a[right - fromRight[firstRight + k]]);
+            countLeft -= pairs, countRight -= pairs;
+            firstLeft += pairs, firstRight += pairs;
+            if (countLeft == 0) left += lengthLeft;
+            if (countRight == 0) right -= lengthRight;
+        }
+        if (countLeft) left += fromLeft[firstLeft];
+        if (countRight) right -= fromRight[firstRight];
+        partitionByScan(*this, lo, hi, left, right);
     }
 };
 
@@ -128,61 +225,38 @@ template <class T, class Cmp> void KVQuicksort(T* a, std::size_t count, Cmp cmp)
 // without a branch per element; the blocks pair the same elements the scan would swap.
 template <class T, class Less> void KVQuicksortLess(T* a, std::size_t count, Less less) {
     if (count < 2) return;
-    struct Ordered : kvsort::Moves<T> {
-        using kvsort::Moves<T>::a;
-        using kvsort::Moves<T>::held;
-        Less& less;
-        int cmp(unsigned i, unsigned j) { return less(a[i], a[j]) ? -1 : 0; }
-        int cmpHeld(unsigned i) { return less(a[i], held) ? -1 : 0; }
-        int heldCmp(unsigned i) { return less(held, a[i]) ? -1 : 0; }
-        // The scan's k-th stop from the left (an element not below the pivot) meets its k-th
-        // stop from the right (not above it) while the two have not crossed. A block of each
-        // side notes its stops and the pairs are swapped; a side whose stops are all paired
-        // takes its next block. Near the middle the scan takes over from the first unpaired
-        // stops, which it would have reached itself.
-        void partition(unsigned lo, unsigned hi, unsigned& left, unsigned& right) {
-            constexpr unsigned kBlock = 128, kLeast = 4;
-            unsigned char fromLeft[kBlock], fromRight[kBlock];
-            unsigned countLeft = 0, countRight = 0, firstLeft = 0, firstRight = 0;
-            unsigned lengthLeft = 0, lengthRight = 0;
-            for (;;) {
-                const unsigned room = right + 1 - left - (countLeft ? lengthLeft : 0) -
-                                      (countRight ? lengthRight : 0);
-                if (countLeft == 0 && countRight == 0) {
-                    if (room < 2 * kLeast) break;
-                    lengthLeft = lengthRight = std::min(kBlock, room / 2);
-                } else {
-                    if (room < kLeast) break;
-                    (countLeft == 0 ? lengthLeft : lengthRight) = std::min(kBlock, room);
-                }
-                if (countLeft == 0) {
-                    firstLeft = 0;
-                    for (unsigned i = 0; i < lengthLeft; ++i) {
-                        fromLeft[countLeft] = static_cast<unsigned char>(i);
-                        countLeft += !less(a[left + i], held);
-                    }
-                }
-                if (countRight == 0) {
-                    firstRight = 0;
-                    for (unsigned i = 0; i < lengthRight; ++i) {
-                        fromRight[countRight] = static_cast<unsigned char>(i);
-                        countRight += !less(held, a[right - i]);
-                    }
-                }
-                const unsigned pairs = std::min(countLeft, countRight);
-                for (unsigned k = 0; k < pairs; ++k)
-                    std::swap(a[left + fromLeft[firstLeft + k]],
-                              a[right - fromRight[firstRight + k]]);
-                countLeft -= pairs, countRight -= pairs;
-                firstLeft += pairs, firstRight += pairs;
-                if (countLeft == 0) left += lengthLeft;
-                if (countRight == 0) right -= lengthRight;
-            }
-            if (countLeft) left += fromLeft[firstLeft];
-            if (countRight) right -= fromRight[firstRight];
-            kvsort::partitionByScan(*this, lo, hi, left, right);
-        }
-    };
-    Ordered s{{a, T{}}, less};
+    kvsort::Ordered<T, Less> s{{a, T{}}, less};
     kvsort::quicksort(s, static_cast<unsigned>(count));
 }
+
+// KVQuicksortLess in pieces that may run at once on different threads, leaving the very same
+// order: the constructor makes the first levels of partitions; then every piece (the ranges
+// they leave, each with its stretch of the insertion pass) is sorted once, in any order.
+template <class T, class Less> class KVQuicksortPieces {
+public:
+    KVQuicksortPieces(T* a, std::size_t count, Less less, unsigned levels)
+        : m_items(a), m_count(static_cast<unsigned>(count)), m_less(less) {
+        kvsort::Ordered<T, Less> s{{a, T{}}, m_less};
+        if (m_count > kvsort::kThreshold + 1)
+            kvsort::partitionLevels(s, 0, m_count - 1, levels, m_ranges);
+        // Each piece's stretch runs from its range's start (the first from 0) to the next one's.
+        m_starts.push_back(0);
+        for (std::size_t k = 1; k < m_ranges.size(); ++k)
+            m_starts.push_back(m_ranges[k].lo);
+        m_starts.push_back(m_count);
+    }
+    // At least 1: an array too short to partition is one piece.
+    std::size_t pieceCount() const { return m_starts.size() - 1; }
+    void sortPiece(std::size_t k) {
+        kvsort::Ordered<T, Less> s{{m_items, T{}}, m_less};
+        if (k < m_ranges.size()) kvsort::partitionAll(s, m_ranges[k].lo, m_ranges[k].hi);
+        kvsort::insertionPass(s, m_starts[k], m_starts[k + 1]);
+    }
+
+private:
+    T* m_items;
+    unsigned m_count;
+    Less m_less;
+    std::vector<kvsort::Range> m_ranges;
+    std::vector<unsigned> m_starts;
+};

@@ -331,6 +331,20 @@ void checkKeyedOrder(const char* storageName, int32_t object, int32_t storage,
             Sorted expected = referenceOrder(column, cmp, isUnknown);
             EXPECT_TRUE(got == expected) << storageName << ", pattern " << int(pattern) << ", " << n
                                          << " records, first value " << shown(column[0]);
+            // In pieces, sorted in reverse, as column indexes.
+            std::unique_ptr<KVDataBase::OrderJob> job;
+            ASSERT_EQ(baseOf(n).orderExamples(object, known, unknown, storage, &list, 0, 3, job),
+                      0);
+            if (job) {
+                for (size_t k = job->pieceCount(); k-- > 0;)
+                    job->sortPiece(k);
+                job->finish();
+            }
+            for (std::vector<int32_t>* records : {&expected.known, &expected.unknown})
+                for (int32_t& record : *records)
+                    --record;
+            EXPECT_TRUE((Sorted{values(known), values(unknown)} == expected))
+                << storageName << " in pieces, pattern " << int(pattern) << ", " << n << " records";
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "util/KVPtrList.h"
@@ -131,6 +132,44 @@ TEST(KVSort, LessOrderMakesTheComparatorsMoves) {
                 bool same = std::equal(a.begin(), a.end(), b.begin(),
                                        [](auto& x, auto& y) { return x.index == y.index; });
                 EXPECT_TRUE(same) << pattern.name << ", " << distinct << " keys, " << n;
+            }
+}
+
+// The pieces of a sort leave the serial sort's permutation, whatever the order they are sorted
+// in or the threads they run on: ties-heavy keys and sizes around the insertion threshold.
+TEST(KVSort, PiecesMakeTheSerialSortsPermutation) {
+    struct Item {
+        uint32_t key;
+        int32_t index;
+    };
+    auto less = [](const Item& x, const Item& y) { return x.key < y.key; };
+    std::mt19937 rng(29);
+    for (uint32_t distinct : {1u, 2u, 3u, 17u, 100000u})
+        for (unsigned n : {0u, 1u, 5u, 6u, 7u, 12u, 40u, 300u, 5000u, 200000u})
+            for (unsigned levels : {0u, 1u, 2u, 3u, 5u}) {
+                std::vector<Item> a(n);
+                for (unsigned i = 0; i < n; ++i)
+                    a[i] = {i % 7 == 0 ? uint32_t(i) % distinct : uint32_t(rng() % distinct),
+                            int32_t(i)};
+                std::vector<Item> b = a;
+                KVQuicksortLess(a.data(), n, less);
+                KVQuicksortPieces<Item, decltype(less)> pieces(b.data(), n, less, levels);
+                ASSERT_GE(pieces.pieceCount(), 1u);
+                ASSERT_LE(pieces.pieceCount(), size_t(1) << levels);
+                if (n >= 5000) {
+                    std::vector<std::thread> threads;
+                    for (size_t k = 0; k < pieces.pieceCount(); ++k)
+                        threads.emplace_back([&pieces, k] { pieces.sortPiece(k); });
+                    for (std::thread& t : threads)
+                        t.join();
+                } else {
+                    for (size_t k = pieces.pieceCount(); k-- > 0;)
+                        pieces.sortPiece(k);
+                }
+                bool same = std::equal(a.begin(), a.end(), b.begin(),
+                                       [](auto& x, auto& y) { return x.index == y.index; });
+                EXPECT_TRUE(same) << distinct << " keys, " << n << " items, " << levels
+                                  << " levels";
             }
 }
 
