@@ -46,23 +46,38 @@ struct TwoWayMap {
         return unsigned(words[record >> 5] >> ((record & 31) * 2)) & 3u;
     }
     void clear(int32_t record) { words[record >> 5] &= ~(uint64_t(3) << ((record & 31) * 2)); }
-    // Gives the records the bits t. A set holds its records in ascending runs: each word is
-    // written once for all its records, never read back right after its own store.
+    void set(int32_t record, unsigned t) {
+        uint64_t& word = words[record >> 5];
+        const int shift = (record & 31) * 2;
+        word = (word & ~(uint64_t(3) << shift)) | (uint64_t(t) << shift);
+    }
     void assign(const int32_t* records, long n, unsigned t) {
-        long word = -1;
-        uint64_t bits = 0, mask = 0;
-        for (long i = 0; i < n; ++i) {
-            const long w = records[i] >> 5;
-            if (w != word) {
-                if (word >= 0) words[word] = (words[word] & ~mask) | bits;
-                word = w;
-                bits = mask = 0;
+        for (long i = 0; i < n; ++i)
+            set(records[i], t);
+    }
+    // The map of a large node: its bits written a byte a record first (stores that never wait
+    // on one another), then packed in one pass.
+    void pack(const unsigned char* bytes, long records) {
+        const long whole = records / 32;
+        for (long w = 0; w < whole; ++w) {
+            uint64_t word = 0;
+            for (int k = 0; k < 4; ++k) {
+                uint64_t eight;
+                std::memcpy(&eight, bytes + w * 32 + k * 8, 8);
+                // Each byte holds two bits: gather them, bits 2j of byte j.
+                eight |= eight >> 6;
+                eight |= eight >> 12;
+                eight = (eight & 0xffu) | ((eight >> 24) & 0xff00u);
+                word |= eight << (16 * k);
             }
-            const int shift = (records[i] & 31) * 2;
-            bits |= uint64_t(t) << shift;
-            mask |= uint64_t(3) << shift;
+            words[w] = word;
         }
-        if (word >= 0) words[word] = (words[word] & ~mask) | bits;
+        if (whole * 32 < records) {
+            uint64_t word = 0;
+            for (long r = whole * 32; r < records; ++r)
+                word |= uint64_t(bytes[r] & 3u) << ((r & 31) * 2);
+            words[whole] = word;
+        }
     }
 };
 
@@ -75,40 +90,56 @@ struct TwoWayOut {
 
 // Writes each record of a list (with its tie mark and class code) to both children and keeps
 // it in those that take it: no branch per record, but one slot of room past each child's
-// records. take(i, record) gives the children's bits of the record at position i.
+// records. take(i, record) gives the children's bits of the record at position i. By blocks:
+// the records first, then their marks and codes from the bits kept, so that each loop keeps its
+// few pointers in registers.
 template <bool Marking, bool Coding, class Take>
 void splitTwoWays(const int32_t* __restrict r, long n, Take take,
                   const unsigned char* __restrict marks, const unsigned char* __restrict codes,
                   TwoWayOut& out) {
-    int32_t* __restrict r0 = out.records[0];
-    int32_t* __restrict r1 = out.records[1];
-    unsigned char* __restrict m0 = out.ties[0];
-    unsigned char* __restrict m1 = out.ties[1];
-    unsigned char* __restrict c0 = out.codes[0];
-    unsigned char* __restrict c1 = out.codes[1];
+    constexpr long kBlock = 2048;
+    unsigned char takes[kBlock];
     long k0 = 0, k1 = 0;
-    // As in fillChildren: lastBreak is the last record that does not tie with the one before,
-    // lastK the position of child k's last record in this list.
-    long last0 = -1, last1 = -1, lastBreak = 0;
-    for (long i = 0; i < n; ++i) {
-        const int32_t record = r[i];
-        const unsigned t = take(i, record);
-        const long t0 = long(t & 1u), t1 = long(t >> 1);
-        r0[k0] = record;
-        r1[k1] = record;
+    // Bit k: a record since child k's last one does not tie with the one before it (a child's
+    // record ties with the one before it in the child when every record of the list between
+    // them ties with its predecessor). Set at first: a child's first record ties with none.
+    unsigned broken = 3;
+    for (long start = 0; start < n; start += kBlock) {
+        const long end = std::min(n, start + kBlock);
+        const long from0 = k0, from1 = k1;
+        {
+            int32_t* __restrict r0 = out.records[0];
+            int32_t* __restrict r1 = out.records[1];
+            for (long i = start; i < end; ++i) {
+                const int32_t record = r[i];
+                const unsigned t = take(i, record);
+                takes[i - start] = static_cast<unsigned char>(t);
+                r0[k0] = record;
+                r1[k1] = record;
+                k0 += long(t & 1u);
+                k1 += long(t >> 1);
+            }
+        }
         if constexpr (Marking) {
-            lastBreak = marks[i] ? lastBreak : i;
-            m0[k0] = lastBreak <= last0 ? 1 : 0;
-            m1[k1] = lastBreak <= last1 ? 1 : 0;
-            last0 = t0 ? i : last0;
-            last1 = t1 ? i : last1;
+            unsigned char* __restrict m0 = out.ties[0];
+            unsigned char* __restrict m1 = out.ties[1];
+            unsigned char* __restrict c0 = out.codes[0];
+            unsigned char* __restrict c1 = out.codes[1];
+            long j0 = from0, j1 = from1;
+            for (long i = start; i < end; ++i) {
+                const unsigned t = takes[i - start];
+                broken |= marks[i] ? 0u : 3u;
+                m0[j0] = static_cast<unsigned char>(~broken & 1u);
+                m1[j1] = static_cast<unsigned char>((~broken >> 1) & 1u);
+                if constexpr (Coding) {
+                    c0[j0] = codes[i];
+                    c1[j1] = codes[i];
+                }
+                broken &= ~t;
+                j0 += long(t & 1u);
+                j1 += long(t >> 1);
+            }
         }
-        if constexpr (Coding) {
-            c0[k0] = codes[i];
-            c1[k1] = codes[i];
-        }
-        k0 += t0;
-        k1 += t1;
     }
     out.filled[0] = k0;
     out.filled[1] = k1;
@@ -384,18 +415,32 @@ void T_KVIndOrderedAttributeNode<T>::fillTwoChildren(const KVIndPartition* parti
     KVIndScratch& scratch = m_data->scratch();
     const long records = m_data->getCount();
     TwoWayMap map{scratch.twoWays(records)};
-    // Records of the lists in no branch set go to neither child. A large node's records cover
-    // the column: clearing all of it in order costs less than clearing them one by one.
-    if ((m_known->getCount() + m_unknown->getCount()) * 16 >= records)
-        std::memset(map.words, 0, size_t((records + 31) / 32) * sizeof(uint64_t));
-    else
-        forEachRecord(m_known, m_unknown, [&](int32_t r) { map.clear(r); });
-    for (long b = 0; b < 2; ++b)
-        if (const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)])
-            map.assign(s->getExampleSet()->getRecords().getList(), s->getCount(), 1u << b);
     const long unknownsCount = partition->unknowns ? partition->unknowns->getCount() : 0;
-    if (partition->unknowns)
-        map.assign(partition->unknowns->getExampleSet()->getRecords().getList(), unknownsCount, 3u);
+    const int32_t* unknowns =
+        unknownsCount ? partition->unknowns->getExampleSet()->getRecords().getList() : nullptr;
+    // Records of the lists in no branch set go to neither child; each set's records to its
+    // child (the last set that holds a record has it), the unknowns to both. A large node's
+    // records cover the column: clearing all of it in order costs less than clearing them one
+    // by one.
+    if ((m_known->getCount() + m_unknown->getCount()) * 16 >= records) {
+        unsigned char* bytes = scratch.marks(records);
+        std::memset(bytes, 0, size_t(records));
+        for (long b = 0; b < 2; ++b)
+            if (const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)]) {
+                const int32_t* r = s->getExampleSet()->getRecords().getList();
+                for (long i = 0; i < s->getCount(); ++i)
+                    bytes[r[i]] = static_cast<unsigned char>(1u << b);
+            }
+        for (long i = 0; i < unknownsCount; ++i)
+            bytes[unknowns[i]] = 3u;
+        map.pack(bytes, records);
+    } else {
+        forEachRecord(m_known, m_unknown, [&](int32_t r) { map.clear(r); });
+        for (long b = 0; b < 2; ++b)
+            if (const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)])
+                map.assign(s->getExampleSet()->getRecords().getList(), s->getCount(), 1u << b);
+        map.assign(unknowns, unknownsCount, 3u);
+    }
     for (int side = 0; side < 2; ++side) {
         const KVIndExampleSet* list = side == 0 ? m_known : m_unknown;
         std::vector<KVIndExampleSet*>& dest = side == 0 ? known : unknown;

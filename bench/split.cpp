@@ -110,9 +110,10 @@ void BM_CutNumeric(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-// The root of an engine over a real object and a 3-valued class, evaluated (tie marks and class
+// A node of an engine over a real object and a 3-valued class, evaluated (tie marks and class
 // codes beside its lists) or not, and a partition of its records into branches by an unrelated
-// test: each record goes to a branch at random, as below the root.
+// test: each record goes to a branch at random, as below the root. The node is the root, or a
+// child holding one record in `share` of the column, as deep in a tree.
 struct SplitNode {
     std::string path;
     KVError error;
@@ -122,8 +123,16 @@ struct SplitNode {
     std::unique_ptr<KVIndMotor> motor;
     std::unique_ptr<KVIndTree> tree;
     KVIndPartition partition;
+    std::unique_ptr<T_KVIndOrderedAttributeNode<double>> child;
 
-    SplitNode(long records, long branches, bool evaluated) {
+    static KVIndExampleSetByConcept* setOf(KVIndExampleSet* set, int32_t object) {
+        auto* starts = new T_KVList<int32_t>(16, 16);
+        starts->push(0);
+        starts->push(int32_t(set->getCount()));
+        return new KVIndExampleSetByConcept(set, object, starts);
+    }
+
+    SplitNode(long records, long branches, bool evaluated, long share) {
         const char* dir = std::getenv("TMPDIR");
         path =
             std::string(dir ? dir : "/tmp") + "/bench_split_" + std::to_string(getpid()) + ".vrd";
@@ -158,30 +167,42 @@ struct SplitNode {
         tree = std::make_unique<KVIndTree>(&data, motor.get(), &error, nullptr);
         T_KVList<int32_t> none(16, 16);
         motor->newRoot(&none, tree.get());
-        if (evaluated) ordered()->evaluatePower(tree->getAttributeNode(1));
+        auto* root = dynamic_cast<T_KVIndOrderedAttributeNode<double>*>(tree->getAttributeNode(0));
+        if (evaluated) root->evaluatePower(tree->getAttributeNode(1));
+        if (share > 1) {
+            KVIndPartition first;
+            auto* kept = new KVIndExampleSet(nullptr);
+            auto* rest = new KVIndExampleSet(nullptr);
+            for (long r = 0; r < records; ++r)
+                (r % share == 0 ? kept : rest)->getRecords().push(int32_t(r));
+            first.branchSets.add(setOf(kept, c));
+            first.branchSets.add(setOf(rest, c));
+            KVPtrList out(16, 16);
+            root->splitToChildren(&first, &out);
+            child.reset(static_cast<T_KVIndOrderedAttributeNode<double>*>(out[0]));
+            delete static_cast<_KVIndAttributeNode*>(out[1]);
+            first.deleteBranches();
+        }
         std::vector<KVIndExampleSet*> sets;
         for (long b = 0; b < branches; ++b)
             sets.push_back(new KVIndExampleSet(nullptr));
-        for (long r = 0; r < records; ++r)
+        for (long r = 0; r < records; r += share)
             sets[size_t(rng() % uint64_t(branches))]->getRecords().push(int32_t(r));
-        for (KVIndExampleSet* set : sets) {
-            auto* starts = new T_KVList<int32_t>(16, 16);
-            starts->push(0);
-            starts->push(int32_t(set->getCount()));
-            partition.branchSets.add(new KVIndExampleSetByConcept(set, c, starts));
-        }
+        for (KVIndExampleSet* set : sets)
+            partition.branchSets.add(setOf(set, c));
     }
     ~SplitNode() {
         partition.deleteBranches();
         std::remove(path.c_str());
     }
     T_KVIndOrderedAttributeNode<double>* ordered() {
+        if (child) return child.get();
         return dynamic_cast<T_KVIndOrderedAttributeNode<double>*>(tree->getAttributeNode(0));
     }
 };
 
 void BM_SplitOrdered(benchmark::State& state) {
-    SplitNode node(state.range(0), state.range(1), state.range(2) != 0);
+    SplitNode node(state.range(0), state.range(1), state.range(2) != 0, state.range(3));
     auto* x = node.ordered();
     for (auto _ : state) {
         KVPtrList out(16, 16);
@@ -189,7 +210,7 @@ void BM_SplitOrdered(benchmark::State& state) {
         for (int32_t b = 0; b < out.getCount(); ++b)
             delete static_cast<_KVIndAttributeNode*>(out[b]);
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetItemsProcessed(state.iterations() * state.range(0) / state.range(3));
 }
 } // namespace
 
@@ -209,11 +230,14 @@ BENCHMARK(BM_CutNumeric)
     ->Args({1000000, 1000000})
     ->Args({1000000, 50})
     ->Unit(benchmark::kMillisecond);
-// Records, branches, evaluated: two branches (the common case), three, and lists without marks.
+// Records, branches, evaluated, share of the column at the node: two branches (the common
+// case), three, lists without marks; the root, and a node as deep as depth 6.
 BENCHMARK(BM_SplitOrdered)
-    ->Args({1000000, 2, 1})
-    ->Args({1000000, 3, 1})
-    ->Args({1000000, 2, 0})
-    ->Args({8000000, 2, 1})
+    ->Args({1000000, 2, 1, 1})
+    ->Args({1000000, 3, 1, 1})
+    ->Args({1000000, 2, 0, 1})
+    ->Args({1000000, 2, 1, 64})
+    ->Args({8000000, 2, 1, 1})
+    ->Args({8000000, 2, 1, 64})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

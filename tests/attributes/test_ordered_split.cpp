@@ -32,7 +32,7 @@ struct SplitCase {
     bool evaluated;     // the node was evaluated (marks kept beside its records)
 };
 
-constexpr long kRecords = 4000;
+constexpr long kRecords = 4003; // not a whole number of map words
 constexpr long kEvery = -1, kNone = -2;
 
 struct Fixture {
