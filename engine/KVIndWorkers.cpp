@@ -40,11 +40,9 @@ KVIndWorkers::KVIndWorkers(int threads)
 }
 
 KVIndWorkers::~KVIndWorkers() {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_quit = true;
-    }
-    m_wake.notify_all();
+    m_quit.store(true);
+    for (auto& wake : m_wake)
+        wake->release();
     for (std::thread& t : m_threads)
         t.join();
 }
@@ -64,20 +62,25 @@ void KVIndWorkers::drain() {
     }
 }
 
+void KVIndWorkers::wakeFrom(int index) {
+    for (int next = 2 * index + 1; next <= 2 * index + 2; ++next) {
+        // A thread that would find no task left is not woken.
+        if (next >= m_takers || m_next.load() >= m_count) return;
+        m_woken.fetch_add(1);
+        m_wake[size_t(next - 1)]->release();
+    }
+}
+
 void KVIndWorkers::work(int index) {
     tPool = this;
     tIndex = index;
-    unsigned seen = 0;
     for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [&] { return m_quit || m_generation != seen; });
-            if (m_quit) return;
-            seen = m_generation;
-        }
-        if (index < m_takers) drain();
+        m_wake[size_t(index - 1)]->acquire();
+        if (m_quit.load()) return;
+        wakeFrom(index);
+        drain();
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (--m_pending == 0) m_done.notify_all();
+        if (++m_ended == m_woken.load()) m_done.notify_all();
     }
 }
 
@@ -90,25 +93,29 @@ void KVIndWorkers::run(long count, const std::function<void(long)>& task, int th
         return;
     }
     m_running = true;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_threads.empty())
-            for (int i = 1; i < m_threadCount; ++i)
-                m_threads.emplace_back(&KVIndWorkers::work, this, i);
-        m_task = &task;
-        m_count = count;
-        m_next.store(0);
-        m_pending = int(m_threads.size());
-        m_takers = threads > 0 && threads < m_threadCount ? threads : m_threadCount;
-        m_error = nullptr;
-        ++m_generation;
+    if (m_threads.empty()) {
+        // Every semaphore before any thread: the threads read the list.
+        for (int i = 1; i < m_threadCount; ++i)
+            m_wake.push_back(std::make_unique<std::binary_semaphore>(0));
+        for (int i = 1; i < m_threadCount; ++i)
+            m_threads.emplace_back(&KVIndWorkers::work, this, i);
     }
-    m_wake.notify_all();
+    // No thread of the pool is in a run here: these are read by the threads woken below.
+    int takers = threads > 0 && threads < m_threadCount ? threads : m_threadCount;
+    if (long(takers) > count) takers = int(count);
+    m_task = &task;
+    m_count = count;
+    m_takers = takers;
+    m_next.store(0);
+    m_woken.store(0);
+    m_ended = 0;
+    m_error = nullptr;
+    wakeFrom(0);
     drain();
     std::exception_ptr error;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_done.wait(lock, [&] { return m_pending == 0; });
+        m_done.wait(lock, [&] { return m_ended == m_woken.load(); });
         m_task = nullptr;
         error = m_error;
         m_error = nullptr;

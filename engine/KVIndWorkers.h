@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -39,20 +40,25 @@ public:
 private:
     void work(int index);
     void drain();
+    // Wakes the threads that index wakes in a run: the caller (0) wakes 1 and 2, thread k wakes
+    // 2k+1 and 2k+2, so that no thread pays for waking all the others.
+    void wakeFrom(int index);
 
     int m_threadCount;
     long m_parallelRecords = 16384;
-    std::vector<std::unique_ptr<KVIndScratch>> m_scratch; // [0]: any thread not of the pool
-    std::vector<std::thread> m_threads;                   // started by the first parallel run
+    std::vector<std::unique_ptr<KVIndScratch>> m_scratch;       // [0]: any thread not of the pool
+    std::vector<std::thread> m_threads;                         // started by the first parallel run
+    std::vector<std::unique_ptr<std::binary_semaphore>> m_wake; // [i - 1]: thread i
     std::mutex m_mutex;
-    std::condition_variable m_wake, m_done;
+    std::condition_variable m_done;
     const std::function<void(long)>* m_task = nullptr;
     long m_count = 0;
-    int m_takers = 0; // threads of the pool with an index below it take tasks
+    int m_takers = 0; // threads with an index below it take part in the run
     std::atomic<long> m_next{0};
-    int m_pending = 0;
-    unsigned m_generation = 0;
+    // Threads woken in the run and threads that have ended it; once equal, none wakes another.
+    std::atomic<int> m_woken{0};
+    int m_ended = 0;
     bool m_running = false;
-    bool m_quit = false;
+    std::atomic<bool> m_quit{false};
     std::exception_ptr m_error;
 };
