@@ -50,7 +50,7 @@ bool stops(KVNodeCountCallback cb, void* user, long created) {
     return cb && cb(user, created) == 1;
 }
 // Threads that plan nodes together: each that plans grows a work array as long as the columns.
-constexpr int kPlanThreads = 4;
+constexpr int kPlanThreads = 2;
 
 bool sameDepth(const std::vector<KVIndNode*>& nodes, size_t first, size_t last) {
     for (size_t k = first + 1; k < last; ++k)
