@@ -127,6 +127,7 @@ public:
     // The walk has reached node: it keeps the evaluation when it evaluates there itself.
     // Answers whether it was kept.
     bool settle(KVIndNode* node, bool evaluates) {
+        m_best.erase(node);
         auto it = m_saved.find(node);
         if (it == m_saved.end()) return false;
         if (!evaluates) restore(node, it->second);
@@ -138,6 +139,15 @@ public:
         for (auto& [node, saved] : m_saved)
             restore(node, saved);
         m_saved.clear();
+        m_best.clear();
+    }
+    // The best object of a node as getBestAttribute(true) answered it just after the node was
+    // evaluated ahead: nothing the walk does before it reaches the node changes the answer.
+    void setBest(KVIndNode* node, long best) { m_best[node] = best; }
+    // -2 when unknown.
+    long bestOf(KVIndNode* node) const {
+        auto it = m_best.find(node);
+        return it == m_best.end() ? -2 : it->second;
     }
 
 private:
@@ -149,6 +159,7 @@ private:
     }
 
     std::unordered_map<KVIndNode*, std::vector<_KVIndAttributeNode::Evaluation>> m_saved;
+    std::unordered_map<KVIndNode*, long> m_best;
 };
 
 const _KVErrMsg* KVIndMotor::_sArrayError = kMotorMessages;
@@ -650,6 +661,7 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
                 return 0;
             }
             KVIndNode* leaf = leaves[i];
+            const long bestAhead = evaluatedAhead.bestOf(leaf);
             const bool justEvaluated = evaluatedAhead.settle(leaf, true);
             KVIndNode* father = leaf->getFather();
             if (!father) {
@@ -657,7 +669,9 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
                 continue;
             }
             int32_t best = leaf->getForcedAttribute();
-            if (best == -1) best = leaf->getBestAttribute(justEvaluated);
+            if (best == -1)
+                best = justEvaluated && bestAhead != -2 ? bestAhead
+                                                        : leaf->getBestAttribute(justEvaluated);
             if (best != leaf->getSplittingAttribute() || best == -1) {
                 ++i;
                 continue;
@@ -719,7 +733,15 @@ void KVIndMotor::evaluateAhead(KVIndNode* const* first, KVIndNode* const* last, 
         ahead.save(node);
         nodes.push_back(node);
     }
-    if (!nodes.empty()) evaluateOnThreads(nodes, objectsBut(target), target);
+    if (nodes.empty()) return;
+    evaluateOnThreads(nodes, objectsBut(target), target);
+    if (!leavesPass) return;
+    // The pass then asks each leaf its best object: asked here of all at once.
+    std::vector<long> bests(nodes.size());
+    m_workers->run(long(nodes.size()),
+                   [&](long k) { bests[size_t(k)] = nodes[size_t(k)]->getBestAttribute(true); });
+    for (size_t k = 0; k < nodes.size(); ++k)
+        ahead.setBest(nodes[k], bests[k]);
 }
 
 bool KVIndMotor::evaluateLevel(const std::vector<KVIndNode*>& nodes, int32_t target,
