@@ -6,6 +6,8 @@
 
 #include "util/T_KVList.h"
 
+struct KVIndPartition;
+
 // A stretch of known records of one class that a threshold cut never splits.
 struct KVIndCutGroup {
     int32_t code;
@@ -15,14 +17,20 @@ struct KVIndCutGroup {
 
 // Work arrays of one task of the engine. Those indexed by record index are kept between calls,
 // so that splitting a small node costs its own records only, never the length of the column;
-// each user writes the entries of the records it reads before reading them. A task never
+// each user writes the entries of the records it reads before reading them (twoWays aside). A
+// task never
 // shares its arrays: the engine gives each of its threads its own.
 struct KVIndScratch {
     int32_t* branches(long size) { return grown(m_branches, size); }
     double* weights(long size) { return grown(m_weights, size); }
     unsigned char* marks(long size) { return grown(m_marks, size); }
-    // Two bits a record.
+    // Which of two children take each record, two bits a record: zero but for the records of
+    // twoWaysOf, the partition whose branches it holds while a split uses it.
     uint64_t* twoWays(long records) { return grown(m_twoWays, (records + 31) / 32); }
+    const KVIndPartition* twoWaysOf = nullptr;
+    bool twoWaysWhole = false; // written whole, not record by record
+    // Set by KVIndSharedSplits: twoWaysOf is kept for the next split of the same partition.
+    bool shareSplits = false;
 
     // Tie runs of the node being evaluated.
     T_KVList<int32_t> ties{16, 16};
@@ -44,4 +52,28 @@ private:
     std::vector<double> m_weights;
     std::vector<unsigned char> m_marks;
     std::vector<uint64_t> m_twoWays;
+
+    friend void kvindReleaseTwoWays(KVIndScratch& scratch);
+};
+
+// Clears what twoWays holds; its partition must still exist.
+void kvindReleaseTwoWays(KVIndScratch& scratch);
+
+// While one lives, the two-way splits of a thread keep the branch map of a partition for the
+// next object split by it, instead of writing it again for each object of the node. Every
+// partition those splits read must outlive it.
+class KVIndSharedSplits {
+public:
+    explicit KVIndSharedSplits(KVIndScratch& scratch) : m_scratch(scratch) {
+        m_scratch.shareSplits = true;
+    }
+    ~KVIndSharedSplits() {
+        kvindReleaseTwoWays(m_scratch);
+        m_scratch.shareSplits = false;
+    }
+    KVIndSharedSplits(const KVIndSharedSplits&) = delete;
+    KVIndSharedSplits& operator=(const KVIndSharedSplits&) = delete;
+
+private:
+    KVIndScratch& m_scratch;
 };

@@ -45,7 +45,6 @@ struct TwoWayMap {
     unsigned take(int32_t record) const {
         return unsigned(words[record >> 5] >> ((record & 31) * 2)) & 3u;
     }
-    void clear(int32_t record) { words[record >> 5] &= ~(uint64_t(3) << ((record & 31) * 2)); }
     void set(int32_t record, unsigned t) {
         uint64_t& word = words[record >> 5];
         const int shift = (record & 31) * 2;
@@ -405,6 +404,27 @@ template <class T> KVIndPartition* T_KVIndOrderedAttributeNode<T>::makePartition
     return buildPartition(branch, n + 1, thresholds);
 }
 
+void kvindReleaseTwoWays(KVIndScratch& scratch) {
+    const KVIndPartition* partition = scratch.twoWaysOf;
+    if (!partition) return;
+    std::vector<uint64_t>& words = scratch.m_twoWays;
+    if (scratch.twoWaysWhole) {
+        std::fill(words.begin(), words.end(), 0);
+    } else {
+        // Only the partition's records are set: their words are cleared whole.
+        auto clear = [&](const KVIndExampleSetByConcept* set) {
+            if (!set) return;
+            const int32_t* r = set->getExampleSet()->getRecords().getList();
+            for (long i = 0; i < set->getCount(); ++i)
+                words[size_t(r[i] >> 5)] = 0;
+        };
+        for (long b = 0; b < partition->getBranchCount(); ++b)
+            clear(partition->branchSets[int32_t(b)]);
+        clear(partition->unknowns);
+    }
+    scratch.twoWaysOf = nullptr;
+}
+
 template <class T>
 void T_KVIndOrderedAttributeNode<T>::fillTwoChildren(const KVIndPartition* partition,
                                                      std::vector<KVIndExampleSet*>& known,
@@ -416,30 +436,40 @@ void T_KVIndOrderedAttributeNode<T>::fillTwoChildren(const KVIndPartition* parti
     const long records = m_data->getCount();
     TwoWayMap map{scratch.twoWays(records)};
     const long unknownsCount = partition->unknowns ? partition->unknowns->getCount() : 0;
-    const int32_t* unknowns =
-        unknownsCount ? partition->unknowns->getExampleSet()->getRecords().getList() : nullptr;
-    // Records of the lists in no branch set go to neither child; each set's records to its
-    // child (the last set that holds a record has it), the unknowns to both. A large node's
-    // records cover the column: clearing all of it in order costs less than clearing them one
-    // by one.
-    if ((m_known->getCount() + m_unknown->getCount()) * 16 >= records) {
-        unsigned char* bytes = scratch.marks(records);
-        std::memset(bytes, 0, size_t(records));
-        for (long b = 0; b < 2; ++b)
-            if (const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)]) {
-                const int32_t* r = s->getExampleSet()->getRecords().getList();
-                for (long i = 0; i < s->getCount(); ++i)
-                    bytes[r[i]] = static_cast<unsigned char>(1u << b);
-            }
-        for (long i = 0; i < unknownsCount; ++i)
-            bytes[unknowns[i]] = 3u;
-        map.pack(bytes, records);
-    } else {
-        forEachRecord(m_known, m_unknown, [&](int32_t r) { map.clear(r); });
-        for (long b = 0; b < 2; ++b)
-            if (const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)])
-                map.assign(s->getExampleSet()->getRecords().getList(), s->getCount(), 1u << b);
-        map.assign(unknowns, unknownsCount, 3u);
+    // The map goes back to zero once read, even when a child's list cannot be made.
+    struct Release {
+        KVIndScratch& scratch;
+        ~Release() {
+            if (!scratch.shareSplits) kvindReleaseTwoWays(scratch);
+        }
+    } release{scratch};
+    if (scratch.twoWaysOf != partition) {
+        kvindReleaseTwoWays(scratch);
+        // Each set's records go to its child (the last set that holds a record has it), the
+        // unknowns to both; every other record, zero, to neither. A large node's records cover
+        // the column: its map is written a byte a record, then packed.
+        const int32_t* unknowns =
+            unknownsCount ? partition->unknowns->getExampleSet()->getRecords().getList() : nullptr;
+        scratch.twoWaysOf = partition;
+        scratch.twoWaysWhole = (m_known->getCount() + m_unknown->getCount()) * 16 >= records;
+        if (scratch.twoWaysWhole) {
+            unsigned char* bytes = scratch.marks(records);
+            std::memset(bytes, 0, size_t(records));
+            for (long b = 0; b < 2; ++b)
+                if (const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)]) {
+                    const int32_t* r = s->getExampleSet()->getRecords().getList();
+                    for (long i = 0; i < s->getCount(); ++i)
+                        bytes[r[i]] = static_cast<unsigned char>(1u << b);
+                }
+            for (long i = 0; i < unknownsCount; ++i)
+                bytes[unknowns[i]] = 3u;
+            map.pack(bytes, records);
+        } else {
+            for (long b = 0; b < 2; ++b)
+                if (const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)])
+                    map.assign(s->getExampleSet()->getRecords().getList(), s->getCount(), 1u << b);
+            map.assign(unknowns, unknownsCount, 3u);
+        }
     }
     for (int side = 0; side < 2; ++side) {
         const KVIndExampleSet* list = side == 0 ? m_known : m_unknown;

@@ -134,7 +134,7 @@ Ordered* smallChild(Fixture& f, std::unique_ptr<Ordered>& holder) {
     return holder.get();
 }
 
-void expectChildren(const SplitCase& c, Fixture& f, Ordered* node, KVIndPartition& partition,
+void expectChildren(const SplitCase& c, Fixture& f, Ordered* node, const KVIndPartition& partition,
                     const std::vector<long>& branchOf, const KVPtrList& out) {
     ASSERT_EQ(out.getCount(), c.branches);
     const std::vector<unsigned char>& parentCodes = node->getClassCodes();
@@ -180,6 +180,20 @@ void expectChildren(const SplitCase& c, Fixture& f, Ordered* node, KVIndPartitio
         }
     }
 }
+// Splits the node by the given partition (a new one as the case asks when none) and compares.
+void splitAndCompare(const SplitCase& c, Fixture& f, Ordered* node, KVIndPartition* given = nullptr,
+                     const std::vector<long>* givenBranches = nullptr) {
+    std::vector<long> branchOf;
+    std::unique_ptr<KVIndPartition> made;
+    if (!given) made = partitionOf(c, node, f.rng, branchOf);
+    KVIndPartition* partition = given ? given : made.get();
+    KVPtrList out(16, 16);
+    node->splitToChildren(partition, &out);
+    expectChildren(c, f, node, *partition, given ? *givenBranches : branchOf, out);
+    for (long b = 0; b < out.getCount(); ++b)
+        delete static_cast<_KVIndAttributeNode*>(out[int32_t(b)]);
+    if (made) made->deleteBranches();
+}
 } // namespace
 
 TEST(OrderedSplit, ChildrenMatchAPlainReadingOfThePartition) {
@@ -210,13 +224,38 @@ TEST(OrderedSplit, ChildrenMatchAPlainReadingOfThePartition) {
                   c.evaluated ? size_t(node->getKnown()->getCount()) : 0u)
             << c.name;
         EXPECT_EQ(node->getClassCodes().empty(), c.numericTarget || !c.evaluated) << c.name;
-        std::vector<long> branchOf;
-        std::unique_ptr<KVIndPartition> partition = partitionOf(c, node, f.rng, branchOf);
-        KVPtrList out(16, 16);
-        node->splitToChildren(partition.get(), &out);
-        expectChildren(c, f, node, *partition, branchOf, out);
-        for (long b = 0; b < out.getCount(); ++b)
-            delete static_cast<_KVIndAttributeNode*>(out[int32_t(b)]);
-        partition->deleteBranches();
+        splitAndCompare(c, f, node);
     }
+}
+
+// The two-way map stays right from one split to the next on the same thread: large and small
+// nodes in turn, kept for the next object of the same partition while splits share it.
+TEST(OrderedSplit, SuccessiveSplitsOnOneThread) {
+    const SplitCase small = {"in_turn", 2, true, true, false, 0.1, true, false, true};
+    const SplitCase large = {"in_turn", 2, true, true, false, 0.1, false, false, true};
+    Fixture f(small);
+    ASSERT_EQ(f.project->initResult, 0);
+    f.root()->evaluatePower(f.target());
+    std::unique_ptr<Ordered> holder;
+    Ordered* child = smallChild(f, holder);
+    for (int round = 0; round < 2; ++round) {
+        splitAndCompare(small, f, child);
+        splitAndCompare(large, f, f.root());
+        splitAndCompare(small, f, child);
+    }
+    // The partitions outlive the sharing, as the engine's do.
+    std::vector<std::unique_ptr<KVIndPartition>> partitions;
+    {
+        KVIndSharedSplits shared(f.root()->getOrderedColumn()->scratch());
+        for (const SplitCase* c : {&small, &large, &small}) {
+            Ordered* node = c->smallNode ? child : f.root();
+            std::vector<long> branchOf;
+            partitions.push_back(partitionOf(*c, node, f.rng, branchOf));
+            for (int object = 0; object < 2; ++object)
+                splitAndCompare(*c, f, node, partitions.back().get(), &branchOf);
+        }
+    }
+    splitAndCompare(small, f, child);
+    for (auto& partition : partitions)
+        partition->deleteBranches();
 }
