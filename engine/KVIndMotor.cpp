@@ -1,5 +1,6 @@
 #include "engine/KVIndMotor.h"
 
+#include "attributes/KVIndScratch.h"
 #include "attributes/_KVIndAttributeData.h"
 #include "attributes/_KVIndAttributeNode.h"
 #include "data/KVError.h"
@@ -96,6 +97,8 @@ void splitPlans(KVIndWorkers& workers, KVIndNode* const* nodes,
     }
     starts.push_back(pieces.size());
     workers.run(long(starts.size()) - 1, [&](long t) {
+        // A task splits the objects of a node one after the other: they share its branch map.
+        KVIndSharedSplits shared(workers.scratch());
         for (size_t i = starts[size_t(t)]; i < starts[size_t(t) + 1]; ++i)
             nodes[pieces[i].plan]->splitPlanned(plans[pieces[i].plan], pieces[i].object);
     });

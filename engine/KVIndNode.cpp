@@ -1,5 +1,6 @@
 #include "engine/KVIndNode.h"
 
+#include "attributes/KVIndScratch.h"
 #include "attributes/_KVIndAttributeData.h"
 #include "attributes/_KVIndAttributeNode.h"
 #include "data/KVDataBase.h"
@@ -541,6 +542,11 @@ void KVIndNode::splitEach(const T_KVPtrList<_KVIndAttributeNode>& stats, KVIndPa
         // Waking touches the father: done once here, before the tasks.
         if (wake && isAsleep()) wakeUp();
         workers->run(count, split);
+    } else if (workers) {
+        // One after the other on this thread, the objects share the partition's branch map.
+        KVIndSharedSplits shared(workers->scratch());
+        for (long j = 0; j < count; ++j)
+            split(j);
     } else {
         for (long j = 0; j < count; ++j)
             split(j);
