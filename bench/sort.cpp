@@ -1,7 +1,7 @@
 // Sorting record numbers by the values of a column, as the data base builds its sorted orders:
 // the library sort alone, and the order of a new data file's column (KVDataBase::orderExamples)
 // for a real, an integer and an ordered symbolic object, with the comparator sort that order
-// was first made with as the yardstick.
+// was first made with as the yardstick, and the same order sorted in pieces on threads.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/KVBinStream.h"
@@ -148,6 +149,45 @@ void orderColumn(benchmark::State& state, int32_t object, int32_t storage, T_KVL
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
+// The same order in pieces on as many threads as there are pieces (levels halvings first), as
+// the engine sorts a column when it has more threads than columns; it must leave the serial
+// permutation.
+void orderInPieces(benchmark::State& state, int32_t object, int32_t storage, auto column) {
+    const int32_t n = int32_t(state.range(0));
+    const unsigned levels = unsigned(state.range(1));
+    KVDataBase& db = orderBase(n).db;
+    T_KVList<int32_t> known, unknown, serialKnown, serialUnknown;
+    if (db.orderExamples(object, serialKnown, serialUnknown, storage, &column, 0)) std::abort();
+    for (auto _ : state) {
+        std::unique_ptr<KVDataBase::OrderJob> job;
+        if (db.orderExamples(object, known, unknown, storage, &column, 0, levels, job))
+            std::abort();
+        if (job) {
+            std::vector<std::thread> threads;
+            for (size_t k = 1; k < job->pieceCount(); ++k)
+                threads.emplace_back([&job, k] { job->sortPiece(k); });
+            job->sortPiece(0);
+            for (std::thread& t : threads)
+                t.join();
+            job->finish();
+        }
+        benchmark::DoNotOptimize(known.getList());
+    }
+    if (known.getCount() != serialKnown.getCount() ||
+        std::memcmp(known.getList(), serialKnown.getList(), 4 * size_t(known.getCount())) != 0)
+        state.SkipWithError("the pieces left another permutation");
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+void OrderRealColumnInPieces(benchmark::State& state) {
+    orderInPieces(state, 0, KVDataBase::kDouble, realColumn(int32_t(state.range(0))));
+}
+
+void OrderSymbolicColumnInPieces(benchmark::State& state) {
+    orderInPieces(state, 2, KVDataBase::kCode8,
+                  codeColumn<unsigned char>(int32_t(state.range(0)), 50, 50));
+}
+
 void OrderRealColumn(benchmark::State& state) {
     orderColumn(state, 0, KVDataBase::kDouble, realColumn(int32_t(state.range(0))));
 }
@@ -199,5 +239,15 @@ BENCHMARK(SortRecordNumbers)
 BENCHMARK(ComparatorOrderRealColumn)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(OrderRealColumn)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(OrderIntegerColumn)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(OrderRealColumnInPieces)
+    ->Args({1000000, 0})
+    ->Args({1000000, 2})
+    ->Args({1000000, 3})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(OrderSymbolicColumnInPieces)
+    ->Args({1000000, 3})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(OrderSymbolicColumn)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
