@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "data/KVDataBase.h"
@@ -233,14 +234,14 @@ public:
             m_buffer.reset(smaller);
             packed = static_cast<unsigned char*>(smaller);
         }
-        m_known->clear();
-        m_known->alloc(firstUnknown);
-        if (firstUnknown > 0) std::memcpy(m_known->getList(), packed, 4 * size_t(firstUnknown));
-        m_unknown->clear();
-        m_unknown->alloc(n - firstUnknown);
-        if (n > firstUnknown)
-            std::memcpy(m_unknown->getList(), packed + 4 * size_t(firstUnknown),
-                        4 * size_t(n - firstUnknown));
+        for (auto [list, from, count] : {std::tuple{m_known, 0, firstUnknown},
+                                         std::tuple{m_unknown, firstUnknown, n - firstUnknown}}) {
+            list->clear();
+            list->expandLimit(count);
+            if (count > 0)
+                std::memcpy(list->getList(), packed + 4 * size_t(from), 4 * size_t(count));
+            list->setFilledCount(count);
+        }
         m_buffer.reset();
     }
 
