@@ -681,7 +681,9 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
             }
             const double records = leaf->getNumberOfExamples(0);
             children.clear();
-            leaf->develop(1, &children);
+            // Every object was just evaluated on the leaf as it is (ahead, or by getBestAttribute):
+            // those found not significant would be found so again.
+            leaf->develop(1, &children, true);
             created += children.getCount();
             father->gatherNodes2Levels();
             leaves.erase(leaves.begin() + long(i));
