@@ -17,9 +17,8 @@ struct KVIndCutGroup {
 
 // Work arrays of one task of the engine. Those indexed by record index are kept between calls,
 // so that splitting a small node costs its own records only, never the length of the column;
-// each user writes the entries of the records it reads before reading them (twoWays aside). A
-// task never
-// shares its arrays: the engine gives each of its threads its own.
+// each user writes the entries of the records it reads before reading them (twoWays, kept zero,
+// aside). A task never shares its arrays: the engine gives each of its threads its own.
 struct KVIndScratch {
     int32_t* branches(long size) { return grown(m_branches, size); }
     double* weights(long size) { return grown(m_weights, size); }
