@@ -611,11 +611,8 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
                 children.clear();
                 node->finishDevelop(plans[k], &children);
                 created += children.getCount();
-                if (node->isLeaf()) {
-                    leaves.push_back(node);
-                } else {
-                    node->fallAsleep();
-                }
+                // A developed node is asleep already: finishDevelop released its lists.
+                if (node->isLeaf()) leaves.push_back(node);
                 bool handled = false;
                 KVIndNode* father = node->getFather();
                 if (regroup && father && children.getCount() > 0) {
