@@ -51,7 +51,10 @@ bool stops(KVNodeCountCallback cb, void* user, long created) {
     return cb && cb(user, created) == 1;
 }
 // Threads that plan nodes together: each that plans grows a work array as long as the columns.
+// A few nodes are planned on the calling thread: they are the big ones, whose lists make the
+// build's peak of memory, and the arrays would add to it.
 constexpr int kPlanThreads = 2;
+constexpr size_t kPlanTogether = 16;
 
 bool sameDepth(const std::vector<KVIndNode*>& nodes, size_t first, size_t last) {
     for (size_t k = first + 1; k < last; ++k)
@@ -573,7 +576,7 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
                         plans[k - pos] =
                             level[k]->planDevelop(oneLevel, justEvaluated[k - pos] != 0);
                     },
-                    kPlanThreads);
+                    early.size() < kPlanTogether ? 1 : kPlanThreads);
             }
             long planned = created;
             bool stopped = false;
