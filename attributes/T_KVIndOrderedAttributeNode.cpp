@@ -451,7 +451,7 @@ void T_KVIndOrderedAttributeNode<T>::fillTwoChildren(const KVIndPartition* parti
         const int32_t* unknowns =
             unknownsCount ? partition->unknowns->getExampleSet()->getRecords().getList() : nullptr;
         scratch.twoWaysOf = partition;
-        scratch.twoWaysWhole = (m_known->getCount() + m_unknown->getCount()) * 16 >= records;
+        scratch.twoWaysWhole = coversColumn();
         if (scratch.twoWaysWhole) {
             unsigned char* bytes = scratch.marks(records);
             std::memset(bytes, 0, size_t(records));
@@ -554,8 +554,7 @@ void T_KVIndOrderedAttributeNode<T>::fillChildren(
     };
     auto forLists = [&](auto&& fn) { forEachRecord(m_known, m_unknown, fn); };
     const long records = m_data->getCount();
-    // As in fillTwoChildren: a large node's map is cleared in order.
-    if ((m_known->getCount() + m_unknown->getCount()) * 16 >= records)
+    if (coversColumn())
         std::fill_n(branch, records, none);
     else
         forLists([&](int32_t r) { branch[r] = none; });

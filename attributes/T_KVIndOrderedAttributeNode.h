@@ -80,6 +80,11 @@ private:
                       std::vector<KVIndExampleSet*>& unknown, const unsigned char* marks,
                       const unsigned char* codes, std::vector<ListMarks>& childMarks);
     // The same for two branches and no weights, without a branch per record.
+    // Whether the lists hold at least a sixteenth of the column: a split's map is then written
+    // over the whole column, in order.
+    bool coversColumn() const {
+        return (m_known->getCount() + m_unknown->getCount()) * 16 >= m_data->getCount();
+    }
     void fillTwoChildren(const KVIndPartition* partition, std::vector<KVIndExampleSet*>& known,
                          std::vector<KVIndExampleSet*>& unknown, const unsigned char* marks,
                          const unsigned char* codes, std::vector<ListMarks>& childMarks);

@@ -245,6 +245,8 @@ private:
                   void* column);
     int orderOtherSet(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
                       int32_t storage, void* column);
+    // 0, or the code orderExamples answers for an object, storage or column it cannot order.
+    int orderArguments(int32_t a, int32_t storage, const void* column) const;
     // Orders known (the records of the set at index) by the column; false when the column does
     // not hold one value per record.
     bool orderColumn(int index, int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,

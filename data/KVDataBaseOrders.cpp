@@ -432,11 +432,16 @@ bool KVDataBase::orderColumn(int i, int32_t a, T_KVList<int32_t>& known, T_KVLis
     return ok;
 }
 
-int KVDataBase::orderExamples(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
-                              int32_t storage, void* column, int32_t firstRecord) const {
+int KVDataBase::orderArguments(int32_t a, int32_t storage, const void* column) const {
     if (getId(0) != 0) return kUnknownSet;
     if (!validAttribute(a) || !column || storage < kInt8 || storage > kDouble || storage == kFloat)
         return kInternalError;
+    return 0;
+}
+
+int KVDataBase::orderExamples(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
+                              int32_t storage, void* column, int32_t firstRecord) const {
+    if (int rc = orderArguments(a, storage, column)) return rc;
     return orderColumn(0, a, known, unknown, storage, column, firstRecord) ? 0 : kInternalError;
 }
 
@@ -444,9 +449,7 @@ int KVDataBase::orderExamples(int32_t a, T_KVList<int32_t>& known, T_KVList<int3
                               int32_t storage, void* column, int32_t firstRecord, unsigned levels,
                               std::unique_ptr<OrderJob>& job) const {
     job.reset();
-    if (getId(0) != 0) return kUnknownSet;
-    if (!validAttribute(a) || !column || storage < kInt8 || storage > kDouble || storage == kFloat)
-        return kInternalError;
+    if (int rc = orderArguments(a, storage, column)) return rc;
     return orderColumn(0, a, known, unknown, storage, column, firstRecord, levels, &job)
                ? 0
                : kInternalError;

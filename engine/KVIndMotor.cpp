@@ -383,17 +383,18 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
     m_data->commitOrders(batch);
 
     // What could not be ordered is reported in object order, as each column reports it.
+    // Each failure says the data base's message, then the column's (the write error).
     KVError* error = m_data->getError();
-    auto cannotOrder = [&] {
-        if (error) error->error(m_data->getErrorMessage(KVDataBase::kWriteError));
+    auto say = [&](int code) {
+        if (error) error->error(m_data->getErrorMessage(code));
     };
     size_t next = 0;
     for (int32_t j = 0; j < m_objectCount; ++j) {
         Made& m = made[size_t(j)];
         if (next < toSort.size() && toSort[next] == j) {
             if (batch.orders[next].status == KVDataBase::OrderBatch::kFailed) {
-                if (error) error->error(m_data->getErrorMessage(KVDataBase::kWriteError));
-                cannotOrder();
+                say(KVDataBase::kWriteError);
+                say(KVDataBase::kWriteError);
             }
             ++next;
         }
@@ -403,13 +404,13 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
             // The data base says why, as it would have when the column asked it for the order.
             if (m_data->getExamplesOrdered(0, j, *order.known, *order.unknown, codes[j],
                                            lists[size_t(j)]) != 0)
-                cannotOrder();
+                say(KVDataBase::kWriteError);
             for (T_KVList<int32_t>* list : {order.known, order.unknown})
                 for (int32_t i = 0; i < list->getCount(); ++i)
                     --(*list)[i];
         } else if (m.outcome == kUnread) {
-            if (error) error->error(m_data->getErrorMessage(m.code));
-            cannotOrder();
+            say(m.code);
+            say(KVDataBase::kWriteError);
         }
         if (m.column) m.column->setWorkers(m_workers.get());
         m_columns.add(m.column);
