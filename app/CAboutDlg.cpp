@@ -7,9 +7,9 @@
 #include <QPushButton>
 
 #include "app/CProfileSection.h"
-#include "app/platform/Bitmaps.h"
-#include "app/platform/CommandIds.h"
-#include "app/platform/VorelResources.h"
+#include "platform/Bitmaps.h"
+#include "platform/CommandIds.h"
+#include "platform/VorelResources.h"
 
 #ifndef VOREL_VERSION_MAJOR
 #define VOREL_VERSION_MAJOR 1

@@ -3,12 +3,6 @@
 #include <vector>
 
 #include "app/CVorelDoc.h"
-#include "app/platform/CPrompt.h"
-#include "app/platform/CPropertySheet.h"
-#include "app/platform/CShellServices.h"
-#include "app/platform/CVorelUpdateHint.h"
-#include "app/platform/CommandIds.h"
-#include "app/platform/VorelResources.h"
 #include "data/KVDataBase.h"
 #include "data/KVIndPreferences.h"
 #include "data/KVTreePreferences.h"
@@ -27,6 +21,12 @@
 #include "dialogs/options/FontsOptions.h"
 #include "engine/KVIndMotor.h"
 #include "engine/KVIndTree.h"
+#include "platform/CPrompt.h"
+#include "platform/CPropertySheet.h"
+#include "platform/CShellServices.h"
+#include "platform/CVorelUpdateHint.h"
+#include "platform/CommandIds.h"
+#include "platform/VorelResources.h"
 #include "project/KVProject.h"
 
 namespace {

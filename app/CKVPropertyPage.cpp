@@ -2,7 +2,7 @@
 
 #include "app/CPictureCtrl.h"
 #include "app/CPictureDialog.h"
-#include "app/platform/CommandIds.h"
+#include "platform/CommandIds.h"
 
 CKVPropertyPage::CKVPropertyPage(int templateId, QWidget* parent)
     : CPropertyPage(templateId, parent) {}

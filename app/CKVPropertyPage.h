@@ -1,5 +1,5 @@
 #pragma once
-#include "app/platform/CPropertySheet.h"
+#include "platform/CPropertySheet.h"
 
 class CPictureCtrl;
 

@@ -21,13 +21,13 @@
 #include "app/CVorelApp.h"
 #include "app/CWindowPlacementRecord.h"
 #include "app/VorelFlags.h"
-#include "app/platform/CDocTemplate.h"
-#include "app/platform/CDocument.h"
-#include "app/platform/CLongOperation.h"
-#include "app/platform/CPrompt.h"
-#include "app/platform/CView.h"
-#include "app/platform/CommandIds.h"
-#include "app/platform/VorelResources.h"
+#include "platform/CDocTemplate.h"
+#include "platform/CDocument.h"
+#include "platform/CLongOperation.h"
+#include "platform/CPrompt.h"
+#include "platform/CView.h"
+#include "platform/CommandIds.h"
+#include "platform/VorelResources.h"
 
 namespace {
 class ToolTipFilter : public QObject {

@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "app/platform/CCmdTarget.h"
+#include "platform/CCmdTarget.h"
 
 class QAction;
 class QLabel;

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/platform/Bitmaps.h"
+#include "platform/Bitmaps.h"
 
 CPictureCtrl::CPictureCtrl(int bitmapId, QWidget* placeholder)
     : QWidget(placeholder), m_image(ImageFromStrip(bitmapId, 48, 0, qRgb(0, 128, 128))) {

@@ -2,7 +2,7 @@
 
 #include "app/CPictureCtrl.h"
 #include "app/KVSpinCtrl.h"
-#include "app/platform/CommandIds.h"
+#include "platform/CommandIds.h"
 
 CPictureDialog::CPictureDialog(int templateId, QWidget* parent, unsigned bitmapId)
     : CDialog(templateId, parent), m_bitmapId(bitmapId) {}

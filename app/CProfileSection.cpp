@@ -1,7 +1,7 @@
 #include "app/CProfileSection.h"
 
-#include "app/platform/CProfileFile.h"
-#include "app/platform/DataText.h"
+#include "platform/CProfileFile.h"
+#include "platform/DataText.h"
 #include "util/KVStrList.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <QVBoxLayout>
 
 #include "app/CStartupSplash.h"
-#include "app/platform/CLongOperation.h"
-#include "app/platform/CShellServices.h"
-#include "app/platform/CommandIds.h"
-#include "app/platform/VorelResources.h"
+#include "platform/CLongOperation.h"
+#include "platform/CShellServices.h"
+#include "platform/CommandIds.h"
+#include "platform/VorelResources.h"
 
 void PumpMessages() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/platform/CDialog.h"
+#include "platform/CDialog.h"
 
 class QLabel;
 class QProgressBar;

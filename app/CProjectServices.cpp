@@ -2,8 +2,8 @@
 
 #include "app/CProgressDlg.h"
 #include "app/ErrorReport.h"
-#include "app/platform/CPrompt.h"
-#include "app/platform/DataText.h"
+#include "platform/CPrompt.h"
+#include "platform/DataText.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 #include <QPointer>
 
 #include "app/CProjectWindow.h"
-#include "app/platform/CView.h"
+#include "platform/CView.h"
 
 class CVorelDoc;
 

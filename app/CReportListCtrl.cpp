@@ -1,5 +1,5 @@
 #include "app/CReportListCtrl.h"
-#include "app/platform/DataText.h"
+#include "platform/DataText.h"
 
 #include <QAbstractTableModel>
 #include <QCollator>

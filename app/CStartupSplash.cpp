@@ -9,9 +9,9 @@
 
 #include "app/CProfileSection.h"
 #include "app/VorelFlags.h"
-#include "app/platform/Bitmaps.h"
-#include "app/platform/CommandIds.h"
-#include "app/platform/VorelResources.h"
+#include "platform/Bitmaps.h"
+#include "platform/CommandIds.h"
+#include "platform/VorelResources.h"
 
 namespace {
 CStartupSplash* gSplash = nullptr;

@@ -8,7 +8,7 @@
 #include <QPolygon>
 
 #include "app/CWizardPage.h"
-#include "app/platform/Bitmaps.h"
+#include "platform/Bitmaps.h"
 
 CStyledStatic::CStyledStatic(int kind, int bitmapId) : m_kind(kind) {
     if (kind == 3) m_bitmap = new QImage(LoadBitmapResource(bitmapId));

@@ -7,9 +7,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/platform/CShellServices.h"
-#include "app/platform/CommandIds.h"
-#include "app/platform/VorelResources.h"
+#include "platform/CShellServices.h"
+#include "platform/CommandIds.h"
+#include "platform/VorelResources.h"
 
 namespace {
 constexpr int kTemplate = 249;

@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/platform/CCmdTarget.h"
-#include "app/platform/CRecentFileList.h"
+#include "platform/CCmdTarget.h"
+#include "platform/CRecentFileList.h"
 
 class CDocTemplate;
 class CDocument;

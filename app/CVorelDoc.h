@@ -9,7 +9,7 @@
 
 #include "app/CProjectWindow.h"
 #include "app/CWindowLists.h"
-#include "app/platform/CDocument.h"
+#include "platform/CDocument.h"
 #include "util/T_KVList.h"
 
 class CProjectProgress;

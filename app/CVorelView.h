@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/CProjectWindowView.h"
-#include "app/platform/CView.h"
+#include "platform/CView.h"
 #include "windows/project/CProjectCommands.h"
 #include "windows/project/KVPrintOptions.h"
 

@@ -1,7 +1,7 @@
 #include "app/CWizard.h"
 
 #include "app/CWizardPage.h"
-#include "app/platform/VorelResources.h"
+#include "platform/VorelResources.h"
 
 CWizard::CWizard(unsigned captionId, QWidget* parent, int firstPage)
     : CPropertySheet(VorelRes::String(captionId), parent, firstPage) {}

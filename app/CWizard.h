@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/platform/CPropertySheet.h"
+#include "platform/CPropertySheet.h"
 
 // Base of the program's wizards; derived wizards add their pages and choose the wizard mode.
 class CWizard : public CPropertySheet {

@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "app/CStyledStatic.h"
-#include "app/platform/CDialog.h"
+#include "platform/CDialog.h"
 
 namespace {
 int gPagesAlive = 0;

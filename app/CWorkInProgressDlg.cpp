@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/platform/CommandIds.h"
-#include "app/platform/DataText.h"
-#include "app/platform/VorelResources.h"
+#include "platform/CommandIds.h"
+#include "platform/DataText.h"
+#include "platform/VorelResources.h"
 #include "util/KVStrList.h"
 #include "util/cstr.h"
 

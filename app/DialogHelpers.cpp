@@ -10,12 +10,12 @@
 #include <QPushButton>
 #include <sstream>
 
-#include "app/platform/CDialog.h"
-#include "app/platform/CShellServices.h"
-#include "app/platform/CommandIds.h"
-#include "app/platform/DataExchange.h"
-#include "app/platform/DataText.h"
-#include "app/platform/VorelResources.h"
+#include "platform/CDialog.h"
+#include "platform/CShellServices.h"
+#include "platform/CommandIds.h"
+#include "platform/DataExchange.h"
+#include "platform/DataText.h"
+#include "platform/VorelResources.h"
 #include "util/KVDate.h"
 #include "util/KVStrList.h"
 

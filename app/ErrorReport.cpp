@@ -1,9 +1,9 @@
 #include "app/ErrorReport.h"
 
-#include "app/platform/CPrompt.h"
-#include "app/platform/CommandIds.h"
-#include "app/platform/DataText.h"
 #include "data/KVError.h"
+#include "platform/CPrompt.h"
+#include "platform/CommandIds.h"
+#include "platform/DataText.h"
 
 int ReportErrorList(KVError* errors) {
     if (!errors) return 0;

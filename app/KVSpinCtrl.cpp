@@ -7,8 +7,8 @@
 #include <charconv>
 #include <string>
 
-#include "app/platform/CDialog.h"
-#include "app/platform/DataText.h"
+#include "platform/CDialog.h"
+#include "platform/DataText.h"
 #include "util/cstr.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #include "app/MakeOleFont.h"
-#include "app/platform/DataText.h"
+#include "platform/DataText.h"
 
 #include <QFont>
 #include <algorithm>

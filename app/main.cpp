@@ -5,11 +5,11 @@
 
 #include "app/CVorelApp.h"
 #include "app/CVorelCommandLineInfo.h"
-#include "app/platform/CProfileFile.h"
 #include "dialogs/import/ImportRunners.h"
 #include "dialogs/objects/CObjectDlg.h"
 #include "dialogs/options/TreeOptionsPart.h"
 #include "dialogs/tree/TreeDialogs.h"
+#include "platform/CProfileFile.h"
 #include "windows/browser/CBrowserWindows.h"
 #include "windows/chart/RegisterChartWindows.h"
 #include "windows/project/RegisterProjectWindows.h"

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include "BenchHelpers.h"
-#include "app/platform/CPropertySheet.h"
 #include "data/KVAttributeArray.h"
 #include "data/KVBinStream.h"
 #include "data/KVDataBase.h"
@@ -20,6 +19,7 @@
 #include "data/KVTreePreferences.h"
 #include "dialogs/options/CPageNodeColors.h"
 #include "dialogs/options/CPreferencesDraw.h"
+#include "platform/CPropertySheet.h"
 #include "project/KVProject.h"
 
 namespace {

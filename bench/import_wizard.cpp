@@ -14,7 +14,6 @@
 #include <string>
 
 #include "app/CReportListCtrl.h"
-#include "app/platform/CPrompt.h"
 #include "data/KVError.h"
 #include "dialogs/import/CConvertAttributes.h"
 #include "dialogs/import/CConvertDParameters.h"
@@ -26,6 +25,7 @@
 #include "dialogs/import/ImportIds.h"
 #include "dialogs/import/ImportSources.h"
 #include "import/KVDBImport.h"
+#include "platform/CPrompt.h"
 
 namespace {
 double seconds(const std::function<void()>& f) {

@@ -5,7 +5,7 @@
 
 #include <QByteArray>
 
-#include "app/platform/CProfileFile.h"
+#include "platform/CProfileFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CProfileFile first;

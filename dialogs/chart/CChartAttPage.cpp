@@ -9,14 +9,14 @@
 #include <QVBoxLayout>
 
 #include "app/DialogHelpers.h"
-#include "app/platform/CDialog.h"
-#include "app/platform/DataExchange.h"
-#include "app/platform/DataText.h"
 #include "data/KVDataBase.h"
 #include "dialogs/chart/CChartWizard.h"
 #include "dialogs/chart/ChartIds.h"
 #include "dialogs/chart/ChartPageRules.h"
 #include "engine/KVIndMotor.h"
+#include "platform/CDialog.h"
+#include "platform/DataExchange.h"
+#include "platform/DataText.h"
 #include "project/KVProject.h"
 #include "util/cstr.h"
 

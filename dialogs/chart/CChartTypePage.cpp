@@ -9,13 +9,13 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/platform/Bitmaps.h"
-#include "app/platform/CDialog.h"
-#include "app/platform/DataExchange.h"
 #include "dialogs/chart/CChartWizard.h"
 #include "dialogs/chart/ChartIds.h"
 #include "dialogs/chart/ChartPageRules.h"
 #include "engine/KVIndMotor.h"
+#include "platform/Bitmaps.h"
+#include "platform/CDialog.h"
+#include "platform/DataExchange.h"
 #include "project/KVProject.h"
 
 namespace {

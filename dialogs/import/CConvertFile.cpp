@@ -7,14 +7,14 @@
 #include <exception>
 
 #include "app/ErrorReport.h"
-#include "app/platform/CDialog.h"
-#include "app/platform/CPrompt.h"
-#include "app/platform/DataExchange.h"
-#include "app/platform/DataText.h"
-#include "app/platform/VorelResources.h"
 #include "dialogs/import/CImportWizard.h"
 #include "dialogs/import/ImportIds.h"
 #include "import/KVDBImport.h"
+#include "platform/CDialog.h"
+#include "platform/CPrompt.h"
+#include "platform/DataExchange.h"
+#include "platform/DataText.h"
+#include "platform/VorelResources.h"
 #include "util/CHourglass.h"
 
 CConvertFile::CConvertFile() : CConvertPage(ImportIds::FilePage) {

@@ -10,14 +10,14 @@
 #include "app/DialogHelpers.h"
 #include "app/ErrorReport.h"
 #include "app/VorelFlags.h"
-#include "app/platform/CPrompt.h"
-#include "app/platform/DataExchange.h"
-#include "app/platform/DataText.h"
-#include "app/platform/VorelResources.h"
 #include "dialogs/import/CImportWizard.h"
 #include "dialogs/import/ImportChecks.h"
 #include "dialogs/import/ImportIds.h"
 #include "import/KVDBImport.h"
+#include "platform/CPrompt.h"
+#include "platform/DataExchange.h"
+#include "platform/DataText.h"
+#include "platform/VorelResources.h"
 
 namespace {
 void setConcept(KVDBImport* importer, const QString& name) {

@@ -5,11 +5,11 @@
 #include <QLabel>
 
 #include "app/ErrorReport.h"
-#include "app/platform/CDialog.h"
-#include "app/platform/DataText.h"
 #include "data/KVError.h"
 #include "dialogs/import/CImportWizard.h"
 #include "import/KVDBImport.h"
+#include "platform/CDialog.h"
+#include "platform/DataText.h"
 #include "util/cstr.h"
 
 #include "app/VorelFlags.h"

@@ -2,11 +2,11 @@
 
 #include <QListWidget>
 
-#include "app/platform/CDialog.h"
-#include "app/platform/VorelResources.h"
 #include "dialogs/import/CImportWizard.h"
 #include "dialogs/import/ImportIds.h"
 #include "dialogs/import/ImportSources.h"
+#include "platform/CDialog.h"
+#include "platform/VorelResources.h"
 
 CConvertType::CConvertType() : CConvertPage(ImportIds::TypePage) {
     setWindowTitle(tr("New Project Wizard"));

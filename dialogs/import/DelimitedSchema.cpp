@@ -5,9 +5,9 @@
 #include <charconv>
 #include <climits>
 
-#include "app/platform/CProfileFile.h"
-#include "app/platform/DataText.h"
 #include "dialogs/import/ImportIds.h"
+#include "platform/CProfileFile.h"
+#include "platform/DataText.h"
 
 namespace {
 const QString kColNameHeader = QStringLiteral("ColNameHeader");

@@ -2,9 +2,9 @@
 
 #include <QRegularExpression>
 
-#include "app/platform/CProfileFile.h"
 #include "dialogs/import/DelimitedSchema.h"
 #include "dialogs/import/ImportIds.h"
+#include "platform/CProfileFile.h"
 
 namespace FixedSchema {
 

@@ -3,12 +3,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/platform/CPrompt.h"
-#include "app/platform/DataExchange.h"
-#include "app/platform/DataText.h"
-#include "app/platform/VorelResources.h"
 #include "dialogs/import/ImportIds.h"
 #include "import/KVDBImport.h"
+#include "platform/CPrompt.h"
+#include "platform/DataExchange.h"
+#include "platform/DataText.h"
+#include "platform/VorelResources.h"
 
 namespace ImportChecks {
 namespace {

@@ -1,6 +1,6 @@
 #include "dialogs/import/ImportPageRules.h"
 
-#include "app/platform/CPropertySheet.h"
+#include "platform/CPropertySheet.h"
 
 namespace {
 constexpr int kBack = CPropertySheet::Back, kNext = CPropertySheet::Next,

@@ -8,10 +8,6 @@
 #include "app/CVorelDoc.h"
 #include "app/CWizard.h"
 #include "app/ErrorReport.h"
-#include "app/platform/CDocTemplate.h"
-#include "app/platform/CPrompt.h"
-#include "app/platform/DataText.h"
-#include "app/platform/VorelResources.h"
 #include "data/KVAttributeArray.h"
 #include "data/KVError.h"
 #include "dialogs/import/CConvertAttributes.h"
@@ -30,6 +26,10 @@
 #include "import/KVImportFactory.h"
 #include "import/text/KVTextDatabase.h"
 #include "import/text/KVTextImport.h"
+#include "platform/CDocTemplate.h"
+#include "platform/CPrompt.h"
+#include "platform/DataText.h"
+#include "platform/VorelResources.h"
 #include "project/KVProject.h"
 
 namespace ImportRunners {

@@ -1,7 +1,7 @@
 #include "dialogs/import/ImportSources.h"
 
-#include "app/platform/VorelResources.h"
 #include "dialogs/import/ImportIds.h"
+#include "platform/VorelResources.h"
 
 const CImportSettings kImportSources[kImportSourceCount] = {
     {kImportAccess, 134, "", 0},

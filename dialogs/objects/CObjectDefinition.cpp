@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/DataExchange.h"
-#include "app/platform/DataText.h"
+#include "platform/DataExchange.h"
+#include "platform/DataText.h"
 #include "util/KVDate.h"
 #include "util/KVText.h"
 

@@ -1,5 +1,5 @@
-#include "app/platform/VorelResources.h"
 #include "dialogs/objects/ObjectIds.h"
+#include "platform/VorelResources.h"
 
 namespace {
 #define STR(id, text)                                                                              \

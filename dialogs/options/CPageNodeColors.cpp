@@ -14,16 +14,16 @@
 #include <QVBoxLayout>
 
 #include "app/CVorelDoc.h"
-#include "app/platform/CPrompt.h"
-#include "app/platform/CommandIds.h"
-#include "app/platform/DataExchange.h"
-#include "app/platform/VorelResources.h"
 #include "data/KVDataBase.h"
 #include "data/KVTreePreferences.h"
 #include "dialogs/options/BuildingOptionsEdit.h"
 #include "dialogs/options/NodeColorIds.h"
 #include "engine/KVIndMotor.h"
 #include "engine/KVIndTree.h"
+#include "platform/CPrompt.h"
+#include "platform/CommandIds.h"
+#include "platform/DataExchange.h"
+#include "platform/VorelResources.h"
 #include "project/KVProject.h"
 #include "util/KVStrList.h"
 

@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 
 #include "app/CReportListCtrl.h"
-#include "app/platform/DataExchange.h"
-#include "app/platform/VorelResources.h"
 #include "dialogs/options/BuildingOptionsEdit.h"
 #include "dialogs/options/CPreferencesControl.h"
 #include "dialogs/options/OptionIds.h"
+#include "platform/DataExchange.h"
+#include "platform/VorelResources.h"
 #include "util/KVStrList.h"
 
 using namespace OptionIds;

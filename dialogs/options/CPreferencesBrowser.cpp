@@ -4,9 +4,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/platform/DataExchange.h"
-#include "app/platform/VorelResources.h"
 #include "dialogs/options/DisplayOptionIds.h"
+#include "platform/DataExchange.h"
+#include "platform/VorelResources.h"
 
 using namespace DisplayIds;
 

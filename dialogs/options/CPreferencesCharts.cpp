@@ -12,14 +12,14 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "app/platform/CPrompt.h"
-#include "app/platform/CommandIds.h"
-#include "app/platform/DataExchange.h"
-#include "app/platform/VorelResources.h"
 #include "data/KVDataBase.h"
 #include "data/KVTreePreferences.h"
 #include "dialogs/options/ChartsIds.h"
 #include "engine/KVIndMotor.h"
+#include "platform/CPrompt.h"
+#include "platform/CommandIds.h"
+#include "platform/DataExchange.h"
+#include "platform/VorelResources.h"
 #include "project/KVProject.h"
 #include "util/cstr.h"
 

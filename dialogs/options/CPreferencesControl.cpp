@@ -9,12 +9,12 @@
 #include <QVBoxLayout>
 
 #include "app/KVSpinCtrl.h"
-#include "app/platform/CommandIds.h"
-#include "app/platform/DataExchange.h"
-#include "app/platform/VorelResources.h"
 #include "dialogs/options/BuildingOptionsEdit.h"
 #include "dialogs/options/OptionIds.h"
 #include "engine/KVIndMotor.h"
+#include "platform/CommandIds.h"
+#include "platform/DataExchange.h"
+#include "platform/VorelResources.h"
 #include "project/KVProject.h"
 
 using namespace OptionIds;

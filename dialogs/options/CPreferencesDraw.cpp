@@ -11,11 +11,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/platform/DataExchange.h"
-#include "app/platform/VorelResources.h"
 #include "data/KVDataBase.h"
 #include "dialogs/options/BuildingOptionsEdit.h"
 #include "dialogs/options/DisplayOptionIds.h"
+#include "platform/DataExchange.h"
+#include "platform/VorelResources.h"
 
 using namespace DisplayIds;
 

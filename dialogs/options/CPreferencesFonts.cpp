@@ -13,11 +13,11 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "app/platform/CommandIds.h"
-#include "app/platform/DataExchange.h"
-#include "app/platform/DataText.h"
-#include "app/platform/VorelResources.h"
 #include "dialogs/options/FontsIds.h"
+#include "platform/CommandIds.h"
+#include "platform/DataExchange.h"
+#include "platform/DataText.h"
+#include "platform/VorelResources.h"
 
 using namespace FontsIds;
 

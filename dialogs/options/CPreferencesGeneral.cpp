@@ -9,10 +9,10 @@
 #include "app/CProfileSection.h"
 #include "app/CVorelApp.h"
 #include "app/DialogHelpers.h"
-#include "app/platform/CPrompt.h"
-#include "app/platform/CommandIds.h"
-#include "app/platform/VorelResources.h"
 #include "dialogs/options/FontsIds.h"
+#include "platform/CPrompt.h"
+#include "platform/CommandIds.h"
+#include "platform/VorelResources.h"
 #include "util/KVFileName.h"
 #include "util/KVStrList.h"
 

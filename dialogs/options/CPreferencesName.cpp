@@ -7,11 +7,11 @@
 #include <QVBoxLayout>
 
 #include "app/DialogHelpers.h"
-#include "app/platform/CommandIds.h"
-#include "app/platform/DataExchange.h"
-#include "app/platform/VorelResources.h"
 #include "data/KVDataBase.h"
 #include "dialogs/options/FontsIds.h"
+#include "platform/CommandIds.h"
+#include "platform/DataExchange.h"
+#include "platform/VorelResources.h"
 
 using namespace FontsIds;
 

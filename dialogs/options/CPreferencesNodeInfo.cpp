@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/platform/DataExchange.h"
-#include "app/platform/VorelResources.h"
 #include "dialogs/options/DisplayOptionIds.h"
+#include "platform/DataExchange.h"
+#include "platform/VorelResources.h"
 
 using namespace DisplayIds;
 

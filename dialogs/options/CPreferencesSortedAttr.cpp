@@ -9,12 +9,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/platform/DataExchange.h"
-#include "app/platform/VorelResources.h"
 #include "data/KVIndPreferences.h"
 #include "dialogs/options/BuildingOptionsEdit.h"
 #include "dialogs/options/CPreferencesControl.h"
 #include "dialogs/options/OptionIds.h"
+#include "platform/DataExchange.h"
+#include "platform/VorelResources.h"
 
 using namespace OptionIds;
 

@@ -1,6 +1,6 @@
-#include "app/platform/VorelResources.h"
 #include "dialogs/options/DisplayOptionIds.h"
 #include "dialogs/options/NodeColorIds.h"
+#include "platform/VorelResources.h"
 
 namespace {
 using namespace DisplayIds;

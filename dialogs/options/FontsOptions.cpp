@@ -5,8 +5,8 @@
 #include <cstring>
 #include <set>
 
-#include "app/platform/DataExchange.h"
-#include "app/platform/DataText.h"
+#include "platform/DataExchange.h"
+#include "platform/DataText.h"
 
 namespace {
 class DesktopFonts : public FontProvider {

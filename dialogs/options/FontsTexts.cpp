@@ -1,5 +1,5 @@
-#include "app/platform/VorelResources.h"
 #include "dialogs/options/FontsIds.h"
+#include "platform/VorelResources.h"
 
 namespace {
 using namespace FontsIds;

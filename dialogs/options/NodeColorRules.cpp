@@ -1,9 +1,9 @@
 #include "dialogs/options/NodeColorRules.h"
 
-#include "app/platform/DataExchange.h"
-#include "app/platform/DataText.h"
 #include "data/KVNodeColors.h"
 #include "dialogs/options/NodeColorIds.h"
+#include "platform/DataExchange.h"
+#include "platform/DataText.h"
 #include "util/cstr.h"
 
 namespace NodeColorRules {

@@ -1,8 +1,8 @@
 #include "dialogs/options/TreeOptionsPart.h"
 
 #include "app/CVorelDoc.h"
-#include "app/platform/CommandIds.h"
 #include "engine/KVIndTree.h"
+#include "platform/CommandIds.h"
 #include "windows/tree/CGrapherView.h"
 
 bool TreeOptionsPart::Offers(int commandId) const {

@@ -7,13 +7,13 @@
 #include <QVBoxLayout>
 
 #include "app/CReportListCtrl.h"
-#include "app/platform/VorelResources.h"
 #include "data/KVDataBase.h"
 #include "dialogs/tree/CNumericThresholdsDlg.h"
 #include "dialogs/tree/CValueThresholdsDlg.h"
 #include "dialogs/tree/ExpandWithRules.h"
 #include "dialogs/tree/TreeDialogIds.h"
 #include "engine/KVIndNode.h"
+#include "platform/VorelResources.h"
 #include "util/KVStrList.h"
 
 using namespace TreeDialogIds;

@@ -2,9 +2,9 @@
 
 #include <QVBoxLayout>
 
-#include "app/platform/DataExchange.h"
-#include "app/platform/DataText.h"
 #include "dialogs/tree/TreeDialogIds.h"
+#include "platform/DataExchange.h"
+#include "platform/DataText.h"
 
 using namespace TreeDialogIds;
 

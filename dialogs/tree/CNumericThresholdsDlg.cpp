@@ -8,16 +8,16 @@
 #include <QRegularExpressionValidator>
 
 #include "app/KVSpinCtrl.h"
-#include "app/platform/CPrompt.h"
-#include "app/platform/DataExchange.h"
-#include "app/platform/DataText.h"
-#include "app/platform/VorelResources.h"
 #include "data/KVDataBase.h"
 #include "data/KVOleDate.h"
 #include "dialogs/tree/ExpandWithRules.h"
 #include "dialogs/tree/TreeDialogIds.h"
 #include "dialogs/tree/UserDateTime.h"
 #include "engine/KVIndNode.h"
+#include "platform/CPrompt.h"
+#include "platform/DataExchange.h"
+#include "platform/DataText.h"
+#include "platform/VorelResources.h"
 #include "util/cstr.h"
 
 using namespace TreeDialogIds;

@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/platform/DataText.h"
-#include "app/platform/VorelResources.h"
 #include "data/KVDataBase.h"
 #include "dialogs/tree/TreeDialogIds.h"
 #include "engine/KVIndNode.h"
+#include "platform/DataText.h"
+#include "platform/VorelResources.h"
 #include "util/cstr.h"
 
 CThresholdsDlg::CThresholdsDlg(int templateId, const Ids& ids, int32_t object, KVIndNode* node,

@@ -7,12 +7,12 @@
 #include <QPushButton>
 
 #include "app/DialogHelpers.h"
-#include "app/platform/CPrompt.h"
-#include "app/platform/CommandIds.h"
-#include "app/platform/DataExchange.h"
-#include "app/platform/DataText.h"
-#include "app/platform/VorelResources.h"
 #include "dialogs/tree/TreeDialogIds.h"
+#include "platform/CPrompt.h"
+#include "platform/CommandIds.h"
+#include "platform/DataExchange.h"
+#include "platform/DataText.h"
+#include "platform/VorelResources.h"
 
 namespace {
 int registered(int templateId) {

@@ -2,11 +2,11 @@
 
 #include <QVBoxLayout>
 
-#include "app/platform/CPrompt.h"
-#include "app/platform/DataExchange.h"
-#include "app/platform/DataText.h"
 #include "dialogs/tree/TreeDialogIds.h"
 #include "engine/KVIndTree.h"
+#include "platform/CPrompt.h"
+#include "platform/DataExchange.h"
+#include "platform/DataText.h"
 #include "project/KVProject.h"
 
 using namespace TreeDialogIds;

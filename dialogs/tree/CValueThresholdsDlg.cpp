@@ -4,11 +4,11 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include "app/platform/DataText.h"
 #include "data/KVDataBase.h"
 #include "dialogs/tree/ExpandWithRules.h"
 #include "dialogs/tree/TreeDialogIds.h"
 #include "engine/KVIndNode.h"
+#include "platform/DataText.h"
 #include "util/KVStrList.h"
 
 using namespace TreeDialogIds;

@@ -1,12 +1,12 @@
 #include "dialogs/tree/ExpandWithRules.h"
 
-#include "app/platform/DataText.h"
-#include "app/platform/VorelResources.h"
 #include "data/KVDataBase.h"
 #include "data/KVMessageTables.h"
 #include "dialogs/tree/TreeDialogIds.h"
 #include "engine/KVIndMotor.h"
 #include "engine/KVIndNode.h"
+#include "platform/DataText.h"
+#include "platform/VorelResources.h"
 #include "util/cstr.h"
 
 namespace ExpandWith {

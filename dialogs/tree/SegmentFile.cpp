@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include "app/CSafeFileWriter.h"
-#include "app/platform/DataExchange.h"
-#include "app/platform/VorelResources.h"
 #include "dialogs/tree/TreeDialogIds.h"
+#include "platform/DataExchange.h"
+#include "platform/VorelResources.h"
 
 int WriteSegmentFile(const std::string& path, const std::string& text) {
     if (path.empty()) return ENOENT;

@@ -1,5 +1,5 @@
-#include "app/platform/VorelResources.h"
 #include "dialogs/tree/TreeDialogIds.h"
+#include "platform/VorelResources.h"
 
 namespace {
 using namespace TreeDialogIds;

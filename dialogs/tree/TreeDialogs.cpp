@@ -1,12 +1,12 @@
 #include "dialogs/tree/TreeDialogs.h"
 
 #include "app/CVorelDoc.h"
-#include "app/platform/CView.h"
-#include "app/platform/CommandIds.h"
 #include "dialogs/tree/CExpandWithDlg.h"
 #include "dialogs/tree/CNodeLabelDlg.h"
 #include "dialogs/tree/CSegmentDlg.h"
 #include "dialogs/tree/CTreeNameDlg.h"
+#include "platform/CView.h"
+#include "platform/CommandIds.h"
 
 namespace {
 // The project of the tree window the dialog is asked from.

@@ -12,10 +12,10 @@
 #include <cmath>
 
 #include "app/DialogHelpers.h"
-#include "app/platform/CDialog.h"
-#include "app/platform/CommandIds.h"
-#include "app/platform/DataExchange.h"
-#include "app/platform/VorelResources.h"
+#include "platform/CDialog.h"
+#include "platform/CommandIds.h"
+#include "platform/DataExchange.h"
+#include "platform/VorelResources.h"
 #include "tests/support/TestPrompt.h"
 
 TEST(DataExchange, NumberTexts) {

@@ -13,8 +13,8 @@
 #include "app/CWizardPage.h"
 #include "app/DialogHelpers.h"
 #include "app/KVSpinCtrl.h"
-#include "app/platform/CommandIds.h"
-#include "app/platform/VorelResources.h"
+#include "platform/CommandIds.h"
+#include "platform/VorelResources.h"
 #include "tests/support/TestPrompt.h"
 
 namespace {

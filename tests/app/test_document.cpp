@@ -12,12 +12,12 @@
 #include "app/CMainFrame.h"
 #include "app/CVorelApp.h"
 #include "app/VorelFlags.h"
-#include "app/platform/CDocTemplate.h"
-#include "app/platform/CDocument.h"
-#include "app/platform/CProfileFile.h"
-#include "app/platform/CView.h"
-#include "app/platform/CVorelUpdateHint.h"
-#include "app/platform/CommandIds.h"
+#include "platform/CDocTemplate.h"
+#include "platform/CDocument.h"
+#include "platform/CProfileFile.h"
+#include "platform/CView.h"
+#include "platform/CVorelUpdateHint.h"
+#include "platform/CommandIds.h"
 #include "tests/support/TestPrompt.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include "app/CStartupSplash.h"
 #include "app/CToolbarsDialog.h"
 #include "app/CVorelApp.h"
-#include "app/KVSysPrintDialog.h"
 #include "app/VorelFlags.h"
-#include "app/platform/CProfileFile.h"
-#include "app/platform/CommandIds.h"
+#include "platform/CProfileFile.h"
+#include "platform/CommandIds.h"
+#include "platform/KVSysPrintDialog.h"
 #include "tests/support/TestPrompt.h"
 
 namespace {

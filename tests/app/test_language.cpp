@@ -8,10 +8,10 @@
 #include "app/CMainFrame.h"
 #include "app/CToolbarsDialog.h"
 #include "app/CVorelApp.h"
-#include "app/platform/CProfileFile.h"
-#include "app/platform/VorelResources.h"
 #include "data/KVFileError.h"
 #include "data/KVMessageTables.h"
+#include "platform/CProfileFile.h"
+#include "platform/VorelResources.h"
 #include "util/KVStrList.h"
 
 namespace {

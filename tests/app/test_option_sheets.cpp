@@ -5,10 +5,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "app/platform/CDialog.h"
-#include "app/platform/CPropertySheet.h"
-#include "app/platform/CVorelUpdateHint.h"
-#include "app/platform/CommandIds.h"
 #include "data/KVDataBase.h"
 #include "data/KVIndPreferences.h"
 #include "dialogs/options/CPreferencesCharts.h"
@@ -19,6 +15,10 @@
 #include "dialogs/options/OptionIds.h"
 #include "dialogs/options/TreeOptionsPart.h"
 #include "engine/KVIndMotor.h"
+#include "platform/CDialog.h"
+#include "platform/CPropertySheet.h"
+#include "platform/CVorelUpdateHint.h"
+#include "platform/CommandIds.h"
 #include "tests/app/DocumentFixture.h"
 
 namespace {

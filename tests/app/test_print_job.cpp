@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "app/platform/CPrintJob.h"
+#include "platform/CPrintJob.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/TestPrompt.h"
 

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "app/CProfileSection.h"
-#include "app/platform/CProfileFile.h"
-#include "app/platform/CRecentFileList.h"
+#include "platform/CProfileFile.h"
+#include "platform/CRecentFileList.h"
 
 namespace {
 QByteArray readAll(const QString& path) {

@@ -13,11 +13,11 @@
 #include "app/CProgressDlg.h"
 #include "app/CVorelApp.h"
 #include "app/CWorkInProgressDlg.h"
-#include "app/platform/CDocTemplate.h"
-#include "app/platform/CDocument.h"
-#include "app/platform/CLongOperation.h"
-#include "app/platform/CView.h"
-#include "app/platform/CommandIds.h"
+#include "platform/CDocTemplate.h"
+#include "platform/CDocument.h"
+#include "platform/CLongOperation.h"
+#include "platform/CView.h"
+#include "platform/CommandIds.h"
 #include "tests/support/TestPrompt.h"
 
 TEST(WorkDialog, CounterTexts) {

@@ -12,10 +12,10 @@
 #include "app/CSafeFileWriter.h"
 #include "app/CVorelView.h"
 #include "app/VorelFlags.h"
-#include "app/platform/CVorelUpdateHint.h"
-#include "app/platform/CommandIds.h"
 #include "data/KVDataBase.h"
 #include "data/KVIndPreferences.h"
+#include "platform/CVorelUpdateHint.h"
+#include "platform/CommandIds.h"
 #include "project/KVWindowLayouts.h"
 
 using namespace doctest;

@@ -5,7 +5,7 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 
-#include "app/platform/CPrompt.h"
+#include "platform/CPrompt.h"
 #include "tests/support/TestPrompt.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QStringList>
 
-#include "app/platform/CPropertySheet.h"
+#include "platform/CPropertySheet.h"
 
 namespace {
 // Records the steps the sheet runs on it; the option pages' apply callback is OnApply.

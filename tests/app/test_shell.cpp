@@ -7,7 +7,7 @@
 #include "app/CProgressDlg.h"
 #include "app/CToolbarsDialog.h"
 #include "app/DialogHelpers.h"
-#include "app/platform/VorelResources.h"
+#include "platform/VorelResources.h"
 #include "tests/support/TestShell.h"
 
 TEST(ShellServices, ProgressDialogDisablesTheInstalledOwner) {

@@ -17,9 +17,9 @@
 #include "app/CVorelCommandLineInfo.h"
 #include "app/CWindowPlacementRecord.h"
 #include "app/VorelFlags.h"
-#include "app/platform/CProfileFile.h"
-#include "app/platform/CPrompt.h"
-#include "app/platform/CommandIds.h"
+#include "platform/CProfileFile.h"
+#include "platform/CPrompt.h"
+#include "platform/CommandIds.h"
 #include "tests/support/TestPrompt.h"
 #include "util/KVStrList.h"
 

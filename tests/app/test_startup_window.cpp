@@ -18,8 +18,8 @@
 #include "app/CWindowPlacementRecord.h"
 #include "app/CWizard.h"
 #include "app/CWizardPage.h"
-#include "app/platform/CProfileFile.h"
-#include "app/platform/CommandIds.h"
+#include "platform/CProfileFile.h"
+#include "platform/CommandIds.h"
 #include "tests/support/TestPrompt.h"
 
 namespace {

@@ -7,8 +7,6 @@
 
 #include "app/CReportListCtrl.h"
 #include "app/KVSpinCtrl.h"
-#include "app/platform/CDialog.h"
-#include "app/platform/CPropertySheet.h"
 #include "data/KVIndPreferences.h"
 #include "dialogs/options/BuildingOptionsEdit.h"
 #include "dialogs/options/CPreferencesAttributes.h"
@@ -16,6 +14,8 @@
 #include "dialogs/options/CPreferencesSortedAttr.h"
 #include "dialogs/options/OptionIds.h"
 #include "engine/KVIndMotor.h"
+#include "platform/CDialog.h"
+#include "platform/CPropertySheet.h"
 #include "project/KVProject.h"
 #include "tests/project/ProjectFixture.h"
 #include "tests/support/TestPrompt.h"

@@ -6,12 +6,12 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "app/platform/CDialog.h"
-#include "app/platform/CPropertySheet.h"
 #include "data/KVTreePreferences.h"
 #include "dialogs/options/CPreferencesCharts.h"
 #include "dialogs/options/ChartsIds.h"
 #include "dialogs/options/ChartsOptions.h"
+#include "platform/CDialog.h"
+#include "platform/CPropertySheet.h"
 #include "project/KVProject.h"
 #include "tests/project/ProjectFixture.h"
 #include "tests/support/TestPrompt.h"

@@ -6,8 +6,6 @@
 #include <QListWidget>
 #include <QRadioButton>
 
-#include "app/platform/CDialog.h"
-#include "app/platform/CPropertySheet.h"
 #include "data/KVTreePreferences.h"
 #include "dialogs/options/CPreferencesBrowser.h"
 #include "dialogs/options/CPreferencesDraw.h"
@@ -15,6 +13,8 @@
 #include "dialogs/options/DisplayOptionIds.h"
 #include "dialogs/options/DisplayOptions.h"
 #include "engine/KVIndTree.h"
+#include "platform/CDialog.h"
+#include "platform/CPropertySheet.h"
 #include "project/KVProject.h"
 #include "tests/project/ProjectFixture.h"
 #include "tests/support/TestPrompt.h"

@@ -15,7 +15,6 @@
 #include "TreeNodeSample.h"
 #include "app/CReportListCtrl.h"
 #include "app/KVSpinCtrl.h"
-#include "app/platform/CommandIds.h"
 #include "data/KVMessageTables.h"
 #include "dialogs/tree/CExpandWithDlg.h"
 #include "dialogs/tree/CNumericThresholdsDlg.h"
@@ -23,6 +22,7 @@
 #include "dialogs/tree/ExpandWithRules.h"
 #include "dialogs/tree/TreeDialogIds.h"
 #include "dialogs/tree/TreeDialogs.h"
+#include "platform/CommandIds.h"
 #include "tests/support/TestPrompt.h"
 
 namespace {

@@ -7,8 +7,6 @@
 #include <QTemporaryDir>
 
 #include "app/CReportListCtrl.h"
-#include "app/platform/CDialog.h"
-#include "app/platform/CProfileFile.h"
 #include "dialogs/import/CConvertAttributes.h"
 #include "dialogs/import/CConvertFLParameters.h"
 #include "dialogs/import/CImportWizard.h"
@@ -16,6 +14,8 @@
 #include "dialogs/import/ImportIds.h"
 #include "dialogs/import/ImportSources.h"
 #include "import/KVDBImport.h"
+#include "platform/CDialog.h"
+#include "platform/CProfileFile.h"
 #include "tests/app/DocumentFixture.h"
 
 namespace {

@@ -13,7 +13,6 @@
 
 #include "app/CReportListCtrl.h"
 #include "app/VorelFlags.h"
-#include "app/platform/CDialog.h"
 #include "dialogs/import/CConvertAttributes.h"
 #include "dialogs/import/CConvertDParameters.h"
 #include "dialogs/import/CConvertFLParameters.h"
@@ -24,6 +23,7 @@
 #include "dialogs/import/ImportIds.h"
 #include "dialogs/import/ImportSources.h"
 #include "import/KVDBImport.h"
+#include "platform/CDialog.h"
 #include "tests/app/DocumentFixture.h"
 #include "tests/support/HeaderDrag.h"
 

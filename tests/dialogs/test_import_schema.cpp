@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 #include <climits>
 
-#include "app/platform/CProfileFile.h"
 #include "dialogs/import/DelimitedSchema.h"
 #include "dialogs/import/ImportIds.h"
 #include "dialogs/import/ValueOrder.h"
+#include "platform/CProfileFile.h"
 
 namespace {
 

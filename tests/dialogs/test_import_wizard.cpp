@@ -12,7 +12,6 @@
 
 #include "app/CReportListCtrl.h"
 #include "app/VorelFlags.h"
-#include "app/platform/CProfileFile.h"
 #include "dialogs/import/CConvertAttributes.h"
 #include "dialogs/import/CConvertDParameters.h"
 #include "dialogs/import/CConvertFile.h"
@@ -25,6 +24,7 @@
 #include "dialogs/import/ImportSources.h"
 #include "engine/KVIndTree.h"
 #include "import/KVDBImport.h"
+#include "platform/CProfileFile.h"
 #include "tests/app/DocumentFixture.h"
 
 using doctest::readFile;

@@ -1,10 +1,10 @@
 // The Alerters page's rows without widgets: ranges, reading the thresholds, the stored lists.
 #include <gtest/gtest.h>
 
-#include "app/platform/DataExchange.h"
 #include "data/KVNodeColors.h"
 #include "dialogs/options/NodeColorIds.h"
 #include "dialogs/options/NodeColorRules.h"
+#include "platform/DataExchange.h"
 
 namespace {
 

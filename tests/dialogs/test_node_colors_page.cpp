@@ -6,12 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/platform/CDialog.h"
-#include "app/platform/CPropertySheet.h"
 #include "data/KVTreePreferences.h"
 #include "dialogs/options/CPageNodeColors.h"
 #include "dialogs/options/NodeColorIds.h"
 #include "engine/KVIndTree.h"
+#include "platform/CDialog.h"
+#include "platform/CPropertySheet.h"
 #include "project/KVProject.h"
 #include "tests/project/ProjectFixture.h"
 #include "tests/support/TestPrompt.h"

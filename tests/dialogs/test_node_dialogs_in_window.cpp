@@ -4,8 +4,6 @@
 #include <QLineEdit>
 #include <QMdiArea>
 
-#include "app/platform/CScrollView.h"
-#include "app/platform/CommandIds.h"
 #include "dialogs/tree/CExpandWithDlg.h"
 #include "dialogs/tree/CNumericThresholdsDlg.h"
 #include "dialogs/tree/CSegmentDlg.h"
@@ -14,6 +12,8 @@
 #include "dialogs/tree/TreeDialogs.h"
 #include "graph/KVTreeGrapher.h"
 #include "graph/KVTreeNode.h"
+#include "platform/CScrollView.h"
+#include "platform/CommandIds.h"
 #include "tests/app/DocumentFixture.h"
 #include "windows/tree/CGrFrame.h"
 #include "windows/tree/CGrapherView.h"

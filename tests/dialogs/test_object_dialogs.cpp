@@ -8,9 +8,9 @@
 
 #include "ObjectSample.h"
 #include "app/CReportListCtrl.h"
-#include "app/platform/CommandIds.h"
 #include "dialogs/objects/CObjectDlg.h"
 #include "dialogs/objects/ObjectIds.h"
+#include "platform/CommandIds.h"
 #include "tests/support/TestPrompt.h"
 #include "tests/support/TestShell.h"
 #include "windows/objects/CAttributesView.h"

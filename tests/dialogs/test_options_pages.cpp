@@ -12,15 +12,15 @@
 #include <cstring>
 #include <tuple>
 
-#include "app/platform/CDialog.h"
-#include "app/platform/CProfileFile.h"
-#include "app/platform/CPropertySheet.h"
 #include "data/KVDataBase.h"
 #include "dialogs/options/CPreferencesFonts.h"
 #include "dialogs/options/CPreferencesGeneral.h"
 #include "dialogs/options/CPreferencesName.h"
 #include "dialogs/options/FontsIds.h"
 #include "dialogs/options/FontsOptions.h"
+#include "platform/CDialog.h"
+#include "platform/CProfileFile.h"
+#include "platform/CPropertySheet.h"
 #include "project/KVProject.h"
 #include "tests/project/ProjectFixture.h"
 #include "tests/support/TestPrompt.h"

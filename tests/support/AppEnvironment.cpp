@@ -6,9 +6,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "app/platform/BuiltinResources.h"
-#include "app/platform/CProfileFile.h"
-#include "app/platform/VorelResources.h"
+#include "platform/BuiltinResources.h"
+#include "platform/CProfileFile.h"
+#include "platform/VorelResources.h"
 
 namespace {
 class AppEnvironment : public ::testing::Environment {

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <vector>
 
-#include "app/platform/CPrompt.h"
+#include "platform/CPrompt.h"
 
 struct PromptLog {
     std::vector<Prompt::Request> requests;

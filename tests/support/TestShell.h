@@ -5,8 +5,8 @@
 #include <set>
 #include <vector>
 
-#include "app/platform/CCmdTarget.h"
-#include "app/platform/CShellServices.h"
+#include "platform/CCmdTarget.h"
+#include "platform/CShellServices.h"
 
 struct TestShell : CShellServices {
     QWidget* owner = nullptr;

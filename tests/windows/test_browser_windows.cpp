@@ -7,15 +7,15 @@
 #include <QScreen>
 #include <QTest>
 
-#include "app/platform/CScrollView.h"
-#include "app/platform/CVorelUpdateHint.h"
-#include "app/platform/CommandIds.h"
 #include "data/KVNodeColors.h"
 #include "data/KVTreePreferences.h"
 #include "engine/KVIndTree.h"
 #include "graph/KVBarChart.h"
 #include "graph/KVGrManager.h"
 #include "graph/KVTreeGrapher.h"
+#include "platform/CScrollView.h"
+#include "platform/CVorelUpdateHint.h"
+#include "platform/CommandIds.h"
 #include "tests/app/DocumentFixture.h"
 #include "windows/browser/CBrowserWindows.h"
 #include "windows/browser/CGrInfoFrame.h"

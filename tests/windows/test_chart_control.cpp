@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/platform/DataText.h"
+#include "platform/DataText.h"
 #include "project/KVProject.h"
 #include "windows/chart/ChartFiller.h"
 #include "windows/chart/QtChartControl.h"

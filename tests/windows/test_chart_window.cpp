@@ -9,14 +9,14 @@
 #include <QTest>
 #include <filesystem>
 
-#include "app/platform/CPrintJob.h"
-#include "app/platform/CVorelUpdateHint.h"
-#include "app/platform/CommandIds.h"
-#include "app/platform/VorelResources.h"
 #include "dialogs/chart/CChartAttPage.h"
 #include "dialogs/chart/CChartTypePage.h"
 #include "dialogs/chart/CChartWizard.h"
 #include "engine/KVIndNode.h"
+#include "platform/CPrintJob.h"
+#include "platform/CVorelUpdateHint.h"
+#include "platform/CommandIds.h"
+#include "platform/VorelResources.h"
 #include "project/KVChartData.h"
 #include "tests/app/DocumentFixture.h"
 #include "windows/chart/CChartView.h"

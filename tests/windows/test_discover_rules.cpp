@@ -14,9 +14,9 @@
 #include <cstring>
 
 #include "app/CVorelView.h"
-#include "app/platform/CPrintJob.h"
-#include "app/platform/CommandIds.h"
 #include "engine/KVIndTree.h"
+#include "platform/CPrintJob.h"
+#include "platform/CommandIds.h"
 #include "project/KVReport.h"
 #include "tests/app/DocumentFixture.h"
 #include "tests/support/PdfText.h"

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "app/CReportListCtrl.h"
-#include "app/platform/CPrintJob.h"
 #include "data/KVAttributeArray.h"
+#include "platform/CPrintJob.h"
 #include "tests/app/DocumentFixture.h"
 #include "tests/support/HeaderDrag.h"
 #include "tests/support/PdfText.h"

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/platform/CPrintJob.h"
 #include "data/KVIndPreferences.h"
 #include "engine/KVIndMotor.h"
+#include "platform/CPrintJob.h"
 #include "tests/app/DocumentFixture.h"
 #include "tests/support/PdfText.h"
 #include "util/textefostream.h"

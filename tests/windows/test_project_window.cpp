@@ -9,12 +9,12 @@
 #include <QTreeWidget>
 
 #include "app/CVorelView.h"
-#include "app/platform/CPrintJob.h"
-#include "app/platform/CVorelUpdateHint.h"
-#include "app/platform/CommandIds.h"
 #include "data/KVIndPreferences.h"
 #include "engine/KVIndMotor.h"
 #include "engine/KVIndTree.h"
+#include "platform/CPrintJob.h"
+#include "platform/CVorelUpdateHint.h"
+#include "platform/CommandIds.h"
 #include "project/KVProject.h"
 #include "project/KVReport.h"
 #include "tests/app/DocumentFixture.h"

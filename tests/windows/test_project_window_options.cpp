@@ -5,12 +5,12 @@
 #include <QTreeWidget>
 
 #include "app/CVorelView.h"
-#include "app/platform/CDialog.h"
-#include "app/platform/CPropertySheet.h"
-#include "app/platform/CommandIds.h"
 #include "dialogs/options/CPreferencesCharts.h"
 #include "dialogs/options/ChartsIds.h"
 #include "engine/KVIndTree.h"
+#include "platform/CDialog.h"
+#include "platform/CPropertySheet.h"
+#include "platform/CommandIds.h"
 #include "tests/app/DocumentFixture.h"
 #include "windows/project/RegisterProjectWindows.h"
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/platform/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "tests/support/EngineProject.h"
 #include "windows/tree/TreeCommands.h"
 

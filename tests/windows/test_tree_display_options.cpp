@@ -1,13 +1,13 @@
 // The tree window's Modify Display Options: the document's sheet on the window's own tree.
 #include <QCheckBox>
 
-#include "app/platform/CDialog.h"
-#include "app/platform/CPropertySheet.h"
-#include "app/platform/CommandIds.h"
 #include "dialogs/options/CPreferencesCharts.h"
 #include "dialogs/options/ChartsIds.h"
 #include "dialogs/options/TreeOptionsPart.h"
 #include "engine/KVIndTree.h"
+#include "platform/CDialog.h"
+#include "platform/CPropertySheet.h"
+#include "platform/CommandIds.h"
 #include "tests/app/DocumentFixture.h"
 #include "windows/tree/CGrapherView.h"
 

@@ -1,6 +1,6 @@
 #include "windows/browser/BrowserIds.h"
 
-#include "app/platform/VorelResources.h"
+#include "platform/VorelResources.h"
 #include "windows/tree/TreeIds.h"
 
 namespace BrowserIds {

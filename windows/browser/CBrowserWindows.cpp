@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/platform/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "windows/browser/CGrInfoFrame.h"
 #include "windows/browser/CGrReducedFrame.h"
 #include "windows/tree/CGrapherView.h"

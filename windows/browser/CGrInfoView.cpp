@@ -7,12 +7,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/platform/CScrollView.h"
-#include "app/platform/CVorelUpdateHint.h"
 #include "engine/KVIndTree.h"
 #include "graph/KVFontStyle.h"
 #include "graph/KVQtColor.h"
 #include "graph/KVTreeGrapher.h"
+#include "platform/CScrollView.h"
+#include "platform/CVorelUpdateHint.h"
 #include "windows/browser/CGrInfoFrame.h"
 #include "windows/browser/CaptionLegend.h"
 

@@ -3,14 +3,14 @@
 #include <array>
 #include <cmath>
 
-#include "app/platform/DataText.h"
-#include "app/platform/VorelResources.h"
 #include "data/KVDataBase.h"
 #include "data/KVNodeColors.h"
 #include "data/KVTreePreferences.h"
 #include "engine/KVIndTree.h"
 #include "graph/KVBarChart.h"
 #include "graph/KVColor.h"
+#include "platform/DataText.h"
+#include "platform/VorelResources.h"
 #include "windows/browser/BrowserIds.h"
 
 namespace CaptionLegend {

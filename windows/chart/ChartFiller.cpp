@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/DataText.h"
-#include "app/platform/VorelResources.h"
 #include "data/KVDataBase.h"
+#include "platform/DataText.h"
+#include "platform/VorelResources.h"
 #include "project/KVChartData.h"
 #include "project/KVProject.h"
 #include "windows/chart/ChartControl.h"

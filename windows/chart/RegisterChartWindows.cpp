@@ -4,7 +4,7 @@
 
 #include "app/CProjectWindow.h"
 #include "app/CVorelDoc.h"
-#include "app/platform/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "project/KVChartData.h"
 #include "windows/chart/CChartView.h"
 #include "windows/tree/CGrapherView.h"

@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "app/platform/DataText.h"
-#include "app/platform/VorelResources.h"
 #include "data/KVAttributeArray.h"
+#include "platform/DataText.h"
+#include "platform/VorelResources.h"
 #include "util/KVDate.h"
 #include "util/cstr.h"
 #include "windows/project/ProjectTexts.h"

@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/platform/CPrompt.h"
-#include "app/platform/DataExchange.h"
-#include "app/platform/DataText.h"
-#include "app/platform/VorelResources.h"
+#include "platform/CPrompt.h"
+#include "platform/DataExchange.h"
+#include "platform/DataText.h"
+#include "platform/VorelResources.h"
 #include "windows/project/KVPrintOptions.h"
 #include "windows/project/ProjectTexts.h"
 

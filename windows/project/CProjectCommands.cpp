@@ -2,10 +2,10 @@
 
 #include "app/CVorelDoc.h"
 #include "app/ErrorReport.h"
-#include "app/platform/CPrompt.h"
-#include "app/platform/DataText.h"
-#include "app/platform/VorelResources.h"
 #include "engine/KVIndTree.h"
+#include "platform/CPrompt.h"
+#include "platform/DataText.h"
+#include "platform/VorelResources.h"
 #include "project/KVPictureRecord.h"
 #include "project/KVProject.h"
 #include "project/KVReport.h"

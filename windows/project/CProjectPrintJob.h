@@ -2,7 +2,7 @@
 // The print job of the project description over the choices it is given.
 #include <memory>
 
-#include "app/platform/CPrintJob.h"
+#include "platform/CPrintJob.h"
 #include "windows/project/KVPrintOptions.h"
 
 class CPrintoutStreams;

@@ -3,14 +3,14 @@
 #include <QPainter>
 #include <sstream>
 
-#include "app/platform/CPrintJob.h"
-#include "app/platform/DataText.h"
-#include "app/platform/VorelResources.h"
 #include "data/KVAttributeArray.h"
 #include "data/KVDataBase.h"
 #include "data/KVIndPreferences.h"
 #include "engine/KVIndMotor.h"
 #include "engine/KVIndTree.h"
+#include "platform/CPrintJob.h"
+#include "platform/DataText.h"
+#include "platform/VorelResources.h"
 #include "project/KVPictureRecord.h"
 #include "project/KVProject.h"
 #include "project/KVReport.h"

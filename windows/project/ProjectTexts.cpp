@@ -1,6 +1,6 @@
 #include "windows/project/ProjectTexts.h"
 
-#include "app/platform/VorelResources.h"
+#include "platform/VorelResources.h"
 
 namespace {
 #define STR(id, text)                                                                              \

@@ -3,10 +3,10 @@
 #include <QTimer>
 
 #include "app/ErrorReport.h"
-#include "app/platform/DataText.h"
 #include "data/KVDBRecord.h"
 #include "data/KVDataBase.h"
 #include "data/KVError.h"
+#include "platform/DataText.h"
 #include "util/KVStrList.h"
 
 CRecordModel::CRecordModel(KVDataBase* base, KVError* errors, QObject* parent)

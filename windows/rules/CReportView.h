@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/CProjectWindowView.h"
-#include "app/platform/CPrintJob.h"
-#include "app/platform/CView.h"
+#include "platform/CPrintJob.h"
+#include "platform/CView.h"
 
 class CVorelDoc;
 class KVReport;

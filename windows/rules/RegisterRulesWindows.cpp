@@ -5,9 +5,9 @@
 
 #include "app/CProjectWindow.h"
 #include "app/CVorelDoc.h"
-#include "app/platform/CDocTemplate.h"
-#include "app/platform/CShellServices.h"
-#include "app/platform/CommandIds.h"
+#include "platform/CDocTemplate.h"
+#include "platform/CShellServices.h"
+#include "platform/CommandIds.h"
 #include "windows/rules/CReportView.h"
 #include "windows/rules/CRulesDialog.h"
 #include "windows/tree/CGrapherView.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/DataText.h"
+#include "platform/DataText.h"
 
 namespace {
 // Bounds of what a stored text may ask for.

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/platform/DataText.h"
+#include "platform/DataText.h"
 #include "project/RtfBuilder.h"
 #include "util/KVStrList.h"
 #include "util/T_KVList.h"

@@ -1,4 +1,4 @@
-#include "app/platform/VorelResources.h"
+#include "platform/VorelResources.h"
 #include "windows/rules/RulesIds.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "app/CVorelDoc.h"
-#include "app/platform/CommandIds.h"
-#include "app/platform/DataText.h"
 #include "engine/KVIndTree.h"
+#include "platform/CommandIds.h"
+#include "platform/DataText.h"
 #include "windows/tree/CGrTextView.h"
 #include "windows/tree/CGrapherView.h"
 #include "windows/tree/TreeCommands.h"

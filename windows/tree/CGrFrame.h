@@ -1,7 +1,7 @@
 #pragma once
 // A tree window: the frame split into the tree drawing above and the text pane below. The
 // frame answers every tree command for both panes, so they work whichever has the focus.
-#include "app/platform/CView.h"
+#include "platform/CView.h"
 
 class CGrTextView;
 class CGrapherView;

@@ -4,8 +4,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "app/platform/CShellServices.h"
-#include "app/platform/CommandIds.h"
+#include "platform/CShellServices.h"
+#include "platform/CommandIds.h"
 
 namespace {
 // Delete of the Edit menu.

@@ -1,6 +1,6 @@
 #pragma once
 // The lower pane of a tree window: the information text of the selected node, read only.
-#include "app/platform/CView.h"
+#include "platform/CView.h"
 
 class QPlainTextEdit;
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/platform/CommandIds.h"
 #include "attributes/_KVIndAttributeData.h"
 #include "attributes/_KVIndAttributeNode.h"
 #include "data/KVDataBase.h"
 #include "engine/KVIndExampleSet.h"
 #include "engine/KVIndNode.h"
+#include "platform/CommandIds.h"
 #include "util/cstr.h"
 
 namespace TreeCmd {

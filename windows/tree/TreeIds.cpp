@@ -1,8 +1,8 @@
 #include "windows/tree/TreeIds.h"
 
-#include "app/platform/CommandIds.h"
-#include "app/platform/DataText.h"
-#include "app/platform/VorelResources.h"
+#include "platform/CommandIds.h"
+#include "platform/DataText.h"
+#include "platform/VorelResources.h"
 
 namespace TreeIds {
 

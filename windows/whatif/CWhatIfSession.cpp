@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/platform/DataExchange.h"
-#include "app/platform/DataText.h"
-#include "app/platform/VorelResources.h"
 #include "data/KVDataBase.h"
 #include "engine/KVIndTree.h"
+#include "platform/DataExchange.h"
+#include "platform/DataText.h"
+#include "platform/VorelResources.h"
 #include "util/KVStrList.h"
 #include "util/cstr.h"
 

@@ -1,6 +1,6 @@
 // A small language library for the tests: code "XX", a few texts and message tables replaced.
-#include "app/platform/VorelResource.h"
 #include "data/KVErrMsg.h"
+#include "platform/VorelResource.h"
 
 extern "C" {
 extern const VorelResource VorelResources_XX[];

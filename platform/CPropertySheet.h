@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "app/platform/CDialog.h"
+#include "platform/CDialog.h"
 
 class CPropertySheet;
 class QPushButton;

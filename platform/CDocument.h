@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-#include "app/platform/CCmdTarget.h"
+#include "platform/CCmdTarget.h"
 
 class CDocTemplate;
 class CView;

@@ -1,10 +1,10 @@
-#include "app/platform/CDialog.h"
+#include "platform/CDialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QWidget>
 
-#include "app/platform/VorelResources.h"
+#include "platform/VorelResources.h"
 
 namespace {
 const char* const kIdProperty = "vorelControlId";

@@ -1,4 +1,4 @@
-#include "app/platform/CProfileFile.h"
+#include "platform/CProfileFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/platform/DataText.h"
+#include "platform/DataText.h"
 
 namespace {
 bool sameName(const QString& a, const QString& b) {

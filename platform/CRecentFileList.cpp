@@ -1,7 +1,7 @@
-#include "app/platform/CRecentFileList.h"
+#include "platform/CRecentFileList.h"
 
-#include "app/platform/CProfileFile.h"
-#include "app/platform/DataText.h"
+#include "platform/CProfileFile.h"
+#include "platform/DataText.h"
 
 CRecentFileList::CRecentFileList(int size, QString section)
     : m_size(size), m_section(std::move(section)) {}

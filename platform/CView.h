@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "app/platform/CCmdTarget.h"
+#include "platform/CCmdTarget.h"
 
 class CDocument;
 class CObject;

@@ -1,4 +1,4 @@
-#include "app/platform/Bitmaps.h"
+#include "platform/Bitmaps.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

@@ -1,8 +1,8 @@
 #pragma once
 // Numbered resources of the program: strings, dialog texts and menus, with the built-in
 // English texts and their replacement from a language library.
-#include "app/platform/DataText.h"
-#include "app/platform/VorelResource.h"
+#include "platform/DataText.h"
+#include "platform/VorelResource.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "app/platform/DataExchange.h"
+#include "platform/DataExchange.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/CDialog.h"
-#include "app/platform/CPrompt.h"
-#include "app/platform/VorelResources.h"
+#include "platform/CDialog.h"
+#include "platform/CPrompt.h"
+#include "platform/VorelResources.h"
 
 namespace {
 bool isBlank(QChar c) {

@@ -1,4 +1,4 @@
-#include "app/platform/CDocTemplate.h"
+#include "platform/CDocTemplate.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,11 +6,11 @@
 #include <QMdiArea>
 #include <algorithm>
 
-#include "app/platform/CDocument.h"
-#include "app/platform/CPrompt.h"
-#include "app/platform/CView.h"
-#include "app/platform/CommandIds.h"
-#include "app/platform/VorelResources.h"
+#include "platform/CDocument.h"
+#include "platform/CPrompt.h"
+#include "platform/CView.h"
+#include "platform/CommandIds.h"
+#include "platform/VorelResources.h"
 
 CDocTemplate::CDocTemplate(unsigned resourceId, DocumentFactory document, ViewFactory view,
                            FrameFactory frame)

@@ -1,4 +1,4 @@
-#include "app/platform/CPrompt.h"
+#include "platform/CPrompt.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -7,9 +7,9 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include "app/platform/CShellServices.h"
-#include "app/platform/CommandIds.h"
-#include "app/platform/VorelResources.h"
+#include "platform/CShellServices.h"
+#include "platform/CommandIds.h"
+#include "platform/VorelResources.h"
 
 namespace {
 Prompt::Responder& responder() {

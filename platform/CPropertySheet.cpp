@@ -1,4 +1,4 @@
-#include "app/platform/CPropertySheet.h"
+#include "platform/CPropertySheet.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -6,8 +6,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include "app/platform/CLongOperation.h"
-#include "app/platform/VorelResources.h"
+#include "platform/CLongOperation.h"
+#include "platform/VorelResources.h"
 
 CPropertyPage::CPropertyPage(int templateId, QWidget* parent)
     : QWidget(parent), m_templateId(templateId) {

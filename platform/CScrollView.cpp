@@ -1,4 +1,4 @@
-#include "app/platform/CScrollView.h"
+#include "platform/CScrollView.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,10 +1,10 @@
-#include "app/platform/CDocument.h"
+#include "platform/CDocument.h"
 
 #include <QFileInfo>
 #include <algorithm>
 
-#include "app/platform/CDocTemplate.h"
-#include "app/platform/CView.h"
+#include "platform/CDocTemplate.h"
+#include "platform/CView.h"
 
 CDocument::CDocument() = default;
 

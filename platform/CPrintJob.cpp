@@ -1,12 +1,12 @@
-#include "app/platform/CPrintJob.h"
+#include "platform/CPrintJob.h"
 
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
-#include "app/KVSysPrintDialog.h"
-#include "app/platform/CPrompt.h"
+#include "platform/CPrompt.h"
+#include "platform/KVSysPrintDialog.h"
 
 namespace {
 QString& outputFile() {

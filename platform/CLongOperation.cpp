@@ -1,4 +1,4 @@
-#include "app/platform/CLongOperation.h"
+#include "platform/CLongOperation.h"
 
 namespace {
 int gDepth = 0;

@@ -1,4 +1,4 @@
-#include "app/platform/CCmdTarget.h"
+#include "platform/CCmdTarget.h"
 
 bool CCmdTarget::OnCmdMsg(int id, CCmdUI* ui) {
     auto it = m_commands.find(id);

@@ -1,6 +1,6 @@
-#include "app/KVSysPrintDialog.h"
+#include "platform/KVSysPrintDialog.h"
 
-#include "app/platform/CPrompt.h"
+#include "platform/CPrompt.h"
 
 KVSysPrintDialog::KVSysPrintDialog(bool printSetupOnly, int, QWidget* parent, QPrinter* printer)
     : QPrintDialog(printer, parent), m_setupOnly(printSetupOnly) {

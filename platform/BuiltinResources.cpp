@@ -1,9 +1,9 @@
 // The program's own English texts.
-#include "app/platform/BuiltinResources.h"
+#include "platform/BuiltinResources.h"
 
-#include "app/platform/CommandIds.h"
-#include "app/platform/DataExchange.h"
-#include "app/platform/VorelResources.h"
+#include "platform/CommandIds.h"
+#include "platform/DataExchange.h"
+#include "platform/VorelResources.h"
 
 namespace {
 #define STR(id, text)                                                                              \

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/platform/CDocument.h"
+#include "platform/CDocument.h"
 
 class KVTreePreferences;
 

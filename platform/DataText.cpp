@@ -1,4 +1,4 @@
-#include "app/platform/DataText.h"
+#include "platform/DataText.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "app/platform/CShellServices.h"
+#include "platform/CShellServices.h"
 
-#include "app/platform/CCmdTarget.h"
+#include "platform/CCmdTarget.h"
 
 namespace {
 CShellServices*& installed() {

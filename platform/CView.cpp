@@ -1,11 +1,11 @@
-#include "app/platform/CView.h"
+#include "platform/CView.h"
 
 #include <QCloseEvent>
 #include <QShortcut>
 
-#include "app/platform/CDocument.h"
-#include "app/platform/CLongOperation.h"
-#include "app/platform/CShellServices.h"
+#include "platform/CDocument.h"
+#include "platform/CLongOperation.h"
+#include "platform/CShellServices.h"
 
 CView::CView(CDocument* document, QWidget* parent) : QWidget(parent), m_document(document) {
     if (m_document) m_document->AddView(this);

@@ -1,4 +1,4 @@
-#include "app/platform/VorelResources.h"
+#include "platform/VorelResources.h"
 
 #include "util/KVStrList.h"
 #include "util/cstr.h"
