@@ -162,7 +162,10 @@ bool CConvertDParameters::OnSetActive() {
             for (int i = 0; i < kPreviewLines; ++i) {
                 if (preview.ReadNextLine() != 0) break;
                 const char* line = preview.GetLine();
-                text += DataToQString(line ? line : "").left(kPreviewWidth) + "\r\n";
+                // A record whose quoted field holds a line break stays on one row.
+                QString record = DataToQString(line ? line : "");
+                record.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                text += record.left(kPreviewWidth) + "\r\n";
             }
             preview.Close();
         }

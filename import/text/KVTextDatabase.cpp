@@ -32,6 +32,9 @@ const _KVErrMsg s_textErrors[] = {
 
 constexpr int32_t kInitialLine = 512;
 constexpr int32_t kLineStep = 1024;
+static_assert(KVTextDatabase::kLongestLine ==
+              kInitialLine +
+                  (KVTextDatabase::kMaxLineCapacity - kInitialLine) / kLineStep * kLineStep - 1);
 constexpr size_t kBlockSize = 1 << 20;
 
 inline bool isBlankOnly(const char* s) {
@@ -131,7 +134,8 @@ int64_t KVTextDatabase::GetTotalSize() const {
 
 int KVTextDatabase::Rewind() {
     blockPos = blockEnd = 0;
-    nextLF = nextCR = nextNUL = -1;
+    nextLF = nextCR = nextNUL = nextQualifier = -1;
+    pendingCR = false;
     eof = false;
     atStart = true;
     readSize = 0;
@@ -154,7 +158,7 @@ int KVTextDatabase::fillBuffer() {
     }
     blockPos = 0;
     blockEnd = n;
-    nextLF = nextCR = nextNUL = -1;
+    nextLF = nextCR = nextNUL = nextQualifier = -1;
     if (atStart) {
         atStart = false;
         // A UTF-8 byte-order mark is no part of the first name.
@@ -166,15 +170,47 @@ int KVTextDatabase::fillBuffer() {
     return 0;
 }
 
+// 0, or the error to report, once the line holds length more bytes.
+int KVTextDatabase::growLine(int32_t used, size_t length) {
+    const int64_t need = static_cast<int64_t>(used) + static_cast<int64_t>(length) + 1;
+    if (need <= lineCapacity) return 0;
+    int64_t capacity = lineCapacity;
+    while (capacity < need)
+        capacity += kLineStep;
+    if (capacity > kMaxLineCapacity) return kReadError;
+    char* grown = new (std::nothrow) char[capacity];
+    if (!grown) return kNoBuffer;
+    std::memcpy(grown, line, static_cast<size_t>(used));
+    delete[] line;
+    line = grown;
+    lineCapacity = static_cast<int32_t>(capacity);
+    return 0;
+}
+
+// A line break inside a quoted field is part of the record: it is kept as one LF, whichever
+// of CR, LF or CR LF the file uses, and the record goes on to the next line.
 int KVTextDatabase::ReadNextLine() {
     if (!line) return report(kNoBuffer);
     int32_t n = 0;
+    bool quoted = false;
+    pendingCR = false;
+    const bool qualifies =
+        textQualifier && specialTable[static_cast<unsigned char>(textQualifier)] == kQualifierChar;
     for (;;) {
         if (blockPos == blockEnd) {
             int r = fillBuffer();
             if (r) {
                 line[n] = '\0';
                 return r == kFormat ? report(kFormat) : 0;
+            }
+        }
+        if (pendingCR) {
+            // The LF of a CR LF inside a quoted field.
+            pendingCR = false;
+            if (block[blockPos] == '\n') {
+                ++blockPos;
+                ++readSize;
+                continue;
             }
         }
         const char* p = block + blockPos;
@@ -190,24 +226,13 @@ int KVTextDatabase::ReadNextLine() {
             return cached;
         };
         int64_t stop = std::min(next(nextLF, '\n'), std::min(next(nextCR, '\r'), next(nextNUL, 0)));
+        if (qualifies) stop = std::min(stop, next(nextQualifier, textQualifier));
         const char* q = block + stop;
         size_t length = static_cast<size_t>(q - p);
         if (length > 0) {
-            int64_t need = static_cast<int64_t>(n) + static_cast<int64_t>(length) + 1;
-            if (need > lineCapacity) {
-                int64_t capacity = lineCapacity;
-                while (capacity < need)
-                    capacity += kLineStep;
-                if (capacity > kMaxLineCapacity) {
-                    line[n] = '\0';
-                    return report(kReadError);
-                }
-                char* grown = new (std::nothrow) char[capacity];
-                if (!grown) return report(kNoBuffer);
-                std::memcpy(grown, line, static_cast<size_t>(n));
-                delete[] line;
-                line = grown;
-                lineCapacity = static_cast<int32_t>(capacity);
+            if (int r = growLine(n, length)) {
+                line[n] = '\0';
+                return report(r);
             }
             std::memcpy(line + n, p, length);
             n += static_cast<int32_t>(length);
@@ -222,17 +247,29 @@ int KVTextDatabase::ReadNextLine() {
         }
         ++blockPos;
         ++readSize;
-        // Empty lines, and the LF of a CR LF, are passed over.
-        if (n > 0) {
-            line[n] = '\0';
-            return 0;
+        if (c == textQualifier && qualifies) {
+            quoted = !quoted;
+        } else if (quoted) {
+            pendingCR = c == '\r';
+            c = '\n';
+        } else {
+            // Empty lines, and the LF of a CR LF, are passed over.
+            if (n > 0) {
+                line[n] = '\0';
+                return 0;
+            }
+            continue;
         }
+        if (int r = growLine(n, 1)) {
+            line[n] = '\0';
+            return report(r);
+        }
+        line[n++] = c;
     }
 }
 
 void KVTextDatabase::ParseStr(char* text, T_KVPtrList<char>* list) {
     char previous = 0;
-    bool quoted = false;
     char* start = text;
     char* p = text;
     std::vector<char*>& found = scratch;
@@ -248,24 +285,43 @@ void KVTextDatabase::ParseStr(char* text, T_KVPtrList<char>* list) {
         const char c = *p;
         if (c == '\0') break;
         if (specialTable[static_cast<unsigned char>(c)] == kSeparatorChar) {
-            if (quoted) {
-                previous = c;
-                ++p;
-                continue;
-            }
             if (c != previous || !consecutiveAsOne) {
                 found.push_back(start);
             }
             previous = c;
             *p = '\0';
             start = p + 1;
-        } else {
-            if (!quoted) start = p + 1;
-            *p = '\0';
-            quoted = !quoted;
-            previous = 0;
+            ++p;
+            continue;
         }
-        ++p;
+        // A quoted field: text before the opening qualifier is dropped, separators inside are
+        // part of it, a doubled qualifier is one qualifier of the text, and the closing one
+        // ends it (what follows up to the next separator is dropped).
+        previous = 0;
+        start = p + 1;
+        char* from = start;
+        char* to = nullptr; // where the text goes once a doubled qualifier was taken out
+        for (;;) {
+            char* q = std::strchr(from, textQualifier);
+            char* stop = q ? q : from + std::strlen(from);
+            const bool doubled = q && q[1] == textQualifier;
+            if (to) {
+                const size_t kept = static_cast<size_t>(stop - from) + (doubled ? 1 : 0);
+                std::memmove(to, from, kept);
+                to += kept;
+            } else if (doubled) {
+                to = q + 1;
+            }
+            if (doubled) {
+                from = q + 2;
+                continue;
+            }
+            if (to) *to = '\0';
+            if (q) *q = '\0';
+            // A field left open runs to the end of the record.
+            p = q ? q + 1 : stop;
+            break;
+        }
     }
     if (*start) found.push_back(start);
     // One call per line rather than one per field.
@@ -303,10 +359,16 @@ int KVTextDatabase::GetVarNames(int32_t* count, KVStrList* names, T_KVList<int32
         int r = ReadRecords(&fields);
         if (r == kEnd) break;
         if (r) return r;
-        for (int32_t i = *count; i < fields.getCount(); ++i)
-            varNames.add("F");
-        if (fields.getCount() > *count) *count = fields.getCount();
-        for (int32_t i = 0; i < fields.getCount(); ++i) {
+        // The names line says how many columns there are: a longer record adds none.
+        int32_t width = fields.getCount();
+        if (namesInFirstLine) {
+            width = std::min(width, *count);
+        } else {
+            for (int32_t i = *count; i < width; ++i)
+                varNames.add("F");
+            *count = std::max(*count, width);
+        }
+        for (int32_t i = 0; i < width; ++i) {
             if (i == kinds->getCount()) kinds->push(2);
             char* field = fields[i];
             bool text = (*kinds)[i] == 1;
@@ -367,21 +429,34 @@ int KVTextDatabase::GetHandle(const cstr& name, int32_t* handle) {
     return *handle < 0 ? report(kReadError) : 0;
 }
 
-int KVTextDatabase::GetValue(int32_t handle, int32_t* value) {
-    if (handle < 0) return 1;
-    const char* field = GetField(handle);
+int64_t KVTextDatabase::GetRecordsOffset() {
+    if (readSize > 0 || fd < 0) return readSize;
+    // Nothing read yet: a byte-order mark is passed over as the first block would.
+    char mark[3];
+    return ::pread(fd, mark, 3, 0) == 3 && std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+}
+
+int KVTextDatabase::ParseInteger(const char* field, int32_t* value) {
     if (!field || !*field) return kNoData;
     return KVParseDecimalLong(field, value) ? kNoData : 0;
 }
 
-int KVTextDatabase::GetValue(int32_t handle, double* value) {
-    if (handle < 0) return 1;
-    char* field = handle < fields.getCount() ? fields[handle] : nullptr;
+int KVTextDatabase::ParseReal(char* field, char decimal, double* value) {
     if (!field || !*field) return kNoData;
-    if (decimalSymbol != '.') {
-        if (char* mark = std::strchr(field, decimalSymbol)) *mark = '.';
+    if (decimal != '.') {
+        if (char* mark = std::strchr(field, decimal)) *mark = '.';
     }
     return KVParseDecimal(field, value) ? kNoData : 0;
+}
+
+int KVTextDatabase::GetValue(int32_t handle, int32_t* value) {
+    if (handle < 0) return 1;
+    return ParseInteger(GetField(handle), value);
+}
+
+int KVTextDatabase::GetValue(int32_t handle, double* value) {
+    if (handle < 0) return 1;
+    return ParseReal(handle < fields.getCount() ? fields[handle] : nullptr, decimalSymbol, value);
 }
 
 int KVTextDatabase::GetValueDate(int32_t handle, double* value, int type) {

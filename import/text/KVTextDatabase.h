@@ -12,8 +12,9 @@
 #include "util/T_KVPtrList.h"
 #include "util/cstr.h"
 
-// Reads a delimited text file line by line and splits each line into fields that point
-// into the line buffer. The file is read in large blocks; CR, LF and CRLF all end a line.
+// Reads a delimited text file record by record and splits each record into fields that point
+// into the line buffer. The file is read in large blocks; CR, LF and CRLF all end a record,
+// except inside a quoted field.
 class KVTextDatabase : public KVFailer {
 public:
     enum {
@@ -29,6 +30,7 @@ public:
     };
     // The longest line is one below this, less the last growth step: 999,935 characters.
     static constexpr int32_t kMaxLineCapacity = 1000000;
+    static constexpr int32_t kLongestLine = 999935;
 
     explicit KVTextDatabase(KVError* error);
     ~KVTextDatabase() override;
@@ -62,6 +64,19 @@ public:
 
     int64_t GetTotalSize() const;
     int64_t GetReadSize() const { return readSize; }
+    // The open file and the offset of its first record not yet read (past a byte-order mark),
+    // for readers of their own over its records.
+    int GetDescriptor() const { return fd; }
+    int64_t GetRecordsOffset();
+    const cstr& GetSeparators() const { return separators; }
+    char GetTextQualifier() const { return textQualifier; }
+    char GetDecimalSymbol() const { return decimalSymbol; }
+    bool GetConsecutiveAsOne() const { return consecutiveAsOne != 0; }
+
+    // A field's value as the GetValue family reads it: 0, or kNoData when it is not one.
+    static int ParseInteger(const char* field, int32_t* value);
+    // Replaces the decimal symbol in place.
+    static int ParseReal(char* field, char decimal, double* value);
     const char* GetLine() const { return line; }
     int32_t GetFieldCount() const { return fields.getCount(); }
     // Number of columns named by the last GetVarNames.
@@ -87,6 +102,7 @@ protected:
 
 private:
     int fillBuffer();
+    int growLine(int32_t used, size_t length);
     enum : unsigned char { kEndChar = 1, kSeparatorChar = 2, kQualifierChar = 3 };
     bool isSeparator(char c) const {
         return c && specialTable[static_cast<unsigned char>(c)] == kSeparatorChar;
@@ -112,6 +128,8 @@ private:
     bool atStart = true;
     char* block = nullptr;
     int64_t blockPos = 0, blockEnd = 0;
-    int64_t nextLF = -1, nextCR = -1, nextNUL = -1; // in the block; blockEnd when none
+    // In the block; blockEnd when none.
+    int64_t nextLF = -1, nextCR = -1, nextNUL = -1, nextQualifier = -1;
+    bool pendingCR = false; // the last byte read was a CR inside a quoted field
     bool eof = false;
 };

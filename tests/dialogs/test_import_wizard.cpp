@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <filesystem>
 #include <map>
 
@@ -472,6 +473,44 @@ TEST_F(ImportWizardTest, BadSourcesAreReportedAndLeaveNothingBehind) {
         EXPECT_FALSE(std::filesystem::exists(path(stem + ".vrd")));
         EXPECT_FALSE(std::filesystem::exists(path(stem + ".vrp")));
     }
+}
+
+TEST_F(ImportWizardTest, QuotedQualifiersAndLineBreaksMakeNoExtraObjects) {
+    const std::string file =
+        csv("quotes.csv", "id,quote,score\n1,\"dit \"\"bonjour\"\", puis part\",5\n"
+                          "2,\"deux\r\nlignes, ici\",7\n3,plain,9\n");
+    drive([&](CImportWizard& s) {
+        answerFile(file);
+        if (!press(s, Button::ButtonNext) || !press(s, Button::ButtonNext)) return 2;
+        auto* layout = active<CConvertDParameters>(s);
+        if (!layout) return 2;
+        // One row a record.
+        EXPECT_TRUE(static_cast<QPlainTextEdit*>(FindControl(layout, ImportIds::Overview))
+                        ->toPlainText()
+                        .startsWith("id,quote,score\n1,\"dit \"\"bonjour\"\", puis part\",5\n"
+                                    "2,\"deux lignes, ici\",7\n3,plain,9\n"));
+        static_cast<QComboBox*>(FindControl(layout, ImportIds::TextQualifier))
+            ->setCurrentText("\"");
+        if (!press(s, Button::ButtonNext)) return 2;
+        EXPECT_EQ(active<CConvertAttributes>(s)->List()->GetItemCount(), 3);
+        if (!press(s, Button::ButtonNext)) return 2;
+        auto* combo =
+            static_cast<QComboBox*>(FindControl(s.GetActivePage(), ImportIds::OutputCombo));
+        QStringList offered;
+        for (int i = 0; i < combo->count(); ++i)
+            offered << combo->itemText(i);
+        EXPECT_EQ(offered, (QStringList{"id", "quote", "score"}));
+        EXPECT_EQ(combo->currentText(), "score");
+        press(s, Button::ButtonNext);
+        return press(s, Button::ButtonFinish) ? 1 : 2;
+    });
+    CVorelDoc* doc = newProject();
+    ASSERT_NE(doc, nullptr) << prompts->texts().join("|").toStdString();
+    const KVAttributeArray& a = doc->GetProject()->GetDataBase()->attributeArray;
+    ASSERT_EQ(a.names.getCount(), 3);
+    ASSERT_EQ(a.valueNames[1]->getCount(), 3);
+    EXPECT_STREQ((*a.valueNames[1])[0], "dit \"bonjour\", puis part");
+    EXPECT_STREQ((*a.valueNames[1])[1], "deux\nlignes, ici");
 }
 
 TEST_F(ImportWizardTest, CrOnlyLinesAndWindowsBytesAreRead) {

@@ -257,6 +257,30 @@ TEST(Conversion, LineEndsAndByteOrderMarkDoNotChangeTheResult) {
     EXPECT_EQ(files[0], files[2]);
 }
 
+TEST(Conversion, QuotedQualifiersAndLineBreaksAreOneValueInBothPasses) {
+    ScratchDir dir;
+    TextRun run(dir.write("s.csv", "s,n\n\"a\"\"b\",1\n\"x\r\ny\",2\n\"A\"\"B\",3,extra\n"));
+    ASSERT_EQ(run.read(), 0);
+    ASSERT_EQ(run.importer->getAttCount(), 2);
+    std::string target = dir.file("out.vrd");
+    ASSERT_EQ(run.convert(target), 0);
+    const KVAttributeArray& a = *run.importer->getAttributeArray();
+    ASSERT_EQ(a.valueNames[0]->getCount(), 2);
+    EXPECT_STREQ((*a.valueNames[0])[0], "a\"b");
+    EXPECT_STREQ((*a.valueNames[0])[1], "x\ny");
+    KVError dbError;
+    KVDataBase db(&dbError);
+    ASSERT_EQ(db.create(a, target.c_str()), 0);
+    ASSERT_EQ(db.getExamplesNumber(0), 3);
+    T_KVList<int> codes;
+    ASSERT_EQ(db.getValueList(0, 0, codes), 0);
+    EXPECT_EQ(codes[0], 0);
+    EXPECT_EQ(codes[1], 1);
+    EXPECT_EQ(codes[2], 0);
+    ASSERT_EQ(db.getValueList(1, 0, codes), 0);
+    EXPECT_EQ(codes[2], 3);
+}
+
 TEST(Conversion, ShortAndLongRecordsReadAsUnknownAndAreCut) {
     ScratchDir dir;
     // Line 3 lacks its last two fields, line 4 (past the scan) has one too many, line 5 ends

@@ -62,6 +62,37 @@ TEST(TextReader, SplitsFieldsAsDocumented) {
         EXPECT_EQ(records(c.text, params(c.separators, 0, c.consecutive)), c.rows) << c.text;
 }
 
+TEST(TextReader, QuotedFieldsHoldQualifiersAndLineBreaks) {
+    struct Case {
+        const char* text;
+        Rows rows;
+    } cases[] = {
+        {"1,\"dit \"\"bonjour\"\", puis part\",2\n", {{"1", "dit \"bonjour\", puis part", "2"}}},
+        {"\"\"\"\"\n\"\"\"a\"\"\"\n", {{"\""}, {"\"a\""}}},
+        {"\"\",x\n", {{"", "x"}}},
+        {"\"\"\"\n", {{"\"\n"}}}, // left open after a doubled qualifier, to the end
+        // A line break inside quotes is one LF of the value, whatever the file uses.
+        {"1,\"a\nb\",2\n3\n", {{"1", "a\nb", "2"}, {"3"}}},
+        {"1,\"a\r\nb\",2\r\n3\r\n", {{"1", "a\nb", "2"}, {"3"}}},
+        {"1,\"a\rb\",2\r3\r", {{"1", "a\nb", "2"}, {"3"}}},
+        {"\"a\n\n\r\n\",b\n", {{"a\n\n\n", "b"}}},
+        {"\"x,\ny\"\"\nz\",w\n", {{"x,\ny\"\nz", "w"}}},
+        // As before: text around a quoted field is dropped, a quote reopens.
+        {"ab\"cd\"ef,g\n", {{"cd", "g"}}},
+        {"\"a\" \"b\",c\n", {{"b", "c"}}},
+        {"plain,fields\nno,quotes\n", {{"plain", "fields"}, {"no", "quotes"}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(records(c.text, params(",", 0)), c.rows) << c.text;
+
+    // A quoted CR LF whose CR ends the reader's first 1 MB block and whose LF begins the next.
+    const std::string filler(600000, 'f');
+    const std::string wide((1 << 20) - 1 - (filler.size() + 1) - 3, 'x');
+    const std::string text = filler + "\na,\"" + wide + "\r\ny\"\nb\n";
+    ASSERT_EQ(text[(1 << 20) - 1], '\r');
+    EXPECT_TRUE(records(text, params(",", 0)) == (Rows{{filler}, {"a", wide + "\ny"}, {"b"}}));
+}
+
 TEST(TextReader, NamesKindsAndReadSize) {
     ScratchDir dir;
     KVError error;
@@ -126,12 +157,13 @@ TEST(TextReader, MakesNamesUniqueIgnoringCase) {
     KVStrList names;
     T_KVList<int32_t> kinds;
     ASSERT_EQ(reader.GetVarNames(&count, &names, &kinds), 0);
-    // The byte-order mark is dropped; blank names become F, F2; the extra column is F3.
-    std::vector<std::string> expected = {"id", "F", "F2", "Age", "AGE2", "age22", "x", "F3"};
-    ASSERT_EQ(count, 8);
+    // The byte-order mark is dropped; blank names become F, F2; the record's extra field
+    // makes no column.
+    std::vector<std::string> expected = {"id", "F", "F2", "Age", "AGE2", "age22", "x"};
+    ASSERT_EQ(count, 7);
     for (int32_t i = 0; i < count; ++i)
         EXPECT_EQ(names[i], expected[i]) << i;
-    EXPECT_EQ(kinds.getCount(), 8);
+    EXPECT_EQ(kinds.getCount(), 7);
 
     T_KVList<int32_t> handles;
     KVStrList wanted;
