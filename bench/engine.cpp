@@ -1,7 +1,9 @@
 // Times the induction engine on a generated data base: 10 real and 10 symbolic objects
 // (2 to 50 values) and a 3-valued symbolic object to analyze.
-//   bench_engine [--records N] [--depth D] [--export raw-file] [--growth] [--digest]
+//   bench_engine [--records N] [--depth D] [--export raw-file] [--growth] [--digest] [--weighted]
 // Without --depth it builds at the default depth and then at depth 10 on the same engine.
+// --weighted gives the records uneven weights (0.5 to 1.5) and unknown values (one in 40 of the
+// reals, one in 50 of the symbolic values), as a weighted base with blanks.
 // --digest prints a digest of the tree's saved record, to check that a change grows the same
 // tree.
 // --export writes the records as float64 rows (20 objects, then the class) for bench/compare.
@@ -73,8 +75,10 @@ KVAttributeArray dictionary() {
 // Writes the data file (and the raw rows when asked); the class depends on a few objects plus
 // noise.
 bool generate(const std::string& path, const KVAttributeArray& dict, int records,
-              const char* rawPath) {
+              const char* rawPath, bool weighted) {
     std::mt19937_64 rng(20261226);
+    // Weights and blanks drawn apart, so that the values are those of the unweighted base.
+    std::mt19937_64 blanks(88172645);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     KVBinStream out(path.c_str(), std::ios::out | std::ios::binary);
     KVDataFileWriter writer(dict);
@@ -84,12 +88,19 @@ bool generate(const std::string& path, const KVAttributeArray& dict, int records
     for (int r = 0; r < records; ++r) {
         for (int j = 0; j < kReals; ++j) {
             row[j] = std::round(u(rng) * 1000000.0) / 1000.0;
-            writer.setDouble(j, row[j]);
+            if (weighted && blanks() % 40 == 0)
+                writer.setUnknown(j);
+            else
+                writer.setDouble(j, row[j]);
         }
         for (int j = 0; j < kSymbolics; ++j) {
             row[kReals + j] = std::floor(u(rng) * valueCount(j));
-            writer.setLong(kReals + j, int32_t(row[kReals + j]));
+            if (weighted && blanks() % 50 == 0)
+                writer.setUnknown(kReals + j);
+            else
+                writer.setLong(kReals + j, int32_t(row[kReals + j]));
         }
+        if (weighted) writer.setWeight(0.5 + double(blanks() % 1000) / 1000.0);
         double score = row[0] / 1000.0 + 0.5 * (row[1] > 700.0) +
                        0.3 * (int(row[kReals + 3]) % 3 == 0) + 0.2 * (row[kReals + 7] < 10) +
                        0.4 * u(rng);
@@ -144,14 +155,14 @@ double columnsMB(KVIndMotor& motor) {
     return bytes / (1024.0 * 1024.0);
 }
 
-Result run(int records, int depth, const char* rawPath, bool quiet, bool digest) {
+Result run(int records, int depth, const char* rawPath, bool quiet, bool digest, bool weighted) {
     const char* dir = std::getenv("TMPDIR");
     std::string path =
         std::string(dir ? dir : "/tmp") + "/bench_engine_" + std::to_string(getpid()) + ".vrd";
     KVAttributeArray dict = dictionary();
     Result result;
     auto t = std::chrono::steady_clock::now();
-    if (!generate(path, dict, records, rawPath)) {
+    if (!generate(path, dict, records, rawPath, weighted)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(1);
     }
@@ -215,7 +226,7 @@ Result run(int records, int depth, const char* rawPath, bool quiet, bool digest)
 int main(int argc, char** argv) {
     int records = 1000000, depth = 0;
     const char* rawPath = nullptr;
-    bool growth = false, digest = false;
+    bool growth = false, digest = false, weighted = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--records") && i + 1 < argc)
             records = std::atoi(argv[++i]);
@@ -227,17 +238,19 @@ int main(int argc, char** argv) {
             growth = true;
         else if (!std::strcmp(argv[i], "--digest"))
             digest = true;
+        else if (!std::strcmp(argv[i], "--weighted"))
+            weighted = true;
     }
     if (growth) {
         for (int n : {100000, 1000000, 4000000}) {
-            Result r = run(n, depth, nullptr, true, false);
+            Result r = run(n, depth, nullptr, true, false, weighted);
             std::printf("records %7d: init %.3f s, build %.3f s, %ld nodes, peak %.0f MB\n", n,
                         r.init, r.build, r.nodeCount, r.peak);
             std::fflush(stdout);
         }
         return 0;
     }
-    Result r = run(records, depth, rawPath, false, digest);
+    Result r = run(records, depth, rawPath, false, digest, weighted);
     std::printf("records: %d\ndepth: %d\nnodes: %ld\ninit: %.3f s\ninit with cached orders: "
                 "%.3f s\nbuild: %.3f s\n",
                 records, depth ? depth : 4, r.nodeCount, r.init, r.cachedInit, r.build);

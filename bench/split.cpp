@@ -1,6 +1,6 @@
 // Split search at one node of 1,000,000 records: tie runs and best threshold of an ordered
 // object against a 3-valued class, and against a numeric object to analyze. Then the split of
-// an ordered object's lists into the children of a node.
+// an ordered object's lists into the children of a node, without weights and with them.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -212,6 +212,97 @@ void BM_SplitOrdered(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0) / state.range(3));
 }
+
+// The root of a weighted base with unknown values (weights 0.5 to 1.5; x unknown in one record in
+// 40, z in one in 30), split as a tree splits it: by thresholds on z, the partition made by the
+// node and its unknowns spread over the branches by weight, so that every child list carries
+// weights and the records of unknown z go to every branch with a share of their weight.
+struct WeightedSplitNode {
+    std::string path;
+    KVError error;
+    KVDataBase data{&error};
+    T_KVList<int32_t> objects{16, 16};
+    std::unique_ptr<KVIndPreferences> options;
+    std::unique_ptr<KVIndMotor> motor;
+    std::unique_ptr<KVIndTree> tree;
+    KVIndPartition* partition = nullptr;
+
+    WeightedSplitNode(long records, long branches) {
+        const char* dir = std::getenv("TMPDIR");
+        path = std::string(dir ? dir : "/tmp") + "/bench_split_weighted_" +
+               std::to_string(getpid()) + ".vrd";
+        KVAttributeArray dict;
+        for (const char* name : {"x", "z"}) {
+            const int32_t o = dict.addObject(name, "", 3);
+            dict.ranges[o]->push(0.0);
+            dict.ranges[o]->push(1000.0);
+        }
+        const int32_t c = dict.addObject("class", "", 0);
+        for (const char* v : {"low", "mid", "high"}) {
+            dict.valueNames[c]->add(v);
+            dict.valueLabels[c]->add(v);
+        }
+        std::mt19937_64 rng(5);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        {
+            KVBinStream out(path.c_str(), std::ios::out | std::ios::binary);
+            KVDataFileWriter writer(dict);
+            writer.begin(out, int32_t(records));
+            for (long r = 0; r < records; ++r) {
+                writer.setWeight(0.5 + double(rng() % 1000) / 1000.0);
+                if (rng() % 40 == 0)
+                    writer.setUnknown(0);
+                else
+                    writer.setDouble(0, std::round(u(rng) * 1000000.0) / 1000.0);
+                if (rng() % 30 == 0)
+                    writer.setUnknown(1);
+                else
+                    writer.setDouble(1, std::round(u(rng) * 1000000.0) / 1000.0);
+                writer.setLong(c, int32_t(rng() % 3));
+                writer.writeRecord(out);
+            }
+        }
+        data.create(dict, path.c_str());
+        for (int32_t j = 0; j < 3; ++j)
+            objects.push(j);
+        options = std::make_unique<KVIndPreferences>(&objects);
+        options->set(18, c);
+        motor = std::make_unique<KVIndMotor>(&data, options.get());
+        motor->initMotor(nullptr, nullptr);
+        tree = std::make_unique<KVIndTree>(&data, motor.get(), &error, nullptr);
+        T_KVList<int32_t> none(16, 16);
+        motor->newRoot(&none, tree.get());
+        ordered(0)->evaluatePower(tree->getAttributeNode(c));
+        T_KVList<double> thresholds(16, 16);
+        for (long b = 1; b < branches; ++b)
+            thresholds.push(1000.0 * double(b) / double(branches));
+        ordered(1)->setThresholds(thresholds);
+        partition = ordered(1)->makePartition();
+        partition->distributeUnknowns(1);
+    }
+    ~WeightedSplitNode() {
+        if (partition) {
+            partition->deleteBranches();
+            delete partition;
+        }
+        std::remove(path.c_str());
+    }
+    T_KVIndOrderedAttributeNode<double>* ordered(int32_t object) {
+        return dynamic_cast<T_KVIndOrderedAttributeNode<double>*>(tree->getAttributeNode(object));
+    }
+};
+
+void BM_SplitWeighted(benchmark::State& state) {
+    WeightedSplitNode node(state.range(0), state.range(1));
+    auto* x = node.ordered(0);
+    for (auto _ : state) {
+        KVPtrList out(16, 16);
+        x->splitToChildren(node.partition, &out);
+        for (int32_t b = 0; b < out.getCount(); ++b)
+            delete static_cast<_KVIndAttributeNode*>(out[b]);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
 } // namespace
 
 // Many distinct values (a real object) and few (a small integer).
@@ -239,5 +330,11 @@ BENCHMARK(BM_SplitOrdered)
     ->Args({1000000, 2, 1, 64})
     ->Args({8000000, 2, 1, 1})
     ->Args({8000000, 2, 1, 64})
+    ->Unit(benchmark::kMillisecond);
+// Records, branches: a weighted root split in two (the common case) and in three.
+BENCHMARK(BM_SplitWeighted)
+    ->Args({1000000, 2})
+    ->Args({1000000, 3})
+    ->Args({8000000, 2})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
