@@ -84,7 +84,17 @@ struct TwoWayOut {
     int32_t* records[2];
     unsigned char* ties[2];
     unsigned char* codes[2];
+    double* weights[2];
     long filled[2];
+};
+
+// A record's weight in a child, read from the list split when the partition was made from the
+// same records: its weight in the list, or for a record sent to every branch (an unknown value
+// of the test) that times the branch's share, 0 when the unknowns went to no branch.
+struct ListWeights {
+    KVIndWeightReader list;
+    const double* shares; // per branch; null: the unknowns were merged into no branch
+    double every(double w, long b) const { return shares ? w * shares[b] : 0.0; }
 };
 
 // Writes each record of a list (with its tie mark and class code) to both children and keeps
@@ -92,10 +102,10 @@ struct TwoWayOut {
 // records. take(i, record) gives the children's bits of the record at position i. By blocks:
 // the records first, then their marks and codes from the bits kept, so that each loop keeps its
 // few pointers in registers.
-template <bool Marking, bool Coding, class Take>
+template <bool Marking, bool Coding, bool Weighting, class Take>
 void splitTwoWays(const int32_t* __restrict r, long n, Take take,
                   const unsigned char* __restrict marks, const unsigned char* __restrict codes,
-                  TwoWayOut& out) {
+                  const ListWeights& weights, TwoWayOut& out) {
     constexpr long kBlock = 2048;
     unsigned char takes[kBlock];
     long k0 = 0, k1 = 0;
@@ -117,6 +127,24 @@ void splitTwoWays(const int32_t* __restrict r, long n, Take take,
                 r1[k1] = record;
                 k0 += long(t & 1u);
                 k1 += long(t >> 1);
+            }
+        }
+        if constexpr (Weighting) {
+            double* __restrict w0 = out.weights[0];
+            double* __restrict w1 = out.weights[1];
+            long j0 = from0, j1 = from1;
+            // Without weights of its own, the list reads the engine's at random.
+            const double* engine = weights.list.engine;
+            for (long i = start; i < end; ++i) {
+                if (engine && i + kvind_detail::kAhead < n)
+                    __builtin_prefetch(engine + r[i + kvind_detail::kAhead]);
+                const unsigned t = takes[i - start];
+                const double w = weights.list(i, r[i]);
+                const bool every = t == 3u;
+                w0[j0] = every ? weights.every(w, 0) : w;
+                w1[j1] = every ? weights.every(w, 1) : w;
+                j0 += long(t & 1u);
+                j1 += long(t >> 1);
             }
         }
         if constexpr (Marking) {
@@ -179,6 +207,7 @@ template <class T> _KVIndAttributeNode* T_KVIndOrderedAttributeNode<T>::copyNode
         m_unknown ? new KVIndExampleSet(*m_unknown) : nullptr);
     copy->m_thresholds = m_thresholds;
     copy->m_cuts = m_cuts;
+    copy->m_ownerWeights = m_ownerWeights;
     if (m_known) copy->m_marks = m_marks;
     this->copyEvaluation(copy);
     return copy;
@@ -237,6 +266,13 @@ void T_KVIndOrderedAttributeNode<T>::mergeSorted(_KVIndAttributeNode* otherNode)
     if (!other || other == this) return;
     wakeOwner();
     other->wakeOwner();
+    // A side without weights takes 1.0 here, where the owner's records take the engine's.
+    auto mixed = [](const KVIndExampleSet& a, const KVIndExampleSet& b) {
+        return a.getCount() > 0 && b.getCount() > 0 && a.hasWeights() != b.hasWeights();
+    };
+    if (!other->m_ownerWeights || mixed(*m_known, *other->m_known) ||
+        mixed(*m_unknown, *other->m_unknown))
+        m_ownerWeights = false;
     m_unknown->append(*other->m_unknown);
 
     const KVIndExampleSet& A = *m_known;
@@ -287,6 +323,7 @@ template <class T> void T_KVIndOrderedAttributeNode<T>::absorbNode(_KVIndAttribu
         m_known = other->m_known;
         m_unknown = other->m_unknown;
         m_marks = std::move(other->m_marks);
+        m_ownerWeights = other->m_ownerWeights;
         other->m_known = nullptr;
         other->m_unknown = nullptr;
     }
@@ -426,7 +463,7 @@ void kvindReleaseTwoWays(KVIndScratch& scratch) {
 }
 
 template <class T>
-void T_KVIndOrderedAttributeNode<T>::fillTwoChildren(const KVIndPartition* partition,
+void T_KVIndOrderedAttributeNode<T>::fillTwoChildren(const KVIndPartition* partition, bool weighted,
                                                      std::vector<KVIndExampleSet*>& known,
                                                      std::vector<KVIndExampleSet*>& unknown,
                                                      const unsigned char* marks,
@@ -509,7 +546,25 @@ void T_KVIndOrderedAttributeNode<T>::fillTwoChildren(const KVIndPartition* parti
                 childMarks[size_t(b)].codes.resize(size_t(size[b] + 1));
                 out.codes[b] = childMarks[size_t(b)].codes.data();
             }
+            if (weighted) {
+                T_KVList<double>& w = dest[size_t(b)]->getWeights();
+                w.clear();
+                w.expandLimit(int32_t(size[b] + 1));
+                out.weights[b] = w.getList();
+            }
         }
+        const ListWeights weights{KVIndWeightReader(*list), partition->unknownShares.empty()
+                                                                ? nullptr
+                                                                : partition->unknownShares.data()};
+        // The tests of marking, coding and weighting taken out of the loops.
+        auto split = [&](auto take, auto markingAsType, auto codingAsType) {
+            constexpr bool Marking = decltype(markingAsType)::value;
+            constexpr bool Coding = decltype(codingAsType)::value;
+            if (weighted)
+                splitTwoWays<Marking, Coding, true>(r, n, take, marks, codes, weights, out);
+            else
+                splitTwoWays<Marking, Coding, false>(r, n, take, marks, codes, weights, out);
+        };
         if (side == 0) {
             auto take = [&](long i, int32_t record) {
                 if (i + kvind_detail::kAhead < n)
@@ -517,17 +572,18 @@ void T_KVIndOrderedAttributeNode<T>::fillTwoChildren(const KVIndPartition* parti
                 return map.take(record);
             };
             if (coding)
-                splitTwoWays<true, true>(r, n, take, marks, codes, out);
+                split(take, std::true_type{}, std::true_type{});
             else if (marking)
-                splitTwoWays<true, false>(r, n, take, marks, codes, out);
+                split(take, std::true_type{}, std::false_type{});
             else
-                splitTwoWays<false, false>(r, n, take, marks, codes, out);
+                split(take, std::false_type{}, std::false_type{});
         } else {
             const unsigned char* g = gathered.data();
-            splitTwoWays<false, false>(
-                r, n, [g](long i, int32_t) { return unsigned(g[i]); }, nullptr, nullptr, out);
+            split([g](long i, int32_t) { return unsigned(g[i]); }, std::false_type{},
+                  std::false_type{});
         }
         for (long b = 0; b < 2; ++b) {
+            if (weighted) dest[size_t(b)]->getWeights().setFilledCount(int32_t(out.filled[b]));
             dest[size_t(b)]->getRecords().setFilledCount(int32_t(out.filled[b]));
             if (marking) childMarks[size_t(b)].ties.resize(size_t(out.filled[b]));
             if (coding) childMarks[size_t(b)].codes.resize(size_t(out.filled[b]));
@@ -538,7 +594,7 @@ void T_KVIndOrderedAttributeNode<T>::fillTwoChildren(const KVIndPartition* parti
 template <class T>
 template <class B>
 void T_KVIndOrderedAttributeNode<T>::fillChildren(
-    const KVIndPartition* partition, bool anyWeights, B* branch, B none, B every,
+    const KVIndPartition* partition, bool anyWeights, bool listWeights, B* branch, B none, B every,
     std::vector<B>& gathered, std::vector<KVIndExampleSet*>& known,
     std::vector<KVIndExampleSet*>& unknown, const unsigned char* marks, const unsigned char* codes,
     std::vector<ListMarks>& childMarks) {
@@ -570,11 +626,15 @@ void T_KVIndOrderedAttributeNode<T>::fillChildren(
         for (long i = 0; i < partition->unknowns->getCount(); ++i)
             branch[r[i]] = every;
     }
-    if (!anyWeights) {
+    if (!anyWeights || listWeights) {
         // Each list is read once in order, its records written straight into the children. The
         // known list, as long as the owner's records, reads each record's branch as it goes,
         // its children sized by what the partition puts in each branch (a child holds no more);
         // the unknown list, usually short, gathers its branches first to size them exactly.
+        // Weights, when the children need them, come from the list beside each record.
+        const bool weighted = anyWeights;
+        const double* shares =
+            partition->unknownShares.empty() ? nullptr : partition->unknownShares.data();
         const long unknownsCount = partition->unknowns ? partition->unknowns->getCount() : 0;
         std::vector<int32_t> size(static_cast<size_t>(branches));
         std::vector<int32_t*> at(static_cast<size_t>(branches));
@@ -610,11 +670,19 @@ void T_KVIndOrderedAttributeNode<T>::fillChildren(
             const bool coding = marking && codes;
             std::vector<unsigned char*> markAt(static_cast<size_t>(marking ? branches : 0));
             std::vector<unsigned char*> codeAt(static_cast<size_t>(coding ? branches : 0));
+            std::vector<double*> weightAt(static_cast<size_t>(weighted ? branches : 0));
+            const ListWeights weights{KVIndWeightReader(*list), shares};
             for (long b = 0; b < branches; ++b) {
                 T_KVList<int32_t>& out = dest[size_t(b)]->getRecords();
                 out.clear();
                 out.expandLimit(size[size_t(b)]);
                 at[size_t(b)] = out.getList();
+                if (weighted) {
+                    T_KVList<double>& w = dest[size_t(b)]->getWeights();
+                    w.clear();
+                    w.expandLimit(size[size_t(b)]);
+                    weightAt[size_t(b)] = w.getList();
+                }
                 if (marking) {
                     childMarks[size_t(b)].ties.resize(size_t(size[size_t(b)]));
                     markAt[size_t(b)] = childMarks[size_t(b)].ties.data();
@@ -624,37 +692,50 @@ void T_KVIndOrderedAttributeNode<T>::fillChildren(
                     codeAt[size_t(b)] = childMarks[size_t(b)].codes.data();
                 }
             }
-            // The tests of marking and coding taken out of the loop.
-            auto fill = [&](auto markingAsType, auto codingAsType) {
+            // The tests of marking, coding and weighting taken out of the loop.
+            auto fill = [&](auto markingAsType, auto codingAsType, auto weightingAsType) {
                 constexpr bool Marking = decltype(markingAsType)::value;
                 constexpr bool Coding = decltype(codingAsType)::value;
+                constexpr bool Weighting = decltype(weightingAsType)::value;
                 for (long i = 0; i < n; ++i) {
                     if (direct && i + 24 < n) __builtin_prefetch(branch + r[i + 24]);
+                    if (Weighting && weights.list.engine && i + 24 < n)
+                        __builtin_prefetch(weights.list.engine + r[i + 24]);
                     const B b = direct ? branch[r[i]] : gathered[size_t(i)];
                     if (Marking && !marks[i]) lastBreak = i;
                     if (b == every) {
+                        const double w = Weighting ? weights.list(i, r[i]) : 0.0;
                         for (long k = 0; k < branches; ++k) {
                             *at[size_t(k)]++ = r[i];
                             if constexpr (Marking) *markAt[size_t(k)]++ = markOf(k, i);
                             if constexpr (Coding) *codeAt[size_t(k)]++ = codes[i];
+                            if constexpr (Weighting) *weightAt[size_t(k)]++ = weights.every(w, k);
                         }
                     } else if (b != none) {
                         *at[size_t(b)]++ = r[i];
                         if constexpr (Marking) *markAt[size_t(b)]++ = markOf(long(b), i);
                         if constexpr (Coding) *codeAt[size_t(b)]++ = codes[i];
+                        if constexpr (Weighting) *weightAt[size_t(b)]++ = weights.list(i, r[i]);
                     }
                 }
             };
+            auto fillWeighted = [&](auto markingAsType, auto codingAsType) {
+                if (weighted)
+                    fill(markingAsType, codingAsType, std::true_type{});
+                else
+                    fill(markingAsType, codingAsType, std::false_type{});
+            };
             if (coding)
-                fill(std::true_type{}, std::true_type{});
+                fillWeighted(std::true_type{}, std::true_type{});
             else if (marking)
-                fill(std::true_type{}, std::false_type{});
+                fillWeighted(std::true_type{}, std::false_type{});
             else
-                fill(std::false_type{}, std::false_type{});
+                fillWeighted(std::false_type{}, std::false_type{});
             for (long b = 0; b < branches; ++b) {
                 T_KVList<int32_t>& out = dest[size_t(b)]->getRecords();
                 const int32_t filled = int32_t(at[size_t(b)] - out.getList());
                 out.setFilledCount(filled);
+                if (weighted) dest[size_t(b)]->getWeights().setFilledCount(filled);
                 if (marking) childMarks[size_t(b)].ties.resize(size_t(filled));
                 if (coding) childMarks[size_t(b)].codes.resize(size_t(filled));
             }
@@ -701,6 +782,16 @@ void T_KVIndOrderedAttributeNode<T>::fillChildren(
 }
 
 template <class T>
+bool T_KVIndOrderedAttributeNode<T>::listWeightsFor(const KVIndPartition* partition) const {
+    if (!m_ownerWeights || !partition->source ||
+        partition->source != this->getExampleSetByConcept())
+        return false;
+    for (long b = 0; b < partition->getBranchCount(); ++b)
+        if (!partition->branchSets[int32_t(b)]) return false;
+    return true;
+}
+
+template <class T>
 void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, KVPtrList* out) {
     if (!partition || !out) return;
     const long B = partition->getBranchCount();
@@ -740,15 +831,17 @@ void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, 
     const unsigned char* codes =
         marks && m_marks.codes.size() == m_marks.ties.size() ? m_marks.codes.data() : nullptr;
     std::vector<ListMarks> childMarks(static_cast<size_t>(marks ? B : 0));
-    if (B == 2 && !anyWeights)
-        fillTwoChildren(partition, known, unknown, marks, codes, childMarks);
+    const bool listWeights = anyWeights && listWeightsFor(partition);
+    if (B == 2 && (!anyWeights || listWeights))
+        fillTwoChildren(partition, anyWeights, known, unknown, marks, codes, childMarks);
     else if (B < 254)
-        fillChildren(partition, anyWeights, scratch.marks(m_data->getCount()), (unsigned char)255,
-                     (unsigned char)254, scratch.gatheredBytes, known, unknown, marks, codes,
-                     childMarks);
+        fillChildren(partition, anyWeights, listWeights, scratch.marks(m_data->getCount()),
+                     (unsigned char)255, (unsigned char)254, scratch.gatheredBytes, known, unknown,
+                     marks, codes, childMarks);
     else
-        fillChildren(partition, anyWeights, scratch.branches(m_data->getCount()), int32_t(-2),
-                     int32_t(-1), scratch.gathered, known, unknown, marks, codes, childMarks);
+        fillChildren(partition, anyWeights, listWeights, scratch.branches(m_data->getCount()),
+                     int32_t(-2), int32_t(-1), scratch.gathered, known, unknown, marks, codes,
+                     childMarks);
     for (long b = 0; b < B; ++b) {
         auto* child =
             new T_KVIndOrderedAttributeNode<T>(m_data, known[size_t(b)], unknown[size_t(b)]);
@@ -766,6 +859,7 @@ template <class T> void T_KVIndOrderedAttributeNode<T>::releaseLists() {
     m_known = nullptr;
     m_unknown = nullptr;
     m_marks.clear();
+    m_ownerWeights = true;
 }
 
 template <class T> void T_KVIndOrderedAttributeNode<T>::takeLists(_KVIndAttributeNode* otherNode) {
@@ -774,6 +868,7 @@ template <class T> void T_KVIndOrderedAttributeNode<T>::takeLists(_KVIndAttribut
     m_known = other->m_known;
     m_unknown = other->m_unknown;
     m_marks = std::move(other->m_marks);
+    m_ownerWeights = other->m_ownerWeights;
     other->m_marks.clear();
     other->m_known = nullptr;
     other->m_unknown = nullptr;
@@ -792,6 +887,7 @@ template <class T> void T_KVIndOrderedAttributeNode<T>::rebuildLists() {
     m_known = setOf(m_data->getKnown(), m_data->getWeights());
     m_unknown = setOf(m_data->getUnknown(), m_data->getWeights());
     m_marks.clear();
+    m_ownerWeights = true;
 }
 
 template <class T>

@@ -74,18 +74,27 @@ private:
                                    const T_KVList<double>& thresholds);
     // The children's lists of splitToChildren, with branch codes of type B (none: the record
     // is in no branch; every: in all of them).
+    // listWeights: the children's weights are read from these lists (listWeightsFor).
     template <class B>
-    void fillChildren(const KVIndPartition* partition, bool anyWeights, B* branch, B none, B every,
-                      std::vector<B>& gathered, std::vector<KVIndExampleSet*>& known,
-                      std::vector<KVIndExampleSet*>& unknown, const unsigned char* marks,
-                      const unsigned char* codes, std::vector<ListMarks>& childMarks);
-    // The same for two branches and no weights, without a branch per record.
+    void fillChildren(const KVIndPartition* partition, bool anyWeights, bool listWeights, B* branch,
+                      B none, B every, std::vector<B>& gathered,
+                      std::vector<KVIndExampleSet*>& known, std::vector<KVIndExampleSet*>& unknown,
+                      const unsigned char* marks, const unsigned char* codes,
+                      std::vector<ListMarks>& childMarks);
+    // Whether a record's weight in each branch of the partition can be read from these lists in
+    // order: the partition was made from the owner's records, which these lists hold with the
+    // same weights, and every branch has its set (a record of one branch weighs there what it
+    // weighs here; one of unknown value, that times the branch's share).
+    bool listWeightsFor(const KVIndPartition* partition) const;
+    // The same for two branches, without a branch per record; weighted: with the children's
+    // weights read from the lists (listWeightsFor).
     // Whether the lists hold at least a sixteenth of the column: a split's map is then written
     // over the whole column, in order.
     bool coversColumn() const {
         return (m_known->getCount() + m_unknown->getCount()) * 16 >= m_data->getCount();
     }
-    void fillTwoChildren(const KVIndPartition* partition, std::vector<KVIndExampleSet*>& known,
+    void fillTwoChildren(const KVIndPartition* partition, bool weighted,
+                         std::vector<KVIndExampleSet*>& known,
                          std::vector<KVIndExampleSet*>& unknown, const unsigned char* marks,
                          const unsigned char* codes, std::vector<ListMarks>& childMarks);
     // Per known record, 1 when its value equals the one before it; null when not known.
@@ -104,4 +113,7 @@ private:
     T_KVList<int32_t> m_cuts;
     T_KVIndOrderedData<T>* m_data;
     ListMarks m_marks;
+    // Every record weighs in these lists what it weighs in the owner's record set; false once a
+    // merge gave a list without weights of its own weights of 1.0 beside the engine's.
+    bool m_ownerWeights = true;
 };

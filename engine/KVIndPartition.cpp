@@ -74,12 +74,16 @@ KVIndPartition* KVIndPartition::build(const KVIndExampleSetByConcept& source,
         else
             partition->unknowns = set;
     }
+    partition->source = &source;
     return partition;
 }
 
 void KVIndPartition::distributeUnknowns(long mode) {
     if (!unknowns || unknowns->getCount() == 0) return;
     const long n = branchSets.getCount();
+    // Spread twice, a record is twice in a branch: the weights are then read from the branches.
+    if (!unknownShares.empty()) source = nullptr;
+    std::vector<double> shares(static_cast<size_t>(n), 1.0);
     if (mode == 1) {
         std::vector<double> totals(static_cast<size_t>(n), 0.0);
         double sum = 0.0;
@@ -89,9 +93,9 @@ void KVIndPartition::distributeUnknowns(long mode) {
         }
         if (sum < 0.0001) return;
         for (long b = 0; b < n; ++b)
-            if (branchSets[b]) branchSets[b]->merge(unknowns, totals[b] / sum);
-    } else {
-        for (long b = 0; b < n; ++b)
-            if (branchSets[b]) branchSets[b]->merge(unknowns, 1.0);
+            shares[size_t(b)] = totals[b] / sum;
     }
+    for (long b = 0; b < n; ++b)
+        if (branchSets[b]) branchSets[b]->merge(unknowns, shares[size_t(b)]);
+    unknownShares = std::move(shares);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "engine/KVIndExampleSetByConcept.h"
 #include "util/T_KVPtrList.h"
 
@@ -14,6 +16,13 @@ struct KVIndPartition {
     T_KVPtrList<KVIndExampleSetByConcept> branchSets;
     T_KVPtrList<_KVIndRange> branchRanges;
     KVIndExampleSetByConcept* unknowns = nullptr;
+    // What build made it from, so that a split of lists holding the same records with the same
+    // weights can read each record's weight in a branch from its own list: its weight in the
+    // source, or that weight times the branch's share of it for an unknown-value record.
+    const KVIndExampleSetByConcept* source = nullptr;
+    // Per branch, the factor distributeUnknowns merged the unknown-value records with; empty
+    // while they were merged into no branch.
+    std::vector<double> unknownShares;
 
     KVIndPartition() = default;
     KVIndPartition(const KVIndPartition&) = delete;

@@ -138,7 +138,11 @@ void expectChildren(const SplitCase& c, Fixture& f, Ordered* node, const KVIndPa
                     const std::vector<long>& branchOf, const KVPtrList& out) {
     ASSERT_EQ(out.getCount(), c.branches);
     const std::vector<unsigned char>& parentCodes = node->getClassCodes();
-    const bool weighted = c.ownWeights;
+    // The children carry weights when a set does (spread with a share, the unknowns give the
+    // branch sets weights).
+    bool weighted = partition.unknowns && partition.unknowns->getExampleSet()->hasWeights();
+    for (long b = 0; b < c.branches; ++b)
+        weighted = weighted || partition.branchSets[int32_t(b)]->getExampleSet()->hasWeights();
     for (long b = 0; b < c.branches; ++b) {
         auto* child = static_cast<Ordered*>(out[int32_t(b)]);
         std::vector<double> weightIn(size_t(kRecords), 0.0);
@@ -162,7 +166,8 @@ void expectChildren(const SplitCase& c, Fixture& f, Ordered* node, const KVIndPa
             const std::string where =
                 std::string(c.name) + ", branch " + std::to_string(b) + (side ? " unknown" : "");
             EXPECT_EQ(recordsOf(got), records) << where;
-            if (weighted) {
+            if (weighted && got.getCount() > 0) {
+                ASSERT_EQ(got.getWeights().getCount(), got.getCount()) << where;
                 EXPECT_EQ(std::vector<double>(got.getWeights().getList(),
                                               got.getWeights().getList() + got.getCount()),
                           weights)
@@ -258,4 +263,58 @@ TEST(OrderedSplit, SuccessiveSplitsOnOneThread) {
     splitAndCompare(small, f, child);
     for (auto& partition : partitions)
         partition->deleteBranches();
+}
+
+// A partition the node makes itself, its unknowns spread over the branches as a tree spreads
+// them: the children's weights, read from the node's own lists, are those of the branch sets.
+// At the root (the engine's weights) and below it (weights of the lists' own), in two and five
+// branches, the unknowns spread by weight, in full, or not at all.
+TEST(OrderedSplit, PartitionsMadeByTheNodeGiveTheBranchSetsWeights) {
+    struct Spread {
+        const char* name;
+        bool weightedBase;
+        long branches;
+        long mode; // -1: the unknowns go to no branch
+        bool belowRoot;
+    };
+    const Spread spreads[] = {
+        {"root_by_weight", true, 2, 1, false},    {"root_in_full", true, 2, 0, false},
+        {"root_not_spread", true, 2, -1, false},  {"root_unit_weights", false, 2, 1, false},
+        {"root_five", true, 5, 1, false},         {"below_by_weight", true, 2, 1, true},
+        {"below_five_in_full", true, 5, 0, true}, {"below_unit_weights", false, 5, 1, true},
+    };
+    for (const Spread& s : spreads) {
+        const SplitCase c{s.name, s.branches, true, true, s.weightedBase, 0.0, false, false, true};
+        Fixture f(c);
+        ASSERT_EQ(f.project->initResult, 0) << s.name;
+        KVIndNode* owner = f.project->tree.get();
+        if (s.belowRoot) {
+            T_KVList<double> first(16, 16);
+            first.push(30.0);
+            ASSERT_EQ(f.project->motor->developWith(owner, 0, first, nullptr, nullptr), 0);
+            ASSERT_EQ(owner->getTrueChildrenCount(), 2) << s.name;
+            owner = owner->getTrueChild(0);
+            owner->wakeUp();
+        }
+        auto* node = dynamic_cast<Ordered*>(owner->getAttributeNode(0));
+        ASSERT_NE(node, nullptr) << s.name;
+        ASSERT_GT(node->getUnknown()->getCount(), 0) << s.name;
+        EXPECT_EQ(node->getKnown()->hasWeights() != 0, s.belowRoot) << s.name;
+        node->evaluatePower(owner->getAttributeNode(1));
+        T_KVList<double> thresholds(16, 16);
+        for (long b = 1; b < s.branches; ++b)
+            thresholds.push(double(b * 25 / s.branches));
+        ASSERT_EQ(node->setThresholds(thresholds), 0) << s.name;
+        std::unique_ptr<KVIndPartition> partition(node->makePartition());
+        ASSERT_TRUE(partition) << s.name;
+        if (s.mode >= 0) partition->distributeUnknowns(s.mode);
+        std::vector<long> branchOf(size_t(kRecords), kNone);
+        for (long b = 0; b < s.branches; ++b)
+            for (int32_t r : recordsOf(*partition->branchSets[int32_t(b)]->getExampleSet()))
+                branchOf[size_t(r)] = b;
+        for (int32_t r : recordsOf(*partition->unknowns->getExampleSet()))
+            branchOf[size_t(r)] = kEvery;
+        splitAndCompare(c, f, node, partition.get(), &branchOf);
+        partition->deleteBranches();
+    }
 }
