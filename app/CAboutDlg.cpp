@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "app/CProfileSection.h"
 #include "platform/Bitmaps.h"
+#include "platform/CProfileSection.h"
 #include "platform/CommandIds.h"
 #include "platform/VorelResources.h"
 

@@ -16,17 +16,17 @@
 #include <QUrl>
 #include <QWhatsThis>
 
-#include "app/CProfileSection.h"
 #include "app/CToolbarsDialog.h"
 #include "app/CVorelApp.h"
 #include "app/CWindowPlacementRecord.h"
-#include "app/VorelFlags.h"
 #include "platform/CDocTemplate.h"
 #include "platform/CDocument.h"
 #include "platform/CLongOperation.h"
+#include "platform/CProfileSection.h"
 #include "platform/CPrompt.h"
 #include "platform/CView.h"
 #include "platform/CommandIds.h"
+#include "platform/VorelFlags.h"
 #include "platform/VorelResources.h"
 
 namespace {

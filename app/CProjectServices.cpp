@@ -1,9 +1,9 @@
 #include "app/CProjectServices.h"
 
-#include "app/CProgressDlg.h"
-#include "app/ErrorReport.h"
+#include "platform/CProgressDlg.h"
 #include "platform/CPrompt.h"
 #include "platform/DataText.h"
+#include "platform/ErrorReport.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QStringList>
 
-#include "app/CPictureDialog.h"
+#include "platform/CPictureDialog.h"
 
 class QCheckBox;
 class QListWidget;

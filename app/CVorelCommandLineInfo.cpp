@@ -1,6 +1,6 @@
 #include "app/CVorelCommandLineInfo.h"
 
-#include "app/VorelFlags.h"
+#include "platform/VorelFlags.h"
 
 #ifndef VOREL_VERSION_MAJOR
 #define VOREL_VERSION_MAJOR 1

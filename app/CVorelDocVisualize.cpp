@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "app/CVorelDoc.h"
-#include "app/ErrorReport.h"
 #include "data/KVDataBase.h"
 #include "dialogs/chart/CChartAttPage.h"
 #include "dialogs/chart/CChartTypePage.h"
@@ -13,6 +12,7 @@
 #include "engine/KVIndNode.h"
 #include "platform/CShellServices.h"
 #include "platform/CommandIds.h"
+#include "platform/ErrorReport.h"
 #include "project/KVChartData.h"
 #include "project/KVProject.h"
 #include "util/CHourglass.h"

@@ -11,14 +11,14 @@
 #include <QVBoxLayout>
 
 #include "app/CVorelDoc.h"
-#include "app/MakeOleFont.h"
-#include "app/VorelFlags.h"
 #include "engine/KVIndTree.h"
 #include "platform/CLongOperation.h"
 #include "platform/CPrintJob.h"
 #include "platform/CVorelUpdateHint.h"
 #include "platform/CommandIds.h"
 #include "platform/DataText.h"
+#include "platform/MakeOleFont.h"
+#include "platform/VorelFlags.h"
 #include "platform/VorelResources.h"
 #include "project/KVPictureRecord.h"
 #include "project/KVProject.h"

@@ -4,7 +4,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "app/CProfileSection.h"
+#include "platform/CProfileSection.h"
 
 int CWindowPlacementRecord::Parse(const QString& text, int screenWidth, int screenHeight) {
     const QStringList parts = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);

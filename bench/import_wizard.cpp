@@ -13,7 +13,6 @@
 #include <functional>
 #include <string>
 
-#include "app/CReportListCtrl.h"
 #include "data/KVError.h"
 #include "dialogs/import/CConvertAttributes.h"
 #include "dialogs/import/CConvertDParameters.h"
@@ -26,6 +25,7 @@
 #include "dialogs/import/ImportSources.h"
 #include "import/KVDBImport.h"
 #include "platform/CPrompt.h"
+#include "platform/CReportListCtrl.h"
 
 namespace {
 double seconds(const std::function<void()>& f) {

@@ -12,13 +12,13 @@
 #include <string>
 
 #include "BenchHelpers.h"
-#include "app/CReportListCtrl.h"
 #include "data/KVIndPreferences.h"
 #include "dialogs/options/BuildingOptionsEdit.h"
 #include "dialogs/options/CPreferencesAttributes.h"
 #include "dialogs/options/CPreferencesControl.h"
 #include "dialogs/options/CPreferencesSortedAttr.h"
 #include "platform/CPropertySheet.h"
+#include "platform/CReportListCtrl.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

@@ -17,11 +17,11 @@
 
 #include "BenchHelpers.h"
 #include "ProjectData.h"
-#include "app/CReportListCtrl.h"
 #include "data/KVDataBase.h"
 #include "data/KVError.h"
 #include "platform/CPrintJob.h"
 #include "platform/CPrompt.h"
+#include "platform/CReportListCtrl.h"
 #include "util/KVStrList.h"
 #include "util/winpcostream.h"
 #include "windows/objects/CAttributeRows.h"

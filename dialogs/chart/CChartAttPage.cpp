@@ -8,7 +8,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/DialogHelpers.h"
 #include "data/KVDataBase.h"
 #include "dialogs/chart/CChartWizard.h"
 #include "dialogs/chart/ChartIds.h"
@@ -17,6 +16,7 @@
 #include "platform/CDialog.h"
 #include "platform/DataExchange.h"
 #include "platform/DataText.h"
+#include "platform/DialogHelpers.h"
 #include "project/KVProject.h"
 #include "util/cstr.h"
 

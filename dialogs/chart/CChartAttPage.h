@@ -3,7 +3,7 @@
 // type asks for, and the smoothing of density curves.
 #include <string>
 
-#include "app/CWizardPage.h"
+#include "platform/CWizardPage.h"
 
 class CChartWizard;
 class QButtonGroup;

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <vector>
 
-#include "app/CWizardPage.h"
+#include "platform/CWizardPage.h"
 #include "project/ChartSettings.h"
 
 class CChartTypePage;

@@ -4,7 +4,7 @@
 // Finish.
 #include <functional>
 
-#include "app/CWizard.h"
+#include "platform/CWizard.h"
 #include "project/ChartSettings.h"
 
 class CChartAttPage;

@@ -11,10 +11,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/CReportListCtrl.h"
-#include "app/DialogHelpers.h"
-#include "app/ErrorReport.h"
-#include "app/VorelFlags.h"
 #include "dialogs/import/CImportWizard.h"
 #include "dialogs/import/ImportChecks.h"
 #include "dialogs/import/ImportIds.h"
@@ -22,8 +18,12 @@
 #include "import/KVDBImport.h"
 #include "platform/CDialog.h"
 #include "platform/CPrompt.h"
+#include "platform/CReportListCtrl.h"
 #include "platform/DataExchange.h"
 #include "platform/DataText.h"
+#include "platform/DialogHelpers.h"
+#include "platform/ErrorReport.h"
+#include "platform/VorelFlags.h"
 #include "platform/VorelResources.h"
 #include "util/CHourglass.h"
 

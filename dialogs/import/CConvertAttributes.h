@@ -2,8 +2,8 @@
 #include <QStringList>
 #include <vector>
 
-#include "app/CPictureDialog.h"
 #include "dialogs/import/CConvertPage.h"
+#include "platform/CPictureDialog.h"
 #include "util/KVStrList.h"
 #include "util/T_KVList.h"
 

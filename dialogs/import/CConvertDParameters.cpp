@@ -11,9 +11,6 @@
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 
-#include "app/DialogHelpers.h"
-#include "app/ErrorReport.h"
-#include "app/KVSpinCtrl.h"
 #include "data/KVError.h"
 #include "dialogs/import/CImportWizard.h"
 #include "dialogs/import/ImportIds.h"
@@ -25,6 +22,9 @@
 #include "platform/CPrompt.h"
 #include "platform/DataExchange.h"
 #include "platform/DataText.h"
+#include "platform/DialogHelpers.h"
+#include "platform/ErrorReport.h"
+#include "platform/KVSpinCtrl.h"
 #include "platform/VorelResources.h"
 
 namespace {

@@ -12,10 +12,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
-#include "app/CReportListCtrl.h"
-#include "app/DialogHelpers.h"
-#include "app/ErrorReport.h"
-#include "app/KVSpinCtrl.h"
 #include "dialogs/import/CImportWizard.h"
 #include "dialogs/import/DelimitedSchema.h"
 #include "dialogs/import/ImportIds.h"
@@ -23,8 +19,12 @@
 #include "platform/CDialog.h"
 #include "platform/CProfileFile.h"
 #include "platform/CPrompt.h"
+#include "platform/CReportListCtrl.h"
 #include "platform/DataExchange.h"
 #include "platform/DataText.h"
+#include "platform/DialogHelpers.h"
+#include "platform/ErrorReport.h"
+#include "platform/KVSpinCtrl.h"
 #include "platform/VorelResources.h"
 #include "util/KVStrList.h"
 

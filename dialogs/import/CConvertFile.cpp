@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <exception>
 
-#include "app/ErrorReport.h"
 #include "dialogs/import/CImportWizard.h"
 #include "dialogs/import/ImportIds.h"
 #include "import/KVDBImport.h"
@@ -14,6 +13,7 @@
 #include "platform/CPrompt.h"
 #include "platform/DataExchange.h"
 #include "platform/DataText.h"
+#include "platform/ErrorReport.h"
 #include "platform/VorelResources.h"
 #include "util/CHourglass.h"
 

@@ -7,9 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/DialogHelpers.h"
-#include "app/ErrorReport.h"
-#include "app/VorelFlags.h"
 #include "dialogs/import/CImportWizard.h"
 #include "dialogs/import/ImportChecks.h"
 #include "dialogs/import/ImportIds.h"
@@ -17,6 +14,9 @@
 #include "platform/CPrompt.h"
 #include "platform/DataExchange.h"
 #include "platform/DataText.h"
+#include "platform/DialogHelpers.h"
+#include "platform/ErrorReport.h"
+#include "platform/VorelFlags.h"
 #include "platform/VorelResources.h"
 
 namespace {

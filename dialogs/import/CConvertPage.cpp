@@ -4,15 +4,15 @@
 #include <QGridLayout>
 #include <QLabel>
 
-#include "app/ErrorReport.h"
 #include "data/KVError.h"
 #include "dialogs/import/CImportWizard.h"
 #include "import/KVDBImport.h"
 #include "platform/CDialog.h"
 #include "platform/DataText.h"
+#include "platform/ErrorReport.h"
 #include "util/cstr.h"
 
-#include "app/VorelFlags.h"
+#include "platform/VorelFlags.h"
 
 CConvertPage::CConvertPage(int templateId) : CWizardPage(templateId, 0) {
     m_grid = new QGridLayout(this);

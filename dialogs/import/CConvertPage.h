@@ -1,6 +1,6 @@
 #pragma once
-#include "app/CWizardPage.h"
 #include "dialogs/import/ImportPageRules.h"
+#include "platform/CWizardPage.h"
 
 class CImportWizard;
 class KVDBImport;

@@ -1,12 +1,12 @@
 #include "dialogs/import/CImportWizard.h"
 
-#include "app/ErrorReport.h"
 #include "data/KVError.h"
 #include "dialogs/import/ImportIds.h"
 #include "dialogs/import/ImportSources.h"
 #include "import/KVDBImport.h"
 #include "import/KVImportFactory.h"
 #include "platform/CPrompt.h"
+#include "platform/ErrorReport.h"
 
 CImportWizard::CImportWizard(unsigned captionId, KVError* errors)
     : CWizard((RegisterImportTexts(), captionId), nullptr, 0), m_errors(errors) {

@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "app/CWizard.h"
 #include "import/CImportSettings.h"
+#include "platform/CWizard.h"
 #include "util/KVStrList.h"
 
 class KVDBImport;

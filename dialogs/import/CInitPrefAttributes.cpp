@@ -7,14 +7,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/CReportListCtrl.h"
-#include "app/CWizard.h"
 #include "data/KVDataBase.h"
 #include "data/KVIndPreferences.h"
 #include "dialogs/import/ImportIds.h"
 #include "dialogs/import/ImportSources.h"
 #include "platform/CDialog.h"
 #include "platform/CPrompt.h"
+#include "platform/CReportListCtrl.h"
+#include "platform/CWizard.h"
 #include "platform/DataExchange.h"
 #include "platform/DataText.h"
 #include "platform/VorelResources.h"

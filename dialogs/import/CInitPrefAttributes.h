@@ -2,7 +2,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "app/CWizardPage.h"
+#include "platform/CWizardPage.h"
 #include "util/T_KVList.h"
 
 class CReportListCtrl;

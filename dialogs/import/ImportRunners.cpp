@@ -4,10 +4,7 @@
 #include <exception>
 #include <memory>
 
-#include "app/CProgressDlg.h"
 #include "app/CVorelDoc.h"
-#include "app/CWizard.h"
-#include "app/ErrorReport.h"
 #include "data/KVAttributeArray.h"
 #include "data/KVError.h"
 #include "dialogs/import/CConvertAttributes.h"
@@ -27,8 +24,11 @@
 #include "import/text/KVTextDatabase.h"
 #include "import/text/KVTextImport.h"
 #include "platform/CDocTemplate.h"
+#include "platform/CProgressDlg.h"
 #include "platform/CPrompt.h"
+#include "platform/CWizard.h"
 #include "platform/DataText.h"
+#include "platform/ErrorReport.h"
 #include "platform/VorelResources.h"
 #include "project/KVProject.h"
 

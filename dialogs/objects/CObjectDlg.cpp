@@ -11,14 +11,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/CReportListCtrl.h"
-#include "app/DialogHelpers.h"
 #include "dialogs/objects/ObjectIds.h"
 #include "platform/CPrompt.h"
+#include "platform/CReportListCtrl.h"
 #include "platform/CShellServices.h"
 #include "platform/CommandIds.h"
 #include "platform/DataExchange.h"
 #include "platform/DataText.h"
+#include "platform/DialogHelpers.h"
 #include "platform/VorelResources.h"
 #include "util/KVStrList.h"
 #include "windows/objects/CAttributesView.h"

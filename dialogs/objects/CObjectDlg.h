@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/CPictureDialog.h"
 #include "dialogs/objects/CObjectDefinition.h"
+#include "platform/CPictureDialog.h"
 
 class CReportListCtrl;
 class QGridLayout;

@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "app/CKVPropertyPage.h"
 #include "dialogs/options/OptionApply.h"
+#include "platform/CKVPropertyPage.h"
 
 class GPreferences;
 class KVIndTree;

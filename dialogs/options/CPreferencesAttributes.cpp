@@ -10,10 +10,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/CReportListCtrl.h"
 #include "dialogs/options/BuildingOptionsEdit.h"
 #include "dialogs/options/CPreferencesControl.h"
 #include "dialogs/options/OptionIds.h"
+#include "platform/CReportListCtrl.h"
 #include "platform/DataExchange.h"
 #include "platform/VorelResources.h"
 #include "util/KVStrList.h"

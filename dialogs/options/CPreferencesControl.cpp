@@ -8,12 +8,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/KVSpinCtrl.h"
 #include "dialogs/options/BuildingOptionsEdit.h"
 #include "dialogs/options/OptionIds.h"
 #include "engine/KVIndMotor.h"
 #include "platform/CommandIds.h"
 #include "platform/DataExchange.h"
+#include "platform/KVSpinCtrl.h"
 #include "platform/VorelResources.h"
 #include "project/KVProject.h"
 

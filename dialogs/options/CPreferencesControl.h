@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "app/CKVPropertyPage.h"
 #include "dialogs/options/ControlOptions.h"
+#include "platform/CKVPropertyPage.h"
 
 class BuildingOptionsEdit;
 class KVProject;

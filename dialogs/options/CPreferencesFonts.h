@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/CKVPropertyPage.h"
 #include "dialogs/options/FontsOptions.h"
+#include "platform/CKVPropertyPage.h"
 
 class QCheckBox;
 class QComboBox;

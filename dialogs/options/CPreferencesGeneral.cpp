@@ -6,12 +6,12 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/CProfileSection.h"
 #include "app/CVorelApp.h"
-#include "app/DialogHelpers.h"
 #include "dialogs/options/FontsIds.h"
+#include "platform/CProfileSection.h"
 #include "platform/CPrompt.h"
 #include "platform/CommandIds.h"
+#include "platform/DialogHelpers.h"
 #include "platform/VorelResources.h"
 #include "util/KVFileName.h"
 #include "util/KVStrList.h"

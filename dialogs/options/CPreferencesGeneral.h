@@ -1,5 +1,5 @@
 #pragma once
-#include "app/CKVPropertyPage.h"
+#include "platform/CKVPropertyPage.h"
 
 class QComboBox;
 

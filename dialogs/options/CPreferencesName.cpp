@@ -6,11 +6,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/DialogHelpers.h"
 #include "data/KVDataBase.h"
 #include "dialogs/options/FontsIds.h"
 #include "platform/CommandIds.h"
 #include "platform/DataExchange.h"
+#include "platform/DialogHelpers.h"
 #include "platform/VorelResources.h"
 
 using namespace FontsIds;

@@ -1,6 +1,6 @@
 #pragma once
-#include "app/CKVPropertyPage.h"
 #include "dialogs/options/OptionApply.h"
+#include "platform/CKVPropertyPage.h"
 
 class KVDataBase;
 class QRadioButton;

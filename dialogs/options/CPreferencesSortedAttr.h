@@ -2,8 +2,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/CKVPropertyPage.h"
 #include "dialogs/options/PriorityOptions.h"
+#include "platform/CKVPropertyPage.h"
 
 class BuildingOptionsEdit;
 class KVProject;

@@ -6,13 +6,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/CReportListCtrl.h"
 #include "data/KVDataBase.h"
 #include "dialogs/tree/CNumericThresholdsDlg.h"
 #include "dialogs/tree/CValueThresholdsDlg.h"
 #include "dialogs/tree/ExpandWithRules.h"
 #include "dialogs/tree/TreeDialogIds.h"
 #include "engine/KVIndNode.h"
+#include "platform/CReportListCtrl.h"
 #include "platform/VorelResources.h"
 #include "util/KVStrList.h"
 

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
-#include "app/KVSpinCtrl.h"
 #include "data/KVDataBase.h"
 #include "data/KVOleDate.h"
 #include "dialogs/tree/ExpandWithRules.h"
@@ -17,6 +16,7 @@
 #include "platform/CPrompt.h"
 #include "platform/DataExchange.h"
 #include "platform/DataText.h"
+#include "platform/KVSpinCtrl.h"
 #include "platform/VorelResources.h"
 #include "util/cstr.h"
 

@@ -6,12 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/DialogHelpers.h"
 #include "dialogs/tree/TreeDialogIds.h"
 #include "platform/CPrompt.h"
 #include "platform/CommandIds.h"
 #include "platform/DataExchange.h"
 #include "platform/DataText.h"
+#include "platform/DialogHelpers.h"
 #include "platform/VorelResources.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "app/CPictureDialog.h"
+#include "platform/CPictureDialog.h"
 
 class QBoxLayout;
 class QLineEdit;

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/CSafeFileWriter.h"
 #include "dialogs/tree/TreeDialogIds.h"
+#include "platform/CSafeFileWriter.h"
 #include "platform/DataExchange.h"
 #include "platform/VorelResources.h"
 

@@ -11,10 +11,10 @@
 #include <clocale>
 #include <cmath>
 
-#include "app/DialogHelpers.h"
 #include "platform/CDialog.h"
 #include "platform/CommandIds.h"
 #include "platform/DataExchange.h"
+#include "platform/DialogHelpers.h"
 #include "platform/VorelResources.h"
 #include "tests/support/TestPrompt.h"
 

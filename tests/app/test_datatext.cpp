@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/ErrorReport.h"
 #include "data/KVError.h"
 #include "platform/CProfileFile.h"
 #include "platform/DataText.h"
+#include "platform/ErrorReport.h"
 #include "tests/support/TestPrompt.h"
 
 TEST(DataText, CrossesBetweenDataAndTheInterface) {

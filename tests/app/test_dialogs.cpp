@@ -5,15 +5,15 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "app/CKVPropertyPage.h"
-#include "app/CPictureCtrl.h"
-#include "app/CPictureDialog.h"
-#include "app/CStyledStatic.h"
-#include "app/CWizard.h"
-#include "app/CWizardPage.h"
-#include "app/DialogHelpers.h"
-#include "app/KVSpinCtrl.h"
+#include "platform/CKVPropertyPage.h"
+#include "platform/CPictureCtrl.h"
+#include "platform/CPictureDialog.h"
+#include "platform/CStyledStatic.h"
+#include "platform/CWizard.h"
+#include "platform/CWizardPage.h"
 #include "platform/CommandIds.h"
+#include "platform/DialogHelpers.h"
+#include "platform/KVSpinCtrl.h"
 #include "platform/VorelResources.h"
 #include "tests/support/TestPrompt.h"
 

@@ -11,13 +11,13 @@
 
 #include "app/CMainFrame.h"
 #include "app/CVorelApp.h"
-#include "app/VorelFlags.h"
 #include "platform/CDocTemplate.h"
 #include "platform/CDocument.h"
 #include "platform/CProfileFile.h"
 #include "platform/CView.h"
 #include "platform/CVorelUpdateHint.h"
 #include "platform/CommandIds.h"
+#include "platform/VorelFlags.h"
 #include "tests/support/TestPrompt.h"
 
 namespace {

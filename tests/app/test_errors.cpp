@@ -13,13 +13,13 @@
 #include <stdexcept>
 
 #include "app/CVorelApp.h"
-#include "app/DialogHelpers.h"
-#include "app/ErrorReport.h"
-#include "app/MakeOleFont.h"
 #include "data/KVError.h"
 #include "graph/KVFontStyle.h"
 #include "platform/CDialog.h"
 #include "platform/CommandIds.h"
+#include "platform/DialogHelpers.h"
+#include "platform/ErrorReport.h"
+#include "platform/MakeOleFont.h"
 #include "platform/VorelResources.h"
 #include "tests/support/TestPrompt.h"
 #include "util/KVStrList.h"

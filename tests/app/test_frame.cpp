@@ -11,15 +11,15 @@
 
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
-#include "app/CProfileSection.h"
-#include "app/CProgressDlg.h"
-#include "app/CStartupSplash.h"
 #include "app/CToolbarsDialog.h"
 #include "app/CVorelApp.h"
-#include "app/VorelFlags.h"
 #include "platform/CProfileFile.h"
+#include "platform/CProfileSection.h"
+#include "platform/CProgressDlg.h"
+#include "platform/CStartupSplash.h"
 #include "platform/CommandIds.h"
 #include "platform/KVSysPrintDialog.h"
+#include "platform/VorelFlags.h"
 #include "tests/support/TestPrompt.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/CProfileSection.h"
 #include "platform/CProfileFile.h"
+#include "platform/CProfileSection.h"
 #include "platform/CRecentFileList.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <QTimer>
 
 #include "app/CMainFrame.h"
-#include "app/CProgressDlg.h"
 #include "app/CVorelApp.h"
-#include "app/CWorkInProgressDlg.h"
 #include "platform/CDocTemplate.h"
 #include "platform/CDocument.h"
 #include "platform/CLongOperation.h"
+#include "platform/CProgressDlg.h"
 #include "platform/CView.h"
+#include "platform/CWorkInProgressDlg.h"
 #include "platform/CommandIds.h"
 #include "tests/support/TestPrompt.h"
 

@@ -9,13 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/CSafeFileWriter.h"
 #include "app/CVorelView.h"
-#include "app/VorelFlags.h"
 #include "data/KVDataBase.h"
 #include "data/KVIndPreferences.h"
+#include "platform/CSafeFileWriter.h"
 #include "platform/CVorelUpdateHint.h"
 #include "platform/CommandIds.h"
+#include "platform/VorelFlags.h"
 #include "project/KVWindowLayouts.h"
 
 using namespace doctest;

@@ -6,7 +6,7 @@
 #include <QItemSelectionModel>
 #include <QTest>
 
-#include "app/CReportListCtrl.h"
+#include "platform/CReportListCtrl.h"
 #include "tests/support/HeaderDrag.h"
 #include "tests/support/TestPrompt.h"
 #include "util/KVStrList.h"

@@ -4,9 +4,9 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "app/CProgressDlg.h"
 #include "app/CToolbarsDialog.h"
-#include "app/DialogHelpers.h"
+#include "platform/CProgressDlg.h"
+#include "platform/DialogHelpers.h"
 #include "platform/VorelResources.h"
 #include "tests/support/TestShell.h"
 

@@ -12,14 +12,14 @@
 #include <QToolTip>
 
 #include "app/CMainFrame.h"
-#include "app/CProfileSection.h"
 #include "app/CVorelApp.h"
 #include "app/CVorelCommandLineInfo.h"
 #include "app/CWindowPlacementRecord.h"
-#include "app/VorelFlags.h"
 #include "platform/CProfileFile.h"
+#include "platform/CProfileSection.h"
 #include "platform/CPrompt.h"
 #include "platform/CommandIds.h"
+#include "platform/VorelFlags.h"
 #include "tests/support/TestPrompt.h"
 #include "util/KVStrList.h"
 

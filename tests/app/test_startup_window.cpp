@@ -11,14 +11,14 @@
 
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
-#include "app/CStartupSplash.h"
 #include "app/CToolbarsDialog.h"
 #include "app/CVorelApp.h"
 #include "app/CVorelCommandLineInfo.h"
 #include "app/CWindowPlacementRecord.h"
-#include "app/CWizard.h"
-#include "app/CWizardPage.h"
 #include "platform/CProfileFile.h"
+#include "platform/CStartupSplash.h"
+#include "platform/CWizard.h"
+#include "platform/CWizardPage.h"
 #include "platform/CommandIds.h"
 #include "tests/support/TestPrompt.h"
 

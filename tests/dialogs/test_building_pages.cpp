@@ -5,8 +5,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-#include "app/CReportListCtrl.h"
-#include "app/KVSpinCtrl.h"
 #include "data/KVIndPreferences.h"
 #include "dialogs/options/BuildingOptionsEdit.h"
 #include "dialogs/options/CPreferencesAttributes.h"
@@ -16,6 +14,8 @@
 #include "engine/KVIndMotor.h"
 #include "platform/CDialog.h"
 #include "platform/CPropertySheet.h"
+#include "platform/CReportListCtrl.h"
+#include "platform/KVSpinCtrl.h"
 #include "project/KVProject.h"
 #include "tests/project/ProjectFixture.h"
 #include "tests/support/TestPrompt.h"

@@ -13,8 +13,6 @@
 #include <functional>
 
 #include "TreeNodeSample.h"
-#include "app/CReportListCtrl.h"
-#include "app/KVSpinCtrl.h"
 #include "data/KVMessageTables.h"
 #include "dialogs/tree/CExpandWithDlg.h"
 #include "dialogs/tree/CNumericThresholdsDlg.h"
@@ -22,7 +20,9 @@
 #include "dialogs/tree/ExpandWithRules.h"
 #include "dialogs/tree/TreeDialogIds.h"
 #include "dialogs/tree/TreeDialogs.h"
+#include "platform/CReportListCtrl.h"
 #include "platform/CommandIds.h"
+#include "platform/KVSpinCtrl.h"
 #include "tests/support/TestPrompt.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "app/CReportListCtrl.h"
 #include "dialogs/import/CConvertAttributes.h"
 #include "dialogs/import/CConvertFLParameters.h"
 #include "dialogs/import/CImportWizard.h"
@@ -16,6 +15,7 @@
 #include "import/KVDBImport.h"
 #include "platform/CDialog.h"
 #include "platform/CProfileFile.h"
+#include "platform/CReportListCtrl.h"
 #include "tests/app/DocumentFixture.h"
 
 namespace {

@@ -11,8 +11,6 @@
 #include <QTest>
 #include <filesystem>
 
-#include "app/CReportListCtrl.h"
-#include "app/VorelFlags.h"
 #include "dialogs/import/CConvertAttributes.h"
 #include "dialogs/import/CConvertDParameters.h"
 #include "dialogs/import/CConvertFLParameters.h"
@@ -24,6 +22,8 @@
 #include "dialogs/import/ImportSources.h"
 #include "import/KVDBImport.h"
 #include "platform/CDialog.h"
+#include "platform/CReportListCtrl.h"
+#include "platform/VorelFlags.h"
 #include "tests/app/DocumentFixture.h"
 #include "tests/support/HeaderDrag.h"
 

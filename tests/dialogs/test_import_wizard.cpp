@@ -11,8 +11,6 @@
 #include <filesystem>
 #include <map>
 
-#include "app/CReportListCtrl.h"
-#include "app/VorelFlags.h"
 #include "dialogs/import/CConvertAttributes.h"
 #include "dialogs/import/CConvertDParameters.h"
 #include "dialogs/import/CConvertFile.h"
@@ -26,6 +24,8 @@
 #include "engine/KVIndTree.h"
 #include "import/KVDBImport.h"
 #include "platform/CProfileFile.h"
+#include "platform/CReportListCtrl.h"
+#include "platform/VorelFlags.h"
 #include "tests/app/DocumentFixture.h"
 
 using doctest::readFile;

@@ -10,13 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/CSafeFileWriter.h"
 #include "dialogs/tree/CNodeLabelDlg.h"
 #include "dialogs/tree/CSegmentDlg.h"
 #include "dialogs/tree/CTreeNameDlg.h"
 #include "dialogs/tree/SegmentFile.h"
 #include "dialogs/tree/TreeDialogIds.h"
 #include "dialogs/tree/TreeDialogs.h"
+#include "platform/CSafeFileWriter.h"
 #include "tests/project/ProjectFixture.h"
 #include "tests/support/TestPrompt.h"
 

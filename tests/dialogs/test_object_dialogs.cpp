@@ -7,9 +7,9 @@
 #include <cfloat>
 
 #include "ObjectSample.h"
-#include "app/CReportListCtrl.h"
 #include "dialogs/objects/CObjectDlg.h"
 #include "dialogs/objects/ObjectIds.h"
+#include "platform/CReportListCtrl.h"
 #include "platform/CommandIds.h"
 #include "tests/support/TestPrompt.h"
 #include "tests/support/TestShell.h"

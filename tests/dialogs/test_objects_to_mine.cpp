@@ -3,12 +3,12 @@
 
 #include <QComboBox>
 
-#include "app/CReportListCtrl.h"
-#include "app/CWizard.h"
 #include "data/KVIndPreferences.h"
 #include "dialogs/import/CInitPrefAttributes.h"
 #include "dialogs/import/ImportRunners.h"
 #include "engine/KVIndMotor.h"
+#include "platform/CReportListCtrl.h"
+#include "platform/CWizard.h"
 #include "tests/app/DocumentFixture.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <QMdiSubWindow>
 #include <sstream>
 
-#include "app/CReportListCtrl.h"
 #include "data/KVAttributeArray.h"
 #include "platform/CPrintJob.h"
+#include "platform/CReportListCtrl.h"
 #include "tests/app/DocumentFixture.h"
 #include "tests/support/HeaderDrag.h"
 #include "tests/support/PdfText.h"

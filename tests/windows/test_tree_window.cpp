@@ -16,7 +16,6 @@
 #include <QTimer>
 
 #include "app/CVorelView.h"
-#include "app/CWorkInProgressDlg.h"
 #include "engine/KVIndNode.h"
 #include "graph/KVGrManager.h"
 #include "graph/KVTreeGrapher.h"
@@ -24,6 +23,7 @@
 #include "platform/CPrintJob.h"
 #include "platform/CPrompt.h"
 #include "platform/CScrollView.h"
+#include "platform/CWorkInProgressDlg.h"
 #include "platform/CommandIds.h"
 #include "tests/app/DocumentFixture.h"
 #include "windows/tree/CGrFrame.h"

@@ -12,11 +12,11 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "app/CReportListCtrl.h"
 #include "app/CVorelView.h"
-#include "app/KVSpinCtrl.h"
 #include "engine/KVIndTree.h"
+#include "platform/CReportListCtrl.h"
 #include "platform/CommandIds.h"
+#include "platform/KVSpinCtrl.h"
 #include "tests/app/DocumentFixture.h"
 #include "tests/windows/WhatIfCase.h"
 #include "windows/project/RegisterProjectWindows.h"

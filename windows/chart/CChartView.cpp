@@ -5,14 +5,14 @@
 #include <QVBoxLayout>
 
 #include "app/CVorelDoc.h"
-#include "app/ErrorReport.h"
-#include "app/VorelFlags.h"
 #include "platform/CDocTemplate.h"
 #include "platform/CPrintJob.h"
 #include "platform/CPrompt.h"
 #include "platform/CVorelUpdateHint.h"
 #include "platform/CommandIds.h"
 #include "platform/DataText.h"
+#include "platform/ErrorReport.h"
+#include "platform/VorelFlags.h"
 #include "project/KVChartData.h"
 #include "project/KVProject.h"
 #include "windows/chart/ChartFiller.h"

@@ -8,18 +8,18 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/CReportListCtrl.h"
 #include "app/CVorelDoc.h"
-#include "app/MakeOleFont.h"
-#include "app/VorelFlags.h"
 #include "data/KVAttributeArray.h"
 #include "data/KVDataBase.h"
 #include "platform/CDocTemplate.h"
 #include "platform/CLongOperation.h"
 #include "platform/CPrintJob.h"
+#include "platform/CReportListCtrl.h"
 #include "platform/CVorelUpdateHint.h"
 #include "platform/CommandIds.h"
 #include "platform/DataText.h"
+#include "platform/MakeOleFont.h"
+#include "platform/VorelFlags.h"
 #include "platform/VorelResources.h"
 #include "project/KVProject.h"
 #include "util/KVStrList.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The Print Project dialog: what the project printout holds and its font.
-#include "app/CPictureDialog.h"
+#include "platform/CPictureDialog.h"
 
 struct KVPrintOptions;
 class QLabel;

@@ -1,10 +1,10 @@
 #include "windows/project/CProjectCommands.h"
 
 #include "app/CVorelDoc.h"
-#include "app/ErrorReport.h"
 #include "engine/KVIndTree.h"
 #include "platform/CPrompt.h"
 #include "platform/DataText.h"
+#include "platform/ErrorReport.h"
 #include "platform/VorelResources.h"
 #include "project/KVPictureRecord.h"
 #include "project/KVProject.h"

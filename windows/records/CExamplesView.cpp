@@ -8,12 +8,12 @@
 #include <QVBoxLayout>
 
 #include "app/CVorelDoc.h"
-#include "app/ErrorReport.h"
-#include "app/MakeOleFont.h"
-#include "app/VorelFlags.h"
 #include "platform/CDocTemplate.h"
 #include "platform/CLongOperation.h"
 #include "platform/CVorelUpdateHint.h"
+#include "platform/ErrorReport.h"
+#include "platform/MakeOleFont.h"
+#include "platform/VorelFlags.h"
 #include "platform/VorelResources.h"
 #include "project/KVProject.h"
 #include "windows/project/ProjectTexts.h"

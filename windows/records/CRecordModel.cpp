@@ -2,11 +2,11 @@
 
 #include <QTimer>
 
-#include "app/ErrorReport.h"
 #include "data/KVDBRecord.h"
 #include "data/KVDataBase.h"
 #include "data/KVError.h"
 #include "platform/DataText.h"
+#include "platform/ErrorReport.h"
 #include "util/KVStrList.h"
 
 CRecordModel::CRecordModel(KVDataBase* base, KVError* errors, QObject* parent)

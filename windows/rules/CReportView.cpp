@@ -13,7 +13,6 @@
 #include <algorithm>
 
 #include "app/CVorelDoc.h"
-#include "app/MakeOleFont.h"
 #include "data/KVBinStream.h"
 #include "platform/CDialog.h"
 #include "platform/CPrompt.h"
@@ -21,6 +20,7 @@
 #include "platform/CommandIds.h"
 #include "platform/DataText.h"
 #include "platform/KVSysPrintDialog.h"
+#include "platform/MakeOleFont.h"
 #include "platform/VorelResources.h"
 #include "project/KVProject.h"
 #include "project/KVReport.h"

@@ -13,8 +13,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/DialogHelpers.h"
-#include "app/KVSpinCtrl.h"
 #include "data/KVAttributeArray.h"
 #include "data/KVDataBase.h"
 #include "engine/KVIndMotor.h"
@@ -22,6 +20,8 @@
 #include "platform/CommandIds.h"
 #include "platform/DataExchange.h"
 #include "platform/DataText.h"
+#include "platform/DialogHelpers.h"
+#include "platform/KVSpinCtrl.h"
 #include "platform/VorelResources.h"
 #include "project/KVProject.h"
 #include "util/KVStrList.h"

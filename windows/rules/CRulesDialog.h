@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/CPictureDialog.h"
+#include "platform/CPictureDialog.h"
 
 class KVDataBase;
 class KVIndMotor;

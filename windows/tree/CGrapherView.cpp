@@ -13,8 +13,6 @@
 #include <algorithm>
 
 #include "app/CVorelDoc.h"
-#include "app/CWorkInProgressDlg.h"
-#include "app/ErrorReport.h"
 #include "data/KVDataBase.h"
 #include "data/KVError.h"
 #include "data/KVNodeColors.h"
@@ -29,8 +27,10 @@
 #include "platform/CPrintJob.h"
 #include "platform/CScrollView.h"
 #include "platform/CVorelUpdateHint.h"
+#include "platform/CWorkInProgressDlg.h"
 #include "platform/CommandIds.h"
 #include "platform/DataText.h"
+#include "platform/ErrorReport.h"
 #include "platform/VorelResources.h"
 #include "project/KVProject.h"
 #include "util/CHourglass.h"

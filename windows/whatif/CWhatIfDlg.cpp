@@ -17,17 +17,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/CReportListCtrl.h"
 #include "app/CVorelDoc.h"
-#include "app/KVSpinCtrl.h"
 #include "data/KVDataBase.h"
 #include "data/KVOleDate.h"
 #include "engine/KVIndTree.h"
 #include "platform/CPrompt.h"
+#include "platform/CReportListCtrl.h"
 #include "platform/CShellServices.h"
 #include "platform/CommandIds.h"
 #include "platform/DataExchange.h"
 #include "platform/DataText.h"
+#include "platform/KVSpinCtrl.h"
 #include "platform/VorelResources.h"
 #include "project/KVProject.h"
 #include "util/KVStrList.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/CPictureDialog.h"
+#include "platform/CPictureDialog.h"
 #include "util/T_KVList.h"
 #include "windows/whatif/CWhatIfSession.h"
 

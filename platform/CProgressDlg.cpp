@@ -1,4 +1,4 @@
-#include "app/CProgressDlg.h"
+#include "platform/CProgressDlg.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/CStartupSplash.h"
 #include "platform/CLongOperation.h"
 #include "platform/CShellServices.h"
+#include "platform/CStartupSplash.h"
 #include "platform/CommandIds.h"
 #include "platform/VorelResources.h"
 

@@ -1,6 +1,6 @@
-#include "app/CWizard.h"
+#include "platform/CWizard.h"
 
-#include "app/CWizardPage.h"
+#include "platform/CWizardPage.h"
 #include "platform/VorelResources.h"
 
 CWizard::CWizard(unsigned captionId, QWidget* parent, int firstPage)

@@ -1,10 +1,10 @@
-#include "app/CWizardPage.h"
+#include "platform/CWizardPage.h"
 
 #include <QFont>
 #include <QLabel>
 
-#include "app/CStyledStatic.h"
 #include "platform/CDialog.h"
+#include "platform/CStyledStatic.h"
 
 namespace {
 int gPagesAlive = 0;

@@ -1,4 +1,4 @@
-#include "app/MakeOleFont.h"
+#include "platform/MakeOleFont.h"
 #include "platform/DataText.h"
 
 #include <QFont>

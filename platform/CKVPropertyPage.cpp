@@ -1,7 +1,7 @@
-#include "app/CKVPropertyPage.h"
+#include "platform/CKVPropertyPage.h"
 
-#include "app/CPictureCtrl.h"
-#include "app/CPictureDialog.h"
+#include "platform/CPictureCtrl.h"
+#include "platform/CPictureDialog.h"
 #include "platform/CommandIds.h"
 
 CKVPropertyPage::CKVPropertyPage(int templateId, QWidget* parent)

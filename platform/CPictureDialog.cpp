@@ -1,8 +1,8 @@
-#include "app/CPictureDialog.h"
+#include "platform/CPictureDialog.h"
 
-#include "app/CPictureCtrl.h"
-#include "app/KVSpinCtrl.h"
+#include "platform/CPictureCtrl.h"
 #include "platform/CommandIds.h"
+#include "platform/KVSpinCtrl.h"
 
 CPictureDialog::CPictureDialog(int templateId, QWidget* parent, unsigned bitmapId)
     : CDialog(templateId, parent), m_bitmapId(bitmapId) {}

@@ -1,4 +1,4 @@
-#include "app/CWorkInProgressDlg.h"
+#include "platform/CWorkInProgressDlg.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/CKVPropertyPage.h"
+#include "platform/CKVPropertyPage.h"
 
 class CStyledStatic;
 class QFont;

@@ -1,4 +1,4 @@
-#include "app/CSafeFileWriter.h"
+#include "platform/CSafeFileWriter.h"
 
 #include <cerrno>
 #include <fcntl.h>

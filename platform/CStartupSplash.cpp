@@ -1,4 +1,4 @@
-#include "app/CStartupSplash.h"
+#include "platform/CStartupSplash.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -7,10 +7,10 @@
 #include <QScreen>
 #include <QTimerEvent>
 
-#include "app/CProfileSection.h"
-#include "app/VorelFlags.h"
 #include "platform/Bitmaps.h"
+#include "platform/CProfileSection.h"
 #include "platform/CommandIds.h"
+#include "platform/VorelFlags.h"
 #include "platform/VorelResources.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/DialogHelpers.h"
+#include "platform/DialogHelpers.h"
 
 #include <QAction>
 #include <QBoxLayout>

@@ -1,4 +1,4 @@
-#include "app/CProfileSection.h"
+#include "platform/CProfileSection.h"
 
 #include "platform/CProfileFile.h"
 #include "platform/DataText.h"

@@ -1,4 +1,4 @@
-#include "app/VorelFlags.h"
+#include "platform/VorelFlags.h"
 
 int gShowSplash = 0;
 int gSwitchDS = 0;

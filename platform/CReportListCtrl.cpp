@@ -1,4 +1,4 @@
-#include "app/CReportListCtrl.h"
+#include "platform/CReportListCtrl.h"
 #include "platform/DataText.h"
 
 #include <QAbstractTableModel>

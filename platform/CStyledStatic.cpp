@@ -1,4 +1,4 @@
-#include "app/CStyledStatic.h"
+#include "platform/CStyledStatic.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QPolygon>
 
-#include "app/CWizardPage.h"
 #include "platform/Bitmaps.h"
+#include "platform/CWizardPage.h"
 
 CStyledStatic::CStyledStatic(int kind, int bitmapId) : m_kind(kind) {
     if (kind == 3) m_bitmap = new QImage(LoadBitmapResource(bitmapId));

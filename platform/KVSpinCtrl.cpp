@@ -1,4 +1,4 @@
-#include "app/KVSpinCtrl.h"
+#include "platform/KVSpinCtrl.h"
 
 #include <QLineEdit>
 #include <QToolButton>

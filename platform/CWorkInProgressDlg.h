@@ -1,5 +1,5 @@
 #pragma once
-#include "app/CProgressDlg.h"
+#include "platform/CProgressDlg.h"
 
 class QLabel;
 class QPushButton;

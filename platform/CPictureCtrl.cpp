@@ -1,4 +1,4 @@
-#include "app/CPictureCtrl.h"
+#include "platform/CPictureCtrl.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
