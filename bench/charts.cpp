@@ -1,7 +1,13 @@
-// Chart computation over a million records: each chart kind over the engine's values, and the
-// accumulator alone on 200,000 records with 10,000 distinct values.
+// Chart computation over a million records (or the count given): each chart kind over the
+// engine's values (KV_BENCH_TYPES=26 times types 2 and 6 alone), the accumulator alone on
+// 200,000 records with 10,000 distinct values, and one density curve binned and value by value.
+//   bench_charts [RECORDS]
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -13,6 +19,7 @@
 #include "project/KVChartData.h"
 #include "tests/support/ChartSettingsOf.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ExactDensity.h"
 
 namespace {
 
@@ -72,7 +79,9 @@ int main(int argc, char** argv) {
         {"6 density shares per Z, 10,000 distinct", kvtest::chartSettings(6, kSteps, -1, kGroup)},
         {"7 frequencies per Z (percent)", kvtest::chartSettings(7, kLetters, -1, kGroup)},
     };
+    const char* only = std::getenv("KV_BENCH_TYPES"); // e.g. "26": those chart types alone
     for (const Kind& k : kinds) {
+        if (only && !std::strchr(only, '0' + k.settings.chartType)) continue;
         double best = 1e9;
         int32_t series = 0;
         for (int run = 0; run < 3; ++run) {
@@ -106,8 +115,10 @@ int main(int argc, char** argv) {
     }
     std::printf("accumulator, 200,000 values, 10,000 distinct: %.1f ms\n", best * 1000);
 
-    // A million distinct values: ordering them, then one density curve over them.
-    values.resize(1000000);
+    // As many distinct values as records: ordering them, then one density curve over them,
+    // binned and summed value by value (one thread), alternately, with their largest
+    // difference on the chart's scale (peak 100).
+    values.resize(size_t(records));
     for (double& v : values)
         v = double(rng.next() % 100000000) / 1e6;
     KVChartData::Accumulator wide;
@@ -116,14 +127,27 @@ int main(int argc, char** argv) {
         wide.add(v, 1.0);
     wide.complete();
     const double ordering = bench::seconds(t);
-    double grid[KVChartData::kGridPoints], curve[KVChartData::kGridPoints];
+    double grid[KVChartData::kGridPoints], curve[KVChartData::kGridPoints],
+        exact[KVChartData::kGridPoints];
     const double h = 0.1 * wide.getStandardDeviation();
     for (int i = 0; i < KVChartData::kGridPoints; ++i)
         grid[i] = wide.getMinimum() - h + i * (wide.getMaximum() - wide.getMinimum() + 2 * h) / 100;
-    t = std::chrono::steady_clock::now();
-    wide.density(grid, KVChartData::kGridPoints, h, 7.0, curve);
-    std::printf("1,000,000 distinct values: accumulator %.1f ms, one density curve %.1f ms\n",
-                ordering * 1000, bench::seconds(t) * 1000);
+    double binned = 1e9, summed = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        t = std::chrono::steady_clock::now();
+        wide.density(grid, KVChartData::kGridPoints, h, 7.0, curve);
+        binned = std::min(binned, bench::seconds(t));
+        t = std::chrono::steady_clock::now();
+        kvtest::exactDensity(wide, grid, KVChartData::kGridPoints, h, 7.0, exact);
+        summed = std::min(summed, bench::seconds(t));
+    }
+    const double peak = *std::max_element(exact, exact + KVChartData::kGridPoints);
+    double difference = 0;
+    for (int i = 0; i < KVChartData::kGridPoints; ++i)
+        difference = std::max(difference, std::fabs(curve[i] - exact[i]) / peak * 100);
+    std::printf("%zu distinct values: accumulator %.1f ms; one density curve binned %.1f ms, "
+                "value by value %.1f ms; largest difference %.2g of 100\n",
+                wide.getValues().size(), ordering * 1000, binned * 1000, summed * 1000, difference);
     std::printf("peak memory %ld MB\n", bench::peakMB());
     std::remove(path.c_str());
     return 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <thread>
 
 namespace {
 const double kInvSqrt2Pi = 1.0 / std::sqrt(2.0 * M_PI);
@@ -15,8 +14,12 @@ constexpr double kZeroExponent = 750.0;
 // Distinct values kept in the hash table before the rest are gathered for one sort.
 constexpr size_t kHashLimit = 1 << 16;
 
-// Below this many kernel terms a thread costs more than it saves.
-constexpr size_t kTermsPerThread = 1 << 20;
+// A density bin's width in bandwidths, and the powers of its values' distances it keeps.
+constexpr double kBinWidth = 0.125;
+constexpr int kBinTerms = 12;
+constexpr double kReciprocals[kBinTerms] = {1.0,     1.0 / 2,  1.0 / 3,  1.0 / 4,
+                                            1.0 / 5, 1.0 / 6,  1.0 / 7,  1.0 / 8,
+                                            1.0 / 9, 1.0 / 10, 1.0 / 11, 1.0 / 12};
 
 // Squares of values beyond this could overflow: the moments are then taken scaled.
 constexpr double kScaleLimit = 1e150;
@@ -147,46 +150,106 @@ double KVChartData::Accumulator::weightOf(double x) const {
     return it != m_values.end() && it->value == x ? it->weight : 0.0;
 }
 
+// The values are gathered once into bins an eighth of a bandwidth wide, each keeping the
+// weighted powers of its values' distances to its centre; a bin's kernel at a point is then the
+// kernel at its centre times a Hermite series in those powers (exp(ab - b^2/2) expanded in b),
+// which with |b| <= 1/16 and twelve terms leaves out less than 1e-18 of the kernel's height. Bins
+// never straddle the first value a point sums from, nor the last, so every point sums exactly the
+// values it would one by one.
 void KVChartData::Accumulator::density(const double* grid, int32_t count, double h, double cutOff,
                                        double* out) const {
     if (!(m_totalWeight > 0) || !(h > 0)) {
         std::fill(out, out + count, 0.0);
         return;
     }
-    const double inverse = 1.0 / h;
     const size_t n = m_values.size();
-    // Each point sums from the first value not below its cut-off upwards; the points are
-    // independent, so large sums are shared among threads with the same result.
-    auto points = [&](int32_t first, int32_t stride) {
-        for (int32_t i = first; i < count; i += stride) {
-            const double x = grid[i];
-            const double low = x - cutOff * h;
-            size_t j =
-                size_t(std::lower_bound(m_values.begin(), m_values.end(), low,
-                                        [](const Entry& e, double v) { return e.value < v; }) -
-                       m_values.begin());
-            double sum = 0;
-            for (; j < n; ++j) {
-                const double t = (x - m_values[j].value) / h;
-                const double exponent = t * t / 2;
-                if (exponent > kZeroExponent && m_values[j].value > x) break;
-                sum += m_values[j].weight * kInvSqrt2Pi * std::exp(-exponent);
-            }
-            out[i] = inverse * sum;
-        }
+    const double inverse = 1.0 / h;
+    auto exponentOf = [h](double x, double v) {
+        const double t = (x - v) / h;
+        return t * t / 2;
     };
-    const size_t work = n * size_t(count);
-    const int32_t threads =
-        int32_t(std::min<size_t>({size_t(std::max(1u, std::thread::hardware_concurrency())),
-                                  size_t(8), work / kTermsPerThread + 1, size_t(count)}));
-    if (threads <= 1) {
-        points(0, 1);
-        return;
+    // Each point sums from the first value not below its cut-off, up to the first value above
+    // it whose kernel is exactly 0.
+    std::vector<size_t> firsts(static_cast<size_t>(count)), ends(static_cast<size_t>(count));
+    auto begin = m_values.begin();
+    for (int32_t i = 0; i < count; ++i) {
+        const double x = grid[i];
+        auto from = std::lower_bound(begin, m_values.end(), x - cutOff * h,
+                                     [](const Entry& e, double v) { return e.value < v; });
+        auto to = std::partition_point(from, m_values.end(), [&](const Entry& e) {
+            return !(e.value > x && exponentOf(x, e.value) > kZeroExponent);
+        });
+        firsts[size_t(i)] = size_t(from - begin);
+        ends[size_t(i)] = size_t(to - begin);
     }
-    std::vector<std::jthread> workers;
-    workers.reserve(size_t(threads - 1));
-    // Interleaved: low points sum over more values than high ones.
-    for (int32_t t = 1; t < threads; ++t)
-        workers.emplace_back(points, t, threads);
-    points(0, threads);
+    // Only values some point sums are binned: at most a few hundred bins per point.
+    std::vector<std::pair<size_t, size_t>> spans;
+    std::vector<size_t> cuts;
+    for (int32_t i = 0; i < count; ++i) {
+        const size_t f = firsts[size_t(i)], e = ends[size_t(i)];
+        cuts.push_back(f);
+        cuts.push_back(e);
+        if (f < e) spans.emplace_back(f, e);
+    }
+    std::sort(spans.begin(), spans.end());
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+
+    struct Bin {
+        size_t first;
+        double centre;
+        double moments[kBinTerms]; // sum of w * b^p / p!, b = (v - centre) / h
+    };
+    std::vector<Bin> bins;
+    const double width = kBinWidth * h;
+    size_t covered = 0;
+    for (const auto& [spanFirst, spanEnd] : spans) {
+        size_t j = std::max(spanFirst, covered);
+        auto cut = std::upper_bound(cuts.begin(), cuts.end(), j);
+        while (j < spanEnd) {
+            const size_t limit = std::min(spanEnd, cut == cuts.end() ? n : *cut);
+            const double low = m_values[j].value;
+            size_t last = j;
+            while (last + 1 < limit && m_values[last + 1].value - low <= width)
+                ++last;
+            Bin bin{j, low + (m_values[last].value - low) / 2, {}};
+            for (size_t k = j; k <= last; ++k) {
+                const double b = (m_values[k].value - bin.centre) * inverse;
+                double term = m_values[k].weight;
+                for (int p = 0; p < kBinTerms; ++p) {
+                    bin.moments[p] += term;
+                    term *= b * kReciprocals[p];
+                }
+            }
+            bins.push_back(bin);
+            j = last + 1;
+            while (cut != cuts.end() && *cut <= j)
+                ++cut;
+        }
+        covered = std::max(covered, spanEnd);
+    }
+
+    for (int32_t i = 0; i < count; ++i) {
+        const double x = grid[i];
+        const size_t f = firsts[size_t(i)], e = ends[size_t(i)];
+        auto bin = std::lower_bound(bins.begin(), bins.end(), f,
+                                    [](const Bin& b, size_t at) { return b.first < at; });
+        double sum = 0;
+        for (; bin != bins.end() && bin->first < e; ++bin) {
+            const double a = (x - bin->centre) / h;
+            const double kernel = std::exp(-(a * a) / 2);
+            if (kernel == 0) continue; // also keeps an infinite a from its powers
+            // Probabilists' Hermite polynomials: He(p+1) = a He(p) - p He(p-1).
+            double previous = 1, current = a;
+            double series = bin->moments[0] + a * bin->moments[1];
+            for (int p = 1; p + 1 < kBinTerms; ++p) {
+                const double next = a * current - p * previous;
+                series += next * bin->moments[p + 1];
+                previous = current;
+                current = next;
+            }
+            sum += kernel * series;
+        }
+        out[i] = inverse * kInvSqrt2Pi * sum;
+    }
 }

@@ -33,7 +33,8 @@ public:
 
     // The kernel density at the points of grid (ascending), with bandwidth h > 0 and the
     // given cut-off (in bandwidths) below each point; 0 everywhere when the total weight is
-    // not above 0.
+    // not above 0. Binned: the values are visited once, not once per point, and the result
+    // is the sum value by value to about 1e-14 of the curve's peak.
     void density(const double* grid, int32_t count, double h, double cutOff, double* out) const;
 
 private:

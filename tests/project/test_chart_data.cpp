@@ -3,6 +3,7 @@
 #include "attributes/_KVIndAttributeData.h"
 #include "data/KVMessageTables.h"
 #include "project/KVChartAccumulator.h"
+#include "tests/support/ExactDensity.h"
 
 #include <gtest/gtest.h>
 
@@ -292,28 +293,110 @@ TEST(ChartAccumulator, ManyDistinctValuesMergeInOrder) {
     EXPECT_DOUBLE_EQ(a.getTotalWeight(), 70000 * 1.25);
 }
 
-TEST(ChartAccumulator, DensityEqualsTheDirectSum) {
-    // Enough values that the points are shared among threads.
-    KVChartData::Accumulator a;
-    std::vector<double> xs;
+// The binned density against the sum value by value, on the total curve's own grid and scale.
+struct DensityCase {
+    const char* name;
+    Doubles values, weights; // no weights: 1 each
+    double h;                // 0: a tenth of the standard deviation, as a chart takes it
+};
+
+std::vector<DensityCase> densityCases() {
+    std::vector<DensityCase> cases;
+    cases.push_back({"one value", {4.2}, {}, 0});
+    cases.push_back({"one value, large", {1e300}, {2.5}, 0});
+    Doubles ties, tieWeights;
+    for (int i = 0; i < 3000; ++i) {
+        ties.push_back(double(i % 7) * 0.5);
+        tieWeights.push_back(1.0 + i % 3);
+    }
+    cases.push_back({"ties", ties, tieWeights, 0});
+    Doubles close;
+    for (int i = 0; i < 5000; ++i)
+        close.push_back(10.0 + std::fmod(i * 0.618033988749895, 1.0) * 1e-3);
+    close.push_back(11.0);
+    cases.push_back({"many values within one bin", close, {}, 0});
+    Doubles spread;
     for (int i = 0; i < 30000; ++i)
-        xs.push_back(std::fmod(i * 7.31, 500.0) + (i % 7) * 100.0);
-    for (double x : xs)
-        a.add(x, 1.0 + (int(x) % 3));
-    a.complete();
-    const double h = 3.0;
-    Doubles grid(101), got(101);
-    for (int i = 0; i < 101; ++i)
-        grid[size_t(i)] = -h + i * (1100.0 + 2 * h) / 100;
-    a.density(grid.data(), 101, h, 7.0, got.data());
-    for (int i = 0; i < 101; ++i) {
-        double sum = 0;
-        for (const auto& e : a.getValues())
-            if (e.value >= grid[size_t(i)] - 7.0 * h) {
-                const double t = (grid[size_t(i)] - e.value) / h;
-                sum += e.weight * (1.0 / std::sqrt(2.0 * M_PI)) * std::exp(-(t * t) / 2);
-            }
-        EXPECT_EQ(got[size_t(i)], (1.0 / h) * sum) << i;
+        spread.push_back(std::fmod(i * 7.31, 500.0) + (i % 7) * 100.0);
+    cases.push_back({"30,000 values, given bandwidth", spread, {}, 3.0});
+    Doubles wide{-1e6, 1e6};
+    for (int i = 0; i < 2000; ++i)
+        wide.push_back(std::sin(i * 1.3) * 5.0);
+    cases.push_back({"wide range, points far apart", wide, {}, 0});
+    cases.push_back({"wide range, every point in reach", wide, {}, 2e5});
+    Doubles heavy, heavyWeights;
+    for (int i = 0; i < 4000; ++i) {
+        heavy.push_back(-50.0 + i * 0.037);
+        heavyWeights.push_back(i % 500 == 0 ? 1e6 : (i % 3 ? 1e-6 : 0.25));
+    }
+    cases.push_back({"uneven weights", heavy, heavyWeights, 0});
+    cases.push_back({"weights of zero among others", {1, 2, 3, 4, 5}, {0, 1, 0, 2, 0}, 0});
+    cases.push_back({"dates", {45000.25, 45000.5, 45001, 45030.75, 45100}, {}, 0.01});
+    return cases;
+}
+
+TEST(ChartAccumulator, BinnedDensityMatchesTheSumValueByValue) {
+    for (const DensityCase& c : densityCases()) {
+        KVChartData::Accumulator a;
+        for (size_t i = 0; i < c.values.size(); ++i)
+            a.add(c.values[i], c.weights.empty() ? 1.0 : c.weights[i]);
+        a.complete();
+        double h = c.h > 0 ? c.h : 0.1 * a.getStandardDeviation();
+        if (!(h > 0)) h = 0.1;
+        Doubles grid(101), got(101), exact(101);
+        const double step = (a.getMaximum() - a.getMinimum() + 2 * h) / 100;
+        for (int i = 0; i < 101; ++i)
+            grid[size_t(i)] = a.getMinimum() - h + i * step;
+        a.density(grid.data(), 101, h, 7.0, got.data());
+        kvtest::exactDensity(a, grid.data(), 101, h, 7.0, exact.data());
+        const double peak = *std::max_element(exact.begin(), exact.end());
+        ASSERT_GT(peak, 0) << c.name;
+        for (int i = 0; i < 101; ++i)
+            EXPECT_NEAR(got[size_t(i)] / peak * 100, exact[size_t(i)] / peak * 100, 1e-11)
+                << c.name << " point " << i;
+    }
+}
+
+TEST(ChartDensities, EveryCurveMatchesTheSumValueByValueWithUnknownsLeftOut) {
+    // Unknown sizes and unknown groups among many records: each curve against the direct sum
+    // over the known values of its group.
+    Doubles sizes, groups, weights;
+    for (int i = 0; i < 2000; ++i) {
+        sizes.push_back(i % 11 == 0 ? NAN : std::fmod(i * 3.7, 61.0) + (i % 4) * 0.001);
+        groups.push_back(i % 13 == 0 ? NAN : double(i % 3));
+        weights.push_back(0.5 + (i % 5) * 0.25);
+    }
+    ChartProject p("exactCurves",
+                   {kvtest::real("x", sizes), kvtest::symbolic("z", {"a", "b", "c", "d"}, groups)},
+                   weights, 1);
+    auto chart = p.picture(chartSettings(2, 0, -1, 1));
+    ASSERT_EQ(chart->getPointCount(), 101);
+    EXPECT_EQ(names(chart->getSeriesNames()), (Strings{"Total", "Total", "a", "b", "c", "?"}));
+    KVChartData::Accumulator total;
+    std::vector<KVChartData::Accumulator> byZ(5);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        if (std::isnan(sizes[i])) continue;
+        total.add(sizes[i], weights[i]);
+        byZ[std::isnan(groups[i]) ? 4 : size_t(groups[i])].add(sizes[i], weights[i]);
+    }
+    total.complete();
+    const double h = chart->getBandwidth();
+    EXPECT_DOUBLE_EQ(h, 0.1 * total.getStandardDeviation());
+    const Doubles& grid = chart->getArray(0);
+    Doubles exact(101);
+    kvtest::exactDensity(total, grid.data(), 101, h, 7.0, exact.data());
+    const double scale = *std::max_element(exact.begin(), exact.end()) / 100;
+    int32_t series = 1;
+    for (size_t g = 0; g <= byZ.size(); ++g) {
+        KVChartData::Accumulator* a = g == 0 ? &total : &byZ[g - 1];
+        if (g > 0) {
+            a->complete();
+            if (a->getValues().empty()) continue; // "d" has no record
+        }
+        kvtest::exactDensity(*a, grid.data(), 101, h, 7.0, exact.data());
+        const Doubles& got = chart->getArray(series++);
+        for (size_t i = 0; i < 101; ++i)
+            EXPECT_NEAR(got[i], exact[i] / scale, 1e-11) << "curve " << g << " point " << i;
     }
 }
 
