@@ -1,5 +1,6 @@
-// Converts a generated CSV of numbers, dates and short texts into a data file, two passes.
-//   bench_import [--rows N] [--csv PATH] [--keep]
+// Converts a generated CSV of numbers, dates, short texts and blanks into a data file, two
+// passes, on the engine's threads or on --threads of them.
+//   bench_import [--rows N] [--csv PATH] [--keep] [--threads N]
 // Without --csv the file is generated in the temporary folder (and removed unless --keep).
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "data/KVError.h"
 #include "import/KVDBConversion.h"
 #include "import/KVImportFactory.h"
+#include "import/text/KVTextConversion.h"
 #include "import/text/KVTextDatabase.h"
 #include "import/text/KVTextImport.h"
 
@@ -34,8 +36,16 @@ void generate(const char* path, long rows) {
         uint64_t a = random.next(), b = random.next(), c = random.next();
         int n = std::snprintf(line, sizeof line, "%ld,", r);
         n += bench::csvColumns(line + n, sizeof line - static_cast<size_t>(n), a, b, c);
-        line[n++] = '\n';
-        std::fwrite(line, 1, static_cast<size_t>(n), f);
+        // About one field in thirty is left blank (never the id).
+        uint64_t blanks = random.next();
+        int field = 0, out = 0;
+        for (int i = 0; i < n; ++i) {
+            const bool blank = field > 0 && (blanks >> (3 * (field % 21)) & 31) == 0;
+            if (line[i] == ',') ++field;
+            if (!blank || line[i] == ',') line[out++] = line[i];
+        }
+        line[out++] = '\n';
+        std::fwrite(line, 1, static_cast<size_t>(out), f);
     }
     std::fclose(f);
 }
@@ -46,6 +56,7 @@ int main(int argc, char** argv) {
     long rows = 1000000;
     std::string csv;
     bool keep = false;
+    int threads = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rows") && i + 1 < argc)
             rows = std::atol(argv[++i]);
@@ -53,8 +64,11 @@ int main(int argc, char** argv) {
             csv = argv[++i];
         else if (!std::strcmp(argv[i], "--keep"))
             keep = true;
+        else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
+            threads = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: %s [--rows N] [--csv PATH] [--keep]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--rows N] [--csv PATH] [--keep] [--threads N]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -91,6 +105,7 @@ int main(int argc, char** argv) {
             dates.push(i);
     importer->setType(dates, 4);
     KVDBConversion* conversion = KVCreateDBConversion(importer, bench::keepGoing, nullptr, &error);
+    static_cast<KVTextConversion*>(conversion)->setThreadCount(threads);
     const bench::PassTimes passes = bench::timePasses(*conversion, out.c_str());
     double total = seconds(t0);
     if (passes.result) {

@@ -69,6 +69,15 @@ int KVDataFileWriter::begin(KVBinStream& out, int32_t recordCount) {
     return kOk;
 }
 
+int KVDataFileWriter::writeRecords(KVBinStream& out, const unsigned char* records, int32_t count) {
+    if (count < 0 || count > m_recordCount - m_written) return kBadCount;
+    // The file's records fit in 2 GB (begin), so these do too.
+    if (count && out.writeBuf(records, static_cast<int32_t>(int64_t{count} * m_recordSize)))
+        return kWriteFailed;
+    m_written += count;
+    return kOk;
+}
+
 int KVDataFileWriter::writeRecord(KVBinStream& out) {
     if (m_written >= m_recordCount) return kBadCount;
     if (out.writeBuf(m_record.data(), m_recordSize)) return kWriteFailed;

@@ -63,6 +63,11 @@ public:
             std::memcpy(at(object), KVDataFile::kUnknownReal, 8);
     }
     int writeRecord(KVBinStream& out);
+    // For records built apart (a writer of the same dictionary each): the record built so far,
+    // and a fresh one; then the records written one after the other.
+    const unsigned char* record() const { return m_record.data(); }
+    void clearRecord() { std::memcpy(m_record.data(), m_blank.data(), m_blank.size()); }
+    int writeRecords(KVBinStream& out, const unsigned char* records, int32_t count);
 
 private:
     unsigned char* at(int32_t object) { return m_record.data() + m_offsets[size_t(object)]; }

@@ -1,13 +1,64 @@
-// Feeds arbitrary bytes to the delimited-text reader: names, kinds, records and values.
+// Feeds arbitrary bytes to the delimited-text reader: names, kinds, records and values; and
+// checks that the records split from windows of the file on threads are the reader's.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "data/KVError.h"
+#include "engine/KVIndWorkers.h"
 #include "import/text/KVTextDatabase.h"
+#include "import/text/KVTextRanges.h"
+
+namespace {
+
+using Records = std::vector<std::vector<std::string>>;
+
+// The reader's records, and the longest stretch of bytes one took (empty lines before it
+// included); code is what ended the reading.
+Records readerRecords(const std::string& path, const KVImportParameters& p, int64_t* longest,
+                      int* code) {
+    KVError error;
+    KVTextDatabase reader(&error);
+    reader.setImportParameters(p);
+    Records out;
+    *longest = 0;
+    *code = reader.Open(path.c_str());
+    int64_t last = 0;
+    while (*code == 0 && (*code = reader.ReadCaseRecord()) == 0) {
+        out.emplace_back();
+        for (int32_t i = 0; i < reader.GetFieldCount(); ++i)
+            out.back().push_back(reader.GetField(i));
+        *longest = std::max(*longest, reader.GetReadSize() - last);
+        last = reader.GetReadSize();
+    }
+    *longest = std::max(*longest, reader.GetTotalSize() - last);
+    return out;
+}
+
+Records windowRecords(int fd, int64_t size, const KVImportParameters& p, size_t piece, int* code) {
+    KVIndWorkers workers(2);
+    KVTextSplitter splitter(p.separators, p.textQualifier, p.consecutiveAsOne != 0);
+    KVTextWindows windows(fd, 0, size, splitter, workers, piece);
+    Records out;
+    *code = KVTextDatabase::kEnd;
+    while (*code == KVTextDatabase::kEnd && windows.next() == 0) {
+        for (const KVTextWindows::Chunk& c : windows.chunks()) {
+            std::vector<char*> fields;
+            char* at = c.begin;
+            while ((*code = splitter.next(at, c.end, c.last, fields)) == 0)
+                out.emplace_back(fields.begin(), fields.end());
+            if (*code != KVTextDatabase::kEnd) break;
+        }
+    }
+    return out;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
@@ -48,6 +99,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
         reader.Close();
+    }
+    // Pieces longer than any record the reader took cut the file only between records.
+    p.namesInFirstLine = 0;
+    int64_t longest = 0;
+    int expectedCode = 0;
+    const Records expected = readerRecords(path, p, &longest, &expectedCode);
+    const size_t piece = 16 + data[2] % 64;
+    if (static_cast<size_t>(longest) < piece) {
+        int code = 0;
+        if (windowRecords(fd, static_cast<int64_t>(size - 4), p, piece, &code) != expected ||
+            code != expectedCode)
+            std::abort();
     }
     close(fd);
     return 0;

@@ -80,6 +80,11 @@ int KVDBConversion::ProgressDue() {
     // The clock is read every eighth call: a call per record costs next to nothing then,
     // and eight of the widest records still take well under a second.
     if (!progress || ++sinceCheck < 8) return 0;
+    return ProgressDueNow();
+}
+
+int KVDBConversion::ProgressDueNow() {
+    if (!progress) return 0;
     sinceCheck = 0;
     const int64_t now = steadyNow();
     if (lastCall == 0) lastCall = now;
@@ -214,6 +219,13 @@ void KVDBConversion::DiscardDataFile() {
 
 int KVDBConversion::EndRecord() {
     if (!stream || writer->writeRecord(*stream) != KVDataFileWriter::kOk)
+        return report(kWriteError);
+    return 0;
+}
+
+int KVDBConversion::EndRecords(const unsigned char* records, int32_t count) {
+    if (!stream || !writer ||
+        writer->writeRecords(*stream, records, count) != KVDataFileWriter::kOk)
         return report(kWriteError);
     return 0;
 }

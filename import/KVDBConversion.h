@@ -71,6 +71,8 @@ protected:
     // of a second has passed since the last call, so a stop is seen within a second however
     // slowly the reports come (wide records, one long reading). Cheap to call often.
     int ProgressDue();
+    // The same at once, for a caller that reports records in batches.
+    int ProgressDueNow();
     // Run a subclass's pass: an exception becomes 2 with its message, and a second pass
     // that fails leaves no data file.
     int RunFirstPass(const std::function<int()>& pass);
@@ -133,6 +135,12 @@ protected:
     void PutUnknown(int32_t object) { writer->setUnknown(object); }
     // 0, or 3 with a message when the record could not be written.
     int EndRecord();
+    // Records built apart with writers of the dictionary, written one after the other.
+    int EndRecords(const unsigned char* records, int32_t count);
+
+    struct ValueCodes;
+    // The codes of each symbolic object's values, for the second pass.
+    std::vector<ValueCodes> valueCodes() const;
 
     KVDBImport* importer;
     KVAttributeArray* attributeArray;
@@ -148,14 +156,11 @@ private:
     int64_t lastCall = 0; // steady clock, in nanoseconds; 0 before the first
     uint32_t sinceCheck = 0;
     struct Kept;
-    struct ValueCodes;
     template <class Source> int writeKept(Source& source);
     // A store for what the first pass reads; null when none can be had.
     std::unique_ptr<Kept> startKeeping();
     // Whether the objects, their types and the weight are as when the records were kept.
     bool keptMatches() const;
-    // The codes of each symbolic object's values, for the second pass.
-    std::vector<ValueCodes> valueCodes() const;
 
     std::unique_ptr<Kept> kept;
     std::unique_ptr<KVNewFile> dataFile;

@@ -1,12 +1,70 @@
 #include "import/text/KVTextConversion.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "data/KVAttributeArray.h"
+#include "data/KVDataFile.h"
 #include "data/KVError.h"
+#include "data/KVOleDate.h"
+#include "engine/KVIndWorkers.h"
 #include "import/KVConversionPasses.h"
+#include "import/KVValueIndex.h"
 #include "import/text/KVTextImport.h"
+#include "import/text/KVTextRanges.h"
 #include "util/KVText.h"
+
+namespace {
+
+// What the first pass found in one range of records.
+struct ScanPart {
+    int error = 0;
+    int32_t records = 0;
+    std::vector<int64_t> ends; // offset past each record in the file, for the progress
+    std::vector<double> low, high;
+    // Per symbolic object, the texts that neither the ranges before nor this one had shown,
+    // as first written.
+    std::vector<KVValueIndex> seen;
+    std::vector<std::vector<std::string>> texts;
+    std::vector<char*> fields;
+};
+
+// The records the second pass made of one range.
+struct WritePart {
+    int error = 0;
+    int32_t records = 0;
+    std::vector<unsigned char> rows;
+    std::unique_ptr<KVDataFileWriter> builder;
+    std::vector<char*> fields;
+};
+
+inline char* fieldOf(const std::vector<char*>& fields, int32_t handle) {
+    return handle >= 0 && static_cast<size_t>(handle) < fields.size()
+               ? fields[static_cast<size_t>(handle)]
+               : nullptr;
+}
+
+// A real, or a date or time of the object's type, as the reader reads it.
+inline bool readReal(char* field, int32_t type, char decimal, double& value) {
+    if (type == kKVReal) return KVTextDatabase::ParseReal(field, decimal, &value) == 0;
+    return field && KVOleDateParse(field, KVOleDatePartsOf(type), value);
+}
+
+// The field without the white space at its ends; false when the record has no such field.
+inline bool readText(const char* field, const char*& text, size_t& length) {
+    if (!field) return false;
+    const char* last = field + std::strlen(field);
+    KVTrimSpan(field, last);
+    text = field;
+    length = static_cast<size_t>(last - field);
+    return true;
+}
+
+} // namespace
 
 KVTextConversion::KVTextConversion(KVTextImport* imp, KVProgressCallback callback, void* user,
                                    KVError* error)
@@ -16,21 +74,25 @@ KVTextConversion::KVTextConversion(KVTextImport* imp, KVProgressCallback callbac
 KVTextConversion::~KVTextConversion() = default;
 
 int KVTextConversion::CompleteAttributeArray() {
-    return RunFirstPass([this] { return ScanRecords(*this); });
+    return RunFirstPass([this] { return scanRanges(); });
 }
 
 int KVTextConversion::ImportData(const char* path) {
-    return RunSecondPass([this, path] { return WriteRecords(*this, path); });
+    return RunSecondPass([this, path] { return writeRanges(path); });
+}
+
+int KVTextConversion::readerError(int code) {
+    if (m_error) m_error->error(reader->getErrorMessage(code));
+    return code;
 }
 
 int KVTextConversion::OpenSource(Pass which) {
-    pass = which;
-    if (pass == kFirstPass) {
+    if (which == kFirstPass) {
         InitCases();
         counted = false;
     }
     if (int r = textImport->Reopen()) return r;
-    if (pass == kFirstPass) {
+    if (which == kFirstPass) {
         total = reader->GetTotalSize();
         reported = 0;
         stamp = reader->GetStamp();
@@ -40,73 +102,281 @@ int KVTextConversion::OpenSource(Pass which) {
     handles.clear();
     if (int r = reader->GetHandles(attributeArray->names, &handles)) return r;
     weightHandle = -1;
-    if (pass == kSecondPass && frequencyIndex != -1)
+    if (which == kSecondPass && frequencyIndex != -1)
         return reader->GetHandle(frequencyName, &weightHandle);
     return 0;
 }
 
-int KVTextConversion::CountRecords(Pass which, int32_t& count) {
-    // The first pass counts the records as it reads them.
-    count = which == kFirstPass ? -1 : caseCount;
+int KVTextConversion::firstPassProgress(const std::vector<int64_t>& ends) {
+    // As if reported after each record: when the bytes read pass the last report by a
+    // fiftieth of the file; in between, a late report is repeated.
+    const int64_t step = total / 50 > 0 ? total / 50 : 1;
+    auto from = ends.begin();
+    while (from != ends.end()) {
+        auto due = std::upper_bound(from, ends.end(), reported + step);
+        if (due != from && ProgressDueNow()) return 1;
+        if (due == ends.end() || total == 0) break;
+        reported = *due;
+        const int64_t percent = reported * 100 / total;
+        if (Progress(static_cast<int>(percent > 100 ? 100 : percent))) return 1;
+        from = due + 1;
+    }
     return 0;
 }
 
-int KVTextConversion::NextRecord() {
-    int r = reader->ReadCaseRecord();
-    if (r == KVTextDatabase::kEnd) return kNoMoreRecords;
-    if (r == 0 && pass == kFirstPass) AddOneCase();
-    return r;
-}
-
-int KVTextConversion::EndOfRecords(Pass which) {
-    if (which == kFirstPass) {
-        if (caseCount == 0) {
-            // A file of names only would make a data base without records.
-            if (m_error) m_error->error(reader->getErrorMessage(KVTextDatabase::kNoData));
-            return KVTextDatabase::kNoData;
-        }
-        counted = true;
-        return 0;
+int KVTextConversion::secondPassProgress(int32_t first, int32_t count) {
+    // As if reported at each record: every progressStep-th one, a late report in between.
+    const int64_t end = int64_t{first} + count;
+    for (int64_t record = first; record < end;) {
+        const int64_t due = (record + progressStep - 1) / progressStep * progressStep;
+        if (due > record && ProgressDueNow()) return 1;
+        if (due >= end) break;
+        if (Progress(static_cast<int>(due * 100 / caseCount))) return 1;
+        record = due + 1;
     }
-    // The header holds the first pass's count: a longer file is refused.
-    int r = reader->ReadCaseRecord();
-    if (r == 0) return report(kSourceChanged);
-    return r == KVTextDatabase::kEnd ? 0 : r;
+    return 0;
 }
 
-int KVTextConversion::RecordProgress(Pass which, int32_t index, int32_t count) {
-    if (which == kSecondPass) return KVDBConversion::RecordProgress(which, index, count);
-    // The first pass knows the size of the file, not its records.
-    const int64_t step = total / 50 > 0 ? total / 50 : 1;
-    const int64_t position = reader->GetReadSize();
-    if (reported + step >= position || total == 0) return ProgressDue();
-    reported = position;
-    const int64_t percent = position * 100 / total;
-    return Progress(static_cast<int>(percent > 100 ? 100 : percent));
+int KVTextConversion::scanRanges() {
+    using KVConversionPasses::widen;
+    KVAttributeArray& a = *attributeArray;
+    const int32_t n = a.names.getCount();
+    const size_t objects = static_cast<size_t>(n);
+    if (int r = CheckAttributeTypes()) return r;
+    if (int r = OpenSource(kFirstPass)) return r;
+    InitEmptyAttArray(n);
+
+    std::vector<int32_t> types(objects), columns(objects);
+    // An ordered object given the user's order reads nothing for its value list.
+    std::vector<char> gather(objects, 0);
+    for (int32_t i = 0; i < n; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        types[k] = a.types[i];
+        columns[k] = handles[i];
+        if (types[k] == kKVOrderedSymbolic)
+            gather[k] = ReplaceOrderedSymbolic(i) != 0;
+        else if (KVIsSymbolicType(types[k]))
+            gather[k] = 1;
+    }
+    std::vector<KVValueIndex> values(objects);
+
+    KVIndWorkers workers(threadCount > 0 ? threadCount : KVIndWorkers::machineThreads());
+    const KVTextSplitter splitter(reader->GetSeparators().c(), reader->GetTextQualifier(),
+                                  reader->GetConsecutiveAsOne());
+    const char decimal = reader->GetDecimalSymbol();
+    KVTextWindows windows(reader->GetDescriptor(), reader->GetRecordsOffset(), total, splitter,
+                          workers);
+    std::vector<ScanPart> parts;
+
+    auto scan = [&](const KVTextWindows::Chunk& chunk, ScanPart& part) {
+        part.error = 0;
+        part.records = 0;
+        part.ends.clear();
+        part.low.assign(objects, std::numeric_limits<double>::infinity());
+        part.high.assign(objects, -std::numeric_limits<double>::infinity());
+        part.seen.resize(objects);
+        part.texts.resize(objects);
+        for (size_t k = 0; k < objects; ++k) {
+            if (!gather[k]) continue;
+            part.seen[k].clear();
+            part.texts[k].clear();
+        }
+        char* at = chunk.begin;
+        for (;;) {
+            const int r = splitter.next(at, chunk.end, chunk.last, part.fields);
+            if (r == KVTextDatabase::kEnd) break;
+            if (r) {
+                part.error = r;
+                break;
+            }
+            ++part.records;
+            part.ends.push_back(chunk.offset + (at - chunk.begin));
+            for (size_t k = 0; k < objects; ++k) {
+                char* field = fieldOf(part.fields, columns[k]);
+                double v = 0;
+                switch (types[k]) {
+                case kKVInteger: {
+                    int32_t whole = 0;
+                    if (KVTextDatabase::ParseInteger(field, &whole)) continue;
+                    v = whole;
+                    break;
+                }
+                case kKVReal:
+                case kKVDate:
+                case kKVTime:
+                case kKVDateTime:
+                    if (!readReal(field, types[k], decimal, v)) continue;
+                    break;
+                default: { // kKVSymbolic, kKVOrderedSymbolic
+                    const char* text = nullptr;
+                    size_t length = 0;
+                    if (!gather[k] || !readText(field, text, length) || !length) continue;
+                    // Values seen before this window are merged already.
+                    if (values[k].find(text, length) >= 0) continue;
+                    bool added = false;
+                    part.seen[k].insert(text, length, &added);
+                    if (added) part.texts[k].emplace_back(text, length);
+                    continue;
+                }
+                }
+                if (v < part.low[k]) part.low[k] = v;
+                if (v > part.high[k]) part.high[k] = v;
+            }
+        }
+    };
+
+    for (;;) {
+        const int w = windows.next();
+        if (w == KVTextDatabase::kEnd) break;
+        if (w) return readerError(w);
+        const std::vector<KVTextWindows::Chunk>& chunks = windows.chunks();
+        if (parts.size() < chunks.size()) parts.resize(chunks.size());
+        workers.run(static_cast<long>(chunks.size()), [&](long k) {
+            scan(chunks[static_cast<size_t>(k)], parts[static_cast<size_t>(k)]);
+        });
+        for (size_t c = 0; c < chunks.size(); ++c) {
+            const ScanPart& part = parts[c];
+            if (firstPassProgress(part.ends)) return kAborted;
+            if (part.error) return readerError(part.error);
+            caseCount += part.records;
+            for (int32_t i = 0; i < n; ++i) {
+                const size_t k = static_cast<size_t>(i);
+                if (KVIsSymbolicType(types[k])) {
+                    if (!gather[k]) continue;
+                    for (const std::string& t : part.texts[k])
+                        KVGatherValue(values[k], t.data(), t.size(), *a.valueNames[i],
+                                      a.valueLabels[i]);
+                } else if (part.low[k] <= part.high[k]) {
+                    widen(*a.ranges[i], part.low[k]);
+                    widen(*a.ranges[i], part.high[k]);
+                }
+            }
+        }
+    }
+    if (caseCount == 0) return readerError(KVTextDatabase::kNoData);
+    counted = true;
+    return 0;
 }
 
-KVDBConversion::ValueState KVTextConversion::ReadInteger(int32_t object, int32_t& value) {
-    return reader->GetValue(handles[object], &value) == 0 ? kValue : kNoValue;
-}
+int KVTextConversion::writeRanges(const char* path) {
+    const KVAttributeArray& a = *attributeArray;
+    const int32_t n = a.names.getCount();
+    const size_t objects = static_cast<size_t>(n);
+    if (int r = CheckAttributeTypes()) return r;
+    if (int r = OpenDataFile(path)) return r;
+    if (int r = OpenSource(kSecondPass)) return r;
+    const int32_t count = caseCount;
+    if (int r = WriteHeader(*dataStream(), count)) return r;
 
-KVDBConversion::ValueState KVTextConversion::ReadReal(int32_t object, int32_t type, double& value) {
-    const int32_t h = handles[object];
-    const int r =
-        type == kKVReal ? reader->GetValue(h, &value) : reader->GetValueDate(h, &value, type);
-    return r == 0 ? kValue : kNoValue;
-}
+    std::vector<int32_t> types(objects), columns(objects);
+    std::vector<double> low(objects), high(objects);
+    for (int32_t i = 0; i < n; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        types[k] = a.types[i];
+        columns[k] = handles[i];
+        if (!KVIsSymbolicType(types[k]) && a.ranges[i]->getCount() >= 2) {
+            low[k] = (*a.ranges[i])[0];
+            high[k] = (*a.ranges[i])[1];
+        }
+    }
+    const std::vector<ValueCodes> codes = valueCodes();
+    const bool weighted = frequencyIndex != -1;
+    progressStep = count / 50 > 0 ? count / 50 : 1;
 
-KVDBConversion::ValueState KVTextConversion::ReadText(int32_t object, const char*& text,
-                                                      size_t& length) {
-    const char* field = reader->GetField(handles[object]);
-    if (!field) return kNoValue;
-    const char* last = field + std::strlen(field);
-    KVTrimSpan(field, last);
-    text = field;
-    length = static_cast<size_t>(last - field);
-    return kValue;
-}
+    KVIndWorkers workers(threadCount > 0 ? threadCount : KVIndWorkers::machineThreads());
+    const KVTextSplitter splitter(reader->GetSeparators().c(), reader->GetTextQualifier(),
+                                  reader->GetConsecutiveAsOne());
+    const char decimal = reader->GetDecimalSymbol();
+    KVTextWindows windows(reader->GetDescriptor(), reader->GetRecordsOffset(),
+                          reader->GetTotalSize(), splitter, workers);
+    std::vector<WritePart> parts;
 
-KVDBConversion::ValueState KVTextConversion::ReadWeight(double& weight) {
-    return reader->GetValue(weightHandle, &weight) == 0 ? kValue : kNoValue;
+    auto write = [&](const KVTextWindows::Chunk& chunk, WritePart& part) {
+        part.error = 0;
+        part.records = 0;
+        part.rows.clear();
+        if (!part.builder) part.builder = std::make_unique<KVDataFileWriter>(a);
+        KVDataFileWriter& record = *part.builder;
+        const size_t size = static_cast<size_t>(record.recordSize());
+        char* at = chunk.begin;
+        for (;;) {
+            const int r = splitter.next(at, chunk.end, chunk.last, part.fields);
+            if (r == KVTextDatabase::kEnd) break;
+            if (r) {
+                part.error = r;
+                break;
+            }
+            double weight = 1.0;
+            if (weighted) {
+                double w = 0;
+                if (KVTextDatabase::ParseReal(fieldOf(part.fields, weightHandle), decimal, &w) == 0)
+                    weight = w;
+            }
+            record.setWeight(weight);
+            for (size_t k = 0; k < objects; ++k) {
+                const int32_t i = static_cast<int32_t>(k);
+                char* field = fieldOf(part.fields, columns[k]);
+                switch (types[k]) {
+                case kKVInteger: {
+                    int32_t v = 0;
+                    if (KVTextDatabase::ParseInteger(field, &v) == 0 &&
+                        !(v < low[k] || v > high[k]))
+                        record.setLong(i, v);
+                    else
+                        record.setUnknown(i);
+                    break;
+                }
+                case kKVReal:
+                case kKVDate:
+                case kKVTime:
+                case kKVDateTime: {
+                    double v = 0;
+                    if (readReal(field, types[k], decimal, v) && !(v < low[k] || v > high[k]))
+                        record.setDouble(i, v);
+                    else
+                        record.setUnknown(i);
+                    break;
+                }
+                default: { // kKVSymbolic, kKVOrderedSymbolic
+                    const char* text = nullptr;
+                    size_t length = 0;
+                    int32_t code = kUnknownInteger;
+                    if (readText(field, text, length) && length) {
+                        const int32_t found = codes[k].find(text, length);
+                        if (found >= 0) code = found;
+                    }
+                    record.setLong(i, code);
+                    break;
+                }
+                }
+            }
+            part.rows.insert(part.rows.end(), record.record(), record.record() + size);
+            record.clearRecord();
+            ++part.records;
+        }
+    };
+
+    int32_t written = 0;
+    for (;;) {
+        const int w = windows.next();
+        if (w == KVTextDatabase::kEnd) break;
+        if (w) return readerError(w);
+        const std::vector<KVTextWindows::Chunk>& chunks = windows.chunks();
+        if (parts.size() < chunks.size()) parts.resize(chunks.size());
+        workers.run(static_cast<long>(chunks.size()), [&](long k) {
+            write(chunks[static_cast<size_t>(k)], parts[static_cast<size_t>(k)]);
+        });
+        for (size_t c = 0; c < chunks.size(); ++c) {
+            const WritePart& part = parts[c];
+            // The header already holds the first pass's count: a longer file is refused.
+            if (part.records > count - written) return report(kSourceChanged);
+            if (secondPassProgress(written, part.records)) return kAborted;
+            if (part.error) return readerError(part.error);
+            if (int r = EndRecords(part.rows.data(), part.records)) return r;
+            written += part.records;
+        }
+    }
+    // And so is a shorter one.
+    if (written < count) return report(kSourceChanged);
+    return CloseDataFile();
 }

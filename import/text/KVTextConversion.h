@@ -6,7 +6,10 @@
 class KVTextImport;
 
 // Converts a delimited text file: the first pass gathers value lists and ranges and counts
-// the records, the second writes them. Both read the file through the importer's reader.
+// the records, the second writes them. Both reopen the file through the importer's reader,
+// then read it in windows of whole records that the threads split a range each; what the
+// ranges found is merged, and the records written, in the file's order, so the result is
+// the same on any number of threads.
 class KVTextConversion : public KVDBConversion {
 public:
     KVTextConversion(KVTextImport* importer, KVProgressCallback progress, void* user,
@@ -19,25 +22,24 @@ public:
     void InitCases() { caseCount = 0; }
     void AddOneCase() { ++caseCount; }
     int32_t getCaseCount() const { return caseCount; }
+    // Threads the passes use; 0 (the default) for the engine's count.
+    void setThreadCount(int threads) { threadCount = threads; }
 
 private:
-    // The passes call the record and value readers below, inlined where they are defined.
-    friend class KVDBConversion;
-
-    inline int OpenSource(Pass pass);
-    inline int CountRecords(Pass pass, int32_t& count);
-    inline int NextRecord();
-    inline int EndOfRecords(Pass pass);
-    inline int RecordProgress(Pass pass, int32_t index, int32_t count);
-    inline ValueState ReadInteger(int32_t object, int32_t& value);
-    inline ValueState ReadReal(int32_t object, int32_t type, double& value);
-    inline ValueState ReadText(int32_t object, const char*& text, size_t& length);
-    inline ValueState ReadWeight(double& weight);
+    int OpenSource(Pass pass);
+    int scanRanges();
+    int writeRanges(const char* path);
+    // Reports the records whose ends the first pass met, as the file's share read.
+    int firstPassProgress(const std::vector<int64_t>& ends);
+    // Reports records first to first + count - 1 of the second pass.
+    int secondPassProgress(int32_t first, int32_t count);
+    // The reader's message for code, and the code.
+    int readerError(int code);
 
     KVTextImport* textImport;
     KVTextDatabase* reader;
     int32_t caseCount = 0;
-    Pass pass = kFirstPass;
+    int threadCount = 0;
     T_KVList<int32_t> handles;
     int32_t weightHandle = -1;
     // The file's size and the bytes read when progress was last reported, in the first pass.

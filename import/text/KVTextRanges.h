@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class KVIndWorkers;
+
+// The reader's rules for records and fields (KVTextDatabase), applied in place to text held in
+// memory, so that ranges of a file can be split on several threads: CR, LF and CR LF end a
+// record outside a quoted field, empty lines are no records, a doubled qualifier inside a
+// quoted field is one qualifier, and a line break inside one is one LF of the value.
+class KVTextSplitter {
+public:
+    KVTextSplitter(const char* separators, char qualifier, bool consecutiveAsOne);
+
+    // Splits the record at `at` in place into fields, passing over the empty lines before it;
+    // `at` then points past the record's line end. *end must be readable (a NUL at the end of
+    // the file); `last` says whether end is the end of the file. 0 with the fields; kEnd
+    // (KVTextDatabase's) when only empty lines are left; kCorrupt for a NUL byte; kReadError
+    // for a record longer than the reader takes, or one cut by end before the file ends.
+    int next(char*& at, char* end, bool last, std::vector<char*>& fields) const;
+
+    // Where a range of the file may be cut into whole records: just past its first line end
+    // outside a quoted field when the range starts outside one (even) and inside one (odd),
+    // null for none; and whether it holds an odd number of qualifiers.
+    struct Ends {
+        const char* even = nullptr;
+        const char* odd = nullptr;
+        bool flips = false;
+    };
+    Ends findEnds(const char* from, const char* to) const;
+
+private:
+    enum : unsigned char { kOrdinary = 0, kEndOfRecord, kSeparator, kQualifier };
+    unsigned char m_outside[256]; // what splitting stops at outside a quoted field
+    unsigned char m_inside[256];  // and inside one: NUL, CR, LF and the qualifier
+    char m_qualifier;             // 0 when none, or when it is also a separator
+    bool m_consecutive;
+};
+
+// A file read from an offset to its end in windows of whole records: each window is read
+// on the threads in pieces of a fixed size, then cut into chunks of whole records, one per
+// piece that holds a record end. Memory stays a window whatever the file's size.
+class KVTextWindows {
+public:
+    struct Chunk {
+        char* begin;
+        char* end;
+        int64_t offset; // of begin in the file
+        bool last;      // end is the end of the file
+    };
+
+    // Pieces shorter than the longest record's bytes only serve tests: a window without a
+    // record end is taken for one record too long.
+    KVTextWindows(int fd, int64_t start, int64_t size, const KVTextSplitter& splitter,
+                  KVIndWorkers& workers, size_t pieceBytes = kPieceBytes);
+    // 0 with the next window's chunks; kEnd (KVTextDatabase's) after the last; kFormat when
+    // the file could not be read.
+    int next();
+    const std::vector<Chunk>& chunks() const { return m_chunks; }
+
+    // Pieces of a window: a chunk is about this long.
+    static constexpr size_t kPieceBytes = size_t{2} << 20;
+
+private:
+    int m_fd;
+    int64_t m_position; // where the next window starts: a record's start, outside quotes
+    int64_t m_size;
+    const KVTextSplitter& m_splitter;
+    KVIndWorkers& m_workers;
+    size_t m_pieceBytes;
+    size_t m_pieces;
+    std::vector<char> m_buffer;
+    std::vector<Chunk> m_chunks;
+};

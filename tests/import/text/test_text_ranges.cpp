@@ -1,0 +1,225 @@
+// Records split from memory on threads against the reader's own, and the text conversion on
+// one thread against many.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ConversionRun.h"
+#include "ImportTestFiles.h"
+#include "data/KVAttributeArray.h"
+#include "data/KVError.h"
+#include "engine/KVIndWorkers.h"
+#include "import/text/KVTextConversion.h"
+#include "import/text/KVTextDatabase.h"
+#include "import/text/KVTextImport.h"
+#include "import/text/KVTextRanges.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+KVImportParameters params(const char* separators, int consecutive = 0) {
+    return KVImportParameters{separators, '"', '.', 16, 0, 1, consecutive};
+}
+
+Rows readerRecords(const std::string& path, const KVImportParameters& p, int* code) {
+    KVError error;
+    KVTextDatabase reader(&error);
+    reader.setImportParameters(p);
+    EXPECT_EQ(reader.Open(path.c_str()), 0);
+    Rows out;
+    while ((*code = reader.ReadCaseRecord()) == 0) {
+        out.emplace_back();
+        for (int32_t i = 0; i < reader.GetFieldCount(); ++i)
+            out.back().push_back(reader.GetField(i));
+    }
+    return out;
+}
+
+// The records of the file through windows of the given pieces, split on the threads.
+Rows windowRecords(const std::string& path, const KVImportParameters& p, int threads,
+                   size_t pieceBytes, int* code) {
+    KVIndWorkers workers(threads);
+    KVTextSplitter splitter(p.separators, p.textQualifier, p.consecutiveAsOne != 0);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    KVTextWindows windows(fd, 0, static_cast<int64_t>(::lseek(fd, 0, SEEK_END)), splitter, workers,
+                          pieceBytes);
+    Rows out;
+    *code = KVTextDatabase::kEnd;
+    while (windows.next() == 0) {
+        const auto& chunks = windows.chunks();
+        std::vector<Rows> parts(chunks.size());
+        std::vector<int> codes(chunks.size(), 0);
+        workers.run(static_cast<long>(chunks.size()), [&](long k) {
+            const KVTextWindows::Chunk& c = chunks[static_cast<size_t>(k)];
+            std::vector<char*> fields;
+            char* at = c.begin;
+            int r;
+            while ((r = splitter.next(at, c.end, c.last, fields)) == 0)
+                parts[static_cast<size_t>(k)].emplace_back(fields.begin(), fields.end());
+            codes[static_cast<size_t>(k)] = r;
+        });
+        for (size_t k = 0; k < chunks.size(); ++k) {
+            out.insert(out.end(), parts[k].begin(), parts[k].end());
+            if (codes[k] != KVTextDatabase::kEnd) {
+                *code = codes[k];
+                ::close(fd);
+                return out;
+            }
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
+// Records with quotes of every kind, line breaks inside them, blanks and mixed line ends.
+std::string quotedFile(int records, unsigned seed) {
+    std::mt19937 random(seed);
+    const char* ends[] = {"\n", "\r\n", "\r"};
+    const char* values[] = {"plain",
+                            "",
+                            "\"a,b\"",
+                            "\"dit \"\"oui\"\"\"",
+                            "\"two\r\nlines\"",
+                            "\"x\ny\"",
+                            "\"\"",
+                            "12",
+                            "-3.5",
+                            " 7 ",
+                            "\"cr\ronly\"",
+                            "\"\"\"\"",
+                            "2001-02-03",
+                            "tail\"q\"",
+                            "\"q\"tail",
+                            "\"l\n\n\nm\""};
+    std::string text = "a,b,c,d\n";
+    for (int r = 0; r < records; ++r) {
+        for (int f = 0; f < 4; ++f) {
+            if (f) text += ',';
+            text += values[random() % 16];
+        }
+        text += ends[random() % 3];
+        if (random() % 50 == 0) text += "\n\n";
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(TextRanges, SplitLikeTheReaderWhereverTheFileIsCut) {
+    ScratchDir dir;
+    struct Case {
+        std::string text;
+        const char* separators;
+        int consecutive;
+    } cases[] = {
+        {quotedFile(3000, 1), ",", 0},
+        {quotedFile(3000, 2), ",;", 1},
+        {"x,,y\r\n,a\na,\r\n\n\"unclosed,\nto the end", ",", 0},
+        {"a\r\nb\rc\n\n\nd", ",", 0},
+        {"\"\"\"\n\"", ",", 0},
+        {"no line end", "", 0},
+        {std::string("a,b\nc\0d\ne\n", 10), ",", 0},
+        {std::string(999935, 'a') + "\nb\n", ",", 0},
+        {"x\n" + std::string(999936, 'a') + "\nb\n", ",", 0},
+        {"x\n\"" + std::string(600000, 'a') + std::string(400000, '\r') + "\"\nb\n", ",", 0},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.write("f.txt", c.text);
+        const KVImportParameters p = params(c.separators, c.consecutive);
+        int expectedCode = 0;
+        const Rows expected = readerRecords(path, p, &expectedCode);
+        for (int threads : {1, 4})
+            for (size_t piece : {size_t{97}, size_t{4096}, KVTextWindows::kPieceBytes}) {
+                // Small pieces only take records shorter than themselves.
+                if (piece < KVTextWindows::kPieceBytes && c.text.size() > 500000) continue;
+                int code = 0;
+                EXPECT_EQ(windowRecords(path, p, threads, piece, &code), expected)
+                    << c.text.substr(0, 40) << " " << threads << " " << piece;
+                EXPECT_EQ(code, expectedCode) << c.text.substr(0, 40);
+            }
+    }
+}
+
+TEST(TextRanges, TheDataFileIsTheSameOnOneThreadAndOnMany) {
+    ScratchDir dir;
+    // Over five megabytes: several windows of pieces on four threads, one on one.
+    std::string text = quotedFile(330000, 3);
+    std::string numbers = "n,r,w\n";
+    for (int i = 0; i < 200000; ++i)
+        numbers += std::to_string(i % 97) + "," + (i % 13 ? std::to_string(i * 0.25) : "") + "," +
+                   std::to_string(1 + i % 3) + (i % 2 ? "\r\n" : "\n");
+    for (const std::string* source : {&text, &numbers}) {
+        const std::string path = dir.write("s.csv", *source);
+        std::vector<std::string> files;
+        std::vector<std::vector<std::string>> values;
+        for (int threads : {1, 3, 8}) {
+            CImportSettings s{kImportText, 0, "", CImportSettings::kNoTable};
+            KVError error;
+            std::unique_ptr<KVTextImport> importer(
+                static_cast<KVTextImport*>(KVCreateDBImport(s, &error)));
+            KVImportParameters p{",", '"', '.', 16, 1, 1, 0};
+            importer->getTextImportDatabase()->setImportParameters(p);
+            importer->setOldDatabasePath(path.c_str());
+            ASSERT_EQ(importer->openFile(path.c_str()), 0);
+            ASSERT_EQ(importer->readAttributes(), 0);
+            if (source == &numbers) importer->setFrequency(2);
+            KVTextConversion conversion(importer.get(), nullptr, nullptr, &error);
+            conversion.setThreadCount(threads);
+            const std::string target = dir.file("out" + std::to_string(threads) + ".vrd");
+            ASSERT_EQ(conversion.CompleteAttributeArray(), 0);
+            ASSERT_EQ(conversion.CreateDataFile(target.c_str()), 0);
+            files.push_back(readBytes(target));
+            const KVAttributeArray& a = *importer->getAttributeArray();
+            values.emplace_back();
+            for (int32_t i = 0; i < a.names.getCount(); ++i) {
+                for (int32_t v = 0; v < a.valueNames[i]->getCount(); ++v)
+                    values.back().push_back((*a.valueNames[i])[v]);
+                for (int32_t v = 0; v < a.ranges[i]->getCount(); ++v)
+                    values.back().push_back(std::to_string((*a.ranges[i])[v]));
+            }
+        }
+        EXPECT_GT(files[0].size(), 1000000u);
+        for (size_t k = 1; k < files.size(); ++k) {
+            EXPECT_TRUE(files[k] == files[0]) << k;
+            EXPECT_EQ(values[k], values[0]) << k;
+        }
+    }
+}
+
+TEST(TextRanges, ErrorsAndStopsComeInTheFileOrder) {
+    ScratchDir dir;
+    // A NUL far into the file, after records on every thread.
+    std::string text = "a,b\n";
+    for (int i = 0; i < 300000; ++i)
+        text += "x" + std::to_string(i % 7) + "," + std::to_string(i) + "\n";
+    text += std::string("bad\0", 4) + "\n1,2\n";
+    const std::string path = dir.write("s.csv", text);
+    for (int threads : {1, 6}) {
+        CImportSettings s{kImportText, 0, "", CImportSettings::kNoTable};
+        KVError error;
+        std::unique_ptr<KVTextImport> importer(
+            static_cast<KVTextImport*>(KVCreateDBImport(s, &error)));
+        KVImportParameters p{",", '"', '.', 16, 1, 1, 0};
+        importer->getTextImportDatabase()->setImportParameters(p);
+        importer->setOldDatabasePath(path.c_str());
+        ASSERT_EQ(importer->openFile(path.c_str()), 0);
+        ASSERT_EQ(importer->readAttributes(), 0);
+        Answers answers;
+        KVTextConversion conversion(importer.get(), Answers::call, &answers, &error);
+        conversion.setThreadCount(threads);
+        EXPECT_EQ(conversion.CompleteAttributeArray(), KVTextDatabase::kCorrupt);
+        ASSERT_EQ(error.getMessages().getCount(), 1);
+        EXPECT_STREQ(error.getMessages()[0],
+                     importer->getTextImportDatabase()->getErrorMessage(KVTextDatabase::kCorrupt));
+        // The records before it were reported, in order, up to nearly all of the file.
+        EXPECT_GE(answers.seen.size(), 45u);
+        for (size_t i = 1; i < answers.seen.size(); ++i)
+            EXPECT_LE(answers.seen[i - 1], answers.seen[i]);
+        EXPECT_GE(answers.seen.back(), 97);
+    }
+}
