@@ -151,18 +151,18 @@ protected:
     // count / 50, at least 1, for the pass being run.
     int32_t progressStep = 1;
 
-private:
-    int lastPercent = 0;
-    int64_t lastCall = 0; // steady clock, in nanoseconds; 0 before the first
-    uint32_t sinceCheck = 0;
     struct Kept;
     template <class Source> int writeKept(Source& source);
     // A store for what the first pass reads; null when none can be had.
     std::unique_ptr<Kept> startKeeping();
     // Whether the objects, their types and the weight are as when the records were kept.
     bool keptMatches() const;
-
     std::unique_ptr<Kept> kept;
+
+private:
+    int lastPercent = 0;
+    int64_t lastCall = 0; // steady clock, in nanoseconds; 0 before the first
+    uint32_t sinceCheck = 0;
     std::unique_ptr<KVNewFile> dataFile;
     std::unique_ptr<KVBinStream> stream;
     std::unique_ptr<KVDataFileWriter> writer;

@@ -30,6 +30,7 @@ struct ScanPart {
     // as first written.
     std::vector<KVValueIndex> seen;
     std::vector<std::vector<std::string>> texts;
+    std::vector<unsigned char> rows; // what is kept for the second pass, when it is
     std::vector<char*> fields;
 };
 
@@ -161,12 +162,26 @@ int KVTextConversion::scanRanges() {
     std::vector<KVValueIndex> values(objects);
 
     KVIndWorkers workers(threadCount > 0 ? threadCount : KVIndWorkers::machineThreads());
+    // On one thread what the first pass read is kept for the second, which then need not split
+    // and parse the file again; on several, parsing again on the threads costs less than
+    // writing the kept records out one by one.
+    kept.reset();
+    std::unique_ptr<Kept> keep = workers.getThreadCount() == 1 ? startKeeping() : nullptr;
+    if (keep && keep->weighted) {
+        if (int r = reader->GetHandle(frequencyName, &weightHandle)) return r;
+    }
+    const size_t rowSize = keep ? keep->store->rowSize() : 0;
+    // The symbolic objects whose texts are looked up: for their value lists, or to keep them.
+    std::vector<char> indexed(objects, 0);
+    for (size_t k = 0; k < objects; ++k)
+        indexed[k] = gather[k] || (keep && KVIsSymbolicType(types[k]));
     const KVTextSplitter splitter(reader->GetSeparators().c(), reader->GetTextQualifier(),
                                   reader->GetConsecutiveAsOne());
     const char decimal = reader->GetDecimalSymbol();
     KVTextWindows windows(reader->GetDescriptor(), reader->GetRecordsOffset(), total, splitter,
                           workers);
     std::vector<ScanPart> parts;
+    std::vector<int32_t> positions; // of a range's new texts among all, as merged
 
     auto scan = [&](const KVTextWindows::Chunk& chunk, ScanPart& part) {
         part.error = 0;
@@ -176,8 +191,9 @@ int KVTextConversion::scanRanges() {
         part.high.assign(objects, -std::numeric_limits<double>::infinity());
         part.seen.resize(objects);
         part.texts.resize(objects);
+        part.rows.clear();
         for (size_t k = 0; k < objects; ++k) {
-            if (!gather[k]) continue;
+            if (!indexed[k]) continue;
             part.seen[k].clear();
             part.texts[k].clear();
         }
@@ -191,31 +207,56 @@ int KVTextConversion::scanRanges() {
             }
             ++part.records;
             part.ends.push_back(chunk.offset + (at - chunk.begin));
+            unsigned char* row = nullptr;
+            if (keep) {
+                part.rows.resize(part.rows.size() + rowSize);
+                row = part.rows.data() + part.rows.size() - rowSize;
+                if (keep->weighted) {
+                    double w = 0;
+                    const int r =
+                        KVTextDatabase::ParseReal(fieldOf(part.fields, weightHandle), decimal, &w);
+                    Kept::put64(row, r == 0 ? w : 1.0);
+                }
+            }
             for (size_t k = 0; k < objects; ++k) {
                 char* field = fieldOf(part.fields, columns[k]);
+                unsigned char* kept = row ? row + keep->offsets[k] : nullptr;
                 double v = 0;
                 switch (types[k]) {
                 case kKVInteger: {
                     int32_t whole = 0;
-                    if (KVTextDatabase::ParseInteger(field, &whole)) continue;
+                    const bool read = KVTextDatabase::ParseInteger(field, &whole) == 0;
+                    if (kept) Kept::put32(kept, read ? whole : std::numeric_limits<int32_t>::min());
+                    if (!read) continue;
                     v = whole;
                     break;
                 }
                 case kKVReal:
                 case kKVDate:
                 case kKVTime:
-                case kKVDateTime:
-                    if (!readReal(field, types[k], decimal, v)) continue;
+                case kKVDateTime: {
+                    const bool read = readReal(field, types[k], decimal, v);
+                    if (kept)
+                        Kept::put64(kept, read ? v : std::numeric_limits<double>::quiet_NaN());
+                    if (!read) continue;
                     break;
+                }
                 default: { // kKVSymbolic, kKVOrderedSymbolic
+                    if (!indexed[k]) continue;
                     const char* text = nullptr;
                     size_t length = 0;
-                    if (!gather[k] || !readText(field, text, length) || !length) continue;
-                    // Values seen before this window are merged already.
-                    if (values[k].find(text, length) >= 0) continue;
-                    bool added = false;
-                    part.seen[k].insert(text, length, &added);
-                    if (added) part.texts[k].emplace_back(text, length);
+                    // The position among the texts met (-1 for none); a text new to the windows
+                    // before gets -2 less its position in this range, found once merged.
+                    int32_t position = -1;
+                    if (readText(field, text, length) && length) {
+                        position = values[k].find(text, length);
+                        if (position < 0) {
+                            bool added = false;
+                            position = -2 - part.seen[k].insert(text, length, &added);
+                            if (added) part.texts[k].emplace_back(text, length);
+                        }
+                    }
+                    if (kept) Kept::put32(kept, position);
                     continue;
                 }
                 }
@@ -235,23 +276,50 @@ int KVTextConversion::scanRanges() {
             scan(chunks[static_cast<size_t>(k)], parts[static_cast<size_t>(k)]);
         });
         for (size_t c = 0; c < chunks.size(); ++c) {
-            const ScanPart& part = parts[c];
+            ScanPart& part = parts[c];
             if (firstPassProgress(part.ends)) return kAborted;
             if (part.error) return readerError(part.error);
             caseCount += part.records;
             for (int32_t i = 0; i < n; ++i) {
                 const size_t k = static_cast<size_t>(i);
                 if (KVIsSymbolicType(types[k])) {
-                    if (!gather[k]) continue;
-                    for (const std::string& t : part.texts[k])
-                        KVGatherValue(values[k], t.data(), t.size(), *a.valueNames[i],
-                                      a.valueLabels[i]);
+                    if (!indexed[k]) continue;
+                    positions.clear();
+                    for (const std::string& t : part.texts[k]) {
+                        int32_t position = -1;
+                        bool added = false;
+                        if (gather[k])
+                            added = KVGatherValue(values[k], t.data(), t.size(), *a.valueNames[i],
+                                                  a.valueLabels[i], &position);
+                        else
+                            position = values[k].insert(t.data(), t.size(), &added);
+                        if (keep && added) keep->texts[k].push_back(t);
+                        positions.push_back(position);
+                    }
+                    if (!keep || positions.empty()) continue;
+                    for (size_t r = 0; r < static_cast<size_t>(part.records); ++r) {
+                        unsigned char* at = part.rows.data() + r * rowSize + keep->offsets[k];
+                        const int32_t v = Kept::get32(at);
+                        if (v <= -2) Kept::put32(at, positions[static_cast<size_t>(-2 - v)]);
+                    }
                 } else if (part.low[k] <= part.high[k]) {
                     widen(*a.ranges[i], part.low[k]);
                     widen(*a.ranges[i], part.high[k]);
                 }
             }
+            for (size_t r = 0; keep && r < static_cast<size_t>(part.records); ++r) {
+                unsigned char* to = keep->store->append();
+                if (!to) {
+                    keep.reset();
+                    break;
+                }
+                std::memcpy(to, part.rows.data() + r * rowSize, rowSize);
+            }
         }
+    }
+    if (keep && keep->store->finish()) {
+        keep->count = caseCount;
+        kept = std::move(keep);
     }
     if (caseCount == 0) return readerError(KVTextDatabase::kNoData);
     counted = true;
@@ -265,6 +333,8 @@ int KVTextConversion::writeRanges(const char* path) {
     if (int r = CheckAttributeTypes()) return r;
     if (int r = OpenDataFile(path)) return r;
     if (int r = OpenSource(kSecondPass)) return r;
+    if (kept && keptMatches() && kept->count == caseCount) return writeKept(*this);
+    kept.reset();
     const int32_t count = caseCount;
     if (int r = WriteHeader(*dataStream(), count)) return r;
 

@@ -168,6 +168,19 @@ TEST(TextRanges, TheDataFileIsTheSameOnOneThreadAndOnMany) {
             ASSERT_EQ(importer->openFile(path.c_str()), 0);
             ASSERT_EQ(importer->readAttributes(), 0);
             if (source == &numbers) importer->setFrequency(2);
+            if (source == &text) {
+                // An ordered object in the user's order, the values of the file reversed.
+                T_KVList<int32_t> ordered;
+                ordered.push(1);
+                importer->setType(ordered, 1);
+                ASSERT_EQ(importer->UpdateSymbolicValues("b"), 0);
+                KVStrList* order = importer->getOrderValues("b");
+                KVStrList reversed;
+                for (int32_t v = order->getCount() - 1; v >= 0; --v)
+                    reversed.add((*order)[v]);
+                ASSERT_GT(reversed.getCount(), 5);
+                *order = reversed;
+            }
             KVTextConversion conversion(importer.get(), nullptr, nullptr, &error);
             conversion.setThreadCount(threads);
             const std::string target = dir.file("out" + std::to_string(threads) + ".vrd");
