@@ -97,21 +97,6 @@ QString status(int item) {
 }
 } // namespace
 
-CVorelDoc::ImportHooks& CVorelDoc::Hooks() {
-    static ImportHooks hooks;
-    return hooks;
-}
-
-CWindowFactories& CWindowFactories::Registered() {
-    static CWindowFactories factories;
-    return factories;
-}
-
-CVorelDoc::RulesDialog& CVorelDoc::RulesDialogHook() {
-    static RulesDialog hook;
-    return hook;
-}
-
 CVorelDoc::CVorelDoc()
     : m_progress(std::make_unique<CProjectProgress>()),
       m_prompt(std::make_unique<CProjectPrompt>()) {

@@ -7,9 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/CProjectWindow.h"
-#include "app/CWindowLists.h"
-#include "platform/CDocument.h"
+#include "platform/CProjectDocument.h"
+#include "platform/CWindowLists.h"
 #include "util/T_KVList.h"
 
 class CProjectProgress;
@@ -45,37 +44,11 @@ inline constexpr unsigned OpenStatus = 504;
 inline constexpr unsigned SaveElsewhere = 61720;
 } // namespace DocIds
 
-class CVorelDoc : public CDocument {
+class CVorelDoc : public CProjectDocument {
     Q_OBJECT
 public:
     CVorelDoc();
     ~CVorelDoc() override;
-
-    // What other families of the program give the document: the New Project wizard, the
-    // conversion of a file that is not a project, and the objects-to-mine wizard. Each answers
-    // false when cancelled.
-    struct ImportHooks {
-        // Fills the data file, the object to analyze, the build choice and the dictionary.
-        std::function<bool(CVorelDoc&, QString* dataFile, QString* conceptName, int* build)>
-            importWizard;
-        std::function<bool(CVorelDoc&, const QString& source, QString* dataFile,
-                           QString* conceptName, int* build)>
-            importDataFile;
-        std::function<bool(CVorelDoc&, int* build)> objectsToMine;
-    };
-    static ImportHooks& Hooks();
-
-    // What the Discover Rules dialog chose; its family installs the dialog (false on Cancel).
-    struct RulesCriteria {
-        int32_t object = -1;
-        int32_t value = -1;
-        int sortChoice = 1; // 0 is the first button, ascending
-        int reserved = 0;
-        double threshold = 0;
-        int breakLine = 0;
-    };
-    using RulesDialog = std::function<bool(CVorelDoc&, RulesCriteria*)>;
-    static RulesDialog& RulesDialogHook();
 
     bool OnNewDocument() override;
     bool CreateProject(const QString& dataFile, const QString& conceptName, int build);
@@ -87,9 +60,9 @@ public:
     void SetPathName(const QString& path, bool addToRecent = true) override;
 
     // The wizard's dictionary; CreateProject hands it to the project.
-    void SetDictionary(KVAttributeArray* dictionary);
-    KVProject* GetProject() const { return m_project.get(); }
-    bool IsClosing() const { return m_closing; }
+    void SetDictionary(KVAttributeArray* dictionary) override;
+    KVProject* GetProject() const override { return m_project.get(); }
+    bool IsClosing() const override { return m_closing; }
     // The next save writes nothing and fails (this document only).
     void SkipNextSave() { m_skipNextSave = true; }
 
@@ -98,7 +71,7 @@ public:
     int ReportErrors(KVError* list, int always, unsigned messageId);
     void FontsChanged();
     void UpdateTreeViews(int code, CObject* hint);
-    void OnNamesChanged(CView* sender);
+    void OnNamesChanged(CView* sender) override;
     bool NamesChanged() const { return m_namesChanged; }
 
     // The information text of the one selected node goes into the text pane; with no or
@@ -106,7 +79,8 @@ public:
     void ShowNodeInfo(KVIndTree* tree, KVTreeGrapher* grapher, QPlainTextEdit* pane);
     // The Alerters page's defaults: no colours; thresholds from the majority share.
     int GetDefaultAlerterColors(T_KVList<int32_t>* colors);
-    int GetDefaultAlerterThresholds(int32_t object, KVIndNode* node, T_KVList<double>* thresholds);
+    int GetDefaultAlerterThresholds(int32_t object, KVIndNode* node,
+                                    T_KVList<double>* thresholds) override;
 
     // The tree Discover Rules and What-if? work on: the active child window's tree when it is a
     // tree window; with the project window active, the tree selected under "Models"; else null.
@@ -115,7 +89,7 @@ public:
     void OnWhatIf();
     // Asks for the criteria and generates a rules report over the tree; null when there is no
     // symbolic object, on Cancel, or when the report cannot be made. The caller owns it.
-    KVReport* DiscoverRules(KVIndTree* tree);
+    KVReport* DiscoverRules(KVIndTree* tree) override;
     // Discover Rules on the tree to work on; the report opens in its window.
     void OnDiscoverRules();
 
@@ -125,7 +99,7 @@ public:
     // The option sheets: building options of a setup, display options of a tree (or of the
     // project's defaults when tree is null), and the Options sheet. Each answers 0.
     int ModifyBuildingOptions(KVIndPreferences* setup, const QString& caption);
-    int ModifyDisplayOptions(KVTreePreferences* options, KVIndTree* tree);
+    int ModifyDisplayOptions(KVTreePreferences* options, KVIndTree* tree) override;
     void OnViewOptions();
     void OnModifyDisplayOptions();
     void OnModifyBuildingOptions();
@@ -145,35 +119,35 @@ public:
     // The windows. The project window registers itself; every other window attaches when it is
     // created and leaves through WindowClosed when it is destroyed.
     void SetProjectView(CProjectOutline* view);
-    CProjectOutline* ProjectView() const { return m_projectView; }
-    int AttachWindowLayout(WindowKind kind, CProjectWindow* window, const char* name);
-    void AttachSingleWindow(WindowKind kind, CProjectWindow* window);
+    CProjectOutline* ProjectView() const override { return m_projectView; }
+    int AttachWindowLayout(WindowKind kind, CProjectWindow* window, const char* name) override;
+    void AttachSingleWindow(WindowKind kind, CProjectWindow* window) override;
     CWindowLayout* FindWindowLayout(const CProjectWindow* window);
     void WindowClosed(CProjectWindow* window, const KVWindowPlacement* placement = nullptr,
-                      int32_t extra = 0);
+                      int32_t extra = 0) override;
     // A tree window closed while the project stays: its caption and browser are closed too.
-    void TreeWindowClosed(const char* treeName);
+    void TreeWindowClosed(const char* treeName) override;
     void MarkWindowsClosed(const char* treeName);
-    void RenameWindowLayout(WindowKind kind, const char* oldName, const char* newName);
+    void RenameWindowLayout(WindowKind kind, const char* oldName, const char* newName) override;
     void RestoreWindows();
     void StoreExpansion();
     void ApplyExpansion();
-    CWindowLists& Windows() { return m_windows; }
+    CWindowLists& Windows() override { return m_windows; }
 
-    void OnViewObjects();
-    void OnViewRecords();
-    CProjectWindow* OpenTreeWindow(KVIndTree* tree);
-    CProjectWindow* OpenChartWindow(KVPictureRecord* picture);
-    CProjectWindow* OpenReportWindow(KVReport* result);
+    void OnViewObjects() override;
+    void OnViewRecords() override;
+    CProjectWindow* OpenTreeWindow(KVIndTree* tree) override;
+    CProjectWindow* OpenChartWindow(KVPictureRecord* picture) override;
+    CProjectWindow* OpenReportWindow(KVReport* result) override;
     // The chart wizard over the node's records (all records without a node); the picture made
     // is opened and kept by the project, and answered (null when none was made).
-    KVChartData* Visualize(KVIndNode* node);
+    KVChartData* Visualize(KVIndNode* node) override;
     // Mine > Visualize: the active tree window's own, else a chart of all records.
     void OnMineVisualize();
 
-    void CloseTreeWindow(KVIndTree* tree);
-    void CloseChartWindow(KVPictureRecord* picture);
-    void CloseReportWindow(KVReport* result);
+    void CloseTreeWindow(KVIndTree* tree) override;
+    void CloseChartWindow(KVPictureRecord* picture) override;
+    void CloseReportWindow(KVReport* result) override;
 
     // The name the project window shows: the file's name without ".vrp", lower-cased.
     static QString ProjectName(const QString& path);

@@ -5,11 +5,12 @@
 // CProjectCommands. The project keeps its expansion and placement.
 #include <memory>
 
-#include "app/CProjectWindowView.h"
+#include "platform/CProjectWindowView.h"
 #include "platform/CView.h"
 #include "windows/project/CProjectCommands.h"
 #include "windows/project/KVPrintOptions.h"
 
+class CVorelDoc;
 class KVIndPreferences;
 class QMenu;
 class QTreeWidget;

@@ -19,7 +19,6 @@
 #include "BenchHelpers.h"
 #include "ProjectData.h"
 #include "app/CMainFrame.h"
-#include "app/CProjectWindowView.h"
 #include "app/CVorelApp.h"
 #include "app/CVorelDoc.h"
 #include "data/KVAttributeArray.h"
@@ -31,6 +30,7 @@
 #include "engine/KVIndTree.h"
 #include "platform/CDocTemplate.h"
 #include "platform/CProfileFile.h"
+#include "platform/CProjectWindowView.h"
 #include "platform/CPrompt.h"
 #include "platform/CView.h"
 #include "project/KVProject.h"
@@ -43,7 +43,7 @@ using bench::kSymbolic;
 // A tree window of the smallest kind: it keeps its place and shows the tree's name.
 class BenchTreeView : public CProjectWindowView {
 public:
-    BenchTreeView(CVorelDoc* doc, KVIndTree* tree) : CProjectWindowView(doc) {
+    BenchTreeView(CProjectDocument* doc, KVIndTree* tree) : CProjectWindowView(doc) {
         new QLabel(QString::fromLatin1(tree->getName()), this);
     }
 };
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     Prompt::SetResponder([](const Prompt::Request&) { return Prompt::Reply{}; });
     CVorelApp app;
     if (!app.InitInstance({QStringLiteral("-quiet")})) return 1;
-    CWindowFactories::Registered().tree = [&app](CVorelDoc& doc,
+    CWindowFactories::Registered().tree = [&app](CProjectDocument& doc,
                                                  KVIndTree* tree) -> CProjectWindow* {
         auto* view = new BenchTreeView(&doc, tree);
         auto* frame = new CMDIChildFrame(&doc, view);
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     std::printf("data file: %d records x %d objects in %.2f s\n", records, kSymbolic + kReal + 1,
                 bench::seconds(t));
 
-    CVorelDoc::Hooks().importWizard = [&data](CVorelDoc& doc, QString* file, QString* name,
+    CVorelDoc::Hooks().importWizard = [&data](CProjectDocument& doc, QString* file, QString* name,
                                               int* build) {
         doc.SetDictionary(new KVAttributeArray(bench::projectDictionary()));
         *file = QString::fromStdString(data);

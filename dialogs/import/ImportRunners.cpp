@@ -4,7 +4,6 @@
 #include <exception>
 #include <memory>
 
-#include "app/CVorelDoc.h"
 #include "data/KVAttributeArray.h"
 #include "data/KVError.h"
 #include "dialogs/import/CConvertAttributes.h"
@@ -25,6 +24,7 @@
 #include "import/text/KVTextImport.h"
 #include "platform/CDocTemplate.h"
 #include "platform/CProgressDlg.h"
+#include "platform/CProjectDocument.h"
 #include "platform/CPrompt.h"
 #include "platform/CWizard.h"
 #include "platform/DataText.h"
@@ -61,7 +61,7 @@ template <class Page> Page* addPage(CImportWizard& sheet) {
 }
 
 // The open projects' files: a new project must not be written over one of them.
-void watchOpenProjects(CVorelDoc& doc) {
+void watchOpenProjects(CProjectDocument& doc) {
     ImportChecks::SetOpenProjectTest([&doc](const QString& path) {
         CDocTemplate* t = doc.GetDocTemplate();
         if (!t) return false;
@@ -78,8 +78,8 @@ void watchOpenProjects(CVorelDoc& doc) {
 }
 
 // The conversion on Finish; everything it throws is reported.
-void convert(CVorelDoc& doc, CImportWizard& sheet, const CConvertOutput* output, KVError& errors,
-             Result* result) {
+void convert(CProjectDocument& doc, CImportWizard& sheet, const CConvertOutput* output,
+             KVError& errors, Result* result) {
     KVDBImport* importer = sheet.Importer();
     if (!importer) return;
     CProgressDlg progress(0);
@@ -134,7 +134,7 @@ MineDriver SetMineDriver(MineDriver d) {
     return old;
 }
 
-bool RunObjectsToMineWizard(CVorelDoc& doc, int* build) {
+bool RunObjectsToMineWizard(CProjectDocument& doc, int* build) {
     *build = 0;
     KVProject* project = doc.GetProject();
     KVIndMotor* motor = project ? project->GetMotor() : nullptr;
@@ -166,7 +166,7 @@ SheetDriver SetSheetDriver(SheetDriver d) {
     return old;
 }
 
-bool RunImportWizard(CVorelDoc& doc, Result* result) {
+bool RunImportWizard(CProjectDocument& doc, Result* result) {
     *result = {};
     doc.SetDictionary(nullptr);
     KVError errors;
@@ -192,7 +192,7 @@ bool RunImportWizard(CVorelDoc& doc, Result* result) {
     return finished && !result->dataPath.isEmpty();
 }
 
-bool ImportDataFile(CVorelDoc& doc, const QString& path, Result* result) {
+bool ImportDataFile(CProjectDocument& doc, const QString& path, Result* result) {
     *result = {};
     doc.SetDictionary(nullptr);
     KVError errors;
@@ -231,11 +231,12 @@ bool ImportDataFile(CVorelDoc& doc, const QString& path, Result* result) {
 }
 
 void InstallImportHooks() {
-    CVorelDoc::ImportHooks& hooks = CVorelDoc::Hooks();
-    hooks.objectsToMine = [](CVorelDoc& doc, int* build) {
+    CProjectDocument::ImportHooks& hooks = CProjectDocument::Hooks();
+    hooks.objectsToMine = [](CProjectDocument& doc, int* build) {
         return RunObjectsToMineWizard(doc, build);
     };
-    hooks.importWizard = [](CVorelDoc& doc, QString* dataFile, QString* conceptName, int* build) {
+    hooks.importWizard = [](CProjectDocument& doc, QString* dataFile, QString* conceptName,
+                            int* build) {
         Result r;
         const bool ok = RunImportWizard(doc, &r);
         *dataFile = r.dataPath;
@@ -243,7 +244,7 @@ void InstallImportHooks() {
         *build = r.build;
         return ok;
     };
-    hooks.importDataFile = [](CVorelDoc& doc, const QString& source, QString* dataFile,
+    hooks.importDataFile = [](CProjectDocument& doc, const QString& source, QString* dataFile,
                               QString* conceptName, int* build) {
         Result r;
         const bool ok = ImportDataFile(doc, source, &r);

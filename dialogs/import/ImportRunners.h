@@ -6,7 +6,7 @@
 
 class CImportWizard;
 class CWizard;
-class CVorelDoc;
+class CProjectDocument;
 
 namespace ImportRunners {
 struct Result {
@@ -15,10 +15,10 @@ struct Result {
     int build = 0;
 };
 
-bool RunImportWizard(CVorelDoc& doc, Result* result);
-bool ImportDataFile(CVorelDoc& doc, const QString& path, Result* result);
+bool RunImportWizard(CProjectDocument& doc, Result* result);
+bool ImportDataFile(CProjectDocument& doc, const QString& path, Result* result);
 // The objects-to-mine wizard over the opened project's setup: false when cancelled.
-bool RunObjectsToMineWizard(CVorelDoc& doc, int* build);
+bool RunObjectsToMineWizard(CProjectDocument& doc, int* build);
 // Runs a prepared objects-to-mine sheet: 1 when it ended with Finish (tests drive it).
 using MineDriver = std::function<int(CWizard& sheet)>;
 MineDriver SetMineDriver(MineDriver driver);

@@ -13,13 +13,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/CVorelDoc.h"
 #include "data/KVDataBase.h"
 #include "data/KVTreePreferences.h"
 #include "dialogs/options/BuildingOptionsEdit.h"
 #include "dialogs/options/NodeColorIds.h"
 #include "engine/KVIndMotor.h"
 #include "engine/KVIndTree.h"
+#include "platform/CProjectDocument.h"
 #include "platform/CPrompt.h"
 #include "platform/CommandIds.h"
 #include "platform/DataExchange.h"
@@ -78,7 +78,7 @@ private:
 
 CPageNodeColors::CPageNodeColors(KVProject* project, GPreferences* record,
                                  DisplayApplyCallback apply, void* userData, KVIndTree* tree,
-                                 CVorelDoc* doc, int projectDefault)
+                                 CProjectDocument* doc, int projectDefault)
     : CDisplayOptionsPage(Template, record, apply, userData, tree),
       m_data(project ? project->GetDataBase() : nullptr),
       m_motor(project ? project->GetMotor() : nullptr), m_project(project), m_doc(doc),

@@ -9,7 +9,7 @@
 #include "dialogs/options/CDisplayOptionsPage.h"
 #include "dialogs/options/NodeColorRules.h"
 
-class CVorelDoc;
+class CProjectDocument;
 class KVDataBase;
 class KVIndMotor;
 class KVProject;
@@ -24,7 +24,7 @@ public:
     // projectDefault: the page edits the project's default options (the sheet passes 1 exactly
     // when there is no tree).
     CPageNodeColors(KVProject* project, GPreferences* record, DisplayApplyCallback apply,
-                    void* userData, KVIndTree* tree, CVorelDoc* doc, int projectDefault);
+                    void* userData, KVIndTree* tree, CProjectDocument* doc, int projectDefault);
     ~CPageNodeColors() override;
 
     bool OnInitDialog() override;
@@ -70,7 +70,7 @@ private:
     KVProject* m_project;
     std::vector<int32_t> m_symbolic; // object id of each item of the object combo
     int32_t m_object = -1;
-    CVorelDoc* m_doc;
+    CProjectDocument* m_doc;
     int m_projectDefault;
     bool m_cancelled = false;
     bool m_reading = false;

@@ -1,7 +1,7 @@
 #include "dialogs/options/TreeOptionsPart.h"
 
-#include "app/CVorelDoc.h"
 #include "engine/KVIndTree.h"
+#include "platform/CProjectDocument.h"
 #include "platform/CommandIds.h"
 #include "windows/tree/CGrapherView.h"
 
@@ -11,7 +11,7 @@ bool TreeOptionsPart::Offers(int commandId) const {
 
 void TreeOptionsPart::Run(int commandId, CGrapherView& view) {
     if (commandId != Cmd::ModifyDisplayOptions) return;
-    auto* doc = qobject_cast<CVorelDoc*>(view.GetDocument());
+    auto* doc = qobject_cast<CProjectDocument*>(view.GetDocument());
     KVIndTree* tree = view.GetTree();
     if (doc && tree) doc->ModifyDisplayOptions(tree->getTreePreferences(), tree);
 }

@@ -1,10 +1,10 @@
 #include "dialogs/tree/TreeDialogs.h"
 
-#include "app/CVorelDoc.h"
 #include "dialogs/tree/CExpandWithDlg.h"
 #include "dialogs/tree/CNodeLabelDlg.h"
 #include "dialogs/tree/CSegmentDlg.h"
 #include "dialogs/tree/CTreeNameDlg.h"
+#include "platform/CProjectDocument.h"
 #include "platform/CView.h"
 #include "platform/CommandIds.h"
 
@@ -13,7 +13,8 @@ namespace {
 KVProject* projectOf(QWidget* parent) {
     for (QWidget* w = parent; w; w = w->parentWidget())
         if (auto* view = qobject_cast<CView*>(w))
-            if (auto* doc = qobject_cast<CVorelDoc*>(view->GetDocument())) return doc->GetProject();
+            if (auto* doc = qobject_cast<CProjectDocument*>(view->GetDocument()))
+                return doc->GetProject();
     return nullptr;
 }
 } // namespace

@@ -15,13 +15,13 @@
 #include <string>
 
 #include "app/CMainFrame.h"
-#include "app/CProjectWindowView.h"
 #include "app/CVorelApp.h"
 #include "app/CVorelDoc.h"
 #include "data/KVAttributeArray.h"
 #include "data/KVBinStream.h"
 #include "engine/KVIndTree.h"
 #include "platform/CDocTemplate.h"
+#include "platform/CProjectWindowView.h"
 #include "platform/CView.h"
 #include "project/KVProject.h"
 #include "tests/project/ProjectFixture.h"
@@ -47,7 +47,7 @@ inline std::string treeBytes(KVIndTree* tree) {
 // A tree window as its family will make one: a view in a frame of the work area.
 class TestTreeView : public CProjectWindowView {
 public:
-    TestTreeView(CVorelDoc* doc, KVIndTree* tree) : CProjectWindowView(doc), tree(tree) {
+    TestTreeView(CProjectDocument* doc, KVIndTree* tree) : CProjectWindowView(doc), tree(tree) {
         auto* layout = new QVBoxLayout(this);
         if (tree) layout->addWidget(new QLabel(QString::fromLatin1(tree->getName()), this));
     }
@@ -60,7 +60,7 @@ public:
 
 // Registers tree windows of the test's own in the main window's work area.
 inline void registerTreeWindows(CVorelApp& app) {
-    CWindowFactories::Registered().tree = [&app](CVorelDoc& doc,
+    CWindowFactories::Registered().tree = [&app](CProjectDocument& doc,
                                                  KVIndTree* tree) -> CProjectWindow* {
         auto* view = new TestTreeView(&doc, tree);
         auto* frame = new CMDIChildFrame(&doc, view);
@@ -108,7 +108,7 @@ struct DocumentTest : ::testing::Test {
     void answerWizard(const std::string& dataFile, const char* conceptName = "class") {
         const QString data = QString::fromStdString(dataFile);
         const QString target = QString::fromLatin1(conceptName);
-        CVorelDoc::Hooks().importWizard = [data, target](CVorelDoc& doc, QString* file,
+        CVorelDoc::Hooks().importWizard = [data, target](CProjectDocument& doc, QString* file,
                                                          QString* name, int* build) {
             auto c = columns();
             doc.SetDictionary(new KVAttributeArray(kvtest::makeDictionary(c)));

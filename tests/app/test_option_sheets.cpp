@@ -54,7 +54,7 @@ struct OptionSheets : DocumentTest {
 
     void SetUp() override {
         DocumentTest::SetUp();
-        CWindowFactories::Registered().tree = [this](CVorelDoc& doc,
+        CWindowFactories::Registered().tree = [this](CProjectDocument& doc,
                                                      KVIndTree* tree) -> CProjectWindow* {
             auto* view = new NotingTreeView(&doc, tree);
             auto* frame = new CMDIChildFrame(&doc, view);

@@ -188,8 +188,8 @@ TEST_F(DocumentTest, ImportingIntoTheOpenProjectsFileLeavesOneDocument) {
     // A text file converted into sales.vrd: the new project takes sales.vrp.
     writeFile(path("sales.txt"), "colour\tsize\tclass\n");
     const std::string data = path("sales.vrd");
-    CVorelDoc::Hooks().importDataFile = [this, data](CVorelDoc& d, const QString&, QString* file,
-                                                     QString* name, int* build) {
+    CVorelDoc::Hooks().importDataFile = [this, data](CProjectDocument& d, const QString&,
+                                                     QString* file, QString* name, int* build) {
         writeData("sales.vrd");
         d.SetDictionary(new KVAttributeArray(kvtest::makeDictionary(columns())));
         *file = QString::fromStdString(data);
@@ -211,7 +211,7 @@ TEST_F(DocumentTest, ImportingIntoTheOpenProjectsFileLeavesOneDocument) {
 
 TEST_F(DocumentTest, AConvertedFileNeverBecomesTheDocumentsPath) {
     writeFile(path("survey.sav"), "not a project");
-    CVorelDoc::Hooks().importDataFile = [this](CVorelDoc& d, const QString&, QString* file,
+    CVorelDoc::Hooks().importDataFile = [this](CProjectDocument& d, const QString&, QString* file,
                                                QString* name, int*) {
         d.SetDictionary(new KVAttributeArray(kvtest::makeDictionary(columns())));
         *file = QString::fromStdString(writeData("survey.vrd"));
@@ -289,7 +289,8 @@ TEST_F(DocumentTest, AFailedCreationDoesNotSkipTheSaveOfTheOpenProject) {
     ASSERT_NE(doc->NewTree(0), nullptr);
     // A second new project over a data file that cannot be read fails.
     writeFile(path("broken.vrd"), "no data here");
-    CVorelDoc::Hooks().importWizard = [this](CVorelDoc& d, QString* file, QString* name, int*) {
+    CVorelDoc::Hooks().importWizard = [this](CProjectDocument& d, QString* file, QString* name,
+                                             int*) {
         d.SetDictionary(new KVAttributeArray(kvtest::makeDictionary(columns())));
         *file = QString::fromStdString(path("broken.vrd"));
         *name = QStringLiteral("class");
@@ -374,7 +375,7 @@ TEST_F(DocumentTest, CancellingTheObjectsToMineWizardDeletesNothing) {
     const std::string project = readFile(path("sales.vrp"));
     const std::string data = readFile(path("sales.vrd"));
     int asked = 0;
-    CVorelDoc::Hooks().objectsToMine = [&asked](CVorelDoc&, int*) {
+    CVorelDoc::Hooks().objectsToMine = [&asked](CProjectDocument&, int*) {
         ++asked;
         return false;
     };
@@ -550,7 +551,7 @@ TEST_F(DocumentTest, WindowsReopenInTheirOrderAndAnOpenWindowIsOnlyBroughtToTheF
     std::vector<std::string> opened;
     std::vector<std::unique_ptr<TestTreeView>> windows;
     // Every family opens a window of the test's own and says which.
-    auto make = [&](CVorelDoc& doc, WindowKind kind, const char* name,
+    auto make = [&](CProjectDocument& doc, WindowKind kind, const char* name,
                     KVIndTree* shown) -> CProjectWindow* {
         opened.push_back(std::to_string(int(kind)) + ":" + name);
         auto* view = new TestTreeView(&doc, shown);
@@ -566,15 +567,17 @@ TEST_F(DocumentTest, WindowsReopenInTheirOrderAndAnOpenWindowIsOnlyBroughtToTheF
     };
     KVIndTree* anyTree = nullptr;
     auto& f = CWindowFactories::Registered();
-    f.tree = [&](CVorelDoc& d, KVIndTree* t) { return make(d, WindowKind::Tree, t->getName(), t); };
-    f.picture = [&](CVorelDoc& d, KVPictureRecord* p) {
+    f.tree = [&](CProjectDocument& d, KVIndTree* t) {
+        return make(d, WindowKind::Tree, t->getName(), t);
+    };
+    f.picture = [&](CProjectDocument& d, KVPictureRecord* p) {
         return make(d, WindowKind::Picture, p->getName(), anyTree);
     };
-    f.result = [&](CVorelDoc& d, KVReport* r) {
+    f.result = [&](CProjectDocument& d, KVReport* r) {
         return make(d, WindowKind::Result, r->getName(), anyTree);
     };
-    f.objects = [&](CVorelDoc& d) { return make(d, WindowKind::Objects, "", anyTree); };
-    f.records = [&](CVorelDoc& d) { return make(d, WindowKind::Records, "", anyTree); };
+    f.objects = [&](CProjectDocument& d) { return make(d, WindowKind::Objects, "", anyTree); };
+    f.records = [&](CProjectDocument& d) { return make(d, WindowKind::Records, "", anyTree); };
 
     CVorelDoc* doc = newProject();
     ASSERT_NE(doc, nullptr);
@@ -611,7 +614,8 @@ TEST_F(DocumentTest, WindowsReopenInTheirOrderAndAnOpenWindowIsOnlyBroughtToTheF
 TEST_F(DocumentTest, TheWizardsBuildChoiceBuildsTheFirstTreeOnceTheWindowsExist) {
     answerWizard(writeData("sales.vrd"));
     auto wizard = CVorelDoc::Hooks().importWizard;
-    CVorelDoc::Hooks().importWizard = [wizard](CVorelDoc& d, QString* f, QString* n, int* b) {
+    CVorelDoc::Hooks().importWizard = [wizard](CProjectDocument& d, QString* f, QString* n,
+                                               int* b) {
         const bool ok = wizard(d, f, n, b);
         *b = 1;
         return ok;

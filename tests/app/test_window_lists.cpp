@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/CWindowLists.h"
+#include "platform/CWindowLists.h"
 
 namespace {
 KVWindowPlacement rect(int left, int top, int right, int bottom) {

@@ -55,7 +55,8 @@ struct RulesTest : doctest::DocumentTest {
         ASSERT_TRUE(kvtest::writeDataFile(data, kvtest::makeDictionary(columns), columns));
         const QString file = QString::fromStdString(data),
                       target = QString::fromLatin1(conceptName);
-        CVorelDoc::Hooks().importWizard = [=](CVorelDoc& d, QString* f, QString* name, int* build) {
+        CVorelDoc::Hooks().importWizard = [=](CProjectDocument& d, QString* f, QString* name,
+                                              int* build) {
             d.SetDictionary(new KVAttributeArray(kvtest::makeDictionary(columns)));
             *f = file;
             *name = target;

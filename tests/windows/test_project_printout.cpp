@@ -142,7 +142,7 @@ TEST_F(PrintoutTest, ATimeObjectPrintsItsTypeAsDate) {
     c[1].values.assign(12, 0.25);
     const std::string data = path("times.vrd");
     ASSERT_TRUE(kvtest::writeDataFile(data, kvtest::makeDictionary(c), c));
-    CVorelDoc::Hooks().importWizard = [data, c](CVorelDoc& d, QString* file, QString* name,
+    CVorelDoc::Hooks().importWizard = [data, c](CProjectDocument& d, QString* file, QString* name,
                                                 int* build) {
         d.SetDictionary(new KVAttributeArray(kvtest::makeDictionary(c)));
         *file = QString::fromStdString(data);

@@ -1,6 +1,6 @@
 #include "windows/browser/CGrInfoFrame.h"
 
-#include "app/CVorelDoc.h"
+#include "platform/CProjectDocument.h"
 #include "windows/browser/CGrInfoView.h"
 #include "windows/tree/CGrapherView.h"
 #include "windows/tree/TreeIds.h"
@@ -12,7 +12,7 @@ CGrInfoFrame* CGrInfoFrame::Open(CGrapherView* treeView) {
     if (!treeView || !treeView->GetTree()) return nullptr;
     TreeIds::RegisterTexts();
     auto* frame = new CGrInfoFrame(treeView->window());
-    auto* doc = qobject_cast<CVorelDoc*>(treeView->GetDocument());
+    auto* doc = qobject_cast<CProjectDocument*>(treeView->GetDocument());
     frame->m_view = new CGrInfoView(doc, frame);
     const int created = frame->Bind(TreeIds::CaptionTitle, treeView, frame->m_view);
     frame->m_view->Bind(treeView->GetTree(), treeView->Grapher(), frame);

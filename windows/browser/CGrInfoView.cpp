@@ -82,7 +82,7 @@ void drawBlock(Lines& lines, const CaptionLegend::Block& block) {
 
 } // namespace
 
-CGrInfoView::CGrInfoView(CVorelDoc* document, QWidget* parent)
+CGrInfoView::CGrInfoView(CProjectDocument* document, QWidget* parent)
     : CProjectWindowView(document, parent), m_canvas(new CScrollView(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

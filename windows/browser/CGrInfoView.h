@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/CProjectWindowView.h"
+#include "platform/CProjectWindowView.h"
 
 class CGrInfoFrame;
 class CScrollView;
@@ -31,7 +31,7 @@ public:
         int height = 0; // the line position after the last text
     };
 
-    explicit CGrInfoView(CVorelDoc* document, QWidget* parent = nullptr);
+    explicit CGrInfoView(CProjectDocument* document, QWidget* parent = nullptr);
 
     void Bind(KVIndTree* tree, KVTreeGrapher* grapher, CGrInfoFrame* frame);
     // A window that had a layout record keeps its placement at the first painting.

@@ -3,9 +3,10 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
-#include "app/CProjectWindowView.h"
-#include "app/CVorelDoc.h"
 #include "engine/KVIndTree.h"
+#include "platform/CProjectDocument.h"
+#include "platform/CProjectWindowView.h"
+#include "platform/CWindowLists.h"
 #include "windows/tree/CGrapherView.h"
 #include "windows/tree/TreeIds.h"
 
@@ -20,7 +21,7 @@ CGrMiniFrame::CGrMiniFrame(WindowKind kind, const QRect& first, QWidget* owner)
 }
 
 CGrMiniFrame::~CGrMiniFrame() {
-    CVorelDoc* doc = Document();
+    CProjectDocument* doc = Document();
     const std::string name =
         m_treeView && m_treeView->GetTree() ? m_treeView->GetTree()->getName() : std::string();
     // The view goes first: it stores the frame's placement in its record as it leaves.
@@ -47,8 +48,8 @@ CGrapherView* CGrMiniFrame::TreeView() const {
     return m_treeView;
 }
 
-CVorelDoc* CGrMiniFrame::Document() const {
-    return m_treeView ? qobject_cast<CVorelDoc*>(m_treeView->GetDocument()) : nullptr;
+CProjectDocument* CGrMiniFrame::Document() const {
+    return m_treeView ? qobject_cast<CProjectDocument*>(m_treeView->GetDocument()) : nullptr;
 }
 
 int CGrMiniFrame::Bind(unsigned titleId, CGrapherView* treeView, CProjectWindowView* view) {
@@ -61,7 +62,7 @@ int CGrMiniFrame::Bind(unsigned titleId, CGrapherView* treeView, CProjectWindowV
     setWindowTitle(MakeTitle(titleId, name));
     layout()->addWidget(view);
     view->show();
-    CVorelDoc* doc = Document();
+    CProjectDocument* doc = Document();
     return doc ? doc->AttachWindowLayout(m_kind, view, name) : 1;
 }
 

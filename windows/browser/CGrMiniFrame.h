@@ -5,11 +5,11 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/CProjectWindow.h"
+#include "platform/CProjectWindow.h"
 
 class CGrapherView;
 class CProjectWindowView;
-class CVorelDoc;
+class CProjectDocument;
 class KVGrManager;
 class KVTreeGrapher;
 
@@ -25,7 +25,7 @@ public:
     CGrapherView* TreeView() const;
     KVTreeGrapher* Grapher() const { return m_grapher; }
     KVGrManager* Manager() const { return m_manager; }
-    CVorelDoc* Document() const;
+    CProjectDocument* Document() const;
 
 protected:
     CGrMiniFrame(WindowKind kind, const QRect& first, QWidget* owner);

@@ -1,6 +1,6 @@
 #include "windows/browser/CGrReducedFrame.h"
 
-#include "app/CVorelDoc.h"
+#include "platform/CProjectDocument.h"
 #include "windows/browser/CGrReducedView.h"
 #include "windows/tree/CGrapherView.h"
 #include "windows/tree/TreeIds.h"
@@ -13,7 +13,7 @@ CGrReducedFrame* CGrReducedFrame::Open(CGrapherView* treeView) {
         return nullptr;
     TreeIds::RegisterTexts();
     auto* frame = new CGrReducedFrame(treeView->window());
-    auto* doc = qobject_cast<CVorelDoc*>(treeView->GetDocument());
+    auto* doc = qobject_cast<CProjectDocument*>(treeView->GetDocument());
     frame->m_view = new CGrReducedView(doc, frame);
     frame->Bind(TreeIds::BrowserTitle, treeView, frame->m_view);
     frame->m_view->Attach(treeView->Grapher(), treeView->Manager());

@@ -8,7 +8,7 @@
 #include "graph/KVTreeGrapher.h"
 #include "windows/browser/CGrReducedFrame.h"
 
-CGrReducedView::CGrReducedView(CVorelDoc* document, QWidget* parent)
+CGrReducedView::CGrReducedView(CProjectDocument* document, QWidget* parent)
     : CProjectWindowView(document, parent) {
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);

@@ -2,8 +2,8 @@
 // The browser's view: the whole tree drawn reduced, with the rectangle of the part the tree
 // window shows; dragging the rectangle scrolls the tree window (continuously with Ctrl held,
 // else at release).
-#include "app/CProjectWindowView.h"
 #include "graph/KVGrView.h"
+#include "platform/CProjectWindowView.h"
 
 class CGrReducedFrame;
 class KVGrManager;
@@ -12,7 +12,7 @@ class KVTreeGrapher;
 class CGrReducedView : public CProjectWindowView, public KVGrView {
     Q_OBJECT
 public:
-    explicit CGrReducedView(CVorelDoc* document, QWidget* parent = nullptr);
+    explicit CGrReducedView(CProjectDocument* document, QWidget* parent = nullptr);
     ~CGrReducedView() override;
 
     // Keeps the grapher and the manager of the tree view and becomes the manager's overview.

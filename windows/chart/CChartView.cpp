@@ -4,9 +4,9 @@
 #include <QPrinter>
 #include <QVBoxLayout>
 
-#include "app/CVorelDoc.h"
 #include "platform/CDocTemplate.h"
 #include "platform/CPrintJob.h"
+#include "platform/CProjectDocument.h"
 #include "platform/CPrompt.h"
 #include "platform/CVorelUpdateHint.h"
 #include "platform/CommandIds.h"
@@ -24,7 +24,7 @@ constexpr int kControlId = 2101;
 constexpr int kPicturesFont = 5; // of the project's six window fonts
 } // namespace
 
-CChartView::CChartView(CVorelDoc* document) : CProjectWindowView(document), m_doc(document) {
+CChartView::CChartView(CProjectDocument* document) : CProjectWindowView(document), m_doc(document) {
     OnCommand(Cmd::FileClose, [this] { DestroyFrame(); });
     OnCommand(Cmd::FilePrint, [this] { Print(); });
     OnCommand(Cmd::FilePrintSetup, [this] { PrintSetup(); });
@@ -32,7 +32,7 @@ CChartView::CChartView(CVorelDoc* document) : CProjectWindowView(document), m_do
 
 CChartView::~CChartView() = default;
 
-void CChartView::SetChartData(CVorelDoc* document, KVChartData* chart) {
+void CChartView::SetChartData(CProjectDocument* document, KVChartData* chart) {
     m_doc = document;
     m_chart = chart;
 }
@@ -117,7 +117,7 @@ void CChartView::UpdateFrameTitle() {
         frame->OnUpdateFrameTitle(m_doc ? m_doc->GetTitle() : QString());
 }
 
-CChartFrame::CChartFrame(CVorelDoc* document, CChartView* view)
+CChartFrame::CChartFrame(CProjectDocument* document, CChartView* view)
     : CMDIChildFrame(document, view), m_doc(document), m_view(view) {
     resize(560, 400);
 }
@@ -128,7 +128,7 @@ void CChartFrame::OnUpdateFrameTitle(const QString& documentTitle) {
                    DataToQString(m_view->GetChartData()->getName()));
 }
 
-CProjectWindow* OpenChartWindow(CVorelDoc& document, KVChartData* chart) {
+CProjectWindow* OpenChartWindow(CProjectDocument& document, KVChartData* chart) {
     if (!chart) return nullptr;
     auto* view = new CChartView(&document);
     view->SetChartData(&document, chart);

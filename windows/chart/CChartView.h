@@ -4,9 +4,9 @@
 // user edits the chart's title.
 #include <memory>
 
-#include "app/CProjectWindowView.h"
+#include "platform/CProjectWindowView.h"
 
-class CVorelDoc;
+class CProjectDocument;
 class KVChartData;
 class QPrinter;
 class QtChartControl;
@@ -14,10 +14,10 @@ class QtChartControl;
 class CChartView : public CProjectWindowView {
     Q_OBJECT
 public:
-    explicit CChartView(CVorelDoc* document);
+    explicit CChartView(CProjectDocument* document);
     ~CChartView() override;
 
-    void SetChartData(CVorelDoc* document, KVChartData* chart);
+    void SetChartData(CProjectDocument* document, KVChartData* chart);
     KVChartData* GetChartData() const { return m_chart; }
     // The control, once the first update made it.
     QtChartControl* Control() const { return m_control; }
@@ -41,7 +41,7 @@ protected:
 private:
     void UpdateFrameTitle();
 
-    CVorelDoc* m_doc;
+    CProjectDocument* m_doc;
     KVChartData* m_chart = nullptr; // the project's
     QtChartControl* m_control = nullptr;
     std::unique_ptr<QPrinter> m_printer;
@@ -51,15 +51,15 @@ private:
 class CChartFrame : public CMDIChildFrame {
     Q_OBJECT
 public:
-    CChartFrame(CVorelDoc* document, CChartView* view);
+    CChartFrame(CProjectDocument* document, CChartView* view);
     CChartView* View() const { return m_view; }
     void OnUpdateFrameTitle(const QString& documentTitle) override;
 
 private:
-    CVorelDoc* m_doc;
+    CProjectDocument* m_doc;
     CChartView* m_view;
 };
 
 // Makes the window of a picture in the document's work area, attached and filled; null when it
 // cannot be made.
-CProjectWindow* OpenChartWindow(CVorelDoc& document, KVChartData* chart);
+CProjectWindow* OpenChartWindow(CProjectDocument& document, KVChartData* chart);

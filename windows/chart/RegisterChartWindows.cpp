@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/CProjectWindow.h"
-#include "app/CVorelDoc.h"
+#include "platform/CProjectDocument.h"
+#include "platform/CProjectWindow.h"
 #include "platform/CommandIds.h"
 #include "project/KVChartData.h"
 #include "windows/chart/CChartView.h"
@@ -19,7 +19,7 @@ public:
     void Run(int commandId, CGrapherView& view) override {
         if (commandId != Cmd::Visualize) return;
         std::vector<KVIndNode*> nodes;
-        auto* doc = qobject_cast<CVorelDoc*>(view.GetDocument());
+        auto* doc = qobject_cast<CProjectDocument*>(view.GetDocument());
         if (doc && view.GetSelectedNodes(nodes) == 1) doc->Visualize(nodes[0]);
     }
 };
@@ -29,7 +29,7 @@ public:
 void RegisterChartWindows() {
     static ChartTreeDialogs treePart;
     CTreeDialogs::Install(&treePart);
-    CWindowFactories::Registered().picture = [](CVorelDoc& doc,
+    CWindowFactories::Registered().picture = [](CProjectDocument& doc,
                                                 KVPictureRecord* picture) -> CProjectWindow* {
         return OpenChartWindow(doc, dynamic_cast<KVChartData*>(picture));
     };

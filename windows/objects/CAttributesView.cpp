@@ -8,12 +8,12 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/CVorelDoc.h"
 #include "data/KVAttributeArray.h"
 #include "data/KVDataBase.h"
 #include "platform/CDocTemplate.h"
 #include "platform/CLongOperation.h"
 #include "platform/CPrintJob.h"
+#include "platform/CProjectDocument.h"
 #include "platform/CReportListCtrl.h"
 #include "platform/CVorelUpdateHint.h"
 #include "platform/CommandIds.h"
@@ -33,7 +33,7 @@ constexpr int kObjectsFont = 1; // of the project's six window fonts
 constexpr int kColumnWidths[] = {125, 125, 125, 400};
 
 KVProject* projectOf(const CView* view) {
-    auto* doc = qobject_cast<CVorelDoc*>(view->GetDocument());
+    auto* doc = qobject_cast<CProjectDocument*>(view->GetDocument());
     return doc ? doc->GetProject() : nullptr;
 }
 
@@ -71,7 +71,7 @@ CAttributesView::ObjectDialog& CAttributesView::ObjectDialogHook() {
     return hook;
 }
 
-CAttributesView::CAttributesView(CVorelDoc* document) : CProjectWindowView(document) {
+CAttributesView::CAttributesView(CProjectDocument* document) : CProjectWindowView(document) {
     RegisterProjectTexts();
     setObjectName(QStringLiteral("ObjectsView"));
     auto* layout = new QVBoxLayout(this);
@@ -172,7 +172,7 @@ void CAttributesView::EditSelectedObject() {
         KVAttributeArray edited(dictionary);
         if (dialog(&edited, object)) {
             base->setAttributeArray(edited);
-            auto* doc = qobject_cast<CVorelDoc*>(GetDocument());
+            auto* doc = qobject_cast<CProjectDocument*>(GetDocument());
             if (!gProjectClosing && doc) doc->OnNamesChanged(this);
             RefreshRow(object);
         }
@@ -222,7 +222,7 @@ void CAttributesFrame::closeEvent(QCloseEvent* event) {
     QMdiSubWindow::closeEvent(event);
 }
 
-CProjectWindow* OpenObjectsWindow(CVorelDoc& document) {
+CProjectWindow* OpenObjectsWindow(CProjectDocument& document) {
     auto* view = new CAttributesView(&document);
     auto* frame = new CAttributesFrame(&document, view);
     if (CDocTemplate* t = document.GetDocTemplate(); t && t->WorkArea())

@@ -3,7 +3,7 @@
 // click or Enter opens the object's definition dialog.
 #include <functional>
 
-#include "app/CProjectWindowView.h"
+#include "platform/CProjectWindowView.h"
 
 class CReportListCtrl;
 class KVAttributeArray;
@@ -15,7 +15,7 @@ public:
     using ObjectDialog = std::function<bool(KVAttributeArray* dictionary, int object)>;
     static ObjectDialog& ObjectDialogHook();
 
-    explicit CAttributesView(CVorelDoc* document);
+    explicit CAttributesView(CProjectDocument* document);
     ~CAttributesView() override;
 
     void OnInitialUpdate() override;
@@ -46,4 +46,4 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 };
 
-CProjectWindow* OpenObjectsWindow(CVorelDoc& document);
+CProjectWindow* OpenObjectsWindow(CProjectDocument& document);

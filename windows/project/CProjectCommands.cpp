@@ -1,7 +1,7 @@
 #include "windows/project/CProjectCommands.h"
 
-#include "app/CVorelDoc.h"
 #include "engine/KVIndTree.h"
+#include "platform/CProjectDocument.h"
 #include "platform/CPrompt.h"
 #include "platform/DataText.h"
 #include "platform/ErrorReport.h"
@@ -13,7 +13,7 @@
 #include "util/cstr.h"
 #include "windows/project/ProjectTexts.h"
 
-CProjectCommands::CProjectCommands(CVorelDoc* document) : m_doc(document) {
+CProjectCommands::CProjectCommands(CProjectDocument* document) : m_doc(document) {
     RegisterProjectTexts();
 }
 

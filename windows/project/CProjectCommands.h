@@ -4,7 +4,7 @@
 // opening an item's window.
 #include <QString>
 
-class CVorelDoc;
+class CProjectDocument;
 class KVProject;
 
 namespace ProjectCmd {
@@ -36,7 +36,7 @@ struct ProjectItem {
 
 class CProjectCommands {
 public:
-    explicit CProjectCommands(CVorelDoc* document);
+    explicit CProjectCommands(CProjectDocument* document);
 
     // Trees, pictures and results: renamed, duplicated and deleted.
     static bool IsNamedItem(ProjectItemKind kind);
@@ -63,5 +63,5 @@ public:
 
 private:
     KVProject* Project() const;
-    CVorelDoc* m_doc;
+    CProjectDocument* m_doc;
 };

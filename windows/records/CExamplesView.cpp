@@ -7,9 +7,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/CVorelDoc.h"
 #include "platform/CDocTemplate.h"
 #include "platform/CLongOperation.h"
+#include "platform/CProjectDocument.h"
 #include "platform/CVorelUpdateHint.h"
 #include "platform/ErrorReport.h"
 #include "platform/MakeOleFont.h"
@@ -23,7 +23,7 @@ namespace {
 constexpr int kRecordsFont = 2; // of the project's six window fonts
 }
 
-CExamplesView::CExamplesView(CVorelDoc* document) : CProjectWindowView(document) {
+CExamplesView::CExamplesView(CProjectDocument* document) : CProjectWindowView(document) {
     setObjectName(QStringLiteral("RecordsView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -40,7 +40,7 @@ CExamplesView::CExamplesView(CVorelDoc* document) : CProjectWindowView(document)
 CExamplesView::~CExamplesView() = default;
 
 void CExamplesView::OnInitialUpdate() {
-    auto* doc = qobject_cast<CVorelDoc*>(GetDocument());
+    auto* doc = qobject_cast<CProjectDocument*>(GetDocument());
     KVProject* project = doc ? doc->GetProject() : nullptr;
     if (!project) return;
     SetGridFont();
@@ -57,7 +57,7 @@ void CExamplesView::OnUpdate(CView* sender, int hint, CObject* hintObject) {
 }
 
 void CExamplesView::SetGridFont() {
-    auto* doc = qobject_cast<CVorelDoc*>(GetDocument());
+    auto* doc = qobject_cast<CProjectDocument*>(GetDocument());
     KVProject* project = doc ? doc->GetProject() : nullptr;
     if (!project) return;
     QFont font;
@@ -86,7 +86,7 @@ void CExamplesFrame::closeEvent(QCloseEvent* event) {
     QMdiSubWindow::closeEvent(event);
 }
 
-CProjectWindow* OpenRecordsWindow(CVorelDoc& document) {
+CProjectWindow* OpenRecordsWindow(CProjectDocument& document) {
     auto* view = new CExamplesView(&document);
     auto* frame = new CExamplesFrame(&document, view);
     if (CDocTemplate* t = document.GetDocTemplate(); t && t->WorkArea())

@@ -1,7 +1,7 @@
 #pragma once
 // The records window: one line per record of set 0 and one column per object, read on demand
 // as the grid scrolls. The program never writes through it.
-#include "app/CProjectWindowView.h"
+#include "platform/CProjectWindowView.h"
 
 class CRecordModel;
 class QTableView;
@@ -9,7 +9,7 @@ class QTableView;
 class CExamplesView : public CProjectWindowView {
     Q_OBJECT
 public:
-    explicit CExamplesView(CVorelDoc* document);
+    explicit CExamplesView(CProjectDocument* document);
     ~CExamplesView() override;
 
     void OnInitialUpdate() override;
@@ -36,4 +36,4 @@ protected:
 };
 
 // Opens the records window of the document (the document's factory).
-CProjectWindow* OpenRecordsWindow(CVorelDoc& document);
+CProjectWindow* OpenRecordsWindow(CProjectDocument& document);

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/CVorelDoc.h"
 #include "data/KVBinStream.h"
 #include "platform/CDialog.h"
+#include "platform/CProjectDocument.h"
 #include "platform/CPrompt.h"
 #include "platform/CVorelUpdateHint.h"
 #include "platform/CommandIds.h"
@@ -84,7 +84,7 @@ void CReportEdit::paintEvent(QPaintEvent* event) {
                 viewport()->width() + horizontalScrollBar()->value());
 }
 
-CReportView::CReportView(CVorelDoc* document, QWidget* parent)
+CReportView::CReportView(CProjectDocument* document, QWidget* parent)
     : CProjectWindowView(document, parent), m_doc(document), m_edit(new CReportEdit(this)) {
     RegisterRulesTexts();
     SetControlId(m_edit, RulesIds::ReportEdit);
@@ -104,7 +104,7 @@ CReportView::~CReportView() {
     StoreEdits();
 }
 
-void CReportView::SetReport(CVorelDoc* document, KVReport* report) {
+void CReportView::SetReport(CProjectDocument* document, KVReport* report) {
     m_doc = document;
     m_report = report;
 }
@@ -254,7 +254,7 @@ void CReportView::OnEndPrinting(CPrintInfo&) {
     m_pageCount = 0;
 }
 
-CReportFrame::CReportFrame(CVorelDoc* document, CReportView* view)
+CReportFrame::CReportFrame(CProjectDocument* document, CReportView* view)
     : CMDIChildFrame(document, view), m_doc(document), m_view(view) {}
 
 void CReportFrame::OnUpdateFrameTitle(const QString& documentTitle) {
@@ -269,7 +269,7 @@ void CReportFrame::closeEvent(QCloseEvent* event) {
     CMDIChildFrame::closeEvent(event);
 }
 
-CReportFrame* CReportFrame::Open(CVorelDoc& document, KVReport* report, QMdiArea* area) {
+CReportFrame* CReportFrame::Open(CProjectDocument& document, KVReport* report, QMdiArea* area) {
     if (!report || !area) return nullptr;
     auto* view = new CReportView(&document);
     auto* frame = new CReportFrame(&document, view);

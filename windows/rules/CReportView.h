@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/CProjectWindowView.h"
 #include "platform/CPrintJob.h"
+#include "platform/CProjectWindowView.h"
 #include "platform/CView.h"
 
-class CVorelDoc;
+class CProjectDocument;
 class KVReport;
 class QMdiArea;
 class QTextDocument;
@@ -33,10 +33,10 @@ protected:
 class CReportView : public CProjectWindowView, public CPrintClient {
     Q_OBJECT
 public:
-    explicit CReportView(CVorelDoc* document, QWidget* parent = nullptr);
+    explicit CReportView(CProjectDocument* document, QWidget* parent = nullptr);
     ~CReportView() override;
 
-    void SetReport(CVorelDoc* document, KVReport* report);
+    void SetReport(CProjectDocument* document, KVReport* report);
     KVReport* GetReport() const { return m_report; }
     CReportEdit* Edit() const { return m_edit; }
 
@@ -61,7 +61,7 @@ private:
     bool ReportAlive() const;
     void ApplyResultsFont();
 
-    QPointer<CVorelDoc> m_doc;
+    QPointer<CProjectDocument> m_doc;
     KVReport* m_report = nullptr;
     CReportEdit* m_edit;
     // While printing: the laid-out copy and where each page starts.
@@ -74,17 +74,17 @@ private:
 class CReportFrame : public CMDIChildFrame {
     Q_OBJECT
 public:
-    CReportFrame(CVorelDoc* document, CReportView* view);
+    CReportFrame(CProjectDocument* document, CReportView* view);
     CReportView* ReportView() const { return m_view; }
     void OnUpdateFrameTitle(const QString& documentTitle) override;
 
     // Opens a result's window in the work area; null when it cannot be made.
-    static CReportFrame* Open(CVorelDoc& document, KVReport* report, QMdiArea* area);
+    static CReportFrame* Open(CProjectDocument& document, KVReport* report, QMdiArea* area);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QPointer<CVorelDoc> m_doc;
+    QPointer<CProjectDocument> m_doc;
     CReportView* m_view;
 };

@@ -3,9 +3,9 @@
 #include <QMdiArea>
 #include <QWidget>
 
-#include "app/CProjectWindow.h"
-#include "app/CVorelDoc.h"
 #include "platform/CDocTemplate.h"
+#include "platform/CProjectDocument.h"
+#include "platform/CProjectWindow.h"
 #include "platform/CShellServices.h"
 #include "platform/CommandIds.h"
 #include "windows/rules/CReportView.h"
@@ -20,7 +20,7 @@ public:
     bool Offers(int commandId) const override { return commandId == Cmd::DiscoverRules; }
     void Run(int commandId, CGrapherView& view) override {
         if (commandId != Cmd::DiscoverRules) return;
-        auto* doc = qobject_cast<CVorelDoc*>(view.GetDocument());
+        auto* doc = qobject_cast<CProjectDocument*>(view.GetDocument());
         if (!doc || !view.GetTree()) return;
         if (KVReport* report = doc->DiscoverRules(view.GetTree())) doc->OpenReportWindow(report);
     }
@@ -32,13 +32,14 @@ RulesPart& part() {
 } // namespace
 
 void RegisterRulesWindows() {
-    CWindowFactories::Registered().result = [](CVorelDoc& doc,
+    CWindowFactories::Registered().result = [](CProjectDocument& doc,
                                                KVReport* report) -> CProjectWindow* {
         CDocTemplate* t = doc.GetDocTemplate();
         CReportFrame* frame = CReportFrame::Open(doc, report, t ? t->WorkArea() : nullptr);
         return frame ? frame->ReportView() : nullptr;
     };
-    CVorelDoc::RulesDialogHook() = [](CVorelDoc& doc, CVorelDoc::RulesCriteria* chosen) {
+    CProjectDocument::RulesDialogHook() = [](CProjectDocument& doc,
+                                             CProjectDocument::RulesCriteria* chosen) {
         CRulesDialog dialog(Shell::OwnerWindow());
         dialog.SetProject(doc.GetProject());
         if (dialog.DoModal() != 1) return false;
@@ -55,6 +56,6 @@ void RegisterRulesWindows() {
 
 void UnregisterRulesWindows() {
     CWindowFactories::Registered().result = {};
-    CVorelDoc::RulesDialogHook() = {};
+    CProjectDocument::RulesDialogHook() = {};
     CTreeDialogs::Uninstall(&part());
 }

@@ -5,8 +5,8 @@
 #include <QSplitter>
 #include <algorithm>
 
-#include "app/CVorelDoc.h"
 #include "engine/KVIndTree.h"
+#include "platform/CProjectDocument.h"
 #include "platform/CommandIds.h"
 #include "platform/DataText.h"
 #include "windows/tree/CGrTextView.h"
@@ -21,7 +21,7 @@ QSplitter* makeSplitter() {
 }
 } // namespace
 
-CGrFrame::CGrFrame(CVorelDoc* document, KVIndTree* tree)
+CGrFrame::CGrFrame(CProjectDocument* document, KVIndTree* tree)
     : CMDIChildFrame(document, nullptr), m_doc(document), m_splitter(makeSplitter()),
       m_view(new CGrapherView(document)), m_text(new CGrTextView(document)) {
     m_splitter->addWidget(m_view);
@@ -67,7 +67,7 @@ bool CGrFrame::eventFilter(QObject* watched, QEvent* event) {
     return CMDIChildFrame::eventFilter(watched, event);
 }
 
-CGrFrame* CGrFrame::Open(CVorelDoc& document, KVIndTree* tree, QMdiArea* area) {
+CGrFrame* CGrFrame::Open(CProjectDocument& document, KVIndTree* tree, QMdiArea* area) {
     if (!tree || !area) return nullptr;
     auto* frame = new CGrFrame(&document, tree);
     area->addSubWindow(frame);
@@ -80,7 +80,7 @@ CGrFrame* CGrFrame::Open(CVorelDoc& document, KVIndTree* tree, QMdiArea* area) {
 }
 
 void CGrFrame::Register(QMdiArea* area) {
-    CWindowFactories::Registered().tree = [area](CVorelDoc& doc,
+    CWindowFactories::Registered().tree = [area](CProjectDocument& doc,
                                                  KVIndTree* tree) -> CProjectWindow* {
         CGrFrame* frame = Open(doc, tree, area);
         return frame ? frame->TreeView() : nullptr;

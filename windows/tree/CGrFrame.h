@@ -5,7 +5,7 @@
 
 class CGrTextView;
 class CGrapherView;
-class CVorelDoc;
+class CProjectDocument;
 class KVIndTree;
 class QMdiArea;
 class QSplitter;
@@ -13,7 +13,7 @@ class QSplitter;
 class CGrFrame : public CMDIChildFrame {
     Q_OBJECT
 public:
-    CGrFrame(CVorelDoc* document, KVIndTree* tree);
+    CGrFrame(CProjectDocument* document, KVIndTree* tree);
 
     CGrapherView* TreeView() const { return m_view; }
     CGrTextView* TextPane() const { return m_text; }
@@ -22,7 +22,7 @@ public:
     void OnUpdateFrameTitle(const QString& documentTitle) override;
 
     // Makes the window of a tree in the work area, attached to its document and drawn.
-    static CGrFrame* Open(CVorelDoc& document, KVIndTree* tree, QMdiArea* area);
+    static CGrFrame* Open(CProjectDocument& document, KVIndTree* tree, QMdiArea* area);
     // Registers Open as the document's way to make tree windows.
     static void Register(QMdiArea* area);
 
@@ -30,7 +30,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    CVorelDoc* m_doc;
+    CProjectDocument* m_doc;
     QSplitter* m_splitter;
     CGrapherView* m_view;
     CGrTextView* m_text;

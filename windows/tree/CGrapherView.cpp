@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/CVorelDoc.h"
 #include "data/KVDataBase.h"
 #include "data/KVError.h"
 #include "data/KVNodeColors.h"
@@ -25,8 +24,10 @@
 #include "graph/KVTreeGrapher.h"
 #include "graph/KVTreeNode.h"
 #include "platform/CPrintJob.h"
+#include "platform/CProjectDocument.h"
 #include "platform/CScrollView.h"
 #include "platform/CVorelUpdateHint.h"
+#include "platform/CWindowLists.h"
 #include "platform/CWorkInProgressDlg.h"
 #include "platform/CommandIds.h"
 #include "platform/DataText.h"
@@ -84,7 +85,7 @@ private:
     int m_pages = 0;
 };
 
-CGrapherView::CGrapherView(CVorelDoc* document, QWidget* parent)
+CGrapherView::CGrapherView(CProjectDocument* document, QWidget* parent)
     : CProjectWindowView(document, parent), m_canvas(new CScrollView(this)), m_doc(document) {
     TreeIds::RegisterTexts();
     auto* layout = new QVBoxLayout(this);

@@ -7,14 +7,14 @@
 #include <memory>
 #include <vector>
 
-#include "app/CProjectWindowView.h"
 #include "graph/KVGrView.h"
+#include "platform/CProjectWindowView.h"
 #include "windows/tree/TreeCommands.h"
 
 class CGrTextView;
 class CPrintClient;
 class CScrollView;
-class CVorelDoc;
+class CProjectDocument;
 class KVGrManager;
 class KVIndMotor;
 class KVIndNode;
@@ -30,7 +30,7 @@ class QSplitter;
 class CGrapherView : public CProjectWindowView, public KVGrView {
     Q_OBJECT
 public:
-    explicit CGrapherView(CVorelDoc* document, QWidget* parent = nullptr);
+    explicit CGrapherView(CProjectDocument* document, QWidget* parent = nullptr);
     ~CGrapherView() override;
 
     void SetTree(KVIndTree* tree);
@@ -143,7 +143,7 @@ private:
     QSplitter* m_splitter = nullptr;
     CScrollView* m_canvas = nullptr;
     QMenu* m_menu = nullptr;
-    CVorelDoc* m_doc;
+    CProjectDocument* m_doc;
     bool m_firstUpdate = true;
     int32_t m_wantedTextPane = kDefaultTextPane;
     // The page layout of the print job running now.

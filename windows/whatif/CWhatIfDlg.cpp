@@ -17,10 +17,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/CVorelDoc.h"
 #include "data/KVDataBase.h"
 #include "data/KVOleDate.h"
 #include "engine/KVIndTree.h"
+#include "platform/CProjectDocument.h"
 #include "platform/CPrompt.h"
 #include "platform/CReportListCtrl.h"
 #include "platform/CShellServices.h"
@@ -249,7 +249,8 @@ void CWhatIfSplitter::resizeEvent(QResizeEvent* event) {
     m_firstLayout = false;
 }
 
-CWhatIfDlg::CWhatIfDlg(QWidget* parent, KVIndTree* tree, KVIndMotor* engine, CVorelDoc* document)
+CWhatIfDlg::CWhatIfDlg(QWidget* parent, KVIndTree* tree, KVIndMotor* engine,
+                       CProjectDocument* document)
     : CPictureDialog(WhatIfCtl::Template, parent, WhatIfCtl::Picture), m_tree(tree),
       m_engine(engine), m_doc(document),
       m_data(document && document->GetProject() ? document->GetProject()->GetDataBase()
@@ -575,7 +576,7 @@ void CWhatIfDlg::ShowValueControls() {
         m_value->setFocus();
 }
 
-void RunWhatIf(CVorelDoc& document, KVIndTree* tree) {
+void RunWhatIf(CProjectDocument& document, KVIndTree* tree) {
     if (!tree || !document.GetProject()) return;
     CWhatIfDlg dialog(nullptr, tree, document.GetProject()->GetMotor(), &document);
     dialog.DoModal();
@@ -586,7 +587,7 @@ struct WhatIfPart : CTreeDialogs {
     bool Offers(int id) const override { return id == Cmd::WhatIf; }
     void Run(int id, CGrapherView& view) override {
         if (id != Cmd::WhatIf) return;
-        if (auto* doc = qobject_cast<CVorelDoc*>(view.GetDocument()))
+        if (auto* doc = qobject_cast<CProjectDocument*>(view.GetDocument()))
             RunWhatIf(*doc, view.GetTree());
     }
 };

@@ -13,7 +13,7 @@
 
 class CReportListCtrl;
 class CTreeDialogs;
-class CVorelDoc;
+class CProjectDocument;
 class KVDataBase;
 class KVIndMotor;
 class KVIndTree;
@@ -106,7 +106,7 @@ private:
 class CWhatIfDlg : public CPictureDialog {
     Q_OBJECT
 public:
-    CWhatIfDlg(QWidget* parent, KVIndTree* tree, KVIndMotor* engine, CVorelDoc* document);
+    CWhatIfDlg(QWidget* parent, KVIndTree* tree, KVIndMotor* engine, CProjectDocument* document);
     ~CWhatIfDlg() override;
 
     // False for an empty tree: the message is shown and the dialog ends with 1.
@@ -143,7 +143,7 @@ private:
 
     KVIndTree* m_tree;
     KVIndMotor* m_engine;
-    CVorelDoc* m_doc;
+    CProjectDocument* m_doc;
     KVDataBase* m_data;
     CWhatIfSession m_session;
     bool m_empty = false;
@@ -164,6 +164,6 @@ private:
 };
 
 // Runs the dialog over the tree; the document's What-if? and the tree window's come here.
-void RunWhatIf(CVorelDoc& document, KVIndTree* tree);
+void RunWhatIf(CProjectDocument& document, KVIndTree* tree);
 // Installs the tree window's What-if? and answers the part installed.
 CTreeDialogs* InstallWhatIf();

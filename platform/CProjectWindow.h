@@ -9,7 +9,7 @@
 #include "project/KVWindowPlacement.h"
 
 class CView;
-class CVorelDoc;
+class CProjectDocument;
 class KVIndTree;
 class KVPictureRecord;
 class KVReport;
@@ -39,7 +39,7 @@ public:
     virtual void SetTextPaneHeight(int32_t) {}
     // Shown normal and brought to the top.
     virtual void Activate() = 0;
-    // Destroys the frame; the window leaves its document through CVorelDoc::WindowClosed.
+    // Destroys the frame; the window leaves its document through CProjectDocument::WindowClosed.
     virtual void DestroyFrame() = 0;
     // The view of the window, when it is one (null in tests).
     virtual CView* View() { return nullptr; }
@@ -67,14 +67,14 @@ public:
 };
 
 // The windows the document opens; a window family registers its factory once. A factory
-// creates the window, attaches it to the document (CVorelDoc::AttachWindowLayout or
+// creates the window, attaches it to the document (CProjectDocument::AttachWindowLayout or
 // AttachSingleWindow) and shows it; it answers null when the window cannot be made.
 struct CWindowFactories {
-    std::function<CProjectWindow*(CVorelDoc&, KVIndTree*)> tree;
-    std::function<CProjectWindow*(CVorelDoc&, KVPictureRecord*)> picture;
-    std::function<CProjectWindow*(CVorelDoc&, KVReport*)> result;
-    std::function<CProjectWindow*(CVorelDoc&)> objects;
-    std::function<CProjectWindow*(CVorelDoc&)> records;
+    std::function<CProjectWindow*(CProjectDocument&, KVIndTree*)> tree;
+    std::function<CProjectWindow*(CProjectDocument&, KVPictureRecord*)> picture;
+    std::function<CProjectWindow*(CProjectDocument&, KVReport*)> result;
+    std::function<CProjectWindow*(CProjectDocument&)> objects;
+    std::function<CProjectWindow*(CProjectDocument&)> records;
 
     static CWindowFactories& Registered();
 };

@@ -1,14 +1,14 @@
 #pragma once
 // The base of a project window's view: it keeps its frame's placement as the frame moves and
 // leaves the document's window lists with it when it goes. A window family derives its view
-// from it, attaches it (CVorelDoc::AttachWindowLayout) once its frame exists, and overrides the
-// text-pane height when it has one.
+// from it, attaches it (CProjectDocument::AttachWindowLayout) once its frame exists, and overrides
+// the text-pane height when it has one.
 #include <QPointer>
 
-#include "app/CProjectWindow.h"
+#include "platform/CProjectWindow.h"
 #include "platform/CView.h"
 
-class CVorelDoc;
+class CProjectDocument;
 
 // The platform's placement record of a frame inside the work area, and back.
 bool TakeFramePlacement(const QWidget* frame, KVWindowPlacement* placement);
@@ -17,7 +17,7 @@ void ApplyFramePlacement(QWidget* frame, const KVWindowPlacement& placement);
 class CProjectWindowView : public CView, public CProjectWindow {
     Q_OBJECT
 public:
-    explicit CProjectWindowView(CVorelDoc* document, QWidget* parent = nullptr);
+    explicit CProjectWindowView(CProjectDocument* document, QWidget* parent = nullptr);
     ~CProjectWindowView() override;
 
     // The frame around the view: its nearest parent that is a window of the work area.
@@ -35,7 +35,7 @@ protected:
 private:
     void Remember();
     void Leave();
-    QPointer<CVorelDoc> m_doc;
+    QPointer<CProjectDocument> m_doc;
     QPointer<QWidget> m_frame;
     KVWindowPlacement m_last;
     bool m_hasLast = false;

@@ -1,4 +1,4 @@
-#include "app/CWindowLists.h"
+#include "platform/CWindowLists.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "app/CProjectWindowView.h"
+#include "platform/CProjectWindowView.h"
 
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "app/CVorelDoc.h"
+#include "platform/CProjectDocument.h"
 
 namespace {
 // The platform's show commands.
@@ -38,7 +38,7 @@ void ApplyFramePlacement(QWidget* frame, const KVWindowPlacement& p) {
         frame->showMinimized();
 }
 
-CProjectWindowView::CProjectWindowView(CVorelDoc* document, QWidget* parent)
+CProjectWindowView::CProjectWindowView(CProjectDocument* document, QWidget* parent)
     : CView(document, parent), m_doc(document) {}
 
 CProjectWindowView::~CProjectWindowView() {

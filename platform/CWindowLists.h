@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/CProjectWindow.h"
+#include "platform/CProjectWindow.h"
 #include "project/KVWindowLayouts.h"
 
 class CWindowLists {
