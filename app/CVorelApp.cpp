@@ -54,12 +54,6 @@ DocumentType& documentType() {
     return t;
 }
 
-QString profileValue(const char* section, const char* entry) {
-    QString v;
-    CProfileSection(QLatin1String(section)).ReadValue(QLatin1String(entry), v);
-    return v;
-}
-
 // The program's side of the services the dialogs and windows use.
 class AppServices : public CShellServices {
 public:
@@ -76,12 +70,6 @@ public:
 private:
     CVorelApp* m_app;
 };
-
-QString withSlash(QString folder) {
-    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-    return folder;
-}
 } // namespace
 
 static void initResources() {
@@ -128,65 +116,6 @@ CVorelApp::~CVorelApp() {
 
 CVorelApp* CVorelApp::Instance() {
     return gApp;
-}
-
-bool CVorelApp::IsValidLanguageCode(const QString& code) {
-    if (code.size() < 2 || code.size() > 3) return false;
-    for (QChar c : code)
-        if (c < QLatin1Char('A') || c > QLatin1Char('Z')) return false;
-    return true;
-}
-
-QString CVorelApp::GetLanguage() {
-    return profileValue("Orevane", "Language").toUpper();
-}
-
-QString CVorelApp::GetLanguageLibraryPath(const QString& code) {
-    if (code == QLatin1String("EN") || !IsValidLanguageCode(code)) return QString();
-    const QString folder = profileValue("Orevane", "LangPath");
-    // Only the configured folder: never the loader's own search path or the working folder.
-    if (folder.isEmpty() ||
-        !QDir::isAbsolutePath(QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/'))))
-        return QString();
-    return withSlash(folder) + QStringLiteral("DOVRIN") + code + QStringLiteral(".so");
-}
-
-QString CVorelApp::GetHelpFilePath(const QString& code) {
-    const QString name = QStringLiteral("DOVRIN") + code + QStringLiteral(".html");
-    const QString folder = profileValue("Orevane", "Help");
-    return folder.isEmpty() ? name : withSlash(folder) + name;
-}
-
-int CVorelApp::GetLanguages(KVStrList* names, KVStrList* codes) {
-    names->clear();
-    codes->clear();
-    QStringList entries;
-    CProfileSection section(QStringLiteral("Language"));
-    section.GetEntries(&entries);
-    for (const QString& e : entries) {
-        QString code;
-        section.ReadValue(e, code);
-        std::string name, value;
-        QStringToData(e, &name); // what the profile read, it can hold
-        QStringToData(code, &value);
-        names->add(name.c_str());
-        codes->add(value.c_str());
-    }
-    return 0;
-}
-
-int CVorelApp::GetLanguageCode(const QString& name, QString* code) {
-    CProfileSection(QStringLiteral("Language")).ReadValue(name, *code);
-    return 0;
-}
-
-int CVorelApp::GetLanguageName(QString* name) {
-    KVStrList names, codes;
-    GetLanguages(&names, &codes);
-    std::string code;
-    const int32_t at = QStringToData(GetLanguage(), &code) ? codes.find(code.c_str()) : -1;
-    *name = at >= 0 ? DataToQString(names[at]) : QString();
-    return 0;
 }
 
 bool CVorelApp::LoadLanguageLibrary(const QString& path, const QString& code) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/CCmdTarget.h"
+#include "platform/CLanguageProfile.h"
 #include "platform/CRecentFileList.h"
 
 class CDocTemplate;
@@ -20,7 +21,7 @@ class QPrinter;
 
 // The application: start-up, the application commands, the idle rule and how an opened file's
 // extension decides what happens to it.
-class CVorelApp : public QObject, public CCmdTarget {
+class CVorelApp : public QObject, public CCmdTarget, public CLanguageProfile {
     Q_OBJECT
 public:
     CVorelApp();
@@ -44,15 +45,7 @@ public:
     // The route an opened file takes by its extension; for a data file also the project's path.
     static OpenRoute RouteFor(const QString& path, QString* projectPath = nullptr);
 
-    static QString GetLanguage();
-    static bool IsValidLanguageCode(const QString& code);
-    // Empty for "EN" and for any code that is not 2 or 3 letters A-Z or whose folder is not
-    // absolute.
-    static QString GetLanguageLibraryPath(const QString& code);
-    static QString GetHelpFilePath(const QString& code);
-    static int GetLanguages(KVStrList* names, KVStrList* codes);
-    static int GetLanguageCode(const QString& name, QString* code);
-    static int GetLanguageName(QString* name);
+    // The language statics (GetLanguage, GetLanguageLibraryPath, ...) come from CLanguageProfile.
     // Loads a language library and takes its texts and message tables; false when it cannot be
     // loaded.
     bool LoadLanguageLibrary(const QString& path, const QString& code);

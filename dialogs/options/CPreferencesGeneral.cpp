@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/CVorelApp.h"
 #include "dialogs/options/FontsIds.h"
+#include "platform/CLanguageProfile.h"
 #include "platform/CProfileSection.h"
 #include "platform/CPrompt.h"
 #include "platform/CommandIds.h"
@@ -43,14 +43,14 @@ CPreferencesGeneral::CPreferencesGeneral() : CKVPropertyPage(Registered()) {
 bool CPreferencesGeneral::OnInitDialog() {
     CKVPropertyPage::OnInitDialog();
     KVStrList names, codes;
-    CVorelApp::GetLanguages(&names, &codes);
+    CLanguageProfile::GetLanguages(&names, &codes);
     QStringList shown;
     for (int32_t i = 0; i < names.getCount(); ++i)
         shown << L1(names[i]);
     shown.sort(Qt::CaseInsensitive); // the combo is sorted
     m_languages->addItems(shown);
     QString current;
-    CVorelApp::GetLanguageName(&current);
+    CLanguageProfile::GetLanguageName(&current);
     if (!current.isEmpty()) m_languages->setCurrentIndex(m_languages->findText(current));
     return true;
 }
@@ -62,7 +62,7 @@ void CPreferencesGeneral::DoDataExchange(CDataExchange* dx) {
 bool CPreferencesGeneral::Chosen(QString* name, QString* code) const {
     if (m_languages->count() == 0 || m_languages->currentIndex() < 0) return false;
     *name = m_languages->currentText();
-    CVorelApp::GetLanguageCode(*name, code);
+    CLanguageProfile::GetLanguageCode(*name, code);
     // Start-up reads the code in upper case; so is it checked and written here.
     *code = code->trimmed().toUpper();
     return true;
@@ -75,7 +75,7 @@ bool CPreferencesGeneral::OnKillActive() {
     if (!Chosen(&name, &code)) return CKVPropertyPage::OnKillActive();
     if (code != QLatin1String("EN")) {
         // A code that is not a language code (say "../x") has no library path at all.
-        const QString path = CVorelApp::GetLanguageLibraryPath(code);
+        const QString path = CLanguageProfile::GetLanguageLibraryPath(code);
         if (path.isEmpty() || !KVFileName(QFile::encodeName(path).constData()).exists()) {
             Prompt::MessageBox(VorelRes::String(NotInstalled).replace(QLatin1String("%s"), name),
                                Prompt::OK);
@@ -91,7 +91,7 @@ bool CPreferencesGeneral::OnApply() {
     const QString code = m_checkedCode;
     if (code.isEmpty()) return true;
     const bool changed =
-        QString::localeAwareCompare(CVorelApp::GetLanguage().toLower(), code.toLower()) != 0;
+        QString::localeAwareCompare(CLanguageProfile::GetLanguage().toLower(), code.toLower()) != 0;
     if (!changed) return true;
     // The restart message is shown only once the choice is kept.
     QString value = code;
