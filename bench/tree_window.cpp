@@ -95,14 +95,25 @@ int main(int argc, char** argv) {
         v.view.Grapher()->selectOne(v.view.Grapher()->getRoot());
         const long before = bench::peakMB();
         t = Clock::now();
-        const std::string text = TreeCmd::CopyRecordsText(&tree);
+        std::vector<std::string> blocks;
+        TreeCmd::CopyRecordsBlocks(&tree, blocks, [](int) { return true; });
         const double build = seconds(t);
+        size_t bytes = 0;
+        for (const std::string& b : blocks)
+            bytes += b.size();
         t = Clock::now();
-        QGuiApplication::clipboard()->setText(DataToQString(text));
+        QGuiApplication::clipboard()->setText(DataBlocksToQString(blocks));
         const double clip = seconds(t);
+        blocks.clear();
         std::printf("copy records at the root: %.3f s to build %.1f MB of text, %.3f s to the "
                     "clipboard; peak %ld MB (%ld MB before)\n",
-                    build, double(text.size()) / (1024.0 * 1024.0), clip, bench::peakMB(), before);
+                    build, double(bytes) / (1024.0 * 1024.0), clip, bench::peakMB(), before);
+        QGuiApplication::clipboard()->clear();
+        // The whole command, as a click runs it (its progress dialog included).
+        v.view.Grapher()->selectOne(v.view.Grapher()->getRoot());
+        t = Clock::now();
+        v.view.RunCommand(Cmd::CopyRecords);
+        std::printf("copy records at the root, the command: %.3f s\n", seconds(t));
         QGuiApplication::clipboard()->clear();
     }
     {

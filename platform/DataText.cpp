@@ -1,6 +1,9 @@
 #include "platform/DataText.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "util/KVCharset.h"
 
@@ -17,6 +20,29 @@ QString DataToQString(const char* text) {
 
 QString DataToQString(const std::string& text) {
     return DataToQString(text.data(), qsizetype(text.size()));
+}
+
+QString DataBlocksToQString(const std::vector<std::string>& blocks) {
+    std::vector<qsizetype> offsets(blocks.size() + 1, 0);
+    for (size_t b = 0; b < blocks.size(); ++b)
+        offsets[b + 1] = offsets[b] + qsizetype(blocks[b].size());
+    if (offsets.back() == 0) return QString();
+    QString out(offsets.back(), Qt::Uninitialized);
+    auto* chars = reinterpret_cast<char16_t*>(out.data());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t b; (b = next++) < blocks.size();)
+            KVDecodeText(blocks[b].data(), blocks[b].size(), chars + offsets[b]);
+    };
+    const size_t threads = std::min<size_t>(
+        blocks.size(), std::min(16u, std::max(1u, std::thread::hardware_concurrency())));
+    std::vector<std::thread> workers;
+    for (size_t k = 1; k < threads; ++k)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& w : workers)
+        w.join();
+    return out;
 }
 
 namespace {

@@ -5,10 +5,14 @@
 #include <QByteArray>
 #include <QString>
 #include <string>
+#include <vector>
 
 QString DataToQString(const char* text); // null reads as empty
 QString DataToQString(const char* text, qsizetype length);
 QString DataToQString(const std::string& text);
+// Pieces of data text joined into one QString, decoded on several threads: for texts of
+// hundreds of megabytes.
+QString DataBlocksToQString(const std::vector<std::string>& blocks);
 inline QString DataToQString(const QByteArray& text) {
     return DataToQString(text.constData(), text.size());
 }

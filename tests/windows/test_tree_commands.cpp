@@ -1,10 +1,20 @@
-// The tree window's command table and its plain computations, without widgets.
+// The tree window's command table and its plain computations, and Copy Records in a view.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <cmath>
 
+#include "graph/KVTreeGrapher.h"
+#include "platform/CLongOperation.h"
+#include "platform/CProgressDlg.h"
 #include "platform/CommandIds.h"
 #include "tests/support/EngineProject.h"
+#include "windows/tree/CGrapherView.h"
 #include "windows/tree/TreeCommands.h"
 
 namespace {
@@ -182,6 +192,109 @@ TEST(CopyRecords, TabSeparatedTableWithoutAFinalLineFeed) {
                     "1\tx y\t2.5\tyes\t\n"
                     "2\tline feed\t?\tno\t");
     EXPECT_EQ(TreeCmd::CopyRecordsLength(p.tree.get()), text.size());
+}
+
+// More records than one block: the blocks are made on threads and must join in record order.
+struct ManyRecords {
+    static constexpr int kRecords = 40000;
+    kvtest::Project p;
+    std::string expected;
+
+    static std::vector<kvtest::Column> columns() {
+        kvtest::Column a{"A", 0, {"p", "q", "r"}, {}}, b{"B", 3, {}, {}},
+            c{"class", 0, {"yes", "no"}, {}};
+        for (int i = 0; i < kRecords; ++i) {
+            a.values.push_back(i % 1000 == 7 ? std::nan("") : double(i % 3));
+            b.values.push_back(i % 777 == 0 ? std::nan("") : i * 0.5);
+            c.values.push_back(double(i % 2));
+        }
+        return {a, b, c};
+    }
+    ManyRecords() : p("copymany", columns(), 2) {
+        T_KVList<int32_t> sorted(16, 16);
+        p.motor->getSortedList(sorted);
+        p.motor->newRoot(&sorted, p.tree.get());
+        // The root's records come in the order of its record set: by class, then by number.
+        expected = "RECORD_ID\tA\tB\tclass\t";
+        for (int k = 0; k < kRecords; ++k) {
+            const int i = k < kRecords / 2 ? 2 * k : 2 * (k - kRecords / 2) + 1;
+            expected += "\n" + std::to_string(i + 1) + "\t";
+            expected += i % 1000 == 7 ? "?" : std::string(1, char('p' + i % 3));
+            expected += "\t";
+            expected += i % 777 == 0 ? "?" : std::to_string(i / 2) + (i % 2 ? ".5" : "");
+            expected += i % 2 ? "\tno\t" : "\tyes\t";
+        }
+    }
+};
+
+TEST(CopyRecords, BlocksMadeOnThreadsJoinInRecordOrder) {
+    ManyRecords m;
+    ASSERT_EQ(m.p.initResult, 0);
+    std::vector<int> told;
+    std::vector<std::string> blocks;
+    ASSERT_TRUE(TreeCmd::CopyRecordsBlocks(m.p.tree.get(), blocks, [&](int percent) {
+        told.push_back(percent);
+        return true;
+    }));
+    std::string joined;
+    for (const std::string& b : blocks)
+        joined += b;
+    // Not EXPECT_EQ: a diff of two megabytes of text would not help.
+    EXPECT_TRUE(joined == m.expected) << joined.substr(0, 200);
+    EXPECT_TRUE(TreeCmd::CopyRecordsText(m.p.tree.get()) == m.expected);
+    EXPECT_EQ(TreeCmd::CopyRecordsLength(m.p.tree.get()), m.expected.size());
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_LT(told.front(), 100);
+    EXPECT_EQ(told.back(), 100);
+}
+
+TEST(CopyRecords, AStopLeavesNoText) {
+    ManyRecords m;
+    for (int stopAt : {1, 2}) {
+        int calls = 0;
+        std::vector<std::string> blocks{"left over"};
+        EXPECT_FALSE(TreeCmd::CopyRecordsBlocks(m.p.tree.get(), blocks,
+                                                [&](int) { return ++calls < stopAt; }));
+        EXPECT_EQ(calls, stopAt);
+        EXPECT_TRUE(blocks.empty());
+    }
+}
+
+// The command in a view: a large node shows the progress dialog; Cancel leaves the clipboard
+// as it was, and nothing of the long operation stays behind.
+TEST(CopyRecords, CancelInTheProgressDialogLeavesTheClipboardAsItWas) {
+    ManyRecords m;
+    CGrapherView view(nullptr);
+    view.SetTree(m.p.tree.get());
+    view.resize(600, 400);
+    view.show();
+    view.OnInitialUpdate();
+    for (bool cancel : {true, false}) {
+        QGuiApplication::clipboard()->setText("before");
+        bool shown = false;
+        QTimer press;
+        press.setInterval(0);
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            CProgressDlg* d = view.ProgressDialog();
+            if (!d) return;
+            shown = d->isVisible() && d->TextLine()->text() == "Copying records...";
+            if (cancel) QTest::mouseClick(d->CancelButton(), Qt::LeftButton);
+        });
+        press.start();
+        view.Grapher()->selectOne(view.Grapher()->getRoot());
+        view.RunCommand(Cmd::CopyRecords);
+        press.stop();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(view.ProgressDialog(), nullptr);
+        EXPECT_FALSE(CLongOperation::Running());
+        EXPECT_TRUE(view.isEnabled());
+        const QString copied = QGuiApplication::clipboard()->text();
+        if (cancel)
+            EXPECT_EQ(copied, "before");
+        else
+            EXPECT_TRUE(copied.toStdString() == m.expected);
+    }
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "graph/KVTreeGrapher.h"
 #include "graph/KVTreeNode.h"
 #include "platform/CPrintJob.h"
+#include "platform/CProgressDlg.h"
 #include "platform/CProjectDocument.h"
 #include "platform/CScrollView.h"
 #include "platform/CVorelUpdateHint.h"
@@ -553,9 +554,26 @@ void CGrapherView::ExpandSelectionWithNext() {
 void CGrapherView::CopyRecords() {
     std::vector<KVIndNode*> nodes;
     if (GetSelectedNodes(nodes) != 1) return;
-    const std::string text = TreeCmd::CopyRecordsText(nodes[0]);
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(DataToQString(text));
+    // The progress dialog appears once there is more than one block to make; Cancel leaves
+    // the clipboard as it was.
+    std::unique_ptr<CProgressDlg> dialog;
+    auto progress = [&](int percent) {
+        if (!dialog && percent < 100) {
+            dialog = std::make_unique<CProgressDlg>(0);
+            dialog->Create(nullptr, 103);
+            dialog->SetText(VorelRes::String(TreeIds::CopyingRecords));
+        }
+        m_progressDialog = dialog.get();
+        return !dialog || CProgressDlg::ProgressCallback(percent, dialog.get()) != 0;
+    };
+    std::vector<std::string> blocks;
+    const bool made = TreeCmd::CopyRecordsBlocks(nodes[0], blocks, progress);
+    m_progressDialog = nullptr;
+    if (dialog) dialog->DestroyWindow();
+    if (!made) return;
+    const QString text = DataBlocksToQString(blocks);
+    blocks.clear();
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
 }
 
 void CGrapherView::Segment() {

@@ -60,6 +60,10 @@ public:
     class CWorkInProgressDlg* WorkDialog() const {
         return m_workDialog;
     }
+    // The progress dialog of Copy Records while it runs, or null (tests press Cancel on it).
+    class CProgressDlg* ProgressDialog() const {
+        return m_progressDialog;
+    }
 
     // Prints the tree on the device (a printer or a PDF writer); answers the page count, 0
     // when nothing could be printed. The printing flag is cleared however the job ends.
@@ -153,6 +157,7 @@ private:
     int m_printerWidth = 0;
     int m_printerHeight = 0;
     class CWorkInProgressDlg* m_workDialog = nullptr;
+    class CProgressDlg* m_progressDialog = nullptr;
     QPointer<QWidget> m_browserFrame;
     QPointer<QWidget> m_captionFrame;
 };

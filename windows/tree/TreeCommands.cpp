@@ -1,6 +1,11 @@
 #include "windows/tree/TreeCommands.h"
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "attributes/_KVIndAttributeData.h"
 #include "attributes/_KVIndAttributeNode.h"
@@ -15,6 +20,9 @@ namespace TreeCmd {
 namespace {
 constexpr unsigned kExpanding = 501;
 constexpr unsigned kCollapsing = 509;
+constexpr unsigned kCopying = 512;
+// Records per block of Copy Records' text: a block is made by one thread at a time.
+constexpr int32_t kRecordsPerBlock = 16384;
 } // namespace
 
 const std::vector<Command>& Table() {
@@ -37,7 +45,7 @@ const std::vector<Command>& Table() {
         {Cmd::ModifyDisplayOptions, A::Tree, "display options", P::None, R::None, 0},
         {Cmd::ExpandSelectionWith, A::One, "KVIndMotor::developWith", P::WaitCursor,
          R::RebuiltOnSuccess, 0},
-        {Cmd::CopyRecords, A::One, "clipboard", P::None, R::None, 0},
+        {Cmd::CopyRecords, A::One, "clipboard", P::ProgressDialog, R::None, kCopying},
         {Cmd::RenameNode, A::One, "KVIndNode::SetName", P::None, R::None, 0},
         {Cmd::CopyTreePicture, A::Nothing, "", P::None, R::None, 0},
         {Cmd::TreeCaption, A::Tree, "caption window", P::None, R::None, 0},
@@ -158,73 +166,147 @@ std::vector<Column> columnsOf(const KVIndNode* node, KVDataBase* base) {
     return columns;
 }
 
-template <class Sink>
-void writeRecords(const KVIndNode* node, const std::string& idHeader, Sink& sink) {
-    KVDataBase* base = node->getData();
-    const KVIndExampleSet* set = node->getExampleSet();
-    if (!base) return;
-    const std::vector<Column> columns = columnsOf(node, base);
-    std::string line;
-    appendCell(line, idHeader.c_str());
-    line.push_back('\t');
-    for (const Column& c : columns) {
+// The table's header, its columns, and how a record's number is found.
+struct RecordsTable {
+    KVDataBase* base = nullptr;
+    std::vector<Column> columns;
+    std::string header;
+    const T_KVList<int32_t>* numbers = nullptr; // engine index -> record number
+    const T_KVList<int32_t>* records = nullptr; // the node's records, engine indexes
+};
+
+RecordsTable tableOf(const KVIndNode* node, const std::string& idHeader) {
+    RecordsTable t;
+    t.base = node->getData();
+    if (!t.base) return t;
+    t.columns = columnsOf(node, t.base);
+    appendCell(t.header, idHeader.c_str());
+    t.header.push_back('\t');
+    for (const Column& c : t.columns) {
         cstr name;
-        base->attributeName(c.object, name, 1);
-        appendCell(line, name.c());
-        line.push_back('\t');
+        t.base->attributeName(c.object, name, 1);
+        appendCell(t.header, name.c());
+        t.header.push_back('\t');
     }
-    line.push_back('\n');
-    sink(line);
-    if (!set) return;
+    t.header.push_back('\n');
+    const KVIndExampleSet* set = node->getExampleSet();
+    if (!set) return t;
     const long target = node->getConcept();
     const _KVIndAttributeNode* conceptStats =
         target >= 0 ? node->getAttributeNode(target) : nullptr;
-    const T_KVList<int32_t>* numbers = conceptStats ? conceptStats->getRecordNumbers() : nullptr;
-    const T_KVList<int32_t>& records = set->getRecords();
+    t.numbers = conceptStats ? conceptStats->getRecordNumbers() : nullptr;
+    t.records = &set->getRecords();
+    return t;
+}
+
+// The lines of the records from first up to end, appended to out; reads only, so blocks can be
+// made on several threads at once.
+void appendLines(const RecordsTable& t, int32_t first, int32_t end, std::string& out) {
+    const T_KVList<int32_t>& records = *t.records;
+    const T_KVList<int32_t>* numbers = t.numbers;
     char buf[320];
-    for (int32_t i = 0; i < records.getCount(); ++i) {
+    for (int32_t i = first; i < end; ++i) {
         const int32_t r = records[i];
-        line.clear();
         const int32_t number = numbers && r >= 0 && r < numbers->getCount() ? (*numbers)[r] : r;
-        line += std::to_string(number);
-        line.push_back('\t');
-        for (const Column& c : columns) {
+        const auto n = std::to_chars(buf, buf + sizeof buf, number);
+        out.append(buf, n.ptr);
+        out.push_back('\t');
+        for (const Column& c : t.columns) {
             double value = 0;
             const int known = c.data->getColumnValue(r, c.symbolic ? 1 : 0, &value);
             if (c.symbolic) {
                 const long code = known ? long(value) : long(c.names.size()) - 1;
-                line += c.names[size_t(std::clamp(code, 0L, long(c.names.size()) - 1))];
+                out += c.names[size_t(std::clamp(code, 0L, long(c.names.size()) - 1))];
             } else if (!known) {
-                line.push_back('?');
+                out.push_back('?');
             } else {
                 buf[0] = 0;
-                base->valueName(c.object, value, buf, 0);
-                line += buf;
+                t.base->valueName(c.object, value, buf, 0);
+                out += buf;
             }
-            line.push_back('\t');
+            out.push_back('\t');
         }
-        line.push_back('\n');
-        sink(line);
+        out.push_back('\n');
     }
 }
 
 } // namespace
 
+bool CopyRecordsBlocks(const KVIndNode* node, std::vector<std::string>& blocks,
+                       const std::function<bool(int)>& progress) {
+    blocks.clear();
+    if (!node) return true;
+    const RecordsTable t = tableOf(node, "RECORD_ID");
+    if (!t.base) return true;
+    const int32_t count = t.records ? t.records->getCount() : 0;
+    const int32_t blockCount = (count + kRecordsPerBlock - 1) / kRecordsPerBlock;
+    std::vector<std::string> made(size_t(blockCount) + 1);
+    made[0] = t.header;
+    // Blocks are taken in order by the threads and handed back in order; a stop is seen
+    // before each block, and whatever was made is dropped.
+    std::atomic<int32_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::condition_variable ready;
+    std::vector<char> done(size_t(blockCount), 0);
+    auto work = [&] {
+        for (int32_t b; !stop.load(std::memory_order_relaxed) && (b = next++) < blockCount;) {
+            std::string& text = made[size_t(b) + 1];
+            const int32_t first = b * kRecordsPerBlock;
+            appendLines(t, first, std::min(count, first + kRecordsPerBlock), text);
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                done[size_t(b)] = 1;
+            }
+            ready.notify_all();
+        }
+    };
+    const int32_t threads = std::min<int32_t>(
+        blockCount, int32_t(std::min(16u, std::max(1u, std::thread::hardware_concurrency()))));
+    std::vector<std::thread> workers;
+    for (int32_t k = 0; k < threads; ++k)
+        workers.emplace_back(work);
+    bool stopped = false;
+    for (int32_t b = 0; b < blockCount && !stopped; ++b) {
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            ready.wait(hold, [&] { return done[size_t(b)] != 0; });
+        }
+        if (progress && !progress(int(int64_t(b + 1) * 100 / blockCount))) stopped = true;
+    }
+    stop = true;
+    for (std::thread& w : workers)
+        w.join();
+    if (stopped) return false;
+    // No line feed after the last line.
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        if (!it->empty()) {
+            if (it->back() == '\n') it->pop_back();
+            break;
+        }
+    blocks = std::move(made);
+    return true;
+}
+
 size_t CopyRecordsLength(const KVIndNode* node) {
-    if (!node) return 0;
+    std::vector<std::string> blocks;
+    CopyRecordsBlocks(node, blocks);
     size_t length = 0;
-    auto count = [&](const std::string& line) { length += line.size(); };
-    writeRecords(node, "RECORD_ID", count);
-    return length > 0 ? length - 1 : 0;
+    for (const std::string& b : blocks)
+        length += b.size();
+    return length;
 }
 
 std::string CopyRecordsText(const KVIndNode* node) {
+    std::vector<std::string> blocks;
+    CopyRecordsBlocks(node, blocks);
     std::string text;
-    if (!node) return text;
-    auto append = [&](const std::string& line) { text += line; };
-    writeRecords(node, "RECORD_ID", append);
-    // No line feed after the last line.
-    if (!text.empty() && text.back() == '\n') text.pop_back();
+    size_t length = 0;
+    for (const std::string& b : blocks)
+        length += b.size();
+    text.reserve(length);
+    for (const std::string& b : blocks)
+        text += b;
     return text;
 }
 

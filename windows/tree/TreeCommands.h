@@ -3,6 +3,7 @@
 // while it runs and what becomes of the drawing; when each is enabled; and the texts and page
 // counts the commands make. The view dispatches to it; nothing here needs a widget.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@ class KVIndNode;
 namespace TreeCmd {
 
 enum class Acts { FirstSelected, AllSelected, One, Tree, Nothing };
-enum class Progress { None, WaitCursor, WorkDialog };
+enum class Progress { None, WaitCursor, WorkDialog, ProgressDialog };
 enum class Redraw {
     InPlace,
     RebuiltOnSuccess,
@@ -28,7 +29,7 @@ struct Command {
     const char* operation;
     Progress progress;
     Redraw redraw;
-    // The work dialog's text (string id), 0 for none.
+    // The work or progress dialog's text (string id), 0 for none.
     unsigned workText;
 };
 
@@ -59,8 +60,13 @@ bool NeedsDialog(int id);
 
 // The clipboard text of Copy Records for the node: a tab-separated table of its records.
 std::string CopyRecordsText(const KVIndNode* node);
-// Its exact length, computed without building it.
+// Its exact length.
 size_t CopyRecordsLength(const KVIndNode* node);
+// The same text in pieces (the header, then blocks of records) made on threads. progress is
+// told the share made (0-100) after each block, on the calling thread; when it answers false
+// the threads stop, blocks is left empty and the answer is false.
+bool CopyRecordsBlocks(const KVIndNode* node, std::vector<std::string>& blocks,
+                       const std::function<bool(int)>& progress = {});
 
 // Expand Selection With Next: the position of the object to try in the ordered list, skipping
 // the object to analyze and the objects that cannot split the node (each named in skipped).

@@ -23,6 +23,7 @@ const VorelResource kTreeTexts[] = {
     STR(CaptionTitle, " - Caption"),
     STR(Expanding, "Expansion in progress..."),
     STR(Collapsing, "Collapsing tree..."),
+    STR(CopyingRecords, "Copying records..."),
     POPUP(ContextMenuId, "Tree"),
     ITEM(ContextMenuId, Cmd::ExpandSelection, "E&xpand Selection"),
     ITEM(ContextMenuId, Cmd::ExpandSelectionOneLevel, "Expand Selection One &Level"),

@@ -11,6 +11,7 @@ inline constexpr unsigned BrowserTitle = 163;
 inline constexpr unsigned CaptionTitle = 167;
 inline constexpr unsigned Expanding = 501;
 inline constexpr unsigned Collapsing = 509;
+inline constexpr unsigned CopyingRecords = 512;
 inline constexpr int ContextMenuId = 130;
 
 void RegisterTexts();
