@@ -5,6 +5,7 @@
 
 #include "app/CVorelApp.h"
 #include "app/CVorelCommandLineInfo.h"
+#include "app/RegisterProjectWindows.h"
 #include "dialogs/import/ImportRunners.h"
 #include "dialogs/objects/CObjectDlg.h"
 #include "dialogs/options/TreeOptionsPart.h"
@@ -12,7 +13,6 @@
 #include "platform/CProfileFile.h"
 #include "windows/browser/CBrowserWindows.h"
 #include "windows/chart/RegisterChartWindows.h"
-#include "windows/project/RegisterProjectWindows.h"
 #include "windows/rules/RegisterRulesWindows.h"
 #include "windows/whatif/CWhatIfDlg.h"
 

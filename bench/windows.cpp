@@ -24,7 +24,7 @@
 #include "platform/CReportListCtrl.h"
 #include "util/KVStrList.h"
 #include "util/winpcostream.h"
-#include "windows/objects/CAttributeRows.h"
+#include "windows/project/CAttributeRows.h"
 #include "windows/project/CProjectPrintout.h"
 #include "windows/records/CRecordModel.h"
 

@@ -14,13 +14,13 @@
 #include <cstring>
 
 #include "app/CVorelView.h"
+#include "app/RegisterProjectWindows.h"
 #include "engine/KVIndTree.h"
 #include "platform/CPrintJob.h"
 #include "platform/CommandIds.h"
 #include "project/KVReport.h"
 #include "tests/app/DocumentFixture.h"
 #include "tests/support/PdfText.h"
-#include "windows/project/RegisterProjectWindows.h"
 #include "windows/rules/CReportView.h"
 #include "windows/rules/CRulesDialog.h"
 #include "windows/rules/RegisterRulesWindows.h"

@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <sstream>
 
+#include "app/RegisterProjectWindows.h"
 #include "data/KVAttributeArray.h"
 #include "platform/CPrintJob.h"
 #include "platform/CReportListCtrl.h"
@@ -14,9 +15,8 @@
 #include "tests/support/HeaderDrag.h"
 #include "tests/support/PdfText.h"
 #include "util/KVDate.h"
-#include "windows/objects/CAttributeRows.h"
 #include "windows/objects/CAttributesView.h"
-#include "windows/project/RegisterProjectWindows.h"
+#include "windows/project/CAttributeRows.h"
 
 namespace {
 

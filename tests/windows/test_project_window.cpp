@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include "app/CVorelView.h"
+#include "app/RegisterProjectWindows.h"
 #include "data/KVIndPreferences.h"
 #include "engine/KVIndMotor.h"
 #include "engine/KVIndTree.h"
@@ -20,7 +21,6 @@
 #include "tests/app/DocumentFixture.h"
 #include "tests/support/PdfText.h"
 #include "windows/project/CPrintProjectDlg.h"
-#include "windows/project/RegisterProjectWindows.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 
 #include "app/CVorelView.h"
+#include "app/RegisterProjectWindows.h"
 #include "dialogs/options/CPreferencesCharts.h"
 #include "dialogs/options/ChartsIds.h"
 #include "engine/KVIndTree.h"
@@ -12,7 +13,6 @@
 #include "platform/CPropertySheet.h"
 #include "platform/CommandIds.h"
 #include "tests/app/DocumentFixture.h"
-#include "windows/project/RegisterProjectWindows.h"
 
 namespace {
 int32_t nodeCharts(const KVTreePreferences* r) {

@@ -7,11 +7,11 @@
 #include <QTest>
 #include <filesystem>
 
+#include "app/RegisterProjectWindows.h"
 #include "data/KVDataBase.h"
 #include "tests/app/DocumentFixture.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/TestPrompt.h"
-#include "windows/project/RegisterProjectWindows.h"
 #include "windows/records/CExamplesView.h"
 #include "windows/records/CRecordModel.h"
 

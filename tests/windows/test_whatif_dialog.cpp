@@ -13,13 +13,13 @@
 #include <QTreeWidget>
 
 #include "app/CVorelView.h"
+#include "app/RegisterProjectWindows.h"
 #include "engine/KVIndTree.h"
 #include "platform/CReportListCtrl.h"
 #include "platform/CommandIds.h"
 #include "platform/KVSpinCtrl.h"
 #include "tests/app/DocumentFixture.h"
 #include "tests/windows/WhatIfCase.h"
-#include "windows/project/RegisterProjectWindows.h"
 #include "windows/tree/CTreeDialogs.h"
 #include "windows/whatif/CWhatIfDlg.h"
 

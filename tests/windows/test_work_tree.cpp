@@ -5,9 +5,9 @@
 #include <QTreeWidget>
 
 #include "app/CVorelView.h"
+#include "app/RegisterProjectWindows.h"
 #include "engine/KVIndTree.h"
 #include "tests/app/DocumentFixture.h"
-#include "windows/project/RegisterProjectWindows.h"
 
 namespace {
 

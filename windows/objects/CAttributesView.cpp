@@ -24,7 +24,7 @@
 #include "project/KVProject.h"
 #include "util/KVStrList.h"
 #include "util/winpcostream.h"
-#include "windows/objects/CAttributeRows.h"
+#include "windows/project/CAttributeRows.h"
 #include "windows/project/CProjectPrintout.h"
 #include "windows/project/ProjectTexts.h"
 

@@ -17,7 +17,7 @@
 #include "util/KVDate.h"
 #include "util/cstr.h"
 #include "util/winpcostream.h"
-#include "windows/objects/CAttributeRows.h"
+#include "windows/project/CAttributeRows.h"
 #include "windows/project/KVPrintOptions.h"
 #include "windows/project/ProjectTexts.h"
 

@@ -1,4 +1,4 @@
-#include "windows/project/RegisterProjectWindows.h"
+#include "app/RegisterProjectWindows.h"
 
 #include "platform/CProjectWindow.h"
 #include "windows/objects/CAttributesView.h"

@@ -1,4 +1,4 @@
-#include "windows/objects/CAttributeRows.h"
+#include "windows/project/CAttributeRows.h"
 
 #include <sstream>
 
