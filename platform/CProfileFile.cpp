@@ -1,5 +1,6 @@
 #include "platform/CProfileFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -65,29 +66,51 @@ bool storableName(const QString& s) {
     return !s.trimmed().isEmpty() && IsDataText(s) && !hasLineBreak(s);
 }
 
-// The lock beside the file, so that two programs never change it at once. It waits a while
-// for the other one, then gives up (the write is then reported as failed).
+// Two programs never change a file at once: they lock the folder that holds it, which leaves
+// nothing among the user's files (a lock on the file itself would not outlive the rename that
+// replaces it). A folder that cannot be locked is stood for by a lock file in the user's runtime
+// folder, named after the folder. It waits a while for the other one, then gives up (the write
+// is then reported as failed).
 class FileLock {
 public:
     explicit FileLock(const QString& path) {
-        m_fd = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(),
-                      O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (m_fd < 0) return;
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
-                m_held = true;
-                return;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        const QFileInfo info(path);
+        const QString target = info.isSymLink() ? info.canonicalFilePath() : path;
+        const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+        m_fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd >= 0 && Wait() != Unsupported) return;
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (runtime.isEmpty()) return;
+        const QByteArray key =
+            QCryptographicHash::hash(QFile::encodeName(QFileInfo(target).absolutePath()),
+                                     QCryptographicHash::Sha1)
+                .toHex();
+        const QByteArray lockPath = QFile::encodeName(runtime) + "/orevane-" + key + ".lock";
+        m_fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd >= 0) Wait();
     }
     ~FileLock() {
         if (m_fd >= 0) ::close(m_fd); // closing lets go of the lock
     }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
     bool Held() const { return m_held; }
 
 private:
+    enum Outcome { Taken, Busy, Unsupported };
+    Outcome Wait() {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+                m_held = true;
+                return Taken;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) return Unsupported;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return Busy;
+    }
     int m_fd = -1;
     bool m_held = false;
 };

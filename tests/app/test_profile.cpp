@@ -216,9 +216,9 @@ TEST(ProfileFile, RemovesASectionAndWritesABatchAsOneFile) {
     EXPECT_FALSE(refused.Commit());
     EXPECT_EQ(p.Entries("b.txt").size(), 3);
     EXPECT_TRUE(readAll(path).contains("Col1=name"));
-    // No temporary file is left beside it.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList({"schema.ini", "schema.ini.lock"}));
+    // No temporary or lock file is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList({"schema.ini"}));
 }
 
 TEST(ProfileFile, TwoProgramsKeepEachOthersChanges) {
@@ -256,8 +256,8 @@ TEST(ProfileFile, AFailedWriteIsReported) {
     const QString path = dir.filePath("vorel.ini");
     CProfileFile p(path);
     ASSERT_TRUE(p.SetValue("S", "K", "before"));
-    // Another program holds the lock and does not let go.
-    const int fd = ::open(QFile::encodeName(path + ".lock").constData(), O_RDWR);
+    // Another program holds the lock on the folder and does not let go.
+    const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     CProfileFile other(path);
