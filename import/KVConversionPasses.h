@@ -95,6 +95,16 @@ template <class Source> int KVDBConversion::ScanRecords(Source& source) {
     // What is read is kept for the second pass when a store can be had; without one the
     // second pass reads the source again.
     std::unique_ptr<Kept> keep = source.CanKeepRecords() ? startKeeping() : nullptr;
+    // The user's order of an ordered object holds its values: they are found among it.
+    for (int32_t i = 0; i < n; ++i) {
+        if (gather[static_cast<size_t>(i)]) continue;
+        const KVStrList& order = *a.valueNames[i];
+        for (int32_t k = 0; k < order.getCount(); ++k) {
+            bool added = false;
+            values[static_cast<size_t>(i)].insert(order[k], std::strlen(order[k]), &added);
+            if (keep && added) keep->texts[static_cast<size_t>(i)].emplace_back(order[k]);
+        }
+    }
 
     progressStep = count / 50 > 0 ? count / 50 : 1;
     int32_t read = 0;
@@ -144,7 +154,6 @@ template <class Source> int KVDBConversion::ScanRecords(Source& source) {
             }
             default: { // kKVSymbolic, kKVOrderedSymbolic
                 const bool gathered = gather[static_cast<size_t>(i)];
-                if (!gathered && !at) break;
                 const char* text = nullptr;
                 size_t length = 0;
                 const ValueState s = source.ReadText(i, text, length);
@@ -156,8 +165,8 @@ template <class Source> int KVDBConversion::ScanRecords(Source& source) {
                 if (gathered)
                     added = KVGatherValue(seen, text, length, *a.valueNames[i], a.valueLabels[i],
                                           &position);
-                else if (length)
-                    position = seen.insert(text, length, &added);
+                else if (length && (position = seen.find(text, length)) < 0)
+                    return RefuseUnordered(read + 1, i, text, length);
                 if (at) {
                     if (added) keep->texts[static_cast<size_t>(i)].emplace_back(text, length);
                     Kept::put32(at, position);

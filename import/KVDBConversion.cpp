@@ -12,6 +12,7 @@
 #include "data/KVAttributeArray.h"
 #include "data/KVBinStream.h"
 #include "data/KVError.h"
+#include "data/KVFileError.h"
 #include "data/KVMessageTables.h"
 #include "import/KVCaseStore.h"
 #include "import/KVConversionPasses.h"
@@ -29,6 +30,7 @@ const _KVErrMsg s_conversionErrors[] = {
     {5, "The data file would be larger than 2 GB.\nNo data file was written."},
     {6, "The data file cannot replace the source it is made from."},
     {7, "An object to import has no valid type."},
+    {8, "Record %s, object %s: this value is not among the values whose order was given:"},
     {-1, nullptr},
 };
 
@@ -149,6 +151,19 @@ int KVDBConversion::CheckAttributeTypes() {
     for (int32_t i = 0; i < attributeArray->types.getCount(); ++i)
         if (!isValidType(attributeArray->types[i])) return report(kBadType);
     return 0;
+}
+
+int KVDBConversion::RefuseUnordered(int32_t record, int32_t object, const char* text,
+                                    size_t length) {
+    if (m_error) {
+        cstr message;
+        const std::string number = std::to_string(record);
+        KVFillMessage(message, getErrorMessage(kNotInOrder), number.c_str(),
+                      attributeArray->names[object]);
+        message << "\n" << std::string(text, length).c_str();
+        m_error->error(message.c());
+    }
+    return kNotInOrder;
 }
 
 int KVDBConversion::WriteHeader(KVBinStream& out, int32_t records) {

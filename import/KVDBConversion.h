@@ -34,6 +34,7 @@ public:
         kTooLarge = 5,
         kSameAsSource = 6,
         kBadType = 7,
+        kNotInOrder = 8,
     };
     static constexpr int32_t kUnknownInteger = KVDataFile::kUnknownInteger;
     static double unknownReal() { return KVDataFile::unknownReal(); }
@@ -65,6 +66,9 @@ protected:
     // 0, or 7 with a message when an object's type is not one of 0 to 6: such an object has
     // no encoding in a record.
     int CheckAttributeTypes();
+    // 8 with a message naming the record (from 1), the object and the value: a value the
+    // user's order of an ordered object lacks is refused, never written as unknown.
+    int RefuseUnordered(int32_t record, int32_t object, const char* text, size_t length);
     // Calls the callback; 1 when it asks to stop (never with no callback), else 0.
     int Progress(int percent);
     // Between two reports: calls the callback again with the last percentage when a quarter

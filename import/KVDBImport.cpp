@@ -130,6 +130,14 @@ KVStrList* KVDBImport::getOrderValues(const char* name) {
     return k >= 0 && k < orderValues.getCount() ? orderValues[k] : nullptr;
 }
 
+void KVDBImport::removeOrderValues(const char* name) {
+    const int32_t k = orderNames.find(name);
+    if (k < 0 || k >= orderValues.getCount()) return;
+    orderNames.removeIndex(k);
+    delete orderValues[k];
+    orderValues.removeIndex(k);
+}
+
 KVStrList& KVDBImport::beginOrderValues(const char* name) {
     int32_t k = orderNames.find(name);
     if (k >= 0 && k < orderValues.getCount()) {

@@ -65,6 +65,8 @@ public:
     const KVStrList& getOrderNames() const { return orderNames; }
     // The user's value order of an object gathered by UpdateSymbolicValues; null when none.
     KVStrList* getOrderValues(const char* name);
+    // Forgets the user's value order of an object (nothing when it has none).
+    void removeOrderValues(const char* name);
 
 protected:
     // Runs an operation: an exception becomes 2 with its message.

@@ -10,6 +10,6 @@ struct KVImportParameters {
     char decimalSymbol;
     int32_t linesToScan; // data lines examined to guess the column kinds
     int namesInFirstLine;
-    int ansiCharset; // kept; no character conversion is made
+    int ansiCharset; // 1 ANSI, 0 OEM (read as they are); kKVUtf8Charset: UTF-8, converted
     int consecutiveAsOne;
 };

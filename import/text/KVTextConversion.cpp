@@ -10,10 +10,12 @@
 #include "data/KVAttributeArray.h"
 #include "data/KVDataFile.h"
 #include "data/KVError.h"
+#include "data/KVFileError.h"
 #include "data/KVOleDate.h"
 #include "engine/KVIndWorkers.h"
 #include "import/KVConversionPasses.h"
 #include "import/KVValueIndex.h"
+#include "import/text/KVTextCharset.h"
 #include "import/text/KVTextImport.h"
 #include "import/text/KVTextRanges.h"
 #include "util/KVText.h"
@@ -23,6 +25,10 @@ namespace {
 // What the first pass found in one range of records.
 struct ScanPart {
     int error = 0;
+    // With the codes below: the record refused (from 1 in the range), its object, its text.
+    int32_t badRecord = 0;
+    size_t badObject = 0;
+    std::string badText;
     int32_t records = 0;
     std::vector<int64_t> ends; // offset past each record in the file, for the progress
     std::vector<double> low, high;
@@ -42,6 +48,24 @@ struct WritePart {
     std::unique_ptr<KVDataFileWriter> builder;
     std::vector<char*> fields;
 };
+
+// The first pass's own refusal: a value the user's order of its object lacks.
+constexpr int kOutOfOrder = -2;
+
+// A UTF-8 file's field becomes the data's text where it is read; the reader's code when the
+// data's text cannot hold it, else 0.
+inline int toDataText(bool utf8, char* field) {
+    if (!utf8 || !field) return 0;
+    size_t length = 0;
+    switch (KVUtf8ToDataText(field, std::strlen(field), &length)) {
+    case kKVTextHeld:
+        return 0;
+    case kKVTextNotUtf8:
+        return KVTextDatabase::kValueNotUtf8;
+    default:
+        return KVTextDatabase::kValueNotHeld;
+    }
+}
 
 inline char* fieldOf(const std::vector<char*>& fields, int32_t handle) {
     return handle >= 0 && static_cast<size_t>(handle) < fields.size()
@@ -84,6 +108,17 @@ int KVTextConversion::ImportData(const char* path) {
 
 int KVTextConversion::readerError(int code) {
     if (m_error) m_error->error(reader->getErrorMessage(code));
+    return code;
+}
+
+int KVTextConversion::refuseText(int code, int32_t record, int32_t object) {
+    if (m_error) {
+        cstr text;
+        const std::string number = std::to_string(record);
+        KVFillMessage(text, reader->getErrorMessage(code), number.c_str(),
+                      attributeArray->names[object]);
+        m_error->error(text.c());
+    }
     return code;
 }
 
@@ -171,6 +206,18 @@ int KVTextConversion::scanRanges() {
         if (int r = reader->GetHandle(frequencyName, &weightHandle)) return r;
     }
     const size_t rowSize = keep ? keep->store->rowSize() : 0;
+    // The user's order holds the values of its object: they are found among it.
+    for (int32_t i = 0; i < n; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        if (!KVIsSymbolicType(types[k]) || gather[k]) continue;
+        for (int32_t v = 0; v < a.valueNames[i]->getCount(); ++v) {
+            const char* value = (*a.valueNames[i])[v];
+            bool added = false;
+            values[k].insert(value, std::strlen(value), &added);
+            if (keep && added) keep->texts[k].emplace_back(value);
+        }
+    }
+    const bool utf8 = reader->IsUtf8();
     // The symbolic objects whose texts are looked up: for their value lists, or to keep them.
     std::vector<char> indexed(objects, 0);
     for (size_t k = 0; k < objects; ++k)
@@ -242,14 +289,27 @@ int KVTextConversion::scanRanges() {
                     break;
                 }
                 default: { // kKVSymbolic, kKVOrderedSymbolic
-                    if (!indexed[k]) continue;
+                    // Every one is read: an object given the user's order to check its values.
                     const char* text = nullptr;
                     size_t length = 0;
+                    if (const int refused = toDataText(utf8, field)) {
+                        part.error = refused;
+                        part.badRecord = part.records;
+                        part.badObject = k;
+                        break;
+                    }
                     // The position among the texts met (-1 for none); a text new to the windows
                     // before gets -2 less its position in this range, found once merged.
                     int32_t position = -1;
                     if (readText(field, text, length) && length) {
                         position = values[k].find(text, length);
+                        if (position < 0 && !gather[k]) {
+                            part.error = kOutOfOrder;
+                            part.badRecord = part.records;
+                            part.badObject = k;
+                            part.badText.assign(text, length);
+                            break;
+                        }
                         if (position < 0) {
                             bool added = false;
                             position = -2 - part.seen[k].insert(text, length, &added);
@@ -260,9 +320,11 @@ int KVTextConversion::scanRanges() {
                     continue;
                 }
                 }
+                if (part.error) break;
                 if (v < part.low[k]) part.low[k] = v;
                 if (v > part.high[k]) part.high[k] = v;
             }
+            if (part.error) break;
         }
     };
 
@@ -278,6 +340,13 @@ int KVTextConversion::scanRanges() {
         for (size_t c = 0; c < chunks.size(); ++c) {
             ScanPart& part = parts[c];
             if (firstPassProgress(part.ends)) return kAborted;
+            const int32_t bad = caseCount + part.badRecord;
+            const int32_t object = static_cast<int32_t>(part.badObject);
+            if (part.error == kOutOfOrder)
+                return RefuseUnordered(bad, object, part.badText.data(), part.badText.size());
+            if (part.error == KVTextDatabase::kValueNotHeld ||
+                part.error == KVTextDatabase::kValueNotUtf8)
+                return refuseText(part.error, bad, object);
             if (part.error) return readerError(part.error);
             caseCount += part.records;
             for (int32_t i = 0; i < n; ++i) {
@@ -351,6 +420,7 @@ int KVTextConversion::writeRanges(const char* path) {
     }
     const std::vector<ValueCodes> codes = valueCodes();
     const bool weighted = frequencyIndex != -1;
+    const bool utf8 = reader->IsUtf8();
     progressStep = count / 50 > 0 ? count / 50 : 1;
 
     KVIndWorkers workers(threadCount > 0 ? threadCount : KVIndWorkers::machineThreads());
@@ -411,6 +481,7 @@ int KVTextConversion::writeRanges(const char* path) {
                     const char* text = nullptr;
                     size_t length = 0;
                     int32_t code = kUnknownInteger;
+                    toDataText(utf8, field); // the first pass refused what it cannot hold
                     if (readText(field, text, length) && length) {
                         const int32_t found = codes[k].find(text, length);
                         if (found >= 0) code = found;

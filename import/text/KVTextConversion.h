@@ -35,6 +35,8 @@ private:
     int secondPassProgress(int32_t first, int32_t count);
     // The reader's message for code, and the code.
     int readerError(int code);
+    // A UTF-8 value the data's text cannot hold, said with its record (from 1) and object.
+    int refuseText(int code, int32_t record, int32_t object);
 
     KVTextImport* textImport;
     KVTextDatabase* reader;

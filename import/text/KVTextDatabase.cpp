@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/KVError.h"
+#include "data/KVFileError.h"
 #include "data/KVMessageTables.h"
 #include "data/KVOleDate.h"
 #include "import/KVDecimal.h"
@@ -27,6 +28,10 @@ const _KVErrMsg s_textErrors[] = {
     {6, "The file seems corrupted:\ninvalid data was found."},
     {7, "The file seems corrupted:\ninvalid data type was found."},
     {8, "The decimal symbol cannot be a separator or the text qualifier."},
+    {11, "Record %s, object %s: the value holds a character that Windows-1252 cannot hold."},
+    {12, "Record %s, object %s: the value is not UTF-8 text."},
+    {13, "Column %s: the name is not UTF-8 text or holds a character that Windows-1252 cannot "
+         "hold."},
     {-1, nullptr},
 };
 
@@ -329,10 +334,21 @@ void KVTextDatabase::ParseStr(char* text, T_KVPtrList<char>* list) {
 }
 
 int KVTextDatabase::ReadRecords(T_KVPtrList<char>* list) {
+    unheld.clear();
     if (int r = ReadNextLine()) return r;
     if (line[0] == '\0') return kEnd;
     ParseStr(line, list);
+    if (IsUtf8()) ToDataText(list);
     return 0;
+}
+
+void KVTextDatabase::ToDataText(T_KVPtrList<char>* list) {
+    for (int32_t i = 0; i < list->getCount(); ++i) {
+        char* field = (*list)[i];
+        std::size_t length = 0;
+        const KVTextHeld held = KVUtf8ToDataText(field, std::strlen(field), &length);
+        if (held != kKVTextHeld) unheld.emplace_back(i, held);
+    }
 }
 
 // A short record's missing fields read as absent; a long one's extra fields are never asked for.
@@ -351,6 +367,13 @@ int KVTextDatabase::GetVarNames(int32_t* count, KVStrList* names, T_KVList<int32
         fields.clear();
         if (int r = ReadRecords(&fields)) return r;
         *count = fields.getCount();
+        if (!unheld.empty()) {
+            cstr text;
+            const std::string column = std::to_string(unheld.front().first + 1);
+            KVFillMessage(text, getErrorMessage(kNameNotHeld), column.c_str(), nullptr);
+            if (m_error) m_error->error(text.c());
+            return kNameNotHeld;
+        }
         for (int32_t i = 0; i < fields.getCount(); ++i)
             varNames.add(isBlankOnly(fields[i]) ? "F" : fields[i]);
     }

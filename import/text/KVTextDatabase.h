@@ -7,6 +7,7 @@
 #include "data/KVFailer.h"
 #include "import/KVValueIndex.h"
 #include "import/text/KVImportParameters.h"
+#include "import/text/KVTextCharset.h"
 #include "util/KVStrList.h"
 #include "util/T_KVList.h"
 #include "util/T_KVPtrList.h"
@@ -27,6 +28,9 @@ public:
         kBadType = 7,
         kBadParameters = 8,
         kNoBuffer = 10,
+        kValueNotHeld = 11, // texts for the callers, which name the record and the object
+        kValueNotUtf8 = 12,
+        kNameNotHeld = 13,
     };
     // The longest line is one below this, less the last growth step: 999,935 characters.
     static constexpr int32_t kMaxLineCapacity = 1000000;
@@ -94,11 +98,21 @@ public:
     const char* GetField(int32_t handle) const {
         return handle >= 0 && handle < fields.getCount() ? fields[handle] : nullptr;
     }
+    // A UTF-8 file's fields are the data's text once read; one that could not be converted is
+    // left as read and answers here why (kKVTextHeld for every other field).
+    bool IsUtf8() const { return ansiCharset == kKVUtf8Charset; }
+    KVTextHeld FieldHeld(int32_t handle) const {
+        for (const auto& [column, why] : unheld)
+            if (column == handle) return why;
+        return kKVTextHeld;
+    }
 
 protected:
     int ReadRecords(T_KVPtrList<char>* list);
     void ParseStr(char* text, T_KVPtrList<char>* list);
     int Rewind();
+    // The step after a record is split: a UTF-8 file's fields become the data's text.
+    void ToDataText(T_KVPtrList<char>* list);
 
 private:
     int fillBuffer();
@@ -109,7 +123,8 @@ private:
     }
 
     T_KVPtrList<char> fields;
-    std::vector<char*> scratch; // fields of the line being split
+    std::vector<char*> scratch;                         // fields of the line being split
+    std::vector<std::pair<int32_t, KVTextHeld>> unheld; // of the current record
     KVStrList varNames;
     KVValueIndex nameIndex; // of varNames, so that a wide file's names are found at once
     int fd = -1;

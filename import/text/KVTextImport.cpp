@@ -1,8 +1,10 @@
 #include "import/text/KVTextImport.h"
 
 #include <cstring>
+#include <string>
 
 #include "data/KVError.h"
+#include "data/KVFileError.h"
 #include "import/KVValueIndex.h"
 #include "import/text/KVTextDatabase.h"
 #include "util/KVText.h"
@@ -77,12 +79,23 @@ int KVTextImport::UpdateSymbolicValues(cstr name) {
         T_KVList<int32_t> handles;
         if (int r = reader->GetHandles(wanted, &handles)) return r;
         KVValueIndex seen;
-        for (;;) {
+        for (int32_t record = 1;; ++record) {
             int r = reader->ReadCaseRecord();
             if (r == KVTextDatabase::kEnd) break;
             if (r) return r;
             const char* field = reader->GetField(handles[0]);
             if (!field) continue;
+            if (const KVTextHeld why =
+                    reader->IsUtf8() ? reader->FieldHeld(handles[0]) : kKVTextHeld) {
+                // A value the order could not hold is said, never dropped.
+                const int code = why == kKVTextNotUtf8 ? KVTextDatabase::kValueNotUtf8
+                                                       : KVTextDatabase::kValueNotHeld;
+                cstr text;
+                const std::string number = std::to_string(record);
+                KVFillMessage(text, reader->getErrorMessage(code), number.c_str(), name.c());
+                if (m_error) m_error->error(text.c());
+                return code;
+            }
             const char* end = field + std::strlen(field);
             KVTrimSpan(field, end);
             KVGatherValue(seen, field, static_cast<size_t>(end - field), values);

@@ -28,7 +28,7 @@ const std::vector<Row> kTable = {
     {2.0, "Paris", "high", 3, 36526.0},
     {std::nullopt, " paris ", "low", std::nullopt, 36527.5},
     {0.5, "", "mid", -2, std::nullopt},
-    {1.0, std::nullopt, "none", 7, 36525.0},
+    {1.0, std::nullopt, "LOW", 7, 36525.0},
     {3.0, "Lyon", std::nullopt, 4, 36528.0},
 };
 
@@ -185,7 +185,7 @@ TEST(ConversionPasses, KeptRecordsWriteTheSameFileAsReadingAgain) {
         ASSERT_EQ(db.getValueList(1, 0, codes), 0);
         EXPECT_EQ(codes[0], 2);
         EXPECT_EQ(codes[1], 0);
-        EXPECT_EQ(codes[3], INT32_MIN); // not in the user's order
+        EXPECT_EQ(codes[3], 0); // in the user's order, letter case aside
         EXPECT_EQ(codes[4], INT32_MIN);
         T_KVList<double> dates;
         ASSERT_EQ(db.getValueList(3, 0, dates), 0);
@@ -212,6 +212,21 @@ TEST(ConversionPasses, AChangedSourceIsReadAgain) {
         T_KVList<int> codes;
         ASSERT_EQ(db.getValueList(2, 0, codes), 0);
         EXPECT_EQ(codes[0], changed ? 5 : 3) << changed;
+    }
+}
+
+// The user's order of an ordered object holds its values: one it lacks is never made unknown.
+TEST(ConversionPasses, AValueTheUsersOrderLacksIsRefused) {
+    for (bool keep : {false, true}) {
+        ScratchDir dir;
+        TableRun run(keep);
+        run.conversion.rows[3].o = "none";
+        EXPECT_EQ(run.convert(dir.file("out.vrd")), KVDBConversion::kNotInOrder) << keep;
+        ASSERT_EQ(run.error.getMessages().getCount(), 1);
+        EXPECT_STREQ(run.error.getMessages()[0],
+                     "Record 4, object o: this value is not among the values whose order was "
+                     "given:\nnone");
+        EXPECT_EQ(dir.files().size(), 0u);
     }
 }
 
