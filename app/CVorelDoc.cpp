@@ -242,9 +242,7 @@ bool CVorelDoc::CreateProject(const QString& dataFile, const QString& conceptNam
         const QFileInfo there(path);
         if (!madeFile && (!there.isFile() || ::access(p.c_str(), W_OK) != 0 ||
                           ::access(local(there.absolutePath()).c_str(), W_OK) != 0)) {
-            KVError errors;
-            KVFileError(&errors, 5, p.c_str());
-            ReportErrorList(&errors);
+            ReportFileError(5, path);
             return false;
         }
     }
@@ -280,9 +278,7 @@ bool CVorelDoc::OnOpenDocument(const QString& path) {
     m_skipNextSave = false;
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable()) {
-        KVError errors;
-        KVFileError(&errors, 4, local(path).c_str());
-        ReportErrorList(&errors);
+        ReportFileError(4, path);
         return false;
     }
     const QString ext = info.suffix();
@@ -308,9 +304,7 @@ bool CVorelDoc::OnOpenDocument(const QString& path) {
 bool CVorelDoc::OpenProjectFile(const QString& path) {
     std::ifstream file(local(path), std::ios::binary);
     if (!file) {
-        KVError errors;
-        KVFileError(&errors, 4, local(path).c_str());
-        ReportErrorList(&errors);
+        ReportFileError(4, path);
         return false;
     }
     KVBinStream in(&file);
@@ -393,18 +387,22 @@ void CVorelDoc::ApplyExpansion() {
 
 int CVorelDoc::DataFileStep(const QString& path) {
     KVDataBase* data = m_project->GetDataBase();
-    const QString a = withExtension(path, "vrd");
-    const QString b = QFile::decodeName(data->getExampleFileName());
-    if (!SameFile(a, b)) {
+    // The data file's name is kept as the file system's bytes, never decoded and made again.
+    const std::string sa = local(withExtension(path, "vrd"));
+    const std::string sb = data->getExampleFileName();
+    struct stat na {
+    }, nb{};
+    const bool same = sa == sb || (::stat(sa.c_str(), &na) == 0 && ::stat(sb.c_str(), &nb) == 0 &&
+                                   na.st_dev == nb.st_dev && na.st_ino == nb.st_ino);
+    if (!same) {
         data->closeFile();
-        KVFileName from(local(b).c_str());
-        KVFileName to(local(a).c_str());
+        KVFileName from(sb.c_str());
+        KVFileName to(sa.c_str());
         const int copied = from.dup(to);
         if (copied == KVFileOk) {
-            data->setExampleFileName(local(a).c_str());
-            m_project->SetDataFileName(local(a).c_str());
+            data->setExampleFileName(sa.c_str());
+            m_project->SetDataFileName(sa.c_str());
         } else {
-            const std::string sa = local(a), sb = local(b);
             KVError* errors = m_project->GetError();
             if (copied == KVFileSourceUnreadable) KVFileError(errors, 4, sb.c_str());
             if (copied == KVFileDestinationNotCreated) KVFileError(errors, 5, sa.c_str());

@@ -1,6 +1,7 @@
 #include "platform/CPropertySheet.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -93,7 +94,10 @@ void CPropertySheet::Build() {
         m_stack->addWidget(p);
     layout->addWidget(m_stack, 1);
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    m_note = new QLabel(m_noteText, this);
+    m_note->setWordWrap(true);
+    m_note->setVisible(!m_noteText.isEmpty());
+    buttons->addWidget(m_note, 1);
     auto make = [&](const QString& text, Button b) {
         auto* btn = new QPushButton(text, this);
         btn->setAutoDefault(false);
@@ -156,6 +160,13 @@ void CPropertySheet::SetFinishText(const QString& text) {
     if (m_finish) m_finish->setText(text);
 }
 
+void CPropertySheet::SetNote(const QString& text) {
+    m_noteText = text;
+    if (!m_note) return;
+    m_note->setText(text);
+    m_note->setVisible(!text.isEmpty());
+}
+
 void CPropertySheet::UpdateButtons() {
     if (!m_wizard || !m_back) return;
     m_back->setEnabled(m_wizardButtons & Back);
@@ -163,6 +174,9 @@ void CPropertySheet::UpdateButtons() {
     m_finish->setEnabled((m_wizardButtons & Finish) && !(m_wizardButtons & DisabledFinish));
     m_finish->setVisible((m_wizardButtons & (Finish | DisabledFinish)) != 0);
     m_next->setVisible(!(m_wizardButtons & Finish));
+    // Return presses Next, or Finish where Next gives way to it.
+    m_next->setDefault(m_next->isVisibleTo(this));
+    m_finish->setDefault(!m_next->isVisibleTo(this));
 }
 
 bool CPropertySheet::PressButton(Button button) {

@@ -10,6 +10,7 @@
 #include "platform/CDialog.h"
 
 class CPropertySheet;
+class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
@@ -75,6 +76,10 @@ public:
     void SetWizardButtons(int flags);
     int WizardButtons() const { return m_wizardButtons; }
     void SetFinishText(const QString& text);
+    // A line beside the buttons that stays over every page (empty: none), for what the user
+    // should know without being stopped.
+    void SetNote(const QString& text);
+    QString Note() const { return m_noteText; }
     // Sheets whose pages only take effect on OK show no Apply button.
     void SetApplyButton(bool shown) { m_hasApply = shown; }
 
@@ -111,4 +116,6 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_apply = nullptr;
     QPushButton* m_cancel = nullptr;
+    QLabel* m_note = nullptr;
+    QString m_noteText;
 };

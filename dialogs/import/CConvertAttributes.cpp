@@ -171,6 +171,7 @@ void CConvertAttributes::Fill() {
         }
     }
     const bool restore = names == m_kept.names;
+    CheckValueOrders();
     m_list->setUpdatesEnabled(false);
     for (int32_t i = 0; i < count; ++i) {
         const int32_t type = m_importer->getAttType(i);
@@ -181,6 +182,36 @@ void CConvertAttributes::Fill() {
         m_list->AddRow(row);
     }
     m_list->setUpdatesEnabled(true);
+}
+
+void CConvertAttributes::CheckValueOrders() {
+    const KVStrList ordered = m_importer->getOrderNames();
+    QStringList dropped;
+    for (int32_t k = 0; k < ordered.getCount(); ++k) {
+        const char* name = ordered[k];
+        const int32_t object = m_importer->getAttributeArray()->names.find(name);
+        KVStrList* order = m_importer->getOrderValues(name);
+        if (object < 0 || !order) {
+            m_importer->removeOrderValues(name); // no object of the source uses it
+            continue;
+        }
+        const KVStrList given = *order;
+        const bool read = m_importer->UpdateSymbolicValues(cstr(name)) == 0;
+        KVStrList* now = m_importer->getOrderValues(name);
+        bool holds = read && now;
+        for (int32_t v = 0; holds && v < now->getCount(); ++v)
+            holds = given.find((*now)[v]) >= 0;
+        if (holds) {
+            *now = given;
+            continue;
+        }
+        ReportErrorList(m_sheet->Errors());
+        m_importer->removeOrderValues(name);
+        if (m_importer->getAttType(object) == 1) dropped << DataToQString(name);
+    }
+    if (!dropped.isEmpty())
+        Prompt::MessageBox(FormatMessage(VorelRes::String(OrdersDropped), {dropped.join(", ")}),
+                           Prompt::OK, Prompt::Exclamation);
 }
 
 void CConvertAttributes::UpdateSelectionFields() {
@@ -338,7 +369,10 @@ bool COrderValuesDialog::OnInitDialog() {
         if (KVError* errors = m_importer->getError()) ReportErrorList(errors);
         if (KVStrList* read = m_importer->getOrderValues(name.c_str())) {
             values = toQt(*read);
-            std::sort(values.begin(), values.end());
+            // As a sorted list box shows them: letter case aside.
+            std::stable_sort(values.begin(), values.end(), [](const QString& a, const QString& b) {
+                return a.compare(b, Qt::CaseInsensitive) < 0;
+            });
             m_hasValues = true;
         }
     } else {

@@ -41,6 +41,9 @@ private:
     QString TypeLabel(int32_t type) const;
     T_KVList<int32_t> ObjectsOf(const T_KVList<int32_t>& rows) const;
     void Fill();
+    // Keeps each value order given before the source was read again only while it holds
+    // every value the source has now.
+    void CheckValueOrders();
     // The user's choices, kept across a visit back to the pages before.
     struct Kept {
         QStringList names;

@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,6 +17,7 @@
 #include "dialogs/import/CImportWizard.h"
 #include "dialogs/import/ImportIds.h"
 #include "import/KVDBImport.h"
+#include "import/text/KVTextCharset.h"
 #include "import/text/KVTextDatabase.h"
 #include "import/text/KVTextImport.h"
 #include "platform/CDialog.h"
@@ -30,7 +33,6 @@
 namespace {
 using namespace ImportIds;
 constexpr int kPreviewLines = 5;
-constexpr int kPreviewWidth = 400; // characters of a line shown
 
 QCheckBox* check(const QString& text, int id, QWidget* parent) {
     auto* box = new QCheckBox(text, parent);
@@ -44,7 +46,7 @@ QComboBox* combo(int id, bool editable, QWidget* parent) {
     return box;
 }
 QString sourcePath(KVDBImport* importer) {
-    return importer ? DataToQString(importer->getOldDatabasePath()) : QString();
+    return importer ? QFile::decodeName(importer->getOldDatabasePath()) : QString();
 }
 } // namespace
 
@@ -122,7 +124,7 @@ void CConvertDParameters::DoDataExchange(CDataExchange* dx) {
     DDX_Text(dx, m_otherEdit, m_layout.otherSeparators);
     DDX_Text(dx, m_lines, m_layout.scannedLines);
     DDX_ComboText(dx, m_charset, m_layout.charset);
-    DDV_MaxChars(dx, m_layout.charset, 4);
+    DDV_MaxChars(dx, m_layout.charset, 5);
     if (dx->m_bSaveAndValidate) {
         m_layout.decimalSymbol = m_decimal->currentText();
         m_layout.textQualifier = m_qualifier->currentText();
@@ -145,27 +147,31 @@ bool CConvertDParameters::OnSetActive() {
     if (IsFirstPage()) SetButtons(ImportPage::Delimited);
     if (!TakeImporter() || m_importer->getDBType() != kImportText) return false;
     m_charset->clear();
-    m_charset->addItems({QStringLiteral("ANSI"), QStringLiteral("OEM")});
+    m_charset->addItems({QStringLiteral("ANSI"), QStringLiteral("OEM"), DelimitedSchema::kUtf8});
     m_decimal->clear();
     m_decimal->addItems({QStringLiteral(","), QStringLiteral(".")});
     m_qualifier->clear();
     m_qualifier->addItems({QStringLiteral("\""), QStringLiteral("'"), QStringLiteral("None")});
     m_otherEdit->setEnabled(false);
-    if (!m_parametersSet) ReadSchema();
+    // A layout that could not be saved is kept while the source stays the same.
+    const bool keptInMemory =
+        !m_unsavedSource.isEmpty() && sourcePath(m_importer) == m_unsavedSource;
+    if (!m_parametersSet && !keptInMemory) ReadSchema();
     if (!m_previewLoaded) {
         KVError quiet;
         KVTextDatabase preview(&quiet);
-        std::string path;
-        QStringToData(sourcePath(m_importer), &path);
         QString text;
-        if (preview.Open(path.c_str()) == 0) {
+        const bool utf8 = KVFileLooksLikeUtf8(m_importer->getOldDatabasePath());
+        if (preview.Open(m_importer->getOldDatabasePath()) == 0) {
+            // Five lines whatever the reader answers: a short file ends in empty lines.
             for (int i = 0; i < kPreviewLines; ++i) {
-                if (preview.ReadNextLine() != 0) break;
+                preview.ReadNextLine();
                 const char* line = preview.GetLine();
+                const char* shown = line ? line : "";
                 // A record whose quoted field holds a line break stays on one row.
-                QString record = DataToQString(line ? line : "");
+                QString record = utf8 ? QString::fromUtf8(shown) : DataToQString(shown);
                 record.replace(QLatin1Char('\n'), QLatin1Char(' '));
-                text += record.left(kPreviewWidth) + "\r\n";
+                text += record + "\r\n";
             }
             preview.Close();
         }
@@ -185,7 +191,12 @@ void CConvertDParameters::ReadSchema() {
         return;
     }
     QString badDecimal;
-    DelimitedSchema::Read(schema, DelimitedSchema::SectionName(source), &m_layout, &badDecimal);
+    // A file that shows UTF-8 is proposed as such unless schema.ini says otherwise.
+    const QString proposed = KVFileLooksLikeUtf8(m_importer->getOldDatabasePath())
+                                 ? DelimitedSchema::kUtf8
+                                 : QStringLiteral("ANSI");
+    DelimitedSchema::Read(schema, DelimitedSchema::SectionName(source), &m_layout, &badDecimal,
+                          proposed);
     if (!badDecimal.isNull())
         Prompt::MessageBox(FormatMessage(VorelRes::String(BadDecimal), {badDecimal, schema.Path()}),
                            Prompt::OK, Prompt::Exclamation);
@@ -203,12 +214,15 @@ bool CConvertDParameters::WriteSchema() {
     // A file the user made read-only is left alone, whoever runs the program.
     const QFileInfo file(schema.Path());
     const bool readOnly = file.exists() && !(file.permissions() & QFileDevice::WriteOwner);
-    if (readOnly || !schema.Load() || schema.IsReadOnly() ||
-        !DelimitedSchema::Write(schema, DelimitedSchema::SectionName(source), m_layout)) {
-        Prompt::MessageBox(FormatMessage(VorelRes::String(SchemaUnwritable), {schema.Path()}),
-                           Prompt::OK, Prompt::Exclamation);
-        return false;
-    }
+    const bool written =
+        !readOnly && schema.Load() && !schema.IsReadOnly() &&
+        DelimitedSchema::Write(schema, DelimitedSchema::SectionName(source), m_layout);
+    // A folder the user cannot write is no reason to stop: the layout is used as it stands,
+    // and the user is told once, without a question, that it will not be remembered.
+    m_unsavedSource = written ? QString() : source;
+    if (!written && m_sheet)
+        m_sheet->SetNote(FormatMessage(VorelRes::String(LayoutNotRemembered),
+                                       {QDir::toNativeSeparators(schema.Path())}));
     auto* text = static_cast<KVTextImport*>(m_importer);
     KVTextDatabase* reader = text->getTextImportDatabase();
     if (!reader) return false;
@@ -219,10 +233,8 @@ bool CConvertDParameters::WriteSchema() {
         return false;
     }
     // The source is read again from its start with the layout just given.
-    std::string path;
-    QStringToData(source, &path);
     m_importer->closeDB();
-    if (m_importer->openFile(path.c_str()) != 0) {
+    if (m_importer->openFile(m_importer->getOldDatabasePath()) != 0) {
         ReportErrorList(m_sheet->Errors());
         return false;
     }

@@ -43,4 +43,5 @@ private:
     KVSpinCtrl* m_spin;
     QPlainTextEdit* m_overview;
     DelimitedParameters m_given; // the reader keeps a copy of the separators
+    QString m_unsavedSource;     // the source whose layout schema.ini could not take
 };

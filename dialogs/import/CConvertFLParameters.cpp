@@ -16,6 +16,7 @@
 #include "dialogs/import/DelimitedSchema.h"
 #include "dialogs/import/ImportIds.h"
 #include "import/KVDBImport.h"
+#include "import/text/KVTextDatabase.h"
 #include "platform/CDialog.h"
 #include "platform/CProfileFile.h"
 #include "platform/CPrompt.h"
@@ -31,10 +32,9 @@
 namespace {
 using namespace ImportIds;
 constexpr int kPreviewLines = 5;
-constexpr int kPreviewWidth = 400;
 
 QString sourcePath(KVDBImport* importer) {
-    return importer ? DataToQString(importer->getOldDatabasePath()) : QString();
+    return importer ? QFile::decodeName(importer->getOldDatabasePath()) : QString();
 }
 QLineEdit* digits(QWidget* parent, int id) {
     auto* edit = new QLineEdit(parent);
@@ -60,6 +60,8 @@ CConvertFLParameters::CConvertFLParameters() : CConvertPage(FixedPage) {
     SetControlId(m_typeCombo, ColumnType);
     m_list = new CReportListCtrl(this);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(m_list, &CReportListCtrl::ColumnDragEnded, this,
+            [this] { m_list->StoreColumnWidths(true); });
     SetControlId(m_list, ColumnList);
     m_add = new QPushButton(tr("&Add"), this);
     m_add->setDefault(true);
@@ -178,7 +180,7 @@ bool CConvertFLParameters::OnSetActive() {
         QFile file(sourcePath(m_importer));
         if (file.open(QIODevice::ReadOnly)) {
             for (int i = 0; i < kPreviewLines && !file.atEnd(); ++i) {
-                QByteArray line = file.readLine(kPreviewWidth + 1);
+                QByteArray line = file.readLine(KVTextDatabase::kMaxLineCapacity);
                 if (line.endsWith('\n')) line.chop(1);
                 text += DataToQString(line) + "\r\n";
             }
@@ -239,18 +241,15 @@ bool CConvertFLParameters::WriteSchema() {
                            Prompt::OK, Prompt::Exclamation);
         return false;
     }
-    std::string path;
-    QStringToData(source, &path);
+    const QByteArray path(m_importer->getOldDatabasePath());
     m_importer->closeDB();
-    if (m_importer->openFile(path.c_str()) != 0) {
+    if (m_importer->openFile(path.constData()) != 0) {
         ReportErrorList(m_sheet->Errors());
         return false;
     }
-    QString table = QFileInfo(source).fileName();
-    if (const int dot = table.lastIndexOf('.'); dot >= 0) table[dot] = '#';
-    std::string name;
-    QStringToData(table, &name);
-    if (m_importer->openTable(name.c_str()) != 0) {
+    QByteArray table = path.mid(path.lastIndexOf('/') + 1);
+    if (const qsizetype dot = table.lastIndexOf('.'); dot >= 0) table[dot] = '#';
+    if (m_importer->openTable(table.constData()) != 0) {
         ReportErrorList(m_sheet->Errors());
         return false;
     }

@@ -1,5 +1,6 @@
 #include "dialogs/import/CConvertFile.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -62,16 +63,13 @@ bool CConvertFile::OnKillActive() {
         return false;
     }
     if (!TakeImporter()) return false;
-    std::string name;
-    if (!QStringToData(m_strFileName, &name)) {
-        Prompt::MessageBoxId(ImportIds::BadText, Prompt::OK, Prompt::Exclamation);
-        return false;
-    }
+    // The file system's own bytes: any name the folder holds can be opened.
+    const QByteArray name = QFile::encodeName(m_strFileName);
     bool ok = false;
     const bool ran = RunProtected([&] {
-        m_importer->setOldDatabasePath(name.c_str());
-        if (m_importer->openFile(name.c_str()) != 0) {
-            ReportErrorList(m_sheet->Errors());
+        m_importer->setOldDatabasePath(name.constData());
+        if (m_importer->openFile(name.constData()) != 0) {
+            ReportFileErrors(m_sheet->Errors(), m_strFileName);
             m_importer->closeDB();
             return;
         }

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -94,7 +95,7 @@ void CConvertProject::DoDataExchange(CDataExchange* dx) {
 
 bool CConvertProject::OnSetActive() {
     if (!TakeImporter()) return false;
-    const QString source = DataToQString(m_importer->getOldDatabasePath());
+    const QString source = QFile::decodeName(m_importer->getOldDatabasePath());
     if (m_projectName.isEmpty() && !QFileInfo(source).suffix().isEmpty()) {
         m_projectName = ImportChecks::WithExtension(source, "vrp");
         m_shownName = m_projectName;

@@ -66,14 +66,17 @@ int CConvertPage::OpenSource() {
     if (entry.type == kImportText || entry.type == kImportFixedText) return 1;
     if (entry.NoTable()) return ReadAttributes();
     if (entry.ReplaceDot() || entry.RemoveExt()) {
-        const QFileInfo file(DataToQString(m_importer->getOldDatabasePath()));
-        QString name = file.fileName();
-        const int dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot >= 0)
-            name = entry.ReplaceDot() ? name.left(dot) + '#' + name.mid(dot + 1) : name.left(dot);
-        std::string table;
-        QStringToData(name, &table);
-        const int failed = m_importer->openTable(table.c_str());
+        // The table is named after the file: the name's own bytes.
+        const QByteArray path(m_importer->getOldDatabasePath());
+        QByteArray table = path.mid(path.lastIndexOf('/') + 1);
+        const qsizetype dot = table.lastIndexOf('.');
+        if (dot >= 0) {
+            if (entry.ReplaceDot())
+                table[dot] = '#';
+            else
+                table.truncate(dot);
+        }
+        const int failed = m_importer->openTable(table.constData());
         m_importer->closeTable();
         ReportErrorList(m_sheet->Errors());
         if (failed) return 0;

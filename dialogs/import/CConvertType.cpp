@@ -14,7 +14,8 @@ CConvertType::CConvertType() : CConvertPage(ImportIds::TypePage) {
     AddText(QStringLiteral("+Select the type of external file:"));
     m_list = new QListWidget;
     AddControl(m_list, ImportIds::TypeList);
-    connect(m_list, &QListWidget::currentRowChanged, this, [this] {
+    // The selection, not the current row: a mouse click moves the current row first.
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         UpdateData(true);
         SetButtons(ImportPage::Type, m_nSelection >= 0);
     });
@@ -24,11 +25,10 @@ CConvertType::CConvertType() : CConvertPage(ImportIds::TypePage) {
 }
 
 void CConvertType::DoDataExchange(CDataExchange* dx) {
-    if (dx->m_bSaveAndValidate)
-        m_nSelection = m_list->currentItem() && m_list->currentItem()->isSelected()
-                           ? m_list->currentRow()
-                           : -1;
-    else
+    if (dx->m_bSaveAndValidate) {
+        const QList<QListWidgetItem*> selected = m_list->selectedItems();
+        m_nSelection = selected.isEmpty() ? -1 : m_list->row(selected.first());
+    } else
         m_list->setCurrentRow(m_nSelection);
 }
 

@@ -43,6 +43,10 @@ CInitPrefAttributes::CInitPrefAttributes(KVDataBase* data, KVIndPreferences* set
     g->addWidget(new QLabel(QStringLiteral("+Specify the objects to mine:"), this), 1, 0, 1, 3);
     m_list = new CReportListCtrl(this);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Rows are matched to their objects by name, so the list may be sorted by any column.
+    m_list->SetHeaderSorting(true);
+    connect(m_list, &CReportListCtrl::ColumnDragEnded, this,
+            [this] { m_list->StoreColumnWidths(true); });
     SetControlId(m_list, MineList);
     g->addWidget(m_list, 2, 0, 1, 3);
     m_objects = new QLineEdit(this);

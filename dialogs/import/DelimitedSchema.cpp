@@ -1,11 +1,13 @@
 #include "dialogs/import/DelimitedSchema.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <charconv>
 #include <climits>
 
 #include "dialogs/import/ImportIds.h"
+#include "import/text/KVTextCharset.h"
 #include "platform/CProfileFile.h"
 #include "platform/DataText.h"
 
@@ -17,6 +19,7 @@ const QString kMaxScanRows = QStringLiteral("MaxScanRows");
 const QString kCharacterSet = QStringLiteral("CharacterSet");
 const QString kDecimalSymbol = QStringLiteral("DecimalSymbol");
 const QString kTextDelimiter = QStringLiteral("TextDelimiter");
+const QString kUtf8CodePage = QString::number(kKVUtf8Charset);
 
 QString value(const CProfileFile& schema, const QString& section, const QString& key,
               const QString& fallback, int longest = -1) {
@@ -57,20 +60,22 @@ QString DelimitedLayout::Separators() const {
 }
 
 namespace DelimitedSchema {
+const QString kUtf8 = QStringLiteral("UTF-8");
 
 QString SchemaPath(const QString& sourcePath) {
     return QFileInfo(sourcePath).absoluteDir().filePath(QStringLiteral("schema.ini"));
 }
 
 QString SectionName(const QString& sourcePath) {
-    QString name = QFileInfo(sourcePath).fileName();
+    // The header holds the file name's own bytes, so any name a folder holds has a section.
+    QString name = DataToQString(QFile::encodeName(QFileInfo(sourcePath).fileName()));
     for (QChar& c : name)
         if (c == '[' || c == ']' || c == '=' || c.unicode() < 0x20 || c.unicode() == 0x7F) c = '_';
     return name;
 }
 
 void Read(const CProfileFile& schema, const QString& section, DelimitedLayout* l,
-          QString* badDecimal) {
+          QString* badDecimal, const QString& defaultCharset) {
     l->namesOnFirstLine = value(schema, section, kColNameHeader, "True", 5) == "True";
     // The file's separators replace the page's: a box the file does not name is cleared.
     l->tab = l->comma = l->semicolon = l->space = l->other = false;
@@ -90,8 +95,14 @@ void Read(const CProfileFile& schema, const QString& section, DelimitedLayout* l
     }
     if (l->Separators().isEmpty()) l->comma = true; // FixedLength and unknown formats
     l->scannedLines = value(schema, section, kMaxScanRows, "16", 12);
-    const QString charset = value(schema, section, kCharacterSet, "ANSI", 4);
-    l->charset = charset.compare("OEM", Qt::CaseInsensitive) == 0 ? "OEM" : "ANSI";
+    // UTF-8 is kept as the code page the text driver knows it by.
+    const QString charset = value(schema, section, kCharacterSet, defaultCharset).trimmed();
+    if (charset.compare("OEM", Qt::CaseInsensitive) == 0)
+        l->charset = "OEM";
+    else if (charset == kUtf8CodePage || charset.compare(kUtf8, Qt::CaseInsensitive) == 0)
+        l->charset = kUtf8;
+    else
+        l->charset = "ANSI";
     const QString decimal = value(schema, section, kDecimalSymbol, ".");
     if (decimal == "." || decimal == ",")
         l->decimalSymbol = decimal;
@@ -109,7 +120,7 @@ bool Write(CProfileFile& schema, const QString& section, const DelimitedLayout& 
     CProfileFile::Batch batch(schema);
     batch.SetValue(section, kColNameHeader, l.namesOnFirstLine ? "True" : "False");
     batch.SetValue(section, kMaxScanRows, l.scannedLines);
-    batch.SetValue(section, kCharacterSet, l.charset);
+    batch.SetValue(section, kCharacterSet, l.charset == kUtf8 ? kUtf8CodePage : l.charset);
     batch.SetValue(section, kDecimalSymbol, l.decimalSymbol);
     batch.SetValue(section, kTextDelimiter, l.textQualifier);
     batch.SetValue(section, kFormat,
@@ -165,7 +176,7 @@ void ToParameters(const DelimitedLayout& l, DelimitedParameters* out) {
     ScannedLines(l.scannedLines, &lines);
     p.parameters.linesToScan = lines;
     p.parameters.namesInFirstLine = l.namesOnFirstLine ? 1 : 0;
-    p.parameters.ansiCharset = l.charset == "ANSI" ? 1 : 0;
+    p.parameters.ansiCharset = l.charset == "ANSI" ? 1 : l.charset == kUtf8 ? kKVUtf8Charset : 0;
     p.parameters.consecutiveAsOne = l.consecutiveAsOne ? 1 : 0;
 }
 
@@ -177,7 +188,7 @@ DelimitedLayout FromParameters(const KVImportParameters& p) {
     l.decimalSymbol = QString(QChar(uchar(p.decimalSymbol ? p.decimalSymbol : '.')));
     l.textQualifier =
         p.textQualifier ? QString(QChar(uchar(p.textQualifier))) : QStringLiteral("None");
-    l.charset = p.ansiCharset ? "ANSI" : "OEM";
+    l.charset = p.ansiCharset == kKVUtf8Charset ? kUtf8 : p.ansiCharset ? "ANSI" : "OEM";
     l.namesOnFirstLine = p.namesInFirstLine != 0;
     l.scannedLines = p.linesToScan == INT32_MAX ? "0" : QString::number(p.linesToScan);
     l.consecutiveAsOne = p.consecutiveAsOne != 0;

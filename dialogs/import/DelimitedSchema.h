@@ -13,7 +13,7 @@ struct DelimitedLayout {
     QString otherSeparators;
     QString decimalSymbol = QStringLiteral(".");
     QString textQualifier = QStringLiteral("None");
-    QString charset = QStringLiteral("ANSI");
+    QString charset = QStringLiteral("ANSI"); // "ANSI", "OEM" or "UTF-8"
     bool namesOnFirstLine = true;
     QString scannedLines = QStringLiteral("16");
     bool consecutiveAsOne = false;
@@ -32,14 +32,18 @@ struct DelimitedParameters {
 };
 
 namespace DelimitedSchema {
+// The character set of a UTF-8 file as the page shows it ("65001" in schema.ini).
+extern const QString kUtf8;
 QString SchemaPath(const QString& sourcePath);
-// The section of a source: its file name, with what would break a section header replaced.
+// The section of a source: its file name (the file system's bytes read as the profile's text),
+// with what would break a section header replaced.
 QString SectionName(const QString& sourcePath);
 
 // Reads the section into the layout. The separators are those of the file (boxes not named
 // there are cleared). A decimal symbol the page cannot show is left in `badDecimal`.
+// A section without a character set gets `defaultCharset`.
 void Read(const CProfileFile& schema, const QString& section, DelimitedLayout* layout,
-          QString* badDecimal);
+          QString* badDecimal, const QString& defaultCharset = QStringLiteral("ANSI"));
 // Writes the page's keys (others of the section stay), all in one replacement of the file.
 bool Write(CProfileFile& schema, const QString& section, const DelimitedLayout& layout);
 

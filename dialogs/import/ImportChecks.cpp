@@ -1,6 +1,7 @@
 #include "dialogs/import/ImportChecks.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "dialogs/import/ImportIds.h"
@@ -24,12 +25,7 @@ bool refuseOpen(const QString& path) {
     return true;
 }
 bool giveDataPath(KVDBImport* importer, const QString& dataPath) {
-    std::string path;
-    if (!QStringToData(dataPath, &path)) {
-        Prompt::MessageBoxId(ImportIds::BadText, Prompt::OK, Prompt::Exclamation);
-        return false;
-    }
-    importer->setNewDataFilePath(path.c_str());
+    importer->setNewDataFilePath(QFile::encodeName(dataPath).constData());
     return true;
 }
 bool askReplace(const QString& path) {
@@ -72,7 +68,7 @@ QString ResolveProjectName(const QString& name, const QString& sourcePath) {
 }
 
 bool NameDataFileOnFinish(KVDBImport* importer) {
-    const QString source = DataToQString(importer->getOldDatabasePath());
+    const QString source = QFile::decodeName(importer->getOldDatabasePath());
     if (source.isEmpty()) {
         Prompt::MessageBoxId(ImportIds::GiveFileName, Prompt::OK, Prompt::Exclamation);
         return false;
@@ -87,7 +83,7 @@ bool FinishProject(KVDBImport* importer, const ProjectChoice& choice, QString* r
         Prompt::MessageBoxId(ImportIds::GiveFileName, Prompt::OK, Prompt::Exclamation);
         return false;
     }
-    const QString source = DataToQString(importer->getOldDatabasePath());
+    const QString source = QFile::decodeName(importer->getOldDatabasePath());
     const QString project = ResolveProjectName(choice.name, source);
     if (refuseOpen(project)) return false;
     if ((choice.notBrowsed || choice.name != choice.remembered) && QFileInfo::exists(project)) {

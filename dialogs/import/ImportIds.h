@@ -118,4 +118,6 @@ inline constexpr unsigned ImportFailed = 23010;
 inline constexpr unsigned SchemaUnreadable = 23011;
 inline constexpr unsigned BadColumnName = 23012;
 inline constexpr unsigned BadWidth = 23013;
+inline constexpr unsigned LayoutNotRemembered = 23014;
+inline constexpr unsigned OrdersDropped = 23015;
 } // namespace ImportIds

@@ -1,5 +1,6 @@
 #include "dialogs/import/ImportRunners.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <exception>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "import/KVDBConversion.h"
 #include "import/KVDBImport.h"
 #include "import/KVImportFactory.h"
+#include "import/text/KVTextCharset.h"
 #include "import/text/KVTextDatabase.h"
 #include "import/text/KVTextImport.h"
 #include "platform/CDocTemplate.h"
@@ -112,7 +114,7 @@ void convert(CProjectDocument& doc, CImportWizard& sheet, const CConvertOutput* 
             failed = closed;
             ReportErrorList(&errors);
         }
-        if (failed == 0) result->dataPath = DataToQString(importer->getNewDataFilePath());
+        if (failed == 0) result->dataPath = QFile::decodeName(importer->getNewDataFilePath());
     });
     if (!ran) {
         conversion.reset();
@@ -204,22 +206,22 @@ bool ImportDataFile(CProjectDocument& doc, const QString& path, Result* result) 
         auto* output = addPage<CConvertOutput>(sheet);
         addPage<CConvertProject>(sheet);
         if (!sheet.SelectSourceType(kImportText)) return;
-        std::string source;
-        if (!QStringToData(QFileInfo(path).absoluteFilePath(), &source)) {
-            Prompt::MessageBoxId(ImportIds::BadText, Prompt::OK, Prompt::Exclamation);
-            return;
-        }
+        const QByteArray source = QFile::encodeName(QFileInfo(path).absoluteFilePath());
         KVDBImport* importer = sheet.Importer();
-        importer->setOldDatabasePath(source.c_str());
-        const int failed = importer->openFile(source.c_str());
+        importer->setOldDatabasePath(source.constData());
+        const int failed = importer->openFile(source.constData());
         // A comma-separated file is read with commas; any other text file with tabs.
         const bool csv = QFileInfo(path).suffix().compare("csv", Qt::CaseInsensitive) == 0;
-        const KVImportParameters preset{csv ? "," : "\t", '"', '.', 16, 1, 1, csv ? 0 : 1};
+        const int charset = KVFileLooksLikeUtf8(source.constData()) ? kKVUtf8Charset : 1;
+        const KVImportParameters preset{csv ? "," : "\t", '"', '.', 16, 1, charset, csv ? 0 : 1};
         if (!failed)
             static_cast<KVTextImport*>(importer)->getTextImportDatabase()->setImportParameters(
                 preset);
+        if (failed) {
+            ReportFileErrors(&errors, path);
+            return;
+        }
         ReportErrorList(&errors);
-        if (failed) return;
         text->SetParameters(preset);
         watchOpenProjects(doc);
         if (runSheet(sheet) != 1) return;

@@ -100,6 +100,11 @@ const VorelResource kImportTexts[] = {
     STR(ProjectIsOpen, "The project %1 is open; choose another name."),
     STR(ImportFailed, "The data could not be imported."),
     STR(SchemaUnreadable, "%1 could not be read; its layout is not used and will not be changed."),
+    STR(LayoutNotRemembered,
+        "The layout could not be saved in %1: it is used for this import but not remembered."),
+    STR(OrdersDropped, "The order given to the values of %1 does not hold every value the source "
+                       "has now: it was dropped, and the values are ordered as the source gives "
+                       "them."),
     {kResEnd, 0, 0, nullptr},
 };
 #undef STR

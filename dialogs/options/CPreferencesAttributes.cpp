@@ -53,6 +53,8 @@ CPreferencesAttributes::CPreferencesAttributes(KVProject* project,
     SetControlId(m_objectField, ObjectField);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->SetHeaderSorting(true);
+    connect(m_list, &CReportListCtrl::ColumnDragEnded, this,
+            [this] { m_list->StoreColumnWidths(true); });
     auto* defaults = new QPushButton(Text(ObjectsDefault), this);
     SetControlId(defaults, ObjectsDefault);
 

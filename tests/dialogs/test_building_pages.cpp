@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -18,6 +20,7 @@
 #include "platform/KVSpinCtrl.h"
 #include "project/KVProject.h"
 #include "tests/project/ProjectFixture.h"
+#include "tests/support/HeaderDrag.h"
 #include "tests/support/TestPrompt.h"
 
 namespace {
@@ -134,6 +137,12 @@ TEST(BuildingPages, ObjectsRowsKeepTheirObjectAfterSorting) {
     EXPECT_EQ(reassign->currentIndex(), -1);
     EXPECT_EQ(mine->currentText(), "Yes");
     s.grab("objects");
+    // A divider dragged with the mouse: the list records the widths left.
+    const int before = list->header()->sectionSize(0);
+    DragColumnDivider(list->header(), 0, 20);
+    QApplication::processEvents();
+    EXPECT_EQ(list->header()->sectionSize(0), before + 20);
+    EXPECT_EQ(list->ColumnWidths()[0], before + 20);
     ASSERT_TRUE(s.sheet.PressButton(CPropertySheet::ButtonOK));
     T_KVList<double> weights(16, 16);
     T_KVList<int32_t> flags(16, 16);

@@ -1,7 +1,9 @@
 // The fixed-width page on its own: its schema.ini columns, its column list and its Next.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -17,6 +19,7 @@
 #include "platform/CProfileFile.h"
 #include "platform/CReportListCtrl.h"
 #include "tests/app/DocumentFixture.h"
+#include "tests/support/HeaderDrag.h"
 
 namespace {
 
@@ -103,6 +106,12 @@ TEST_F(FixedPageTest, ListsTheSchemaColumnsAndEditsThem) {
     EXPECT_EQ(*page->List()->GetRowData(0), (QStringList{"Id", "5", "Numeric"}));
     EXPECT_TRUE(sheet.grab().save(
         QString::fromStdString(std::string(KV_TEST_BINARY_DIR) + "/import-8-fixed.png")));
+    sheet.show();
+    QApplication::processEvents();
+    DragColumnDivider(page->List()->header(), 1, 20);
+    QApplication::processEvents();
+    EXPECT_EQ(page->List()->ColumnWidths()[1], 68); // recorded once the divider is let go
+    sheet.hide();
     auto* add = static_cast<QPushButton*>(FindControl(page, ImportIds::AddColumn));
     // A name already listed cannot be added.
     page->m_name = "Id";

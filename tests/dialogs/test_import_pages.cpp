@@ -121,15 +121,19 @@ TEST_F(ImportPagesTest, TheLayoutPageShowsTheFileAndRefusesWhatTheReaderCannotUs
     EXPECT_FALSE(next());
     EXPECT_TRUE(prompts.texts().last().startsWith("Scanned lines must be"));
     lines->setText("0");
-    // A schema.ini the user made read-only is not replaced.
+    // A schema.ini the user made read-only is not replaced: the layout is used all the same,
+    // and a note beside the buttons says it is not remembered.
     doctest::writeFile(path("schema.ini"), "[other.csv]\nFormat=TabDelimited\n");
     std::filesystem::permissions(path("schema.ini"), std::filesystem::perms::owner_read);
-    EXPECT_FALSE(next());
-    EXPECT_TRUE(prompts.texts().last().contains("could not be saved"));
-    EXPECT_EQ(doctest::readFile(path("schema.ini")), "[other.csv]\nFormat=TabDelimited\n");
-    std::filesystem::permissions(path("schema.ini"), std::filesystem::perms::owner_all);
+    const size_t asked = prompts.requests.size();
     EXPECT_TRUE(next());
     EXPECT_EQ(page(), ImportIds::ObjectsPage);
+    EXPECT_EQ(prompts.requests.size(), asked);
+    EXPECT_TRUE(sheet->Note().contains("not remembered"));
+    EXPECT_TRUE(sheet->Note().contains(QString::fromStdString(path("schema.ini"))));
+    EXPECT_EQ(doctest::readFile(path("schema.ini")), "[other.csv]\nFormat=TabDelimited\n");
+    grab("4-objects-with-note");
+    std::filesystem::permissions(path("schema.ini"), std::filesystem::perms::owner_all);
 }
 
 TEST_F(ImportPagesTest, TypesAndMiningChangeTheImporterAtOnce) {
@@ -248,6 +252,55 @@ TEST_F(ImportPagesTest, AFileThatCannotBeOpenedKeepsTheFilePage) {
     name->clear();
     EXPECT_FALSE(next());
     EXPECT_EQ(prompts.texts().last(), "First give a file name.");
+}
+
+TEST_F(ImportPagesTest, TheTypePageIsChosenWithTheMouseAndLeftWithReturn) {
+    sheet->show();
+    QApplication::processEvents();
+    QListWidget* list = sheet->findChild<CConvertType*>()->List();
+    for (int row : {1, 0}) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+        EXPECT_TRUE(list->item(row)->isSelected());
+        EXPECT_EQ(sheet->WizardButtons(), CPropertySheet::Next) << "row " << row;
+    }
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(page(), ImportIds::FilePage);
+    EXPECT_EQ(sheet->Importer()->getDBType(), kImportText);
+    sheet->hide();
+}
+
+TEST_F(ImportPagesTest, TheOverviewShowsFiveWholeLines) {
+    const std::string wide(600, 'w');
+    doctest::writeFile(path("short.csv"), "a,b\n" + wide + ",1\n");
+    Prompt::Reply file;
+    file.path = QString::fromStdString(path("short.csv"));
+    prompts.replies.push_back(file);
+    ASSERT_TRUE(next());
+    ASSERT_TRUE(next());
+    ASSERT_EQ(page(), ImportIds::DelimitedPage);
+    QString shown =
+        FindControl(sheet->GetActivePage(), ImportIds::Overview)->property("plainText").toString();
+    EXPECT_EQ(shown.remove('\r').split('\n'),
+              (QStringList{"a,b", QString::fromStdString(wide) + ",1", "", "", "", ""}));
+}
+
+TEST_F(ImportPagesTest, OrderValuesFirstSortsLetterCaseAside) {
+    doctest::writeFile(path("grades.csv"), "grade,n\nmid,1\nLow,2\nhigh,3\nmid,4\n");
+    Prompt::Reply file;
+    file.path = QString::fromStdString(path("grades.csv"));
+    prompts.replies.push_back(file);
+    ASSERT_TRUE(next());
+    ASSERT_TRUE(next());
+    ASSERT_TRUE(next());
+    select({0});
+    objects()->ApplyType(ImportIds::CmdOrdered);
+    COrderValuesDialog dialog(sheet->Importer(), "grade", sheet.get());
+    dialog.OnInitDialog();
+    QStringList shown;
+    for (int i = 0; i < dialog.Values()->count(); ++i)
+        shown << dialog.Values()->item(i)->text();
+    EXPECT_EQ(shown, (QStringList{"high", "Low", "mid"}));
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 // The objects-to-mine wizard over an opened project's building setup.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QTest>
 
 #include "data/KVIndPreferences.h"
 #include "dialogs/import/CInitPrefAttributes.h"
@@ -10,6 +13,7 @@
 #include "platform/CReportListCtrl.h"
 #include "platform/CWizard.h"
 #include "tests/app/DocumentFixture.h"
+#include "tests/support/HeaderDrag.h"
 
 namespace {
 
@@ -79,9 +83,22 @@ TEST_F(ObjectsToMineTest, AnExcludedOutputIsRefusedAndCancelWritesNothing) {
     s->get(KVIndPreferences::kAttributesWeight, &before);
     old = ImportRunners::SetMineDriver([this](CWizard& sheet) {
         CInitPrefAttributes* p = page(sheet);
-        p->List()->OnColumnClick(1); // sorted by "Mine" first
-        select(p, {p->List()->FindRow("class")});
+        sheet.show();
+        QApplication::processEvents();
+        const int classRow = p->List()->FindRow("class");
+        EXPECT_EQ(classRow, 2);
+        select(p, {classRow});
         p->SetMine("No");
+        // Sorted by "Mine" with a click on its title: the excluded object comes first.
+        QHeaderView* header = p->List()->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(1) + 10, header->height() / 2));
+        EXPECT_EQ(p->List()->FindRow("class"), 0);
+        EXPECT_EQ(p->List()->GetRowData(0)->value(1), "No");
+        // A divider dragged: the widths are recorded once the button is let go.
+        DragColumnDivider(header, 0, 30);
+        QApplication::processEvents();
+        EXPECT_EQ(p->List()->ColumnWidths()[0], 162);
         p->Output()->setCurrentIndex(p->Output()->findText("class"));
         EXPECT_FALSE(sheet.PressButton(CPropertySheet::ButtonFinish));
         EXPECT_EQ(prompts->texts().last(), "Selected object for output is excluded.");
