@@ -19,6 +19,7 @@
 #include "app/CToolbarsDialog.h"
 #include "app/CVorelApp.h"
 #include "app/CWindowPlacementRecord.h"
+#include "app/CWorkArea.h"
 #include "platform/CDocTemplate.h"
 #include "platform/CDocument.h"
 #include "platform/CLongOperation.h"
@@ -67,9 +68,16 @@ CMainFrame::CMainFrame() {
     OnCommand(
         Cmd::WindowCascade, [this] { m_area->cascadeSubWindows(); }, hasWindows);
     OnCommand(
-        Cmd::WindowTile, [this] { m_area->tileSubWindows(); }, hasWindows);
+        Cmd::WindowTile,
+        [this] {
+            // The tiles share the work area as it is: the main window keeps its size.
+            const QSize before = size();
+            m_area->tileSubWindows();
+            if (size() != before) resize(before);
+        },
+        hasWindows);
     OnCommand(
-        Cmd::WindowArrange, [this] { m_area->tileSubWindows(); }, hasWindows);
+        Cmd::WindowArrange, [this] { m_area->ArrangeIcons(); }, hasWindows);
 }
 
 CMainFrame::~CMainFrame() {
@@ -191,7 +199,7 @@ void CMainFrame::ShowMenus(int menuId) {
 }
 
 bool CMainFrame::OnCreate() {
-    m_area = new QMdiArea(this);
+    m_area = new CWorkArea(this);
     m_area->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(m_area);
     BuildMenus(Res::MainFrame);
@@ -199,11 +207,15 @@ bool CMainFrame::OnCreate() {
     ShowMenus(Res::MainFrame);
     connect(m_area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
         ShowMenus(w || !m_area->subWindowList().isEmpty() ? Res::ProjectType : Res::MainFrame);
-        // The caption names the active project window.
-        const QString app = VorelRes::String(Ids::AppTitle);
-        setWindowTitle(w && !w->windowTitle().isEmpty()
-                           ? app + QStringLiteral(" - ") + w->windowTitle()
-                           : app);
+        if (w && !w->property("vorelTitleWatched").toBool()) {
+            w->setProperty("vorelTitleWatched", true);
+            // After the area's own title change, which repeats the name when maximised.
+            connect(w, &QMdiSubWindow::windowStateChanged, this, &CMainFrame::UpdateTitle,
+                    Qt::QueuedConnection);
+            connect(w, &QWidget::windowTitleChanged, this, &CMainFrame::UpdateTitle,
+                    Qt::QueuedConnection);
+        }
+        UpdateTitle();
         UpdateCommandUI();
     });
 
@@ -251,6 +263,19 @@ bool CMainFrame::OnCreate() {
     UpdateRecentFiles();
     UpdateCommandUI();
     return true;
+}
+
+void CMainFrame::UpdateTitle() {
+    if (!m_area) return;
+    // The caption names the active project window; a maximised one in brackets, once.
+    const QString app = VorelRes::String(Ids::AppTitle);
+    QMdiSubWindow* w = m_area->activeSubWindow();
+    if (!w || w->windowTitle().isEmpty())
+        setWindowTitle(app);
+    else if (w->isMaximized())
+        setWindowTitle(app + QStringLiteral(" - [") + w->windowTitle() + QLatin1Char(']'));
+    else
+        setWindowTitle(app + QStringLiteral(" - ") + w->windowTitle());
 }
 
 CMDIChildFrame* CMainFrame::ActiveChildFrame() const {

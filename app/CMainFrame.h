@@ -4,11 +4,11 @@
 #include <map>
 #include <vector>
 
+#include "app/CWorkArea.h"
 #include "platform/CCmdTarget.h"
 
 class QAction;
 class QLabel;
-class QMdiArea;
 class QMenu;
 class QToolBar;
 class QUrl;
@@ -26,7 +26,7 @@ public:
     // Builds menus, toolbars and status bar; false when any of them cannot be made.
     bool OnCreate();
 
-    QMdiArea* WorkArea() const { return m_area; }
+    CWorkArea* WorkArea() const { return m_area; }
     QToolBar* StandardBar() const { return m_standard; }
     QToolBar* ModelBar() const { return m_model; }
     QToolBar* MineBar() const { return m_mine; }
@@ -41,6 +41,8 @@ public:
     // Enables, disables and checks every command by its rules (the idle step).
     void UpdateCommandUI();
     void UpdateRecentFiles();
+    // The caption: the program's name and the active project window's.
+    void UpdateTitle();
 
     int ApplyToolTips();
     bool ToolTipsOn() const { return m_toolTips; }
@@ -65,7 +67,7 @@ private:
     void ShowMenus(int menuId);
     void FillWindowMenu(QMenu* menu);
 
-    QMdiArea* m_area = nullptr;
+    CWorkArea* m_area = nullptr;
     QToolBar* m_model = nullptr;
     QToolBar* m_standard = nullptr;
     QToolBar* m_mine = nullptr;

@@ -108,6 +108,7 @@ CVorelApp::CVorelApp() {
 CVorelApp::~CVorelApp() {
     if (qApp) qApp->removeEventFilter(this);
     CloseAllDocuments();
+    Prompt::SetStartFolder(nullptr);
     if (m_services && Shell::Services() == m_services.get()) Shell::SetServices(nullptr);
     delete m_pMainWnd;
     m_template.reset();
@@ -184,6 +185,13 @@ bool CVorelApp::InitInstance(const QStringList& arguments) {
     }
     m_pMainWnd = frame;
     Prompt::SetOwner(frame);
+    // File dialogs open in the open project's folder.
+    Prompt::SetStartFolder([this]() -> QString {
+        if (m_template)
+            for (CDocument* d : m_template->Documents())
+                if (!d->GetPathName().isEmpty()) return QFileInfo(d->GetPathName()).absolutePath();
+        return QString();
+    });
     m_services = std::make_unique<AppServices>(this);
     Shell::SetServices(m_services.get());
     frame->RemoveMenuItem(Res::ProjectType, Cmd::CopyTreePicture);

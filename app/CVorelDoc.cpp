@@ -599,7 +599,7 @@ KVIndTree* CVorelDoc::NewTree(int rootOnly) {
     m_project->UniqueTreeName(KVProjectTexts::String(KVProjectTexts::kTree).c(), &name, 0);
     m_project->AddTree(tree, name.c());
     SetModifiedFlag(true);
-    if (m_projectView) m_projectView->ItemsChanged();
+    if (m_projectView) m_projectView->TreeAdded(tree);
     OpenTreeWindow(tree);
     return tree;
 }
@@ -743,7 +743,7 @@ CProjectWindow* CVorelDoc::OpenChartWindow(KVPictureRecord* picture) {
         m_project->UniquePictureName(KVProjectTexts::String(KVProjectTexts::kChart).c(), &name);
         picture->setName(name.c());
         m_project->AddPicture(picture);
-        if (m_projectView) m_projectView->ItemsChanged();
+        if (m_projectView) m_projectView->PictureAdded(picture);
     }
     auto& make = CWindowFactories::Registered().picture;
     if (!make) return nullptr;
@@ -768,7 +768,7 @@ CProjectWindow* CVorelDoc::OpenReportWindow(KVReport* result) {
         m_project->UniqueResultName(KVProjectTexts::String(KVProjectTexts::kRules).c(), &name);
         result->setName(name.c());
         m_project->AddResult(result);
-        if (m_projectView) m_projectView->ItemsChanged();
+        if (m_projectView) m_projectView->ResultAdded(result);
     }
     auto& make = CWindowFactories::Registered().result;
     if (!make) return nullptr;

@@ -76,7 +76,7 @@ public:
 
     // The information text of the one selected node goes into the text pane; with no or
     // several selected nodes the pane is emptied.
-    void ShowNodeInfo(KVIndTree* tree, KVTreeGrapher* grapher, QPlainTextEdit* pane);
+    void ShowNodeInfo(KVIndTree* tree, KVTreeGrapher* grapher, QPlainTextEdit* pane) override;
     // The Alerters page's defaults: no colours; thresholds from the majority share.
     int GetDefaultAlerterColors(T_KVList<int32_t>* colors);
     int GetDefaultAlerterThresholds(int32_t object, KVIndNode* node,

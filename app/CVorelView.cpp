@@ -243,6 +243,26 @@ QTreeWidgetItem* CVorelView::AddResultItem(KVReport* result, const QString& name
     return item;
 }
 
+namespace {
+void selectShown(QTreeWidget* tree, QTreeWidgetItem* item) {
+    if (!item) return;
+    tree->setCurrentItem(item);
+    tree->scrollToItem(item);
+}
+} // namespace
+
+void CVorelView::TreeAdded(KVIndTree* tree) {
+    if (tree) selectShown(m_tree, AddTreeItem(tree, DataToQString(tree->getName())));
+}
+
+void CVorelView::PictureAdded(KVPictureRecord* picture) {
+    if (picture) selectShown(m_tree, AddPictureItem(picture, DataToQString(picture->getName())));
+}
+
+void CVorelView::ResultAdded(KVReport* result) {
+    if (result) selectShown(m_tree, AddResultItem(result, DataToQString(result->getName())));
+}
+
 void CVorelView::ItemsChanged() {
     m_filling = true;
     for (QTreeWidgetItem* group : {m_models, m_pictures, m_results})
@@ -270,10 +290,12 @@ void CVorelView::OnInitialUpdate() {
     if (!doc) return;
     if (KVProject* project = doc->GetProject()) {
         QFont font;
-        MakeOleFont(&font, &project->GetWindowFont(kProjectFont));
+        const KVLogFont shown = project->GetShownFont(kProjectFont);
+        MakeOleFont(&font, &shown);
         m_tree->setFont(font);
     }
-    SetProjectName(CVorelDoc::ProjectName(doc->GetPathName()));
+    // The document's title, extension and all, until a save names the project.
+    SetProjectName(doc->GetTitle());
     ItemsChanged();
     m_project->setExpanded(true);
     doc->ApplyExpansion();
@@ -285,7 +307,8 @@ void CVorelView::OnUpdate(CView* sender, int hint, CObject* hintObject) {
         CVorelDoc* doc = Doc();
         if (KVProject* project = doc ? doc->GetProject() : nullptr) {
             QFont font;
-            MakeOleFont(&font, &project->GetWindowFont(kProjectFont));
+            const KVLogFont shown = project->GetShownFont(kProjectFont);
+            MakeOleFont(&font, &shown);
             m_tree->setFont(font);
         }
     }
@@ -454,6 +477,14 @@ CChildFrame::CChildFrame(CDocument* document, CView* view) : CMDIChildFrame(docu
     gProjectClosing = 0;
     resize(180, 250);
     move(7, 7);
+}
+
+void CChildFrame::showEvent(QShowEvent* event) {
+    // The work area places every window it is given; the project's first place is (7, 7)
+    // unless the project stored one.
+    if (!m_shown && !HasGivenPlacement(this)) move(7, 7);
+    m_shown = true;
+    CMDIChildFrame::showEvent(event);
 }
 
 void CChildFrame::OnUpdateFrameTitle(const QString& documentTitle) {

@@ -30,6 +30,9 @@ public:
     void SetExpanded(int item, bool expanded) override;
     void SetProjectName(const QString& name) override;
     void ItemsChanged() override;
+    void TreeAdded(KVIndTree* tree) override;
+    void PictureAdded(KVPictureRecord* picture) override;
+    void ResultAdded(KVReport* result) override;
 
     QTreeWidgetItem* AddTreeItem(KVIndTree* tree, const QString& name);
     QTreeWidgetItem* AddPictureItem(KVPictureRecord* picture, const QString& name);
@@ -99,4 +102,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool m_shown = false;
 };

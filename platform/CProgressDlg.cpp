@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,7 +22,16 @@ void COwnerLock::Lock(QWidget* parent) {
     QWidget* owner = parent ? parent->window() : Shell::OwnerWindow();
     m_owner = owner;
     m_disabledOwner = owner && owner->isEnabled();
-    if (m_disabledOwner) owner->setEnabled(false);
+    if (m_disabledOwner) {
+        // Disabling moves the focus to whatever widget follows, which activates another
+        // window of the work area: the one the user was in must stay the active one.
+        m_focus = owner->focusWidget();
+        m_wasActive = owner->isActiveWindow();
+        m_area = owner->findChild<QMdiArea*>();
+        m_active = m_area ? m_area->activeSubWindow() : nullptr;
+        if (m_focus) m_focus->clearFocus();
+        owner->setEnabled(false);
+    }
     CLongOperation::Begin();
     m_held = true;
 }
@@ -29,8 +40,20 @@ void COwnerLock::Unlock() {
     if (!m_held) return;
     m_held = false;
     CLongOperation::End();
-    if (m_disabledOwner && m_owner) m_owner->setEnabled(true);
+    if (m_disabledOwner && m_owner) {
+        m_owner->setEnabled(true);
+        if (m_area && m_active && m_area->subWindowList().contains(m_active.data()))
+            m_area->setActiveSubWindow(m_active);
+        if (m_focus && m_focus->isVisible() && m_focus->isEnabled())
+            m_focus->setFocus(Qt::OtherFocusReason);
+        // The dialog had no owner: the window manager need not give the activation back.
+        if (m_wasActive) m_owner->activateWindow();
+    }
     m_disabledOwner = false;
+    m_wasActive = false;
+    m_focus = nullptr;
+    m_active = nullptr;
+    m_area = nullptr;
 }
 
 CProgressDlg::CProgressDlg(unsigned captionId)

@@ -1,7 +1,11 @@
 #pragma once
+#include <QPointer>
+
 #include "platform/CDialog.h"
 
 class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
 class QProgressBar;
 class QPushButton;
 
@@ -18,6 +22,11 @@ private:
     QWidget* m_owner = nullptr;
     bool m_disabledOwner = false;
     bool m_held = false;
+    // What had the focus and the active window of the work area, given back at the end.
+    QPointer<QWidget> m_focus;
+    QPointer<QMdiArea> m_area;
+    QPointer<QMdiSubWindow> m_active;
+    bool m_wasActive = false;
 };
 
 // Pumps the pending events of the whole program without waiting.

@@ -17,6 +17,8 @@ class KVIndTree;
 class KVPictureRecord;
 class KVProject;
 class KVReport;
+class KVTreeGrapher;
+class QPlainTextEdit;
 class KVTreePreferences;
 
 class CProjectDocument : public CDocument {
@@ -53,6 +55,9 @@ public:
     // The wizard's dictionary; the project made next takes it.
     virtual void SetDictionary(KVAttributeArray* dictionary) = 0;
     virtual void OnNamesChanged(CView* sender) = 0;
+    // The text pane of a tree window: the one selected node's information, what making it
+    // reported shown; emptied for no or several nodes.
+    virtual void ShowNodeInfo(KVIndTree* tree, KVTreeGrapher* grapher, QPlainTextEdit* pane) = 0;
     // The Alerters page's defaults.
     virtual int GetDefaultAlerterThresholds(int32_t object, KVIndNode* node,
                                             T_KVList<double>* thresholds) = 0;

@@ -62,6 +62,10 @@ public:
     virtual void SetProjectName(const QString& name) = 0;
     // A tree, result or picture joined the project or was renamed; the window shows it.
     virtual void ItemsChanged() = 0;
+    // One new tree, picture or result: its item is added, selected and shown.
+    virtual void TreeAdded(KVIndTree*) { ItemsChanged(); }
+    virtual void PictureAdded(KVPictureRecord*) { ItemsChanged(); }
+    virtual void ResultAdded(KVReport*) { ItemsChanged(); }
     // The tree of the selected item under "Models", or null.
     virtual KVIndTree* SelectedTree() const { return nullptr; }
 };

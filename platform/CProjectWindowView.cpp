@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <algorithm>
 
 #include "platform/CProjectDocument.h"
 
@@ -13,9 +14,37 @@ constexpr int32_t kShowMinimized = 2;
 constexpr int32_t kShowMaximized = 3;
 } // namespace
 
+QRect OwnerWorkArea(const QWidget* frame) {
+    if (!frame || !frame->isWindow() || !frame->parentWidget()) return QRect();
+    const auto* area = frame->parentWidget()->window()->findChild<QMdiArea*>();
+    if (!area) return QRect();
+    const QWidget* port = area->viewport();
+    return QRect(port->mapToGlobal(QPoint(0, 0)), port->size());
+}
+
+void KeepInsideWorkArea(QWidget* frame) {
+    const QRect area = OwnerWorkArea(frame);
+    if (!frame || area.isEmpty()) return;
+    const QRect g = frame->geometry();
+    const int width = std::min(g.width(), area.width());
+    const int height = std::min(g.height(), area.height());
+    const int left = std::clamp(g.left(), area.left(), area.left() + area.width() - width);
+    const int top = std::clamp(g.top(), area.top(), area.top() + area.height() - height);
+    if (QRect(left, top, width, height) != g) frame->setGeometry(left, top, width, height);
+}
+
+namespace {
+// Where the placement's coordinates start: the owner's work area for a floating window.
+QPoint placementOrigin(const QWidget* frame) {
+    return OwnerWorkArea(frame).topLeft();
+}
+} // namespace
+
 bool TakeFramePlacement(const QWidget* frame, KVWindowPlacement* p) {
     if (!frame || !p) return false;
-    const QRect r = frame->normalGeometry().isValid() ? frame->normalGeometry() : frame->geometry();
+    const QRect r =
+        (frame->normalGeometry().isValid() ? frame->normalGeometry() : frame->geometry())
+            .translated(-placementOrigin(frame));
     *p = KVWindowPlacement{};
     p->length = KVWindowPlacement::kSize;
     p->showCmd = frame->isMinimized()   ? kShowMinimized
@@ -29,9 +58,19 @@ bool TakeFramePlacement(const QWidget* frame, KVWindowPlacement* p) {
     return true;
 }
 
+namespace {
+constexpr const char* kGivenPlacement = "vorelGivenPlacement";
+}
+
+bool HasGivenPlacement(const QWidget* frame) {
+    return frame && frame->property(kGivenPlacement).toBool();
+}
+
 void ApplyFramePlacement(QWidget* frame, const KVWindowPlacement& p) {
     if (!frame || !p.isUsable()) return;
-    frame->setGeometry(QRect(p.left, p.top, p.right - p.left, p.bottom - p.top));
+    frame->setProperty(kGivenPlacement, true);
+    frame->setGeometry(QRect(p.left, p.top, p.right - p.left, p.bottom - p.top)
+                           .translated(placementOrigin(frame)));
     if (p.showCmd == kShowMaximized)
         frame->showMaximized();
     else if (p.showCmd == kShowMinimized)

@@ -10,9 +10,16 @@
 
 class CProjectDocument;
 
-// The platform's placement record of a frame inside the work area, and back.
+// The platform's placement record of a frame inside the work area, and back. A floating
+// window (a tree's browser or caption) is placed relative to its owner's work area too.
 bool TakeFramePlacement(const QWidget* frame, KVWindowPlacement* placement);
 void ApplyFramePlacement(QWidget* frame, const KVWindowPlacement& placement);
+// Whether a stored placement was given to the frame.
+bool HasGivenPlacement(const QWidget* frame);
+// The screen rectangle of the work area of a floating window's owner; null when it has none.
+QRect OwnerWorkArea(const QWidget* frame);
+// Moves a floating window, and shrinks it when larger, to lie wholly inside that work area.
+void KeepInsideWorkArea(QWidget* frame);
 
 class CProjectWindowView : public CView, public CProjectWindow {
     Q_OBJECT

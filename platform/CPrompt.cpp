@@ -25,6 +25,16 @@ QWidget* owner() {
     return ownerSet() ? ownerSet().data() : Shell::OwnerWindow();
 }
 
+// The folder the last file dialog answered in.
+QString& lastFolder() {
+    static QString folder;
+    return folder;
+}
+std::function<QString()>& startFolder() {
+    static std::function<QString()> folder;
+    return folder;
+}
+
 QString appTitle() {
     const QString t = VorelRes::String(Ids::AppTitle);
     return t.isEmpty() ? QStringLiteral("Orevane") : t;
@@ -125,7 +135,17 @@ Prompt::Request fileRequest(Prompt::Kind kind, const QString& caption, const QSt
     r.filter = filter;
     r.path = path;
     r.defaultExtension = extension;
+    // A dialog given no folder opens in the work's folder, not in the process's.
+    if (!path.contains(QLatin1Char('/'))) {
+        const QString folder = Prompt::StartFolder();
+        if (!folder.isEmpty()) r.path = path.isEmpty() ? folder : folder + QLatin1Char('/') + path;
+    }
     return r;
+}
+
+QString answered(const QString& path) {
+    if (!path.isEmpty()) lastFolder() = QFileInfo(path).absolutePath();
+    return path;
 }
 
 // Letters of a pattern match either case: "*.vrp" becomes "*.[vV][rR][pP]".
@@ -169,10 +189,19 @@ int MessageBoxId(unsigned stringId, int buttons, int icon, unsigned helpId) {
     return MessageBox(VorelRes::String(stringId), buttons, icon, helpId ? helpId : stringId);
 }
 
+void SetStartFolder(std::function<QString()> folder) {
+    startFolder() = std::move(folder);
+}
+
+QString StartFolder() {
+    const QString given = startFolder() ? startFolder()() : QString();
+    return given.isEmpty() ? lastFolder() : given;
+}
+
 QString GetOpenFileName(const QString& caption, const QString& filter, const QString& start,
                         const QString& defaultExtension) {
     const QString path =
-        ask(fileRequest(Kind::OpenFile, caption, filter, start, defaultExtension)).path;
+        answered(ask(fileRequest(Kind::OpenFile, caption, filter, start, defaultExtension)).path);
     if (path.isEmpty() || QFileInfo::exists(path)) return path;
     return withExtension(path, defaultExtension);
 }
@@ -181,7 +210,7 @@ QString GetSaveFileName(const QString& caption, const QString& filter, const QSt
                         const QString& defaultExtension) {
     const Request r = fileRequest(Kind::SaveFile, caption, filter, proposed, defaultExtension);
     for (;;) {
-        const QString path = withExtension(ask(r).path, defaultExtension);
+        const QString path = withExtension(answered(ask(r).path), defaultExtension);
         if (path.isEmpty() || !QFileInfo::exists(path)) return path;
         const QString question =
             VorelRes::String(Ids::ReplaceExisting).replace(QLatin1String("%1"), path);

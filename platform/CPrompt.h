@@ -45,6 +45,10 @@ void SetOwner(QWidget* owner);
 
 int MessageBox(const QString& text, int buttons = OK, int icon = NoIcon, unsigned helpId = 0);
 int MessageBoxId(unsigned stringId, int buttons = OK, int icon = NoIcon, unsigned helpId = 0);
+// Where file dialogs open when their caller names no folder: the folder the function answers
+// (the project's), else the one the last file dialog answered in (the data's).
+void SetStartFolder(std::function<QString()> folder);
+QString StartFolder();
 // A name typed without an extension that does not exist is taken with the default one.
 QString GetOpenFileName(const QString& caption, const QString& filter,
                         const QString& start = QString(),

@@ -104,7 +104,8 @@ TEST_F(DocumentTest, AProjectMadeSavedClosedAndReopenedKeepsTreesSetupsAndWindow
     EXPECT_EQ(outline->Frame()->geometry(), QRect(10, 10, 280, 300));
     EXPECT_FALSE(outline->IsExpanded(KVWindowLayouts::kPictures));
     EXPECT_TRUE(outline->IsExpanded(KVWindowLayouts::kModels));
-    EXPECT_EQ(outline->Tree()->topLevelItem(0)->text(0), QStringLiteral("sales"));
+    // Opened, not yet saved: the document's title.
+    EXPECT_EQ(outline->Tree()->topLevelItem(0)->text(0), QStringLiteral("sales.vrp"));
 
     app->MainFrame()->show();
     QTest::qWait(20);

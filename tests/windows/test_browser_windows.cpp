@@ -145,6 +145,11 @@ struct BrowserTest : DocumentTest {
         return dynamic_cast<CGrapherView*>(w);
     }
     CGrInfoFrame* caption() const { return qobject_cast<CGrInfoFrame*>(view->CaptionFrame()); }
+    // The main window's work area on the screen, where the floating windows are placed.
+    QRect workArea() const {
+        const QWidget* port = app->MainFrame()->WorkArea()->viewport();
+        return QRect(port->mapToGlobal(QPoint(0, 0)), port->size());
+    }
     CGrReducedFrame* browser() const {
         return qobject_cast<CGrReducedFrame*>(view->BrowserFrame());
     }
@@ -290,13 +295,17 @@ TEST_F(BrowserTest, TheCaptionDrawsBothBlocksAndSizesItselfToThem) {
         EXPECT_EQ(item.rect.top(), picture.items[i + 1].rect.top() + 2);
     }
 
-    // The first painting sized the new window to its content at (20, 100).
+    // The first painting sized the new window to its content at (20, 100) in the work area,
+    // wide enough for its title, at most half the area wide and two thirds high.
     EXPECT_EQ(info->ContentWidth(), picture.width);
     EXPECT_EQ(info->ContentHeight(), picture.height);
-    const QSize screen = caption()->screen()->geometry().size();
-    EXPECT_EQ(caption()->geometry(),
-              QRect(20, 100, std::min(picture.width + 18, screen.width() / 2),
-                    std::min(screen.height() * 2 / 3, picture.height + 30)));
+    const QRect area = workArea();
+    const QRect placed = caption()->geometry();
+    EXPECT_EQ(placed.topLeft(), area.topLeft() + QPoint(20, 100));
+    EXPECT_EQ(placed.height(), std::min(area.height() * 2 / 3, picture.height + 30));
+    EXPECT_GE(placed.width(), picture.width + 18);
+    EXPECT_GE(placed.width(), caption()->fontMetrics().horizontalAdvance(caption()->windowTitle()));
+    EXPECT_LE(placed.width(), area.width() / 2);
     // Painting never changes the tree's options.
     EXPECT_EQ(storedChartColours(), (std::vector<int32_t>{int32_t(kWhite), int32_t(kRed),
                                                           int32_t(kGreen), int32_t(kBlue)}));
@@ -340,7 +349,7 @@ TEST_F(BrowserTest, DraggingTheBrowserScrollsTheTreeWindow) {
     CGrReducedFrame* frame = browser();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->windowTitle(), "Tree 1 - Browser");
-    EXPECT_EQ(frame->geometry(), QRect(10, 80, 200, 200));
+    EXPECT_EQ(frame->geometry(), QRect(workArea().topLeft() + QPoint(10, 80), QSize(200, 200)));
     EXPECT_TRUE(view->Manager()->hasReducedView());
     settle();
     CGrReducedView* reduced = frame->View();

@@ -52,7 +52,8 @@ struct ProjectWindowTest : doctest::DocumentTest {
 
 TEST_F(ProjectWindowTest, ShowsTheProjectWithItsFoldersInOrder) {
     QTreeWidgetItem* root = view->Tree()->topLevelItem(0);
-    EXPECT_EQ(root->text(0), QStringLiteral("sales"));
+    // The document's title until the first save gives the project's name.
+    EXPECT_EQ(root->text(0), QStringLiteral("sales.vrp"));
     ASSERT_EQ(root->childCount(), 5);
     EXPECT_EQ(names(root), (QStringList{"Objects", "Records", "Models", "Pictures", "Results"}));
     EXPECT_TRUE(root->isExpanded());

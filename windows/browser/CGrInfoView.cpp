@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -11,6 +12,7 @@
 #include "graph/KVFontStyle.h"
 #include "graph/KVQtColor.h"
 #include "graph/KVTreeGrapher.h"
+#include "platform/CProjectWindowView.h"
 #include "platform/CScrollView.h"
 #include "platform/CVorelUpdateHint.h"
 #include "windows/browser/CGrInfoFrame.h"
@@ -174,22 +176,41 @@ void CGrInfoView::Paint(QPainter& painter) {
     m_height = picture.height;
     const bool changed = m_width != oldWidth || m_height != oldHeight;
     const bool first = oldWidth == 0 && oldHeight == 0;
+    // A window given its stored placement keeps it at its first painting.
+    const bool kept = oldWidth == 1 && oldHeight == 0;
     if (!changed && !first) return;
     // Sizes change after the painting, not inside it.
     QMetaObject::invokeMethod(
         this,
-        [this, first] {
+        [this, first, kept] {
             m_canvas->SetScrollSizes(m_width, m_height);
-            if (first) FitFrame();
+            if (!kept) FitFrame(first);
         },
         Qt::QueuedConnection);
 }
 
-void CGrInfoView::FitFrame() {
+void CGrInfoView::FitFrame(bool first) {
     QWidget* frame = Frame();
     if (!frame) return;
-    const QScreen* screen = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
-    const QSize size = screen ? screen->geometry().size() : QSize(800, 600);
-    frame->setGeometry(20, 100, std::min(m_width + 18, size.width() / 2),
-                       std::min(size.height() * 2 / 3, m_height + 30));
+    QRect area = OwnerWorkArea(frame);
+    if (area.isEmpty()) {
+        const QScreen* screen =
+            frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
+        area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    }
+    // Wide enough to read its title beside the close box, never wider than half the area.
+    const int titleBar = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int titled = frame->fontMetrics().horizontalAdvance(frame->windowTitle()) + 3 * titleBar;
+    const int width = std::min(std::max(m_width + 18, titled), area.width() / 2);
+    const int height = std::min(area.height() * 2 / 3, m_height + 30);
+    if (first) {
+        frame->setGeometry(area.left() + 20, area.top() + 100, width, height);
+    } else {
+        // New colours make the legend longer: the window grows with it, keeping its place.
+        const QSize content(std::min(m_width + 18, area.width() / 2), height);
+        const QSize grown(std::max(frame->width(), content.width()),
+                          std::max(frame->height(), content.height()));
+        if (grown != frame->size()) frame->resize(grown);
+    }
+    KeepInsideWorkArea(frame);
 }

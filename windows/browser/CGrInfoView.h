@@ -50,7 +50,7 @@ public:
 
 private:
     void Paint(QPainter& painter);
-    void FitFrame();
+    void FitFrame(bool first);
 
     CScrollView* m_canvas;
     KVIndTree* m_tree = nullptr;

@@ -17,7 +17,10 @@ CGrMiniFrame::CGrMiniFrame(WindowKind kind, const QRect& first, QWidget* owner)
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    setGeometry(first);
+    // Its first place is counted from the top left of the main window's work area.
+    const QRect area = OwnerWorkArea(this);
+    setGeometry(area.isEmpty() ? first : first.translated(area.topLeft()));
+    KeepInsideWorkArea(this);
 }
 
 CGrMiniFrame::~CGrMiniFrame() {

@@ -88,6 +88,8 @@ CAttributesView::CAttributesView(CProjectDocument* document) : CProjectWindowVie
             [this] { m_list->StoreColumnWidths(true); });
     OnCommand(Cmd::FilePrint, [this] { Print(false); });
     OnCommand(Cmd::FilePrintPreview, [this] { Print(true); });
+    // Close closes this window only, not the project.
+    OnCommand(Cmd::FileClose, [this] { DestroyFrame(); });
 }
 
 CAttributesView::~CAttributesView() = default;
@@ -113,7 +115,8 @@ void CAttributesView::SetListFont() {
     KVProject* project = projectOf(this);
     if (!project) return;
     QFont font;
-    MakeOleFont(&font, &project->GetWindowFont(kObjectsFont));
+    const KVLogFont shown = project->GetShownFont(kObjectsFont);
+    MakeOleFont(&font, &shown);
     m_list->setFont(font);
     setFont(font);
 }

@@ -11,6 +11,7 @@
 #include "platform/CLongOperation.h"
 #include "platform/CProjectDocument.h"
 #include "platform/CVorelUpdateHint.h"
+#include "platform/CommandIds.h"
 #include "platform/ErrorReport.h"
 #include "platform/MakeOleFont.h"
 #include "platform/VorelFlags.h"
@@ -35,6 +36,9 @@ CExamplesView::CExamplesView(CProjectDocument* document) : CProjectWindowView(do
     m_grid->verticalHeader()->hide(); // the ID column numbers the lines
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     layout->addWidget(m_grid);
+    // Close closes this window only; the records are not printed, so neither is there a setup.
+    OnCommand(Cmd::FileClose, [this] { DestroyFrame(); });
+    OnUpdateCommand(Cmd::FilePrintSetup, [](CCmdUI& ui) { ui.Enable(false); });
 }
 
 CExamplesView::~CExamplesView() = default;
@@ -61,7 +65,8 @@ void CExamplesView::SetGridFont() {
     KVProject* project = doc ? doc->GetProject() : nullptr;
     if (!project) return;
     QFont font;
-    MakeOleFont(&font, &project->GetWindowFont(kRecordsFont));
+    const KVLogFont shown = project->GetShownFont(kRecordsFont);
+    MakeOleFont(&font, &shown);
     m_grid->setFont(font);
     m_grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
 }

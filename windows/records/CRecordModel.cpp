@@ -27,8 +27,10 @@ void CRecordModel::RenewCaptions() {
     if (!m_cursor) return;
     QStringList captions{QStringLiteral("ID")};
     const KVAttributeArray& dictionary = m_base->getAttributeArray();
+    // Objects are shown by their labels while the data base says so.
+    const bool labels = m_base->getLabelFlag() != 0;
     for (int32_t i = 0; i < dictionary.getCount(); ++i)
-        captions << DataToQString(dictionary.getName(i));
+        captions << DataToQString(labels ? dictionary.getLabel(i) : dictionary.getName(i));
     m_captions = captions;
     if (!m_captions.isEmpty())
         emit headerDataChanged(Qt::Horizontal, 0, int(m_captions.size()) - 1);

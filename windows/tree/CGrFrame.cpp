@@ -1,9 +1,10 @@
 #include "windows/tree/CGrFrame.h"
 
-#include <QEvent>
 #include <QMdiArea>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <algorithm>
+#include <functional>
 
 #include "engine/KVIndTree.h"
 #include "platform/CProjectDocument.h"
@@ -14,22 +15,51 @@
 #include "windows/tree/TreeCommands.h"
 
 namespace {
-QSplitter* makeSplitter() {
-    auto* s = new QSplitter(Qt::Vertical);
-    s->setChildrenCollapsible(true);
-    return s;
-}
+// The two rows of a tree window: the tree takes every change of the window's height, the text
+// pane keeps its own until the window is lower than it, the tree row then being 0.
+class CGrSplitterWnd : public QSplitter {
+public:
+    explicit CGrSplitterWnd(std::function<int()> wanted)
+        : QSplitter(Qt::Vertical), m_wanted(std::move(wanted)) {
+        setChildrenCollapsible(true);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        const QList<int> before = sizes();
+        QSplitter::resizeEvent(event);
+        if (count() < 2 || height() <= 0) return;
+        const QList<int> now = sizes();
+        const int total = now.value(0) + now.value(1);
+        if (!m_sized) {
+            // The first sizing gives the text pane the height it is to have.
+            m_sized = true;
+            const int pane = std::clamp(m_wanted(), 0, total);
+            setSizes({total - pane, pane});
+            return;
+        }
+        const int change = total - (before.value(0) + before.value(1));
+        const int tree = std::max(0, before.value(0) + change);
+        setSizes({tree, total - tree});
+    }
+
+private:
+    std::function<int()> m_wanted;
+    bool m_sized = false;
+};
 } // namespace
 
 CGrFrame::CGrFrame(CProjectDocument* document, KVIndTree* tree)
-    : CMDIChildFrame(document, nullptr), m_doc(document), m_splitter(makeSplitter()),
+    : CMDIChildFrame(document, nullptr), m_doc(document),
+      m_splitter(new CGrSplitterWnd([this] { return int(m_view->WantedTextPaneHeight()); })),
       m_view(new CGrapherView(document)), m_text(new CGrTextView(document)) {
     m_splitter->addWidget(m_view);
     m_splitter->addWidget(m_text);
+    // A pane one pixel high, as a new window's used to be, stays that high.
+    m_text->setMinimumHeight(1);
     // The tree takes every change of the window's height; the text pane keeps its own.
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
-    m_splitter->installEventFilter(this);
     SetContent(m_view, m_splitter, {m_view, m_text});
     m_view->SetSplitter(m_splitter);
     m_view->SetTree(tree);
@@ -38,9 +68,11 @@ CGrFrame::CGrFrame(CProjectDocument* document, KVIndTree* tree)
         OnCommand(
             c.id, [this, id = c.id] { m_view->RunCommand(id); },
             [this, id = c.id](CCmdUI& ui) { ui.Enable(m_view->CommandEnabled(id)); });
-    OnCommand(
-        Cmd::FilePrint, [this] { m_view->OnCmdMsg(Cmd::FilePrint, nullptr); },
-        [this](CCmdUI& ui) { m_view->OnCmdMsg(Cmd::FilePrint, &ui); });
+    // Printing and its preview always show the tree, whichever pane has the focus.
+    for (int id : {int(Cmd::FilePrint), int(Cmd::FilePrintPreview)})
+        OnCommand(
+            id, [this, id] { m_view->OnCmdMsg(id, nullptr); },
+            [this, id](CCmdUI& ui) { m_view->OnCmdMsg(id, &ui); });
     AddAccelerator(QKeySequence(Qt::CTRL | Qt::Key_1), Cmd::ExpandSelectionOneLevel);
     AddAccelerator(QKeySequence(Qt::Key_F3), Cmd::ExpandSelectionWithNext);
     UpdateTitle();
@@ -54,17 +86,6 @@ void CGrFrame::UpdateTitle() {
 
 void CGrFrame::OnUpdateFrameTitle(const QString&) {
     UpdateTitle();
-}
-
-bool CGrFrame::eventFilter(QObject* watched, QEvent* event) {
-    // At the first sizing the text pane takes the height it is to have.
-    if (watched == m_splitter && event->type() == QEvent::Resize && !m_sized &&
-        m_splitter->height() > 0) {
-        m_sized = true;
-        const int wanted = std::clamp(m_view->WantedTextPaneHeight(), 0, m_splitter->height());
-        m_splitter->setSizes({m_splitter->height() - wanted, wanted});
-    }
-    return CMDIChildFrame::eventFilter(watched, event);
 }
 
 CGrFrame* CGrFrame::Open(CProjectDocument& document, KVIndTree* tree, QMdiArea* area) {

@@ -26,13 +26,9 @@ public:
     // Registers Open as the document's way to make tree windows.
     static void Register(QMdiArea* area);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     CProjectDocument* m_doc;
     QSplitter* m_splitter;
     CGrapherView* m_view;
     CGrTextView* m_text;
-    bool m_sized = false;
 };

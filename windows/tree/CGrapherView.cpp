@@ -145,7 +145,7 @@ void CGrapherView::OnInitialUpdate() {
     m_manager->attachGlobalView(m_grapher.get(), this);
     if (m_doc && m_doc->GetProject())
         m_grapher->setLabelFont(
-            KVFontStyle(m_doc->GetProject()->GetWindowFont(KVProject::kModelsFont)));
+            KVFontStyle(m_doc->GetProject()->GetShownFont(KVProject::kModelsFont)));
     m_manager->prepareDrawing(nullptr, nullptr);
     m_grapher->calcNodesSize();
     m_grapher->layout();
@@ -170,7 +170,7 @@ void CGrapherView::OnUpdate(CView* sender, int hint, CObject* hintObject) {
                           h->m_options == m_tree->getTreePreferences();
         if (fonts && m_doc && m_doc->GetProject()) {
             m_grapher->setLabelFont(
-                KVFontStyle(m_doc->GetProject()->GetWindowFont(KVProject::kModelsFont)));
+                KVFontStyle(m_doc->GetProject()->GetShownFont(KVProject::kModelsFont)));
             m_grapher->refresh();
             m_grapher->layout();
             UpdateScrollSizes();
@@ -249,6 +249,11 @@ void CGrapherView::SelectNode(KVIndNode* node, bool show) {
 
 void CGrapherView::ShowSelectionInfo() {
     if (!m_textPane) return;
+    // The document formats the text and shows what getInfo reported.
+    if (m_doc) {
+        m_doc->ShowNodeInfo(m_tree, m_grapher.get(), m_textPane->Edit());
+        return;
+    }
     std::vector<KVIndNode*> nodes;
     if (GetSelectedNodes(nodes) != 1) {
         m_textPane->SetText(QString());
@@ -657,7 +662,7 @@ void CGrapherView::prepareDC(QPainter& painter, const KVPrintInfo* info) {
         const int row = page / m_pages->across;
         painter.setWindow(column * m_pages->pageWidth, row * m_pages->pageHeight,
                           m_pages->pageWidth, m_pages->pageHeight);
-        painter.setViewport(0, 0, m_printerWidth, m_printerHeight);
+        painter.setViewport(0, 0, m_pages->viewportWidth, m_pages->viewportHeight);
         return;
     }
     m_canvas->PrepareScroll(painter);
@@ -692,15 +697,23 @@ int CGrapherView::BeginPrinting(QPainter& painter, const QPaintDevice& device) {
     m_manager->setPrinting(1);
     m_printerWidth = device.width();
     m_printerHeight = device.height();
+    // The nodes are measured in points under the first page's mapping, as they are printed;
+    // measured in printer pixels they would come out the printer's dots per point too large.
+    m_pageLayout = TreeCmd::LayoutPages(m_printerWidth, m_printerHeight, device.logicalDpiX(),
+                                        device.logicalDpiY(), 0, 0);
+    m_pages = &m_pageLayout;
     KVPrintInfo info;
+    info.currentPage = 1;
+    painter.save();
+    prepareDC(painter, &info);
     m_manager->prepareDrawing(&painter, &info);
     m_grapher->calcNodesSize();
     m_grapher->layout();
     m_manager->closeDrawing();
+    painter.restore();
     const KVRect& b = m_grapher->getGraphBounds();
     m_pageLayout = TreeCmd::LayoutPages(m_printerWidth, m_printerHeight, device.logicalDpiX(),
                                         device.logicalDpiY(), b.right, b.bottom);
-    m_pages = &m_pageLayout;
     return m_pageLayout.count();
 }
 
@@ -953,7 +966,8 @@ int32_t CGrapherView::TextPaneHeight() const {
 }
 
 void CGrapherView::SetTextPaneHeight(int32_t height) {
-    m_wantedTextPane = height > 1 ? height : kDefaultTextPane;
+    // A pane dragged shut (0) or never opened (1) stays so; the default is for new windows.
+    m_wantedTextPane = std::max(height, 0);
     if (m_splitter && m_splitter->count() >= 2 && m_splitter->height() > 0) {
         const int total = m_splitter->height();
         const int pane = std::min(int(m_wantedTextPane), total);

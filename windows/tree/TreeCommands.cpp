@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -342,6 +343,9 @@ PageLayout LayoutPages(int printerWidth, int printerHeight, int dpiX, int dpiY, 
     // A page too small to hold anything still prints one point at a time, never divides by 0.
     p.pageWidth = std::max(p.pageWidth, 1);
     p.pageHeight = std::max(p.pageHeight, 1);
+    // The foot is taken off the paper too, or the drawing would be stretched to fill it.
+    p.viewportWidth = dpiX > 0 ? int(std::lround(p.pageWidth * dpiX / 72.0)) : printerWidth;
+    p.viewportHeight = dpiY > 0 ? int(std::lround(p.pageHeight * dpiY / 72.0)) : printerHeight;
     // A graph that fits exactly takes one page, not a blank one after it.
     p.across = std::max(1, (std::max(graphWidth, 0) + p.pageWidth - 1) / p.pageWidth);
     p.down = std::max(1, (std::max(graphHeight, 0) + p.pageHeight - 1) / p.pageHeight);

@@ -78,11 +78,15 @@ int NextSplittingIndex(const std::vector<int32_t>& objects, const std::vector<do
 struct PageLayout {
     int pageWidth = 0;
     int pageHeight = 0;
+    // The printer pixels a page's points cover: the same scale on both axes.
+    int viewportWidth = 0;
+    int viewportHeight = 0;
     int across = 1;
     int down = 1;
     int count() const { return across * down; }
 };
 // printerWidth/Height in pixels, dpiX/dpiY pixels per inch; a page keeps 22 pt for its foot.
+// A graph of size 0 gives the page alone.
 PageLayout LayoutPages(int printerWidth, int printerHeight, int dpiX, int dpiY, int graphWidth,
                        int graphHeight);
 
