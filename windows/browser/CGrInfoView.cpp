@@ -198,9 +198,12 @@ void CGrInfoView::FitFrame(bool first) {
             frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
         area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
     }
-    // Wide enough to read its title beside the close box, never wider than half the area.
+    // Wide enough to read its title (bold in most window managers) beside the window's icon
+    // and buttons, never wider than half the area.
     const int titleBar = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    const int titled = frame->fontMetrics().horizontalAdvance(frame->windowTitle()) + 3 * titleBar;
+    QFont bold = frame->font();
+    bold.setBold(true);
+    const int titled = QFontMetrics(bold).horizontalAdvance(frame->windowTitle()) + 6 * titleBar;
     const int width = std::min(std::max(m_width + 18, titled), area.width() / 2);
     const int height = std::min(area.height() * 2 / 3, m_height + 30);
     if (first) {
