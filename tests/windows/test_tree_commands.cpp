@@ -170,6 +170,24 @@ TEST(PrintPages, WidthsOfHalfOneAndOneAndAHalfPages) {
     }
 }
 
+TEST(PrintPages, APointIsAsWideAsItIsHighOnEveryPaper) {
+    // A4 and Letter, portrait and landscape, at printer and PDF resolutions.
+    struct Case {
+        int width, height, dpi;
+    } cases[] = {{9921, 14031, 1200}, {14031, 9921, 1200}, {2480, 3508, 300},
+                 {3508, 2480, 300},   {2550, 3300, 300},   {595, 842, 72}};
+    for (const Case& c : cases) {
+        const TreeCmd::PageLayout p =
+            TreeCmd::LayoutPages(c.width, c.height, c.dpi, c.dpi, 100, 100);
+        const double across = double(p.viewportWidth) / p.pageWidth;
+        const double down = double(p.viewportHeight) / p.pageHeight;
+        EXPECT_NEAR(down / across, 1.0, 0.002) << c.width << "x" << c.height;
+        EXPECT_NEAR(across, c.dpi / 72.0, 0.01) << c.width << "x" << c.height;
+        // The foot's 22 points stay off the drawing: it ends above the paper's edge.
+        EXPECT_LE(p.viewportHeight, c.height - 21 * c.dpi / 72) << c.width << "x" << c.height;
+    }
+}
+
 TEST(PrintPages, APageNoHigherThanItsFootStillPrints) {
     const TreeCmd::PageLayout p = TreeCmd::LayoutPages(720, 22, 72, 72, 100, 50);
     EXPECT_EQ(p.pageHeight, 1);
