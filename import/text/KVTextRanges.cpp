@@ -172,8 +172,12 @@ KVTextWindows::KVTextWindows(int fd, int64_t start, int64_t size, const KVTextSp
 int KVTextWindows::next() {
     m_chunks.clear();
     if (m_position >= m_size) return KVTextDatabase::kEnd;
+    // The first window takes a piece a thread: the values it merges are then known to the
+    // threads of the next windows, which need not gather them again each in its range.
+    const size_t most = m_started ? m_pieces : std::max<size_t>(2, m_pieces / 2);
+    m_started = true;
     const int64_t length =
-        std::min<int64_t>(m_size - m_position, static_cast<int64_t>(m_pieces * m_pieceBytes));
+        std::min<int64_t>(m_size - m_position, static_cast<int64_t>(most * m_pieceBytes));
     const bool last = m_position + length == m_size;
     if (m_buffer.size() < static_cast<size_t>(length) + 1)
         m_buffer.resize(static_cast<size_t>(length) + 1);

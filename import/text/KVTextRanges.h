@@ -71,6 +71,7 @@ private:
     KVIndWorkers& m_workers;
     size_t m_pieceBytes;
     size_t m_pieces;
+    bool m_started = false;
     std::vector<char> m_buffer;
     std::vector<Chunk> m_chunks;
 };
