@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPrinter>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -153,6 +156,19 @@ TEST(Printing, PrintSetupGoesThroughThePromptService) {
     KVSysPrintDialog dlg(false, 0, nullptr, app.Printer());
     EXPECT_EQ(dlg.minPage(), 1);
     EXPECT_EQ(dlg.maxPage(), 65535);
+}
+
+TEST(Printing, PrintingToAFileProposesAFileInTheWorksFolder) {
+    Prompt::SetStartFolder([] { return QStringLiteral("/data/projects"); });
+    QPrinter printer;
+    printer.setDocName(QStringLiteral("Rules 1"));
+    KVSysPrintDialog dlg(false, 0, nullptr, &printer);
+    Prompt::SetStartFolder(nullptr);
+    auto* file = dlg.findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (!file) GTEST_SKIP() << "this Qt's print dialog has no file name field";
+    EXPECT_TRUE(file->text().startsWith(QStringLiteral("/data/projects/")))
+        << file->text().toStdString();
+    EXPECT_TRUE(file->text().endsWith(QStringLiteral(".pdf"))) << file->text().toStdString();
 }
 
 TEST(Help, MissingHelpFileIsSaidSo) {
