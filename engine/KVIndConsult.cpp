@@ -17,6 +17,7 @@ int KVIndMotor::consult(KVIndTree* tree, long* conceptOut, const T_KVList<s_cons
     const long target = KVIndOpt::longOr(m_preferences, KVIndOpt::conceptId, -1);
     if (conceptOut) *conceptOut = target;
     if (!tree || !distribution) return 0;
+    tree->needRecords();
     T_KVList<int32_t> needed(16, 16);
     T_KVList<int32_t>& asked = missing ? *missing : needed;
     const bool symbolicTarget = m_data && m_data->validAttribute(int32_t(target)) &&

@@ -433,6 +433,11 @@ int KVIndMotor::initNode(KVIndNode* node, int noConcept) {
     return 0;
 }
 
+void KVIndMotor::insertExamplesLater(KVIndTree* tree,
+                                     std::shared_ptr<const T_KVList<int32_t>> records) {
+    if (tree) tree->setPendingRecords(std::move(records), m_preferences);
+}
+
 int KVIndMotor::insertExamples(KVIndNode* node, const T_KVList<int32_t>& records) {
     if (!node) return 0;
     const int32_t count = m_recordNumbers.getCount();
@@ -497,6 +502,9 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
                         KVNodeCountCallback cb, void* user, int oneLevel) {
     for (int32_t i = 0; i < nodes.getCount(); ++i)
         if (nodes[i] && !nodes[i]->isLeaf()) return 1;
+    // Before any task of the threads asks for them.
+    for (int32_t i = 0; i < nodes.getCount(); ++i)
+        if (nodes[i]) nodes[i]->needRecords();
     if (nodes.getCount() == 0) return 0;
     T_KVList<int32_t> none(16, 16);
     if (!forced) forced = &none;
@@ -797,6 +805,7 @@ int KVIndMotor::developWith(KVIndNode* node, int32_t object, const T_KVList<doub
                             KVNodeCountCallback, void*) {
     if (!node) return 0;
     if (!node->isLeaf()) return 1;
+    node->needRecords();
     // Refused thresholds were reported by the statistics; a split that did not happen is no error.
     node->developWithThreshold(object, thresholds);
     if (!node->isLeaf()) node->fallAsleep();

@@ -41,6 +41,9 @@ public:
     int initMotor(KVProgressCallback progress, void* user);
     int initNode(KVIndNode* node, int noConcept);
     int insertExamples(KVIndNode* node, const T_KVList<int32_t>& records);
+    // The same for a tree, done when one of its nodes first needs the records, with the
+    // building options current now: a project opens without passing every tree's records down.
+    void insertExamplesLater(KVIndTree* tree, std::shared_ptr<const T_KVList<int32_t>> records);
     int newRoot(T_KVList<int32_t>* sortedList, KVIndNode* root);
     int start(T_KVList<int32_t>* sortedList, KVIndNode* root, KVNodeCountCallback cb, void* user);
     int develop(KVIndNode* node, T_KVList<int32_t>* forced, KVNodeCountCallback cb, void* user,

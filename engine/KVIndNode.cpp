@@ -84,6 +84,8 @@ void KVIndNode::deleteAttributeNodes() {
 
 KVIndNode& KVIndNode::operator=(const KVIndNode& other) {
     if (this == &other) return *this;
+    // The copy holds the records of the tree it is made from.
+    other.needRecords();
     while (m_children.getCount() > 0) {
         KVIndNode* child = m_children.last();
         m_children.removeIndex(m_children.getCount() - 1);
@@ -127,6 +129,7 @@ KVIndNode& KVIndNode::operator=(const KVIndNode& other) {
 // ---- children and walks
 
 int KVIndNode::hasExamples() const {
+    needRecords();
     if (!m_exampleSetBC || m_exampleSetBC->getCount() == 0) return 0;
     if (KVIndOpt::longOr(getIndPreferences(), KVIndOpt::unknownDistribution, 1) != 1) return 1;
     if (m_totalWeight < 0.0) m_totalWeight = getNumberOfExamples(1);
@@ -252,10 +255,12 @@ long KVIndNode::getForcedAttribute() const {
 }
 
 KVIndExampleSet* KVIndNode::getExampleSet() const {
+    needRecords();
     return m_exampleSetBC ? m_exampleSetBC->getExampleSet() : nullptr;
 }
 
 double KVIndNode::getNumberOfExamples(int weighted) const {
+    needRecords();
     if (!m_exampleSetBC) return 0.0;
     return weighted ? m_exampleSetBC->getWeight() : double(m_exampleSetBC->getCount());
 }
@@ -263,7 +268,17 @@ double KVIndNode::getNumberOfExamples(int weighted) const {
 // ---- records and statistics
 
 _KVIndAttributeNode* KVIndNode::getAttributeNode(long object) const {
+    needRecords();
+    return statisticsOf(object);
+}
+
+_KVIndAttributeNode* KVIndNode::statisticsOf(long object) const {
     return object >= 0 && object < m_attributeNodes.getCount() ? m_attributeNodes[object] : nullptr;
+}
+
+KVIndExampleSetByConcept* KVIndNode::getExampleSetByConcept() const {
+    needRecords();
+    return m_exampleSetBC;
 }
 
 namespace {
@@ -307,6 +322,7 @@ KVIndExampleSetByConcept* KVIndNode::createExampleSetBCfromInsert(const KVIndExa
 }
 
 void KVIndNode::makeLeaf(long reason) {
+    needRecords();
     m_leafReason = reason;
     for (long i = 0; i < m_attributeNodes.getCount(); ++i)
         if (m_attributeNodes[i]) m_attributeNodes[i]->resetPower();
@@ -325,6 +341,7 @@ void KVIndNode::rebuildExampleSetIfNeeded(long target) {
 }
 
 void KVIndNode::evalDiscriminatingPower(long object) {
+    needRecords();
     long forced = getForcedAttribute();
     if (forced != -1 && object != forced) return;
     _KVIndAttributeNode* stats = getAttributeNode(object);
@@ -336,6 +353,7 @@ void KVIndNode::evalDiscriminatingPower(long object) {
 }
 
 long KVIndNode::prepareEvaluation() {
+    needRecords();
     // As getConcept, without reporting: the evaluation that follows reports a missing one.
     const long target = KVIndOpt::longOr(getIndPreferences(), KVIndOpt::conceptId, -1);
     KVDataBase* data = getData();
@@ -348,6 +366,7 @@ long KVIndNode::prepareEvaluation() {
 }
 
 bool KVIndNode::groupedBy(long target) const {
+    needRecords();
     const long analyzed = KVIndOpt::longOr(getIndPreferences(), KVIndOpt::conceptId, -1);
     KVDataBase* data = getData();
     return analyzed == target && target >= 0 && data && data->validAttribute(int32_t(target)) &&
@@ -356,6 +375,7 @@ bool KVIndNode::groupedBy(long target) const {
 }
 
 bool KVIndNode::developEvaluates(int oneLevel, long target) {
+    needRecords();
     if (!m_exampleSetBC || m_exampleSetBC->getCount() == 0 || !groupedBy(target)) return false;
     if (m_attributeNodes[target]->allValuesEqual()) return false;
     const long forced = getForcedAttribute();
@@ -364,6 +384,7 @@ bool KVIndNode::developEvaluates(int oneLevel, long target) {
 }
 
 long KVIndNode::getBestAttribute(bool justEvaluated) {
+    needRecords();
     long target = getConcept();
     if (target < 0) return -1;
     _KVIndAttributeNode* conceptStats = m_attributeNodes[target];
@@ -391,6 +412,7 @@ int KVIndNode::develop(int oneLevel, T_KVPtrList<KVIndNode>* newChildren, bool j
 }
 
 KVIndNode::DevelopPlan KVIndNode::planDevelop(int oneLevel, bool justEvaluated) {
+    needRecords();
     DevelopPlan plan;
     auto leaf = [&](long reason) {
         plan.leaf = true;
@@ -672,6 +694,7 @@ int KVIndNode::isAsleep() const {
 }
 
 void KVIndNode::wakeUp() {
+    needRecords();
     if (!m_father) {
         for (long j = 0; j < m_attributeNodes.getCount(); ++j)
             if (m_attributeNodes[j]) m_attributeNodes[j]->rebuildLists();

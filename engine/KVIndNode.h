@@ -79,7 +79,7 @@ public:
     const T_KVList<int32_t>& getSortedAttributes() const { return m_forced; }
     long getForcedAttribute() const;
     KVIndExampleSet* getExampleSet() const;
-    KVIndExampleSetByConcept* getExampleSetByConcept() const { return m_exampleSetBC; }
+    KVIndExampleSetByConcept* getExampleSetByConcept() const;
     void setExampleSetByConcept(KVIndExampleSetByConcept* set) { m_exampleSetBC = set; }
     void setColor(int32_t color) { m_color = color; }
     cstr GetName() const { return m_name; }
@@ -181,6 +181,10 @@ public:
     int writeNode(KVBinStream* stream);
     int readNode(KVBinStream* stream);
 
+    // A tree given its records for later (KVIndMotor::insertExamplesLater) takes them here, the
+    // first time one of its nodes is asked for records, statistics or anything made of them.
+    void needRecords() const;
+
 protected:
     void initNode();
     void ungatherNonOrderedNodes(KVIndNode* child);
@@ -251,4 +255,6 @@ private:
                      const T_KVPtrList<KVIndNode>& children, long firstBranch, long chosen,
                      int markUsed);
     void deleteAttributeNodes();
+    // The statistics of object, without asking for the tree's records.
+    _KVIndAttributeNode* statisticsOf(long object) const;
 };

@@ -44,6 +44,7 @@ void replaceRanges(KVIndPartition* partition, const T_KVPtrList<_KVIndRange>& ke
 } // namespace
 
 int KVIndNode::cut() {
+    needRecords();
     while (m_children.getCount() > 0) {
         KVIndNode* child = m_children.last();
         m_children.removeIndex(m_children.getCount() - 1);
@@ -56,6 +57,7 @@ int KVIndNode::cut() {
 }
 
 int KVIndNode::developWithThreshold(long object, const T_KVList<double>& thresholds) {
+    needRecords();
     KVDataBase* data = getData();
     _KVIndAttributeNode* stats = getAttributeNode(object);
     if (!data || !data->validAttribute(object) || !stats) return -1;
@@ -69,6 +71,7 @@ int KVIndNode::developWithThreshold(long object, const T_KVList<double>& thresho
 }
 
 void KVIndNode::gatherNodes2Levels() {
+    needRecords();
     if (m_children.getCount() == 0) return;
     const long tested = m_children[0]->m_splittingAttribute;
     const long mode = KVIndOpt::longOr(getIndPreferences(), KVIndOpt::unknownDistribution, 1);
@@ -107,6 +110,7 @@ int KVIndNode::cmpOrdRanges(const void* a, const void* b) {
 }
 
 int KVIndNode::regroupTests(T_KVPtrList<KVIndNode>* siblings) {
+    needRecords();
     KVIndNode* father = m_father;
     if (!father) return treeError(5);
     T_KVPtrList<KVIndNode> list(16, 16);
@@ -218,6 +222,7 @@ void KVIndNode::mergeSiblings(T_KVPtrList<KVIndNode>* siblings, int ordered) {
 }
 
 int KVIndNode::ungroupTests() {
+    needRecords();
     KVIndNode* father = m_father;
     if (!father) return treeError(8);
     KVDataBase* data = getData();
@@ -315,6 +320,7 @@ double KVIndNode::conceptVariance(const KVIndExampleSetByConcept* set, double* w
 }
 
 int KVIndNode::stopTestsBefore() {
+    needRecords();
     const KVIndPreferences* options = getIndPreferences();
     long flag = 0, limit = 0;
     int rc = KVIndOpt::readLong(options, KVIndOpt::depthLimit, flag);

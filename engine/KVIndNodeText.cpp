@@ -54,6 +54,7 @@ void KVIndNode::clearDistributionCache() {
 // ---- distributions and records
 
 int KVIndNode::getAttributeDistribution(long object, T_KVList<double>* out, long mode) {
+    needRecords();
     if (!out) return -1;
     if (mode == 2) {
         int32_t m = 1;
@@ -83,6 +84,7 @@ int KVIndNode::getAttributeDistribution(long object, T_KVList<double>* out, long
 }
 
 double KVIndNode::getValueDistribution(long object, long value, long mode) {
+    needRecords();
     T_KVList<double> d(16, 16);
     if (getAttributeDistribution(object, &d, mode) != 0) return 0.0;
     double sum = 0.0;
@@ -93,6 +95,7 @@ double KVIndNode::getValueDistribution(long object, long value, long mode) {
 }
 
 void KVIndNode::getExampleList(T_KVList<int32_t>* out) const {
+    needRecords();
     const KVIndExampleSet* set = getExampleSet();
     const long target = KVIndOpt::longOr(getIndPreferences(), KVIndOpt::conceptId, -1);
     const _KVIndAttributeNode* stats = getAttributeNode(target);
@@ -167,6 +170,7 @@ void KVIndNode::rankAttributes(T_KVList<int32_t>* order, T_KVList<int32_t>* stat
 }
 
 void KVIndNode::getPossibleAttributesList(T_KVList<int32_t>* objects, T_KVList<double>* powers) {
+    needRecords();
     T_KVList<int32_t> order(16, 16), statuses(16, 16);
     T_KVList<double> values(16, 16);
     rankAttributes(&order, &statuses, &values);
@@ -341,6 +345,7 @@ int KVIndNode::_calcLabelAttributeDistribution(cstr* text, long object) {
 // ---- the label, the chart and the information text
 
 int KVIndNode::_calcLabel(void*, char** label) {
+    needRecords();
     const KVTreePreferences* prefs = getTreePreferences();
     if (!label || !prefs) return 0;
     // A failed read stores nothing and answers 0: the caller must not take a label.
@@ -382,6 +387,7 @@ int KVIndNode::_calcLabel(void*, char** label) {
 }
 
 void KVIndNode::_calcBarChart(void*) {
+    needRecords();
     m_barChart.ClearValues();
     const KVTreePreferences* prefs = getTreePreferences();
     if (!prefs) return;
@@ -425,6 +431,7 @@ void KVIndNode::_calcBarChart(void*) {
 }
 
 int KVIndNode::getInfo(cstr* text) {
+    needRecords();
     const KVTreePreferences* prefs = getTreePreferences();
     if (!text || !prefs) return 1;
     const int before = text->len();

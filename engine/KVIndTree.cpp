@@ -49,6 +49,26 @@ KVIndTree::KVIndTree(KVDataBase* data, KVIndMotor* engine, KVError* error,
     m_tree = this;
 }
 
+void KVIndTree::setPendingRecords(std::shared_ptr<const T_KVList<int32_t>> records,
+                                  const KVIndPreferences* options) {
+    if (!records || !options) return;
+    m_pending.reset(new PendingRecords{std::move(records), *options});
+}
+
+void KVIndTree::givePendingRecords() {
+    // Taken first: passing the records down asks the nodes for records again.
+    std::unique_ptr<PendingRecords> pending = std::move(m_pending);
+    if (!pending || !m_motor) return;
+    KVIndPreferences* current = m_motor->getPreferences();
+    m_motor->setPreferences(&pending->options);
+    m_motor->insertExamples(this, *pending->records);
+    m_motor->setPreferences(current);
+}
+
+void KVIndNode::needRecords() const {
+    if (m_tree && m_tree->m_pending) m_tree->givePendingRecords();
+}
+
 KVIndTree::~KVIndTree() {
     while (m_children.getCount() > 0) {
         KVIndNode* child = m_children.last();
@@ -70,6 +90,9 @@ KVIndTree* KVIndTree::copy() const {
 
 KVIndTree& KVIndTree::operator=(const KVIndTree& other) {
     if (this == &other) return *this;
+    // This tree's content is replaced: the records it was to take no longer belong to it.
+    m_pending.reset();
+    other.needRecords();
     cut();
     // Copied nodes take the entry at their source's index: no entry of ours may come first.
     dropContent();
@@ -148,6 +171,7 @@ long KVIndTree::getPrefUseCount(long index) const {
 }
 
 double KVIndTree::rootConceptVariance(double* weight) {
+    needRecords();
     long target = KVIndOpt::longOr(getIndPreferences(), KVIndOpt::conceptId, -1);
     const KVIndExampleSetByConcept* set = m_exampleSetBC;
     long count = set ? set->getCount() : -1;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "data/KVFailer.h"
+#include "data/KVIndPreferences.h"
 #include "data/KVTreePreferences.h"
 #include "engine/KVIndNode.h"
 #include "util/T_KVPtrList.h"
@@ -41,6 +44,11 @@ public:
 
     // Records reach a tree through the engine.
     int insertExamples(T_KVList<int32_t>*, T_KVList<double>*) { return 0; }
+    // Records the engine gives the tree when one of its nodes first needs them (needRecords),
+    // passed down with the building options current when they were given.
+    void setPendingRecords(std::shared_ptr<const T_KVList<int32_t>> records,
+                           const KVIndPreferences* options);
+    bool hasPendingRecords() const { return m_pending != nullptr; }
 
     // Appends every node (pre-order) whose share of value among its records for object is
     // strictly above threshold.
@@ -72,6 +80,15 @@ public:
     static void CompleteBarChartColors(T_KVList<int32_t>& colors, int n);
 
 private:
+    friend class KVIndNode;
+    // Data-base record numbers and the building options they are to be passed down with: those
+    // of the time they were given, as if the tree had taken them then.
+    struct PendingRecords {
+        std::shared_ptr<const T_KVList<int32_t>> records;
+        KVIndPreferences options;
+    };
+    // Gives the tree the records set aside by setPendingRecords.
+    void givePendingRecords();
     // Deletes every node below the root and the registry; the root becomes undeveloped.
     void dropContent();
     static int testValueDistribution(KVIndNode* node, void* user);
@@ -91,4 +108,5 @@ private:
     long m_varianceConcept = -1;
     double m_variance = 0.0;
     double m_varianceWeight = 0.0;
+    std::unique_ptr<PendingRecords> m_pending;
 };

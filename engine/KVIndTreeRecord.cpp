@@ -64,7 +64,8 @@ int KVIndNode::writeNodeHeader(KVBinStream* s) {
     for (int32_t i = 0; i < m_forced.getCount(); ++i)
         if (s->write(m_forced[i])) return 1;
     if (m_father) {
-        _KVIndAttributeNode* tested = m_father->getAttributeNode(m_splittingAttribute);
+        // Saving writes no record: a tree whose records are still to come keeps waiting.
+        _KVIndAttributeNode* tested = m_father->statisticsOf(m_splittingAttribute);
         if (!tested || s->write(int32_t(m_splittingAttribute))) return 1;
         if (int rc = tested->writeRange(*s, m_range)) return rc;
     }
@@ -72,7 +73,7 @@ int KVIndNode::writeNodeHeader(KVBinStream* s) {
     const long slots = std::max<long>(m_attributeNodes.getCount(), data ? data->getAttCount() : 0);
     if (s->write(int32_t(slots))) return 1;
     for (long i = 0; i < slots; ++i) {
-        _KVIndAttributeNode* stats = getAttributeNode(i);
+        _KVIndAttributeNode* stats = statisticsOf(i);
         if (s->write(int32_t(stats ? 1 : 0))) return 1;
         if (stats)
             if (int rc = stats->writePower(*s)) return rc;
@@ -230,6 +231,7 @@ int KVIndNode::readNode(KVBinStream* stream) {
 }
 
 void KVIndTree::dropContent() {
+    m_pending.reset();
     std::vector<KVIndNode*> doomed;
     for (long i = m_children.getCount() - 1; i >= 0; --i)
         doomed.push_back(m_children[i]);

@@ -482,8 +482,8 @@ int KVProject::ReadTrees(KVBinStream& in) {
         m_progress->Begin(String(kLoading).c(), Item(kProgressTexts, 1).c());
         m_progress->SetPos(0);
     }
-    T_KVList<int32_t> records(16, 16);
-    if (int e = m_data->getExamples(0, records)) return e;
+    auto records = std::make_shared<T_KVList<int32_t>>(16, 16);
+    if (int e = m_data->getExamples(0, *records)) return e;
     const int shownMarked = m_prompt ? m_prompt->ReportErrors(*m_error) : m_error->isFatal();
     if (shownMarked == 1) return 1;
 
@@ -501,7 +501,8 @@ int KVProject::ReadTrees(KVBinStream& in) {
         const int e = tree->read();
         tree->setBinStream(nullptr);
         if (e) return e;
-        m_motor->insertExamples(tree.get(), records);
+        // Passed down when the tree is first shown, grown or asked for its records.
+        m_motor->insertExamplesLater(tree.get(), records);
         cstr name;
         if (int e2 = in.read(name)) return e2;
         trees.add(tree.release());

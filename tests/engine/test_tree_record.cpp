@@ -1,12 +1,15 @@
 // Tree records: round trips, damaged records and deep trees.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <vector>
 
+#include "attributes/T_KVIndOrderedAttributeNode.h"
 #include "attributes/_KVIndAttributeNode.h"
 #include "data/KVBinStream.h"
 #include "data/KVTreePreferences.h"
+#include "engine/KVIndExampleSetByConcept.h"
 #include "engine/_KVIndRange.h"
 #include "tests/support/EngineProject.h"
 
@@ -430,4 +433,72 @@ TEST(TreeRecord, VersionOneRecordsRead) {
     cstr text;
     tree->getTrueChild(1)->getTestString(&text);
     EXPECT_STREQ(text.c(), "color = blue");
+}
+
+namespace {
+// Records, weights and groups of a node's record set and of its ordered statistics' lists.
+std::vector<double> recordsAndWeights(KVIndNode* node) {
+    std::vector<double> out;
+    auto add = [&](const KVIndExampleSet* set) {
+        out.push_back(set ? double(set->getCount()) : -1.0);
+        if (!set) return;
+        for (long i = 0; i < set->getCount(); ++i)
+            out.push_back(set->getRecords()[int32_t(i)]);
+        for (long i = 0; i < set->getWeights().getCount(); ++i)
+            out.push_back(set->getWeights()[int32_t(i)]);
+    };
+    const KVIndExampleSetByConcept* set = node->getExampleSetByConcept();
+    add(set ? set->getExampleSet() : nullptr);
+    if (set)
+        for (long g = 0; g <= set->getGroupCount(); ++g)
+            out.push_back((*set->getGroupStarts())[int32_t(g)]);
+    for (long j = 0; j < node->getNumberAttributeNode(); ++j) {
+        _KVIndAttributeNode* stats = node->getAttributeNode(j);
+        if (auto* ordered = dynamic_cast<T_KVIndOrderedAttributeNode<double>*>(stats)) {
+            add(ordered->getKnown());
+            add(ordered->getUnknown());
+        }
+    }
+    return out;
+}
+} // namespace
+
+// A tree read back and given its records for later takes them when first asked, as they would
+// have been passed down at once, with the building options of the time they were given; saving
+// it before gives the same record and leaves them waiting.
+TEST(TreeRecord, RecordsGivenForLaterAreThoseGivenAtOnce) {
+    Grown g;
+    Project& p = g.p;
+    const std::string bytes = recordOf(*p.tree);
+    Loaded now(p, bytes);
+    ASSERT_EQ(now.result, 0);
+    Loaded later(p, bytes, false);
+    ASSERT_EQ(later.result, 0);
+    auto all = std::make_shared<T_KVList<int32_t>>(16, 16);
+    p.base.data->getExamples(0, *all);
+    p.motor->insertExamplesLater(later.tree.get(), all);
+    EXPECT_TRUE(later.tree->hasPendingRecords());
+    EXPECT_TRUE(recordOf(*later.tree) == bytes);
+    EXPECT_TRUE(later.tree->hasPendingRecords());
+
+    // Another object to analyze before the records are taken: they go down as they were given.
+    int32_t target = -1;
+    p.options->get(KVIndPreferences::kConcept, &target);
+    p.options->set(KVIndPreferences::kConcept, int32_t(0));
+    std::unique_ptr<KVIndTree> copy(later.tree->copy());
+    EXPECT_FALSE(later.tree->hasPendingRecords());
+    p.options->set(KVIndPreferences::kConcept, target);
+
+    std::vector<KVIndNode*> a = preorder(now.tree.get()), b = preorder(later.tree.get()),
+                            c = preorder(copy.get());
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_EQ(a.size(), c.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (KVIndNode* n : {a[i], b[i], c[i]})
+            if (!n->isLeaf()) n->wakeUp();
+        EXPECT_EQ(recordsAndWeights(a[i]), recordsAndWeights(b[i]));
+        EXPECT_EQ(recordsAndWeights(a[i]), recordsAndWeights(c[i]));
+    }
+    EXPECT_TRUE(recordOf(*later.tree) == bytes);
 }

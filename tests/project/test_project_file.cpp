@@ -1,6 +1,7 @@
 #include "ProjectFixture.h"
 
 #include "data/KVDataBase.h"
+#include "util/KVText.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -55,6 +56,16 @@ TEST(ProjectFile, SavedProjectReadsBackEqualAndWritesTheSameBytes) {
     EXPECT_EQ(progress.open, 0);
     EXPECT_EQ(progress.positions.back(), 100);
 
+    EXPECT_EQ(projectBytes(back, &layouts), bytes);
+    // The trees take their records when first drawn; saved before or after, they are the same.
+    for (int32_t i = 0; i < back.GetTreeCount(); ++i)
+        EXPECT_TRUE(back.GetTree(i)->hasPendingRecords()) << i;
+    for (int32_t i = 0; i < back.GetTreeCount(); ++i) {
+        char* label = nullptr;
+        if (back.GetTree(i)->_calcLabel(nullptr, &label)) KVStrFree(label);
+        EXPECT_FALSE(back.GetTree(i)->hasPendingRecords()) << i;
+        EXPECT_GT(back.GetTree(i)->getNumberOfExamples(0), 0.0) << i;
+    }
     EXPECT_EQ(projectBytes(back, &layouts), bytes);
 }
 
