@@ -31,6 +31,26 @@ inline long peakMB() {
     return ru.ru_maxrss / 1024;
 }
 
+// The process's largest resident size since the last resetPeak (VmHWM), in MB; -1 when unknown.
+inline long peakSinceResetMB() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb < 0 ? -1 : kb / 1024;
+}
+
+// Starts peakSinceResetMB again from the present resident size.
+inline void resetPeak() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
 // Removes a data file the benchmark wrote, or, with KV_BENCH_OUT=DIR, moves it there as name,
 // so two builds' outputs can be compared byte for byte.
 inline void dropOutput(const char* path, const char* name) {

@@ -1,6 +1,7 @@
 // Times opening and saving a project as the program does: the header with the data base, the
-// engine's start, the setups, the trees (each given its records again), then the whole file
-// written beside the old one.
+// engine's start, the setups, the trees, then the whole file written beside the old one; and
+// apart, each tree given its records again as when it is first shown. The peak is that of the
+// open, the records and the save, the trees' build left out.
 //   bench_project [--records N] [--trees T] [--runs R]
 #include <unistd.h>
 
@@ -62,6 +63,13 @@ int main(int argc, char** argv) {
             T_KVList<int32_t> sorted(16, 16);
             made.GetMotor()->getSortedList(sorted);
             made.GetMotor()->start(&sorted, tree, nullptr, nullptr);
+            // The leaves' lists are no part of the file: let go, the trees of a large base fit.
+            tree->forEachNodeBefore(
+                [](KVIndNode* node, void*) {
+                    if (node->isLeaf()) node->fallAsleep();
+                    return 0;
+                },
+                nullptr);
             made.AddTree(tree, ("Tree " + std::to_string(i + 1)).c_str());
         }
         std::printf("built %d trees (depth 3 to %d): %.2f s\n", trees, 2 + trees,
@@ -72,7 +80,9 @@ int main(int argc, char** argv) {
     std::ifstream sized(path, std::ios::binary | std::ios::ate);
     std::printf("project file: %lld bytes\n", (long long)sized.tellg());
 
-    std::vector<double> open, header, setups, treeTimes, save;
+    std::vector<double> open, header, setups, treeTimes, given, save;
+    long openPeak = 0;
+    bench::resetPeak();
     for (int run = 0; run < runs; ++run) {
         KVProject project;
         KVWindowLayouts layouts;
@@ -90,16 +100,25 @@ int main(int argc, char** argv) {
         treeTimes.push_back(bench::seconds(step));
         if (project.ReadResults(in) || project.ReadPictures(in)) return 1;
         open.push_back(bench::seconds(t));
+        openPeak = std::max(openPeak, bench::peakSinceResetMB());
+        t = std::chrono::steady_clock::now();
+        for (int i = 0; i < project.GetTreeCount(); ++i)
+            project.GetTree(i)->needRecords();
+        given.push_back(bench::seconds(t));
         t = std::chrono::steady_clock::now();
         if (project.Save(path.c_str(), &layouts)) return 1;
         save.push_back(bench::seconds(t));
     }
     std::printf("open, median of %d: %.3f s (header and engine start %.3f s, setups %.4f s, "
-                "%d trees with their records %.3f s)\n",
+                "%d trees read %.3f s)\n",
                 runs, bench::median(open), bench::median(header), bench::median(setups), trees,
                 bench::median(treeTimes));
+    std::printf("%d trees given their records, median of %d: %.3f s\n", trees, runs,
+                bench::median(given));
     std::printf("save, median of %d: %.4f s\n", runs, bench::median(save));
-    std::printf("peak memory: %ld MB\n", bench::peakMB());
+    std::printf("peak memory: open %ld MB; with the trees' records and the save %ld MB; the "
+                "whole run %ld MB\n",
+                openPeak, bench::peakSinceResetMB(), bench::peakMB());
     std::remove(path.c_str());
     std::remove(("/tmp/backup of bench_project_" + std::to_string(getpid()) + ".vrp").c_str());
     bench::dropOutput(data.c_str(), "project.vrd");
