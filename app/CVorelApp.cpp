@@ -20,6 +20,7 @@
 #include "app/CWindowPlacementRecord.h"
 #include "app/LanguageBinders.h"
 #include "data/KVMessageTables.h"
+#include "platform/Bitmaps.h"
 #include "platform/BuiltinResources.h"
 #include "platform/CDocTemplate.h"
 #include "platform/CDocument.h"
@@ -72,13 +73,9 @@ private:
 };
 } // namespace
 
-static void initResources() {
-    Q_INIT_RESOURCE(vorel);
-}
-
 CVorelApp::CVorelApp() {
     gApp = this;
-    initResources(); // the resources live in a static library
+    InitResources();
     RegisterShellResources();
     VorelRes::InstallLibraryHook();
     CHourglass::setHooks([](void*) { QApplication::setOverrideCursor(Qt::WaitCursor); },

@@ -3,7 +3,18 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+// Outside any namespace, as the resources' registration asks.
+static void registerResources() {
+    Q_INIT_RESOURCE(vorel);
+}
+
+void InitResources() {
+    static const bool registered = (registerResources(), true);
+    (void)registered;
+}
+
 QImage LoadBitmapResource(int id) {
+    InitResources();
     QSvgRenderer svg(QStringLiteral(":/vorel/images/%1.svg").arg(id));
     if (!svg.isValid()) return QImage();
     QImage img(svg.defaultSize(), QImage::Format_ARGB32);
