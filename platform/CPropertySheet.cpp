@@ -1,5 +1,6 @@
 #include "platform/CPropertySheet.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -93,11 +94,13 @@ void CPropertySheet::Build() {
     for (auto* p : m_pages)
         m_stack->addWidget(p);
     layout->addWidget(m_stack, 1);
-    auto* buttons = new QHBoxLayout;
+    // The note, when there is one, sits between the page and the buttons.
     m_note = new QLabel(m_noteText, this);
     m_note->setWordWrap(true);
     m_note->setVisible(!m_noteText.isEmpty());
-    buttons->addWidget(m_note, 1);
+    layout->addWidget(m_note);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
     auto make = [&](const QString& text, Button b) {
         auto* btn = new QPushButton(text, this);
         btn->setAutoDefault(false);
@@ -117,6 +120,26 @@ void CPropertySheet::Build() {
         m_ok->setDefault(true);
     }
     layout->addLayout(buttons);
+    // A wizard keeps one size whatever page it shows and whichever pages it has.
+    if (m_wizard) setFixedSize(WizardSize());
+}
+
+QSize CPropertySheet::WizardSize() const {
+    // The page area is the standard wizard page's width, 317 dialog units of the sheet's font,
+    // by 236 units, which hold the tallest import page with the spacing of these layouts; a
+    // page that asks for more still gets it.
+    const QFontMetrics metrics(font());
+    const double unitX = metrics.horizontalAdvance(QStringLiteral(
+                             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                         52.0 / 4.0;
+    const double unitY = metrics.height() / 8.0;
+    QSize page(int(317 * unitX), int(236 * unitY));
+    if (m_stack) page = page.expandedTo(m_stack->minimumSizeHint());
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int spacing = layout() ? layout()->spacing() : 0;
+    const int buttons = m_next ? m_next->sizeHint().height() : 0;
+    return QSize(page.width() + margins.left() + margins.right(),
+                 page.height() + spacing + buttons + margins.top() + margins.bottom());
 }
 
 bool CPropertySheet::Activate(int index, int direction) {

@@ -72,11 +72,13 @@ public:
     bool SetActivePage(int index);
 
     void SetWizardMode() { m_wizard = true; }
+    // The one size of every wizard: its page area and its buttons.
+    QSize WizardSize() const;
     bool IsWizard() const { return m_wizard; }
     void SetWizardButtons(int flags);
     int WizardButtons() const { return m_wizardButtons; }
     void SetFinishText(const QString& text);
-    // A line beside the buttons that stays over every page (empty: none), for what the user
+    // A note above the buttons that stays over every page (empty: none), for what the user
     // should know without being stopped.
     void SetNote(const QString& text);
     QString Note() const { return m_noteText; }

@@ -303,4 +303,52 @@ TEST_F(ImportPagesTest, OrderValuesFirstSortsLetterCaseAside) {
     EXPECT_EQ(shown, (QStringList{"high", "Low", "mid"}));
 }
 
+TEST_F(ImportPagesTest, EveryPageOfBothWizardsHasTheOneWizardSize) {
+    sheet->show();
+    const QSize size = sheet->size();
+    EXPECT_EQ(size, sheet->WizardSize());
+    // Every page of the sheet fits, shown or passed over.
+    for (int i = 0; i < sheet->GetPageCount(); ++i) {
+        const QSize need = sheet->GetPage(i)->minimumSizeHint();
+        EXPECT_LE(need.width(), sheet->GetActivePage()->width()) << i;
+        EXPECT_LE(need.height(), sheet->GetActivePage()->height()) << i;
+    }
+    std::vector<QSize> seen;
+    auto look = [&](CPropertySheet& s) {
+        QApplication::processEvents();
+        seen.push_back(s.size());
+        // The page asks for no more room than the wizard gives it.
+        const QSize need = s.GetActivePage()->minimumSizeHint();
+        EXPECT_LE(need.width(), s.GetActivePage()->width()) << s.GetActivePage()->TemplateId();
+        EXPECT_LE(need.height(), s.GetActivePage()->height()) << s.GetActivePage()->TemplateId();
+    };
+    look(*sheet);
+    Prompt::Reply file;
+    file.path = QString::fromStdString(source());
+    prompts.replies.push_back(file);
+    for (int step = 0; step < 5; ++step) {
+        ASSERT_TRUE(next()) << step;
+        look(*sheet);
+    }
+    EXPECT_EQ(page(), ImportIds::ProjectPage);
+    sheet->hide();
+    // The shorter wizard a text file given to File > Open runs.
+    CImportWizard shorter(ImportIds::ImportCaption, &errors);
+    for (CConvertPage* p :
+         std::initializer_list<CConvertPage*>{new CConvertDParameters, new CConvertAttributes,
+                                              new CConvertOutput, new CConvertProject}) {
+        p->SetSheet(&shorter);
+        shorter.AddPage(p);
+    }
+    ASSERT_TRUE(shorter.SelectSourceType(kImportText));
+    shorter.Importer()->setOldDatabasePath(source().c_str());
+    ASSERT_EQ(shorter.Importer()->openFile(source().c_str()), 0);
+    shorter.Prepare();
+    shorter.show();
+    look(shorter);
+    shorter.hide();
+    for (const QSize& s : seen)
+        EXPECT_EQ(s, size);
+}
+
 } // namespace
