@@ -1,5 +1,7 @@
 #include "app/CProjectServices.h"
 
+#include <QFile>
+
 #include "platform/CProgressDlg.h"
 #include "platform/CPrompt.h"
 #include "platform/DataText.h"
@@ -40,12 +42,11 @@ int CProjectPrompt::AskYesNoCancel(const char* text) {
 }
 
 cstr CProjectPrompt::LocateFile(const char* proposedName, const char* defaultExtension) {
+    // File names are the file system's bytes: any name a folder holds can be chosen and stored.
     const QString chosen = Prompt::GetOpenFileName(
-        QString(), QString(), DataToQString(proposedName), DataToQString(defaultExtension));
-    std::string path;
-    // A name the data's character set cannot hold could not be stored: it is not taken.
-    if (chosen.isEmpty() || !QStringToData(chosen, &path)) return cstr();
-    return cstr(path.c_str());
+        QString(), QString(), QFile::decodeName(proposedName), DataToQString(defaultExtension));
+    if (chosen.isEmpty()) return cstr();
+    return cstr(QFile::encodeName(chosen).constData());
 }
 
 int CProjectPrompt::ReportErrors(KVError& errors) {

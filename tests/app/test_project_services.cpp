@@ -28,11 +28,13 @@ TEST(ProjectServices, QuestionsAndTheOpenDialogGoThroughThePrompt) {
     EXPECT_EQ(log.requests[1].path, "sales.vrd");
 }
 
-TEST(ProjectServices, ANameOutsideTheDataCharactersIsNotTaken) {
+TEST(ProjectServices, ANameInAnyScriptIsTakenAsTheFileSystemsBytes) {
     PromptLog log;
     log.replies.push_back(reply(Prompt::IdOK, QString::fromUtf8("/data/\u4e2d.vrd")));
     CProjectPrompt prompt;
-    EXPECT_STREQ(prompt.LocateFile("sales.vrd", "vrd").c(), "");
+    EXPECT_STREQ(prompt.LocateFile("ventes\xE8\xA1\xA8.vrd", "vrd").c(), "/data/\xE4\xB8\xAD.vrd");
+    ASSERT_EQ(log.requests.size(), 1u);
+    EXPECT_EQ(log.requests[0].path, QString::fromUtf8("ventes\u8868.vrd"));
 }
 
 TEST(ProjectServices, ProgressOpensAndClosesItsDialog) {

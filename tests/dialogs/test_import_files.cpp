@@ -97,6 +97,20 @@ TEST_F(ImportWizardTest, AFolderNamedInAnyScriptTakesTheWholeRoad) {
         EXPECT_EQ(std::string(reread->GetDataFileName()), moved + "/ventes表.vrd");
     }
 
+    // Its data file moved away on its own: the user shows where it went.
+    const std::string away = path("ailleurs 表");
+    fs::create_directory(away);
+    fs::rename(moved + "/ventes表.vrd", away + "/ventes表.vrd");
+    Prompt::Reply yes;
+    yes.answer = Prompt::IdYes;
+    prompts->replies.push_back(yes);
+    answerFile(away + "/ventes表.vrd");
+    doc = open(moved + "/ventes表.vrp");
+    ASSERT_NE(doc, nullptr) << prompts->texts().join("|").toStdString();
+    EXPECT_EQ(std::string(doc->GetProject()->GetDataBase()->getExampleFileName()),
+              away + "/ventes表.vrd");
+    app->CloseAllDocuments();
+
     // File > Open of a text file there goes through the shorter wizard.
     writeFile(moved + "/autre ł.csv", sampleText());
     drive([&](CImportWizard& s) {
