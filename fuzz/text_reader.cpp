@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to the delimited-text reader: names, kinds, records and values; and
-// checks that the records split from windows of the file on threads are the reader's.
+// Feeds arbitrary bytes to the delimited-text reader, as ANSI or UTF-8 text: names, kinds,
+// records and values; and checks that the records split from windows of the file on threads
+// are the reader's.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "data/KVError.h"
 #include "engine/KVIndWorkers.h"
+#include "import/text/KVTextCharset.h"
 #include "import/text/KVTextDatabase.h"
 #include "import/text/KVTextRanges.h"
 
@@ -69,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          data[2] % 2 ? ',' : '.',
                          data[3] % 20,
                          data[3] & 0x40,
-                         1,
+                         data[2] & 0x40 ? kKVUtf8Charset : 1,
                          data[3] & 0x80};
     int fd = memfd_create("text", 0);
     if (fd < 0) return 0;
@@ -100,8 +102,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         reader.Close();
     }
-    // Pieces longer than any record the reader took cut the file only between records.
+    // The UTF-8 step on the whole file as one text: it never grows.
+    {
+        std::string text(reinterpret_cast<const char*>(data + 4), size - 4);
+        size_t length = 0;
+        if (KVUtf8ToDataText(text.data(), text.size(), &length) == kKVTextHeld &&
+            length > text.size())
+            std::abort();
+    }
+    // Pieces longer than any record the reader took cut the file only between records (the
+    // windows' records are the file's bytes, not converted).
     p.namesInFirstLine = 0;
+    p.ansiCharset = 1;
     int64_t longest = 0;
     int expectedCode = 0;
     const Records expected = readerRecords(path, p, &longest, &expectedCode);
