@@ -13,6 +13,12 @@ constexpr double kZeroExponent = 750.0;
 
 // Distinct values kept in the hash table before the rest are gathered for one sort.
 constexpr size_t kHashLimit = 1 << 16;
+// Gathered values sorted by their keys' bytes from this many on.
+constexpr size_t kRadixSort = 1 << 12;
+// And on threads, in buckets of key ranges, from this many on.
+constexpr size_t kParallelSort = 1 << 18;
+constexpr size_t kSortPieces = 16;
+constexpr size_t kSortBuckets = 1024;
 
 // A density bin's width in bandwidths, and the powers of its values' distances it keeps.
 constexpr double kBinWidth = 0.125;
@@ -53,6 +59,10 @@ void KVChartData::Accumulator::grow() {
     }
 }
 
+void KVChartData::Accumulator::reserve(size_t records) {
+    m_expected = records;
+}
+
 void KVChartData::Accumulator::add(double x, double weight) {
     if (std::isnan(x)) return; // has no place in the order
     m_totalWeight += weight;
@@ -66,6 +76,7 @@ void KVChartData::Accumulator::add(double x, double weight) {
         m_spilled = true;
         m_slots.clear();
         m_slots.shrink_to_fit();
+        m_values.reserve(std::max(m_expected, m_values.size() + 1));
         m_values.push_back({x, weight});
         return;
     }
@@ -87,13 +98,108 @@ void KVChartData::Accumulator::add(double x, double weight) {
     }
 }
 
-void KVChartData::Accumulator::complete() {
+namespace {
+// Keys in the order of the values, 0.0 and -0.0 alike (a NaN never comes here).
+uint64_t orderKey(double x) {
+    const uint64_t bits = keyOf(x);
+    return bits >> 63 ? ~bits : bits | (uint64_t(1) << 63);
+}
+
+// A stable sort by value, a byte of the key at a time from the lowest: eight passes over the
+// values instead of one per halving, the passes whose byte is the same for every value left out.
+template <class Entry> void radixSort(std::vector<Entry>& values) {
+    const size_t n = values.size();
+    std::vector<size_t> counts(8 * 256, 0);
+    for (const Entry& e : values) {
+        const uint64_t key = orderKey(e.value);
+        for (int d = 0; d < 8; ++d)
+            ++counts[size_t(d) * 256 + ((key >> (8 * d)) & 255)];
+    }
+    std::vector<Entry> buffer(n);
+    Entry* from = values.data();
+    Entry* to = buffer.data();
+    for (int d = 0; d < 8; ++d) {
+        size_t* count = &counts[size_t(d) * 256];
+        if (std::find(count, count + 256, n) != count + 256) continue;
+        size_t offset = 0;
+        for (int b = 0; b < 256; ++b) {
+            const size_t c = count[b];
+            count[b] = offset;
+            offset += c;
+        }
+        for (size_t i = 0; i < n; ++i)
+            to[count[(orderKey(from[i].value) >> (8 * d)) & 255]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != values.data()) values.swap(buffer);
+}
+// The same stable sort on the runner's threads: the values are dealt by their keys into
+// buckets of key ranges, each piece of the list keeping its order within a bucket, then each
+// bucket is sorted on its own. Equal values share a bucket and keep their order there.
+template <class Entry, class Less>
+void parallelSort(std::vector<Entry>& values, const KVChartData::Runner& run, Less less) {
+    const size_t n = values.size();
+    const size_t pieces = kSortPieces;
+    std::vector<size_t> bounds(pieces + 1);
+    for (size_t k = 0; k <= pieces; ++k)
+        bounds[k] = n / pieces * k + std::min(k, n % pieces);
+    std::vector<uint64_t> lows(pieces, ~uint64_t(0)), highs(pieces, 0);
+    run(long(pieces), [&](long p) {
+        for (size_t i = bounds[size_t(p)]; i < bounds[size_t(p) + 1]; ++i) {
+            const uint64_t key = orderKey(values[i].value);
+            lows[size_t(p)] = std::min(lows[size_t(p)], key);
+            highs[size_t(p)] = std::max(highs[size_t(p)], key);
+        }
+    });
+    const uint64_t low = *std::min_element(lows.begin(), lows.end());
+    const uint64_t span = *std::max_element(highs.begin(), highs.end()) - low;
+    int shift = 0;
+    while (shift < 64 && (span >> shift) >= kSortBuckets)
+        ++shift;
+    auto bucketOf = [&](double v) { return size_t((orderKey(v) - low) >> shift); };
+    std::vector<size_t> offsets(pieces * kSortBuckets, 0); // [piece][bucket]
+    run(long(pieces), [&](long p) {
+        size_t* count = &offsets[size_t(p) * kSortBuckets];
+        for (size_t i = bounds[size_t(p)]; i < bounds[size_t(p) + 1]; ++i)
+            ++count[bucketOf(values[i].value)];
+    });
+    std::vector<size_t> starts(kSortBuckets + 1, 0);
+    size_t at = 0;
+    for (size_t b = 0; b < kSortBuckets; ++b) {
+        starts[b] = at;
+        for (size_t p = 0; p < pieces; ++p) {
+            const size_t c = offsets[p * kSortBuckets + b];
+            offsets[p * kSortBuckets + b] = at;
+            at += c;
+        }
+    }
+    starts[kSortBuckets] = at;
+    std::vector<Entry> buffer(n);
+    run(long(pieces), [&](long p) {
+        size_t* next = &offsets[size_t(p) * kSortBuckets];
+        for (size_t i = bounds[size_t(p)]; i < bounds[size_t(p) + 1]; ++i)
+            buffer[next[bucketOf(values[i].value)]++] = values[i];
+    });
+    run(long(kSortBuckets), [&](long b) {
+        std::stable_sort(buffer.begin() + long(starts[size_t(b)]),
+                         buffer.begin() + long(starts[size_t(b) + 1]), less);
+    });
+    values.swap(buffer);
+}
+} // namespace
+
+void KVChartData::Accumulator::complete(const Runner& run) {
     m_slots.clear();
     m_slots.shrink_to_fit();
     auto less = [](const Entry& a, const Entry& b) { return a.value < b.value; };
     if (m_spilled) {
         // Stable, so equal values add their weights in the order they came.
-        std::stable_sort(m_values.begin(), m_values.end(), less);
+        if (m_values.size() < kRadixSort)
+            std::stable_sort(m_values.begin(), m_values.end(), less);
+        else if (run && m_values.size() >= kParallelSort)
+            parallelSort(m_values, run, less);
+        else
+            radixSort(m_values);
         size_t kept = 0;
         for (size_t i = 0; i < m_values.size(); ++i) {
             if (kept && m_values[kept - 1].value == m_values[i].value)
@@ -122,6 +228,25 @@ void KVChartData::Accumulator::complete() {
             m_mode = e.value;
         }
 
+    const Accumulator* self = this;
+    moments(&self, 1);
+}
+
+void KVChartData::Accumulator::completeFrom(const std::vector<Accumulator>& parts) {
+    *this = Accumulator();
+    std::vector<const Accumulator*> held;
+    for (const Accumulator& p : parts) {
+        m_totalWeight += p.m_totalWeight;
+        if (p.m_values.empty()) continue;
+        m_minimum = std::min(m_minimum, p.m_minimum);
+        m_maximum = std::max(m_maximum, p.m_maximum);
+        held.push_back(&p);
+    }
+    m_mean = m_standardDeviation = m_mode = 0;
+    if (!held.empty()) moments(held.data(), held.size());
+}
+
+void KVChartData::Accumulator::moments(const Accumulator* const* parts, size_t count) {
     // Two passes over the distinct values: E[x^2] - mean^2 cancels to a negative for equal
     // values. Nothing to spread when all values are equal or nothing weighs.
     m_mean = m_standardDeviation = 0;
@@ -129,16 +254,18 @@ void KVChartData::Accumulator::complete() {
     const double scale = std::max(std::fabs(m_minimum), std::fabs(m_maximum));
     const double unit = scale > kScaleLimit ? scale : 1.0;
     double sum = 0;
-    for (const Entry& e : m_values)
-        sum += e.weight * (e.value / unit);
+    for (size_t k = 0; k < count; ++k)
+        for (const Entry& e : parts[k]->m_values)
+            sum += e.weight * (e.value / unit);
     const double mean = sum / m_totalWeight;
     m_mean = mean * unit;
     if (m_minimum == m_maximum) return;
     double squares = 0;
-    for (const Entry& e : m_values) {
-        const double d = e.value / unit - mean;
-        squares += e.weight * d * d;
-    }
+    for (size_t k = 0; k < count; ++k)
+        for (const Entry& e : parts[k]->m_values) {
+            const double d = e.value / unit - mean;
+            squares += e.weight * d * d;
+        }
     const double variance = squares / m_totalWeight;
     if (variance > 0 && std::isfinite(variance)) m_standardDeviation = std::sqrt(variance) * unit;
     if (!std::isfinite(m_standardDeviation)) m_standardDeviation = 0;

@@ -2,6 +2,7 @@
 // weights, in ascending order, and their statistics.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,9 +18,17 @@ public:
     // Distinct values are found through a hash table and ordered once by complete(), so n
     // additions cost O(n) plus O(d log d) for d distinct values (O(n log n) past 65,536).
     void add(double x, double weight);
+    // The additions to come: many distinct values are then gathered without moving them.
+    void reserve(size_t records);
     // Orders the values, then computes the mean, the standard deviation and the mode. Equal
-    // values have added their weights in the order they came.
-    void complete();
+    // values have added their weights in the order they came. Many values are ordered on the
+    // runner's threads when one is given.
+    void complete(const Runner& run = {});
+    // The statistics of the completed parts' values together, without the values: what a
+    // curve of them all needs (its density is the sum of the parts'). The mode is left 0.
+    void completeFrom(const std::vector<Accumulator>& parts);
+    // Whether any value was added (for a total made from parts, to any part).
+    bool holdsValues() const { return m_minimum <= m_maximum; }
 
     const std::vector<Entry>& getValues() const { return m_values; }
     double getTotalWeight() const { return m_totalWeight; }
@@ -39,12 +48,14 @@ public:
 
 private:
     void grow();
+    void moments(const Accumulator* const* parts, size_t count);
 
     std::vector<Entry> m_values;
     // Open addressing over the values' bit patterns: index + 1 into m_values, 0 when free.
     std::vector<uint32_t> m_slots;
     bool m_ordered = true;
     bool m_spilled = false; // too many distinct values: the rest are gathered unmerged
+    size_t m_expected = 0;
     double m_totalWeight = 0;
     double m_minimum = 1.7976931348623157e308;
     double m_maximum = -1.7976931348623157e308;

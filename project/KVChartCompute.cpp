@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -9,19 +10,30 @@
 #include "data/KVDataBase.h"
 #include "engine/KVIndMotor.h"
 #include "engine/KVIndNode.h"
+#include "engine/KVIndWorkers.h"
 #include "project/KVChartAccumulator.h"
 #include "project/KVChartData.h"
 #include "project/KVProject.h"
 
 namespace {
 
-bool isUnknownReal(double v) {
-    return std::bit_cast<uint64_t>(v) == std::bit_cast<uint64_t>(KVDataBase::unknownDouble());
-}
+// A value that takes part in a chart: known and a number. The unknown-real marker's bits are
+// read once: the values of millions of records are tested.
+struct ChartValues {
+    uint64_t unknown = std::bit_cast<uint64_t>(KVDataBase::unknownDouble());
+    bool operator()(double v) const {
+        return std::bit_cast<uint64_t>(v) != unknown && std::isfinite(v);
+    }
+};
 
-// A value that takes part in a chart: known and a number.
-bool isChartValue(double v) {
-    return !isUnknownReal(v) && std::isfinite(v);
+// Records read, filled or added per task on the engine's threads.
+constexpr long kRecordsPerTask = 1 << 16;
+
+// The engine's threads for the work of a chart.
+KVChartData::Runner runnerOf(KVIndMotor* motor) {
+    KVIndWorkers* workers = &motor->getWorkers();
+    return
+        [workers](long count, const std::function<void(long)>& task) { workers->run(count, task); };
 }
 
 // The group of a symbolic value code among names (the value names and "?"): codes outside the
@@ -108,21 +120,29 @@ int KVChartData::readValues(KVIndMotor* motor, const std::vector<int32_t>& objec
     }
 
     columns.assign(objects.size(), {});
+    const Runner run = runnerOf(motor);
+    const long tasks = (long(count) + kRecordsPerTask - 1) / kRecordsPerTask;
+    const double unknown = KVDataBase::unknownDouble();
     for (size_t k = 0; k < objects.size(); ++k) {
         const _KVIndAttributeData* column = motor->getAttributedataList(objects[k]);
         if (!column || column->getCount() < engineCount) return error(kCannotCreate);
         const bool symbolic = isChartSymbolicType(m_data->attributeType(objects[k]));
         std::vector<double>& out = columns[k];
         out.resize(size_t(count));
-        for (int32_t i = 0; i < count; ++i) {
-            double v = 0;
-            if (column->getColumnValue(indexes[size_t(i)], symbolic ? 1 : 0, &v))
-                out[size_t(i)] = v;
-            else if (symbolic)
-                return error(kCannotCreate);
-            else
-                out[size_t(i)] = KVDataBase::unknownDouble();
-        }
+        std::atomic<bool> failed{false};
+        run(tasks, [&](long task) {
+            const int32_t end = int32_t(std::min<long>(count, (task + 1) * kRecordsPerTask));
+            for (int32_t i = int32_t(task * kRecordsPerTask); i < end; ++i) {
+                double v = 0;
+                if (column->getColumnValue(indexes[size_t(i)], symbolic ? 1 : 0, &v))
+                    out[size_t(i)] = v;
+                else if (symbolic)
+                    failed = true;
+                else
+                    out[size_t(i)] = unknown;
+            }
+        });
+        if (failed) return error(kCannotCreate);
     }
     if (weights) {
         const T_KVList<double>& engineWeights = motor->getWeights();
@@ -155,6 +175,7 @@ int KVChartData::computePoints(KVIndMotor* motor) {
     const std::vector<double>& ys = columns[1];
 
     const int32_t groupCount = byZ ? m_zValueNames.getCount() : 1;
+    const ChartValues isChartValue;
     std::vector<std::vector<double>> groupX(static_cast<size_t>(groupCount)),
         groupY(static_cast<size_t>(groupCount));
     for (size_t i = 0; i < xs.size(); ++i) {
@@ -204,20 +225,61 @@ int KVChartData::computeSeries(KVIndMotor* motor) {
     Accumulator total;
     std::vector<Accumulator> byZ(static_cast<size_t>(groupCount));
     const std::vector<double>& xs = columns[0];
-    for (size_t i = 0; i < xs.size(); ++i) {
-        // A weight that is not a number would spoil every sum; such a record counts as absent.
-        if (!isChartValue(xs[i]) || !std::isfinite(weights[i])) continue;
-        total.add(xs[i], weights[i]);
-        if (withZ) byZ[groupOf(columns[1][i], groupCount)].add(xs[i], weights[i]);
+    // The records that count, and the group of each: a weight that is not a number would
+    // spoil every sum, so such a record counts as absent.
+    const ChartValues isChartValue;
+    std::vector<int32_t> groups(xs.size());
+    const Runner run = runnerOf(motor);
+    const long tasks = (long(xs.size()) + kRecordsPerTask - 1) / kRecordsPerTask;
+    run(tasks, [&](long task) {
+        const size_t end = std::min(xs.size(), size_t(task + 1) * kRecordsPerTask);
+        for (size_t i = size_t(task) * kRecordsPerTask; i < end; ++i)
+            groups[i] = !isChartValue(xs[i]) || !std::isfinite(weights[i]) ? -1
+                        : withZ ? int32_t(groupOf(columns[1][i], groupCount))
+                                : 0;
+    });
+    // The records of each group in their order, so that each accumulator, on a thread of its
+    // own, reads only its records.
+    std::vector<size_t> starts(size_t(groupCount) + 2, 0);
+    std::vector<uint32_t> byGroup;
+    if (withZ) {
+        for (int32_t g : groups)
+            if (g >= 0) ++starts[size_t(g) + 2];
+        for (size_t g = 2; g < starts.size(); ++g)
+            starts[g] += starts[g - 1];
+        byGroup.resize(starts.back());
+        for (size_t i = 0; i < xs.size(); ++i)
+            if (groups[i] >= 0) byGroup[starts[size_t(groups[i]) + 1]++] = uint32_t(i);
     }
-    total.complete();
+    total.reserve(withZ ? starts.back() : xs.size());
+    for (size_t g = 0; g < byZ.size(); ++g)
+        byZ[g].reserve(starts[g + 1] - starts[g]);
+    // The total curve of a numeric X split by Z is the sum of the groups' curves: the
+    // total's values are then neither gathered nor ordered a second time.
+    const bool densities = !isChartSymbolicType(m_data->attributeType(m_xObject));
+    const bool totalOfGroups = densities && withZ;
+    run(long(groupCount) + 1, [&](long a) {
+        if (a == 0) {
+            if (totalOfGroups) return;
+            for (size_t i = 0; i < xs.size(); ++i)
+                if (groups[i] >= 0) total.add(xs[i], weights[i]);
+            return;
+        }
+        for (size_t k = starts[size_t(a) - 1]; k < starts[size_t(a)]; ++k)
+            byZ[size_t(a - 1)].add(xs[byGroup[k]], weights[byGroup[k]]);
+    });
+    groups = {};
+    byGroup = {};
+    // One after the other, each ordered on every thread when it has many values.
+    if (!totalOfGroups) total.complete(run);
     for (Accumulator& a : byZ)
-        a.complete();
+        a.complete(run);
+    if (totalOfGroups) total.completeFrom(byZ);
 
-    if (isChartSymbolicType(m_data->attributeType(m_xObject)))
+    if (!densities)
         computeFrequencies(total, byZ);
     else
-        computeDensities(total, byZ);
+        computeDensities(total, byZ, totalOfGroups, run);
     return 0;
 }
 
@@ -246,9 +308,10 @@ void KVChartData::computeFrequencies(const Accumulator& total,
     }
 }
 
-void KVChartData::computeDensities(Accumulator& total, std::vector<Accumulator>& byZ) {
+void KVChartData::computeDensities(const Accumulator& total, const std::vector<Accumulator>& byZ,
+                                   bool totalOfGroups, const Runner& run) {
     // Without a known value there is no range to draw over: no series.
-    if (total.getValues().empty()) return;
+    if (!total.holdsValues()) return;
     double h = 0.1 * total.getStandardDeviation();
     if (!(h > 0)) h = 0.1;
     if (m_settings.smoothing == 0)
@@ -260,8 +323,19 @@ void KVChartData::computeDensities(Accumulator& total, std::vector<Accumulator>&
     std::vector<double> grid(static_cast<size_t>(kGridPoints));
     makeGrid(total.getMinimum(), total.getMaximum(), h, grid.data());
 
-    std::vector<double> curve(static_cast<size_t>(kGridPoints));
-    total.density(grid.data(), kGridPoints, h, m_kernel.cutOff, curve.data());
+    // Every curve at once, each on a thread.
+    std::vector<std::vector<double>> curves(byZ.size() + 1,
+                                            std::vector<double>(static_cast<size_t>(kGridPoints)));
+    run(long(curves.size()), [&](long c) {
+        if (c == 0 && totalOfGroups) return;
+        const Accumulator& a = c == 0 ? total : byZ[size_t(c - 1)];
+        a.density(grid.data(), kGridPoints, h, m_kernel.cutOff, curves[size_t(c)].data());
+    });
+    if (totalOfGroups)
+        for (size_t g = 1; g < curves.size(); ++g)
+            for (size_t i = 0; i < curves[0].size(); ++i)
+                curves[0][i] += curves[g][i];
+    std::vector<double> curve = std::move(curves[0]);
     // Scaled so that the total's peak is 100; a peak so small that a hundredth of it loses
     // precision is divided by first.
     const double peak = *std::max_element(curve.begin(), curve.end());
@@ -277,8 +351,7 @@ void KVChartData::computeDensities(Accumulator& total, std::vector<Accumulator>&
     m_seriesNames.add(seriesLabel(kTotal));
 
     for (size_t g = 0; g < byZ.size(); ++g) {
-        std::vector<double> values(static_cast<size_t>(kGridPoints));
-        byZ[g].density(grid.data(), kGridPoints, h, m_kernel.cutOff, values.data());
+        std::vector<double> values = std::move(curves[g + 1]);
         bool any = false;
         for (double& v : values) {
             v = scaled(v);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <vector>
 
 #include "data/KVFailer.h"
@@ -38,6 +39,8 @@ public:
     static constexpr int32_t kMaxArrays = 1 << 20;
 
     class Accumulator;
+    // Runs task(i) for every i below count on the engine's threads; returns once all are done.
+    using Runner = std::function<void(long count, const std::function<void(long)>& task)>;
 
     KVChartData(KVError* error, KVProject* project);
     KVChartData(const KVChartData&) = delete;
@@ -110,7 +113,9 @@ private:
     int computePoints(KVIndMotor* motor);
     int computeSeries(KVIndMotor* motor);
     void computeFrequencies(const Accumulator& total, const std::vector<Accumulator>& byZ);
-    void computeDensities(Accumulator& total, std::vector<Accumulator>& byZ);
+    // The total curve is that of total, or with totalOfGroups the sum of the groups' curves.
+    void computeDensities(const Accumulator& total, const std::vector<Accumulator>& byZ,
+                          bool totalOfGroups, const Runner& run);
     // One list per object, one value per record, unknown numbers as the unknown-real marker;
     // weights (when asked) the engine's weight of each record. 0 or 1 (message 1).
     int readValues(KVIndMotor* motor, const std::vector<int32_t>& objects,

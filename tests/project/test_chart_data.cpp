@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <dlfcn.h>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 using kvtest::ChartProject;
 using kvtest::chartSettings;
@@ -291,6 +293,54 @@ TEST(ChartAccumulator, ManyDistinctValuesMergeInOrder) {
         EXPECT_EQ(a.getValues()[i].weight, 1.25);
     }
     EXPECT_DOUBLE_EQ(a.getTotalWeight(), 70000 * 1.25);
+}
+
+TEST(ChartAccumulator, ManyValuesMergeAsAStableSortWouldMergeThem) {
+    // Enough values to be gathered and sorted by their keys' bytes, on one thread and on
+    // several; each comes twice, far apart, with weights whose sums depend on their order; zero
+    // comes as 0.0, then as -0.0; negative and positive values, tiny and huge ones.
+    KVChartData::Accumulator a, threaded;
+    std::vector<KVChartData::Accumulator::Entry> added;
+    const int distinct = 150000;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < distinct; ++i) {
+            const int k = int((int64_t(i) * 7919) % distinct);
+            const double x = k == 0   ? (round ? -0.0 : 0.0)
+                             : k < 10 ? std::ldexp(k % 2 ? -1.0 : 1.0, 1000 - 200 * k)
+                                      : (k - distinct / 2 - 0.5) * 0.001;
+            const double w = round ? 0.1 * (i % 3) : 0.7 + 1e-9 * i;
+            a.add(x, w);
+            threaded.add(x, w);
+            added.push_back({x, w});
+        }
+    a.complete();
+    threaded.complete([](long count, const std::function<void(long)>& task) {
+        std::vector<std::thread> threads;
+        for (long i = 0; i < count; ++i)
+            threads.emplace_back(task, i);
+        for (std::thread& t : threads)
+            t.join();
+    });
+    std::stable_sort(added.begin(), added.end(),
+                     [](const auto& l, const auto& r) { return l.value < r.value; });
+    std::vector<KVChartData::Accumulator::Entry> merged;
+    for (const auto& e : added)
+        if (!merged.empty() && merged.back().value == e.value)
+            merged.back().weight += e.weight;
+        else
+            merged.push_back(e);
+    ASSERT_EQ(merged.size(), size_t(distinct));
+    for (const KVChartData::Accumulator* got : {&a, &threaded}) {
+        ASSERT_EQ(got->getValues().size(), merged.size());
+        for (size_t i = 0; i < merged.size(); ++i) {
+            ASSERT_EQ(std::bit_cast<uint64_t>(got->getValues()[i].value),
+                      std::bit_cast<uint64_t>(merged[i].value))
+                << i;
+            ASSERT_EQ(std::bit_cast<uint64_t>(got->getValues()[i].weight),
+                      std::bit_cast<uint64_t>(merged[i].weight))
+                << i;
+        }
+    }
 }
 
 // The binned density against the sum value by value, on the total curve's own grid and scale.
