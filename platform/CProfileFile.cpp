@@ -55,10 +55,13 @@ QString readValue(const QString& raw) {
 }
 
 // Quotes keep the blanks of a value that begins or ends with one (separators of schema.ini),
-// and the quotes of a value that is itself in quotes.
-QByteArray writtenValue(const QString& v) {
-    const bool quote = !v.isEmpty() && (isBlank(v.front()) || isBlank(v.back()) ||
-                                        v.back() == QLatin1Char('\r') || enclosedInQuotes(v));
+// the quotes of a value that is itself in quotes, and an entry whose name begins with '[' and
+// whose value ends with ']' from reading back as a section header.
+QByteArray writtenValue(const QString& key, const QString& v) {
+    const bool quote =
+        !v.isEmpty() &&
+        (isBlank(v.front()) || isBlank(v.back()) || v.back() == QLatin1Char('\r') ||
+         enclosedInQuotes(v) || (v.back() == QLatin1Char(']') && key.startsWith(QLatin1Char('['))));
     return quote ? '"' + bytes(v) + '"' : bytes(v);
 }
 
@@ -275,7 +278,7 @@ QByteArray CProfileFile::Serialize() const {
             if (l.raw)
                 out += bytes(l.value);
             else
-                out += bytes(l.key) + '=' + writtenValue(l.value);
+                out += bytes(l.key) + '=' + writtenValue(l.key, l.value);
             out += '\n';
         }
     }

@@ -190,6 +190,21 @@ TEST(ProfileFile, ValuesKeepTheirBlanks) {
     EXPECT_EQ(back.Value("s", "later"), "1");
 }
 
+TEST(ProfileFile, AnEntryThatLooksLikeAHeaderWhenWrittenIsQuoted) {
+    // The entry "[" = "]" would be written as the header "[=]" and take the next entries along.
+    CProfileFile first;
+    first.Parse("[]\n[=']'\n[k = 'v]'\nnext=1\n");
+    ASSERT_EQ(first.Value("", "["), "]");
+    const QByteArray written = first.Serialize();
+    EXPECT_TRUE(written.contains("[=\"]\"\n")) << written.constData();
+    CProfileFile back;
+    back.Parse(written);
+    EXPECT_EQ(back.Sections(), first.Sections());
+    for (const char* key : {"[", "[k", "next"})
+        EXPECT_EQ(back.Value("", key), first.Value("", key)) << key;
+    EXPECT_EQ(back.Value("", "next"), "1");
+}
+
 TEST(ProfileFile, RemovesASectionAndWritesABatchAsOneFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("schema.ini");
