@@ -479,14 +479,30 @@ int Stream::onValue(int obs, readstat_variable_t* var, readstat_value_t value, v
 }
 
 // Counts the cases of a file whose header does not say how many it holds (-1); stops at
-// the header of any other.
+// the header of any other. An uncompressed file holds its cases one after the other from the
+// end of its dictionary, each of the header's case size: their count is the bytes left over
+// that size. A compressed one is read through.
 struct CaseCounter {
     int64_t announced = -1;
     int64_t cases = 0;
+    bool counted = false; // from the file's size
+    // The file as the parser reads it, its position followed.
+    int fd = -1;
+    int64_t position = 0;
+    int64_t size = 0;
+    int64_t caseBytes = 0;
+
     static int onMetadata(readstat_metadata_t* m, void* ctx) {
         auto* c = static_cast<CaseCounter*>(ctx);
         c->announced = m ? readstat_get_row_count(m) : -1;
-        return c->announced >= 0 ? READSTAT_HANDLER_ABORT : READSTAT_HANDLER_OK;
+        if (c->announced >= 0) return READSTAT_HANDLER_ABORT;
+        if (m && readstat_get_compression(m) == READSTAT_COMPRESS_NONE && c->caseBytes > 0 &&
+            c->position >= 0 && c->position <= c->size) {
+            c->cases = (c->size - c->position) / c->caseBytes;
+            c->counted = true;
+            return READSTAT_HANDLER_ABORT;
+        }
+        return READSTAT_HANDLER_OK;
     }
     static int onValue(int obs, readstat_variable_t*, readstat_value_t, void* ctx) {
         auto* c = static_cast<CaseCounter*>(ctx);
@@ -496,12 +512,65 @@ struct CaseCounter {
     static int onVariable(int, readstat_variable_t*, const char*, void*) {
         return READSTAT_HANDLER_OK;
     }
+
+    static int open(const char* path, void* ctx) {
+        auto* c = static_cast<CaseCounter*>(ctx);
+        c->fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        c->position = 0;
+        struct stat st {};
+        if (c->fd >= 0 && ::fstat(c->fd, &st) == 0) c->size = st.st_size;
+        // The case size in 8-byte units (offset 68), in the order the layout code (64) shows.
+        unsigned char head[72];
+        if (c->fd >= 0 && ::pread(c->fd, head, sizeof head, 0) == ssize_t(sizeof head)) {
+            auto word = [&](int at, bool swap) {
+                uint32_t v = uint32_t(head[at]) | uint32_t(head[at + 1]) << 8 |
+                             uint32_t(head[at + 2]) << 16 | uint32_t(head[at + 3]) << 24;
+                return int32_t(swap ? __builtin_bswap32(v) : v);
+            };
+            const int32_t layout = word(64, false);
+            const bool swap = layout != 2 && layout != 3;
+            const int32_t units = word(68, swap);
+            c->caseBytes = units > 0 ? int64_t(units) * 8 : 0;
+        }
+        return c->fd;
+    }
+    static int close(void* ctx) {
+        auto* c = static_cast<CaseCounter*>(ctx);
+        const int r = c->fd >= 0 ? ::close(c->fd) : 0;
+        c->fd = -1;
+        return r;
+    }
+    static readstat_off_t seek(readstat_off_t offset, readstat_io_flags_t whence, void* ctx) {
+        auto* c = static_cast<CaseCounter*>(ctx);
+        const int how = whence == READSTAT_SEEK_SET   ? SEEK_SET
+                        : whence == READSTAT_SEEK_CUR ? SEEK_CUR
+                                                      : SEEK_END;
+        const off_t at = ::lseek(c->fd, offset, how);
+        if (at >= 0) c->position = at;
+        return at;
+    }
+    static ssize_t read(void* buf, size_t n, void* ctx) {
+        auto* c = static_cast<CaseCounter*>(ctx);
+        const ssize_t r = ::read(c->fd, buf, n);
+        if (r > 0) c->position += r;
+        return r;
+    }
+    static readstat_error_t update(long, readstat_progress_handler, void*, void*) {
+        return READSTAT_OK;
+    }
 };
 
 void Stream::run() {
     readstat_error_t e = READSTAT_ERROR_MALLOC;
+    int64_t rowLimit = 0;
     if (readstat_parser_t* parser = readstat_parser_init()) {
         CaseCounter counter;
+        readstat_set_open_handler(parser, CaseCounter::open);
+        readstat_set_close_handler(parser, CaseCounter::close);
+        readstat_set_seek_handler(parser, CaseCounter::seek);
+        readstat_set_read_handler(parser, CaseCounter::read);
+        readstat_set_update_handler(parser, CaseCounter::update);
+        readstat_set_io_ctx(parser, &counter);
         readstat_set_metadata_handler(parser, CaseCounter::onMetadata);
         readstat_set_variable_handler(parser, CaseCounter::onVariable);
         readstat_set_value_handler(parser, CaseCounter::onValue);
@@ -509,9 +578,13 @@ void Stream::run() {
         e = readstat_parse_sav(parser, m_path.c_str(), &counter);
         readstat_parser_free(parser);
         // The second parse reports what is wrong with a file the count could not finish.
-        if (counter.announced < 0 && e == READSTAT_OK) m_header.headerCount = counter.cases;
+        if (counter.announced < 0 && (e == READSTAT_OK || counter.counted))
+            m_header.headerCount = counter.cases;
+        if (counter.counted) rowLimit = counter.cases;
     }
     if (readstat_parser_t* parser = readstat_parser_init()) {
+        // Without a count the library reads no case of an uncompressed file: it is told.
+        if (rowLimit > 0) readstat_set_row_limit(parser, long(rowLimit));
         readstat_set_metadata_handler(parser, onMetadata);
         readstat_set_variable_handler(parser, onVariable); // the library needs one
         readstat_set_value_handler(parser, onValue);

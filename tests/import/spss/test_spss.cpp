@@ -428,25 +428,29 @@ TEST(SpssConversion, NoCasesAreRefused) {
     EXPECT_FALSE(std::ifstream(dir.file("out.vrd")).good());
 }
 
+// Compressed (count49) and uncompressed (cases) files whose header gives the case count as -1.
 TEST(SpssConversion, AnUnknownCaseCountIsCounted) {
-    ScratchDir dir;
-    const std::string good = readBytes(fixture("count49.sav"));
-    std::string bytes = good;
-    for (int i = 0; i < 4; ++i)
-        bytes[80 + i] = '\xFF'; // the header's case count: -1
-    std::string files[2];
-    int n = 0;
-    for (const std::string& source :
-         {dir.write("known.sav", good), dir.write("minus.sav", bytes)}) {
-        SCOPED_TRACE(source);
-        SpssRun run(source);
-        ASSERT_EQ(run.opened, 0);
-        ASSERT_EQ(run.importer->readAttributes(), 0);
-        std::string target = dir.file("out" + std::to_string(n) + ".vrd");
-        ASSERT_EQ(run.convert(target), 0) << firstMessage(run.conversionError);
-        files[n++] = readBytes(target);
+    for (const char* name : {"count49.sav", "cases.sav"}) {
+        SCOPED_TRACE(name);
+        ScratchDir dir;
+        const std::string good = readBytes(fixture(name));
+        std::string bytes = good;
+        for (int i = 0; i < 4; ++i)
+            bytes[80 + i] = '\xFF'; // the header's case count: -1
+        std::string files[2];
+        int n = 0;
+        for (const std::string& source :
+             {dir.write("known.sav", good), dir.write("minus.sav", bytes)}) {
+            SCOPED_TRACE(source);
+            SpssRun run(source);
+            ASSERT_EQ(run.opened, 0);
+            ASSERT_EQ(run.importer->readAttributes(), 0);
+            std::string target = dir.file("out" + std::to_string(n) + ".vrd");
+            ASSERT_EQ(run.convert(target), 0) << firstMessage(run.conversionError);
+            files[n++] = readBytes(target);
+        }
+        EXPECT_EQ(files[1], files[0]);
     }
-    EXPECT_EQ(files[1], files[0]);
 }
 
 TEST(SpssConversion, StopAndRefusalsLeaveNoDataFile) {
