@@ -69,6 +69,10 @@ const VorelResource kDocumentTexts[] = {
                             "results...,Reading pictures...,Done"),
     STR(DocIds::SaveElsewhere,
         "The project %1 could not be saved.\nDo you want to save it under another name?"),
+    STR(DocIds::ChangedOnDisk,
+        "The project %1 was saved by another program since it was opened here.\nYes saves "
+        "this project over it, No saves this project under another name, Cancel does not "
+        "save."),
     {kResEnd, 0, 0, nullptr},
 };
 #undef STR
@@ -90,6 +94,14 @@ QString withExtension(const QString& path, const char* extension) {
     name.rmExt();
     name.addExt(extension);
     return QFile::decodeName(name.c());
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 QString status(int item) {
@@ -182,11 +194,7 @@ int CVorelDoc::ReportErrors(KVError* list, int always, unsigned messageId) {
 }
 
 bool CVorelDoc::SameFile(const QString& a, const QString& b) {
-    if (a == b) return true;
-    struct stat sa {
-    }, sb{};
-    return ::stat(local(a).c_str(), &sa) == 0 && ::stat(local(b).c_str(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return a == b || sameFile(local(a), local(b));
 }
 
 QString CVorelDoc::ProjectName(const QString& path) {
@@ -261,6 +269,7 @@ bool CVorelDoc::CreateProject(const QString& dataFile, const QString& conceptNam
             return;
         }
         SetPathName(path, true);
+        TakeStamps(path);
         CloseOtherDocuments();
         gProjectClosing = 0;
         if (build)
@@ -274,8 +283,10 @@ bool CVorelDoc::CreateProject(const QString& dataFile, const QString& conceptNam
     return ok;
 }
 
-bool CVorelDoc::OnOpenDocument(const QString& path) {
+bool CVorelDoc::OnOpenDocument(const QString& given) {
     m_skipNextSave = false;
+    // Through a link, the project's files are those beside the real one.
+    const QString path = CDocTemplate::CanonicalPath(given);
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable()) {
         ReportFileError(4, path);
@@ -336,6 +347,7 @@ bool CVorelDoc::OpenProjectFile(const QString& path) {
             e = m_project->ReadPictures(in);
         }
         if (e) {
+            m_project->ReportOpenFailure(e);
             ReportErrors(nullptr, 1, 0);
             return;
         }
@@ -348,6 +360,7 @@ bool CVorelDoc::OpenProjectFile(const QString& path) {
     }
     m_windows.Layouts() = std::move(layouts);
     m_opened = true;
+    TakeStamps(path);
     const bool wizard = gSwitchWizardNP || m_project->GetWizardRequested();
     m_project->ClearWizardRequested();
     CloseOtherDocuments(path);
@@ -390,40 +403,105 @@ int CVorelDoc::DataFileStep(const QString& path) {
     // The data file's name is kept as the file system's bytes, never decoded and made again.
     const std::string sa = local(withExtension(path, "vrd"));
     const std::string sb = data->getExampleFileName();
-    struct stat na {
-    }, nb{};
-    const bool same = sa == sb || (::stat(sa.c_str(), &na) == 0 && ::stat(sb.c_str(), &nb) == 0 &&
-                                   na.st_dev == nb.st_dev && na.st_ino == nb.st_ino);
-    if (!same) {
-        data->closeFile();
-        KVFileName from(sb.c_str());
-        KVFileName to(sa.c_str());
-        const int copied = from.dup(to);
-        if (copied == KVFileOk) {
+    if (sameFile(sa, sb)) {
+        // Names are rewritten under the name beside the project file, never a second one.
+        if (sa != sb && m_namesChanged) {
             data->setExampleFileName(sa.c_str());
             m_project->SetDataFileName(sa.c_str());
-        } else {
-            KVError* errors = m_project->GetError();
-            if (copied == KVFileSourceUnreadable) KVFileError(errors, 4, sb.c_str());
-            if (copied == KVFileDestinationNotCreated) KVFileError(errors, 5, sa.c_str());
-            if (copied == KVFileCopyIncomplete) KVFileError(errors, 11, sb.c_str(), sa.c_str());
-            ReportErrors(nullptr, 0, 0);
-            data->setExampleFileName(sb.c_str());
-            m_project->SetDataFileName(sb.c_str());
         }
+        return 0;
     }
-    if (m_namesChanged) {
-        // The names are in the header already: a data file left with the old ones fails the save.
-        if (int e = data->changeNames(1)) return e;
-        m_namesChanged = false;
+    // The copy is of the file this project reads, which another program may have replaced
+    // under the same name since.
+    const int fd = data->getFileDescriptor();
+    KVFileName from(fd >= 0 ? ("/proc/self/fd/" + std::to_string(fd)).c_str() : sb.c_str());
+    if (fd >= 0 && ::access(from.c(), R_OK) != 0) from = sb.c_str();
+    KVFileName to(sa.c_str());
+    const int copied = from.dup(to);
+    data->closeFile();
+    if (copied == KVFileOk) {
+        data->setExampleFileName(sa.c_str());
+        m_project->SetDataFileName(sa.c_str());
+        return 0;
+    }
+    // Without its own data file the project file is not written: the other file stays as it is.
+    KVError* errors = m_project->GetError();
+    if (copied == KVFileSourceUnreadable) KVFileError(errors, 4, sb.c_str());
+    if (copied == KVFileDestinationNotCreated) KVFileError(errors, 5, sa.c_str());
+    if (copied == KVFileCopyIncomplete) KVFileError(errors, 11, sb.c_str(), sa.c_str());
+    data->setExampleFileName(sb.c_str());
+    m_project->SetDataFileName(sb.c_str());
+    return copied;
+}
+
+CVorelDoc::FileStamp CVorelDoc::StampOf(const std::string& path) {
+    FileStamp stamp;
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+void CVorelDoc::TakeStamps(const QString& path) {
+    m_stampPath = path;
+    m_projectStamp = StampOf(local(path));
+    m_dataStamp = m_project && m_project->GetDataBase()
+                      ? StampOf(m_project->GetDataBase()->getExampleFileName())
+                      : FileStamp{};
+}
+
+int CVorelDoc::CheckOnDisk(const QString& path, bool* saved) {
+    *saved = false;
+    const FileStamp project = StampOf(local(path));
+    // Nothing to lose where no file is, or where this document did not read or write one.
+    if (!m_projectStamp.exists || !project.exists || path != m_stampPath) return 1;
+    const FileStamp data = StampOf(m_project->GetDataBase()->getExampleFileName());
+    const bool projectChanged =
+        project.device != m_projectStamp.device || project.inode != m_projectStamp.inode ||
+        project.size != m_projectStamp.size || project.modified != m_projectStamp.modified;
+    // The data file is rewritten only by replacing it; orders cached in place keep its inode.
+    const bool dataChanged =
+        m_dataStamp.exists &&
+        (!data.exists || data.device != m_dataStamp.device || data.inode != m_dataStamp.inode);
+    if (!projectChanged && !dataChanged) return 1;
+    const int answer = Prompt::MessageBox(VorelRes::String(DocIds::ChangedOnDisk).arg(path),
+                                          Prompt::YesNoCancel, Prompt::Exclamation);
+    if (answer == Prompt::IdYes) {
+        // The data file goes with this project's dictionary, never with an older one: it is
+        // written again from the records this project reads.
+        if (dataChanged) m_namesChanged = true;
+        return 1;
+    }
+    if (answer == Prompt::IdNo) {
+        const QString other = Prompt::GetSaveFileName(
+            QStringLiteral("Save As"),
+            Prompt::FileFilterToQt(QStringLiteral("Orevane Files (*.vrp)|*.vrp||")),
+            QFileInfo(path).fileName(), QStringLiteral("vrp"));
+        if (!other.isEmpty() && !SameFile(other, path) && OnSaveDocument(other)) {
+            SetPathName(other, true);
+            *saved = true;
+        }
     }
     return 0;
 }
 
 bool CVorelDoc::SaveProjectFile(const QString& path) {
-    CSafeFileWriter writer(local(path));
+    const std::string p = local(path);
+    // A project file the user made read-only is not replaced behind its back, whoever saves.
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0 &&
+        (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(p.c_str(), W_OK) != 0)) {
+        KVFileError(m_project->GetError(), 5, p.c_str());
+        ReportErrors(nullptr, 1, DocIds::CannotSave);
+        return false;
+    }
+    CSafeFileWriter writer(p);
     if (!writer.Begin()) {
-        KVFileError(m_project->GetError(), 5, local(path).c_str());
+        KVFileError(m_project->GetError(), 5, p.c_str());
         ReportErrors(nullptr, 1, DocIds::CannotSave);
         return false;
     }
@@ -436,16 +514,40 @@ bool CVorelDoc::SaveProjectFile(const QString& path) {
         ReportErrors(nullptr, 1, DocIds::CannotSave);
         return false;
     }
-    int e = m_project->WriteSetups(out);
-    if (!e) e = m_project->WriteTrees(out);
-    if (!e) e = m_project->WriteResults(out);
-    if (!e) e = m_project->WritePictures(out);
+    // The sections are complete on the disk before a renamed data file takes its place, and
+    // the project file takes its own place only after: an interrupted save leaves the former
+    // pair, or the new data file beside the former project file with the former data file as
+    // its backup, which the project file then opens with.
+    bool sectionFailed = false;
+    auto sections = [&]() -> int {
+        int e = m_project->WriteSetups(out);
+        if (!e) e = m_project->WriteTrees(out);
+        if (!e) e = m_project->WriteResults(out);
+        if (!e) e = m_project->WritePictures(out);
+        if (e) {
+            sectionFailed = true;
+            return e;
+        }
+        if (!writer.Finish()) {
+            KVFileError(m_project->GetError(), 3, p.c_str());
+            return KVDataBase::kWriteError;
+        }
+        return 0;
+    };
+    int e = 0;
+    if (m_namesChanged) {
+        // The names are in the header already: a data file left with the old ones fails the save.
+        e = m_project->GetDataBase()->changeNames(1, sections);
+        if (!e) m_namesChanged = false;
+    } else {
+        e = sections();
+    }
     if (e) {
-        ReportErrors(nullptr, 1, 0);
+        ReportErrors(nullptr, 1, sectionFailed ? 0 : DocIds::CannotSave);
         return false;
     }
     if (!writer.Commit(CVorelApp::KeepBackups() != 0)) {
-        KVFileError(m_project->GetError(), 5, local(path).c_str());
+        KVFileError(m_project->GetError(), 5, p.c_str());
         ReportErrors(nullptr, 1, DocIds::CannotSave);
         return false;
     }
@@ -460,6 +562,10 @@ bool CVorelDoc::OnSaveDocument(const QString& path) {
     if (!m_project || !m_project->GetDataBase()) {
         Prompt::MessageBoxId(DocIds::CannotSave);
         return false;
+    }
+    if (!GetPathName().isEmpty() && SameFile(path, GetPathName())) {
+        bool saved = false;
+        if (!CheckOnDisk(path, &saved)) return saved;
     }
     CHourglass wait;
     StoreExpansion();
@@ -478,6 +584,7 @@ bool CVorelDoc::OnSaveDocument(const QString& path) {
     bool ok = false;
     RunProtected([&] { ok = SaveProjectFile(path); });
     if (!ok) return false;
+    TakeStamps(path);
     if (m_projectView) m_projectView->SetProjectName(ProjectName(path));
     SetModifiedFlag(false);
     return true;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
+#include <sys/types.h>
 
 #include "platform/CProjectDocument.h"
 #include "platform/CWindowLists.h"
@@ -42,6 +44,7 @@ inline constexpr unsigned NoSymbolicObject = 407;
 inline constexpr unsigned ReportTooLong = 30301; // a report the project file cannot hold
 inline constexpr unsigned OpenStatus = 504;
 inline constexpr unsigned SaveElsewhere = 61720;
+inline constexpr unsigned ChangedOnDisk = 61721; // another program saved the project meanwhile
 } // namespace DocIds
 
 class CVorelDoc : public CProjectDocument {
@@ -160,6 +163,21 @@ private:
     bool OpenProjectFile(const QString& path);
     bool SaveProjectFile(const QString& path);
     int DataFileStep(const QString& path);
+    // What a file on disk is: device, inode, size and modification time.
+    struct FileStamp {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        int64_t modified = 0; // nanoseconds
+    };
+    static FileStamp StampOf(const std::string& path);
+    // The project file and its data file as this document last read or wrote them.
+    void TakeStamps(const QString& path);
+    // Before a save over the document's own file: whether another program wrote the project
+    // meanwhile, and then what the user wants. 1 goes on, 0 stops (saved holds the result of
+    // a save under another name).
+    int CheckOnDisk(const QString& path, bool* saved);
     void TakeCloseLayouts();
     void DestroyWindows();
     void DeleteProject();
@@ -173,6 +191,8 @@ private:
     bool m_skipNextSave = false;
     bool m_closing = false;
     bool m_opened = false; // read from a file: the project window reopens the windows
+    QString m_stampPath;
+    FileStamp m_projectStamp, m_dataStamp;
     std::unique_ptr<CProjectProgress> m_progress;
     std::unique_ptr<CProjectPrompt> m_prompt;
 };

@@ -171,6 +171,10 @@ int KVDataBase::create(const KVAttributeArray& dict, const char* path) {
 
 int KVDataBase::create(KVBinStream& project, const char* path) {
     if (int r = readAttributeArray(project)) return r;
+    return openExamples(path);
+}
+
+int KVDataBase::openExamples(const char* path) {
     if (int r = setExampleFileName(path)) return r;
     return readExamplesHeader();
 }

@@ -65,10 +65,17 @@ public:
     int create(const KVAttributeArray& dict, const char* path);
     // An opened project: the dictionary record from the project stream, then the header.
     int create(KVBinStream& project, const char* path);
+    // The two steps of that create: the dictionary from the project, then the data file
+    // checked against it (another data file may be tried after a failure).
+    int readDictionary(KVBinStream& project) { return readAttributeArray(project); }
+    int openExamples(const char* path);
     // Closes any open data file, then opens path for reading.
     int setExampleFileName(const char* path);
     void closeFile();
     const char* getExampleFileName() const { return m_fileName.c(); }
+    // The open data file (-1 when closed): the file read, even after its name was given to
+    // another one.
+    int getFileDescriptor() const { return m_fd; }
 
     // The dictionary record of the project file; replacement, when given, first becomes
     // the base's dictionary.
@@ -205,7 +212,10 @@ public:
     int addExampleSet(const char* name, const T_KVList<int32_t>& records,
                       const T_KVList<double>& weights, int32_t& newId, int backup);
     int removeExampleSet(int32_t id, int backup);
-    int changeNames(int backup);
+    // beforeReplace, when given, runs once the new file is complete and before it replaces the
+    // data file; its non-zero answer stops the change (the data file stays as it was) and is
+    // returned.
+    int changeNames(int backup, const std::function<int()>& beforeReplace = {});
 
     // The dictionary, which the program edits in place before changeNames.
     KVAttributeArray attributeArray;
@@ -259,7 +269,8 @@ private:
     int loadOrder(int index, int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
                   int32_t firstRecord) const;
     int rewrite(const Layout& old, const std::vector<std::pair<int64_t, int64_t>>& pieces,
-                const std::vector<unsigned char>& tail, bool newHeader, int backup);
+                const std::vector<unsigned char>& tail, bool newHeader, int backup,
+                const std::function<int()>& beforeReplace = {});
     int bless(KVTempFile& temp, int backup);
 
     cstr m_fileName;

@@ -13,7 +13,7 @@
 #include "data/KVBinStream.h"
 #include "data/KVDataBase.h"
 #include "data/KVDataFile.h"
-#include "data/KVTempFile.h"
+#include "util/KVTempFile.h"
 
 namespace {
 
@@ -30,36 +30,9 @@ int64_t sectionEnd(const std::vector<std::string>& names, int32_t setSectionOffs
     return at;
 }
 
-// A copy of a file, for a backup where the file system has no second names.
-bool copyFile(const std::string& from, const std::string& to, mode_t mode) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    bool ok = out >= 0;
-    std::vector<char> block(1 << 20);
-    while (ok) {
-        const ssize_t n = ::read(in, block.data(), block.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::write(out, block.data() + done, size_t(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            ok = w > 0;
-            done += w > 0 ? w : 0;
-        }
-    }
-    if (ok) ok = ::fsync(out) == 0;
-    if (out >= 0 && ::close(out) != 0) ok = false;
-    ::close(in);
-    return ok;
-}
-
 } // namespace
 
-int KVDataBase::changeNames(int backup) {
+int KVDataBase::changeNames(int backup, const std::function<int()>& beforeReplace) {
     if (m_fd < 0 || m_layout.setIds.empty()) return report(kReadError);
     // The records stay as they are: every object must keep its place and its field's width
     // (Symbolic may become Ordered Symbolic, an Integer cannot become a Real).
@@ -72,7 +45,7 @@ int KVDataBase::changeNames(int backup) {
     }
     const Layout saved = m_layout;
     const int64_t from = sectionEnd(saved.setNames, saved.setSectionOffset, size_t(getAttCount()));
-    int r = rewrite(saved, {{from, saved.dataOffsets.back()}}, {}, true, backup);
+    int r = rewrite(saved, {{from, saved.dataOffsets.back()}}, {}, true, backup, beforeReplace);
     if (r == 0)
         for (int32_t a = 0; a < getAttCount(); ++a)
             m_layout.recordTypes[size_t(a)] = attributeType(a);
@@ -148,7 +121,8 @@ int KVDataBase::removeExampleSet(int32_t id, int backup) {
 }
 
 int KVDataBase::rewrite(const Layout& old, const std::vector<std::pair<int64_t, int64_t>>& pieces,
-                        const std::vector<unsigned char>& tail, bool newHeader, int backup) {
+                        const std::vector<unsigned char>& tail, bool newHeader, int backup,
+                        const std::function<int()>& beforeReplace) {
     KVTempFile temp;
     auto fail = [&](int code, bool reported) {
         m_layout = old;
@@ -195,6 +169,10 @@ int KVDataBase::rewrite(const Layout& old, const std::vector<std::pair<int64_t, 
         buf.close(); // closes fd
     }
     if (r) return fail(r, true);
+    // The caller's own step between the complete new file and its taking the data file's
+    // place; it reports what stops it.
+    if (beforeReplace)
+        if (int e = beforeReplace()) return fail(e, true);
     r = bless(temp, backup);
     if (r) return fail(r, true);
     return 0;
@@ -202,21 +180,8 @@ int KVDataBase::rewrite(const Layout& old, const std::vector<std::pair<int64_t, 
 
 int KVDataBase::bless(KVTempFile& temp, int backup) {
     const std::string path = m_fileName.c();
-    if (backup) {
-        // The backup is a second name of the former file (or a copy of it): the data file stays
-        // whole in its place until the new one takes it over.
-        const std::string folder = KVTempFile::folderOf(path);
-        const std::string backupPath = folder + "backup of " + path.substr(folder.size());
-        ::unlink(backupPath.c_str());
-        if (::link(path.c_str(), backupPath.c_str()) != 0) {
-            struct stat st;
-            const mode_t mode = ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0600;
-            if (!copyFile(path, backupPath, mode)) {
-                ::unlink(backupPath.c_str());
-                return report(kBackupError);
-            }
-        }
-    }
+    if (backup && KVTempFile::keepBackup(path, KVTempFile::backupNameOf(path)) != 0)
+        return report(kBackupError);
     if (temp.replace() != 0) return report(kFileError);
     closeFile();
     openFile();

@@ -6,7 +6,7 @@
 #include <streambuf>
 #include <string>
 
-#include "data/KVTempFile.h"
+#include "util/KVTempFile.h"
 
 // Output buffer over a file descriptor with large writes. A failed write or flush puts the
 // stream in its bad state and stays failed; nothing is retried.

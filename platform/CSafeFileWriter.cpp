@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "util/KVFileName.h"
+#include "util/KVTempFile.h"
 
 namespace {
 void step(const char* name) {
@@ -28,23 +28,6 @@ bool writeAll(int fd, const char* p, size_t n) {
     return true;
 }
 
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-void syncFolder(const std::string& path) {
-    const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir < 0) return;
-    ::fsync(dir);
-    ::close(dir);
-}
-
-bool isRegular(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 } // namespace
 
 class CSafeFileWriter::Buffer : public std::streambuf {
@@ -81,13 +64,11 @@ CSafeFileWriter::CSafeFileWriter(std::string target) : m_target(std::move(target
 CSafeFileWriter::~CSafeFileWriter() {
     m_stream.reset();
     m_buffer.reset();
-    if (m_fd >= 0) ::close(m_fd);
-    if (!m_committed && !m_temp.empty()) ::unlink(m_temp.c_str());
+    m_temp.reset(); // an uncommitted file goes with it
 }
 
 std::function<void(const char*)>& CSafeFileWriter::StepHook() {
-    static std::function<void(const char*)> hook;
-    return hook;
+    return KVTempFile::StepHook();
 }
 
 size_t& CSafeFileWriter::BufferSize() {
@@ -96,23 +77,19 @@ size_t& CSafeFileWriter::BufferSize() {
 }
 
 bool CSafeFileWriter::Begin() {
-    if (m_fd >= 0 || m_target.empty()) return false;
-    std::string name = m_target + ".XXXXXX";
+    if (m_temp || m_target.empty()) return false;
     step("create");
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return false;
-    m_fd = fd;
-    m_temp = name;
     // The new file gets the old one's permissions, or the usual ones of a new file.
     struct stat st {};
-    if (::stat(m_target.c_str(), &st) == 0) {
-        ::fchmod(fd, st.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
+    const bool existing = ::stat(m_target.c_str(), &st) == 0;
+    auto temp = std::make_unique<KVTempFile>();
+    if (int e = temp->create(m_target, existing ? st.st_mode & 07777 : 0666)) {
+        errno = e;
+        return false;
     }
-    m_buffer = std::make_unique<Buffer>(fd, BufferSize());
+    if (existing) ::fchmod(temp->fd(), st.st_mode & 07777);
+    m_temp = std::move(temp);
+    m_buffer = std::make_unique<Buffer>(m_temp->fd(), BufferSize());
     m_stream = std::make_unique<std::ostream>(m_buffer.get());
     return true;
 }
@@ -121,40 +98,29 @@ std::ostream& CSafeFileWriter::Stream() {
     return *m_stream;
 }
 
-bool CSafeFileWriter::Commit(bool backup) {
-    if (m_fd < 0 || !m_stream || m_committed) return false;
+bool CSafeFileWriter::Finish() {
+    if (!m_temp || !m_stream || m_committed) return false;
     m_stream->flush();
-    if (!*m_stream) return false;
-    step("sync");
-    if (::fsync(m_fd) != 0) return false;
-    ::close(m_fd);
-    m_fd = -1;
-    if (backup && isRegular(m_target)) {
-        KVFileName backupName(m_target.c_str());
-        backupName.setBackupName();
-        const std::string backupPath = backupName.c();
-        // The old file stays at its name until the new one replaces it: its backup is a second
-        // name of it (or a copy), put in place in one step.
-        std::string aside = backupPath + ".XXXXXX";
-        const int fd = ::mkstemp(aside.data());
-        if (fd < 0) return false;
-        ::close(fd);
-        ::unlink(aside.c_str());
-        step("backup");
-        if (::link(m_target.c_str(), aside.c_str()) != 0 &&
-            KVFileDup(m_target.c_str(), aside.c_str()) != KVFileOk) {
-            ::unlink(aside.c_str());
-            return false;
-        }
-        step("backup rename");
-        if (::rename(aside.c_str(), backupPath.c_str()) != 0) {
-            ::unlink(aside.c_str());
+    if (!*m_stream) {
+        if (!errno) errno = EIO;
+        return false;
+    }
+    if (::fsync(m_temp->fd()) != 0) return false;
+    return true;
+}
+
+bool CSafeFileWriter::Commit(bool backup) {
+    if (!Finish()) return false;
+    if (backup) {
+        if (int e = KVTempFile::keepBackup(m_target, KVTempFile::backupNameOf(m_target))) {
+            errno = e;
             return false;
         }
     }
-    step("rename");
-    if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return false;
+    if (int e = m_temp->replace()) {
+        errno = e;
+        return false;
+    }
     m_committed = true;
-    syncFolder(m_target);
     return true;
 }

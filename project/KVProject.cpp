@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ext/stdio_filebuf.h>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "data/KVDataBase.h"
 #include "data/KVDataFile.h"
 #include "data/KVError.h"
+#include "data/KVFileError.h"
 #include "data/KVIndPreferences.h"
 #include "data/KVTreePreferences.h"
 #include "engine/KVIndMotor.h"
@@ -27,6 +29,7 @@
 #include "project/KVReport.h"
 #include "project/KVWindowLayouts.h"
 #include "util/KVFileName.h"
+#include "util/KVTempFile.h"
 
 using namespace KVProjectTexts;
 
@@ -64,9 +67,10 @@ bool isRegularFile(const char* path) {
     return path && *path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A stored data-file name is taken only as an absolute path of this system to a data file.
+// A stored data-file name is taken only as an absolute path of this system to a data file
+// ('\' being a character of its names).
 bool isUsableStoredDataFile(const char* path) {
-    if (!path || path[0] != '/' || std::strchr(path, '\\')) return false;
+    if (!path || path[0] != '/') return false;
     if (!isRegularFile(path)) return false;
     std::ifstream in(path, std::ios::binary);
     char tag[KVDataFile::kTagLength];
@@ -181,6 +185,32 @@ int KVProject::AddMarkedError(const char* text) {
     return 0;
 }
 
+void KVProject::MarkFirst(const cstr& text) {
+    cstr marked(text);
+    if (const char* before = m_error->getFatalMessage())
+        if (*before && !strcasequal(before, text.c())) marked << "\n" << before;
+    m_error->error(marked.c());
+    m_error->setFatal(m_error->getMessages().getCount());
+}
+
+void KVProject::ReportOpenFailure(int code) {
+    if (m_projectPath.len() == 0) return;
+    cstr text;
+    if (m_dataFileFault) {
+        text = String(kCannotOpenFile);
+        text << (m_usedDataFile.len() ? m_usedDataFile.c() : m_dataFileName.c());
+    } else {
+        KVError scratch;
+        KVFileError(&scratch,
+                    m_notProjectFile      ? 1
+                    : code == kReadFailed ? 8
+                                          : 9,
+                    m_projectPath.c());
+        text = scratch.getMessages()[0];
+    }
+    MarkFirst(text);
+}
+
 void KVProject::StartEngine(KVIndPreferences* setup) {
     m_motor = new KVIndMotor(m_data, setup);
 }
@@ -225,10 +255,17 @@ int KVProject::Open(const char* path, KVBinStream& in, KVWindowLayouts* layouts)
     expected.rmExt();
     expected.addExt("vrd");
     m_dataFileName = expected.c();
+    m_projectPath = path ? path : "";
+    m_dataFileFault = m_notProjectFile = false;
     if (int e = ReadHeader(in, layouts)) {
-        cstr text(String(kCannotOpenFile));
-        text << m_dataFileName.c();
-        AddMarkedError(text.c());
+        // A data file that was not found has its own marked message.
+        if (e == kNoDataFile && m_error->isFatal() && !m_dataFileFault) {
+            cstr text(String(kCannotOpenFile));
+            text << m_dataFileName.c();
+            AddMarkedError(text.c());
+        } else {
+            ReportOpenFailure(e);
+        }
         return e;
     }
     T_KVList<int32_t> all(16, 16);
@@ -297,12 +334,15 @@ int KVProject::ReadHeader(KVBinStream& in, KVWindowLayouts* layouts) {
     int version = kFileVersion;
     char blank = 0;
     if (in.readBuf(&blank, 1)) return kReadFailed;
+    m_notProjectFile = true;
     if (blank != ' ') return kBadData;
     if (int e = in.verifyTag(kTag + 1, version)) return e;
+    m_notProjectFile = false;
     cstr storedName;
     if (int e = in.read(storedName)) return e;
     cstr chosen;
     if (int e = ChooseDataFile(storedName.c(), chosen)) return e;
+    m_usedDataFile = chosen;
 
     // Everything is read aside and taken only once the header is whole.
     int32_t flags = 0;
@@ -324,7 +364,24 @@ int KVProject::ReadHeader(KVBinStream& in, KVWindowLayouts* layouts) {
         if (in.read(i < kFontCount ? fonts[i] : dropped)) return kReadFailed;
     }
     auto data = std::make_unique<KVDataBase>(m_error);
-    if (int e = data->create(in, chosen.c())) return e;
+    if (int e = data->readDictionary(in)) return e;
+    const KVError before = *m_error;
+    if (int e = data->openExamples(chosen.c())) {
+        // A save stopped after the renamed data file took its place and before the project
+        // file did leaves the former data file as its backup: the one this file goes with.
+        const KVError failed = *m_error;
+        *m_error = before;
+        const std::string backup = KVTempFile::backupNameOf(chosen.c());
+        if (!isRegularFile(backup.c_str()) || data->openExamples(backup.c_str()) != 0) {
+            *m_error = failed;
+            m_dataFileFault = true;
+            return e;
+        }
+        cstr text;
+        text.format(String(kDataFileUsed).c(), backup.c_str());
+        m_error->warning(text.c());
+        chosen = backup.c_str();
+    }
 
     m_fileVersion = version;
     if (version >= 3) {
@@ -458,6 +515,8 @@ int KVProject::WriteTrees(KVBinStream& out) {
 // A section may be absent when the file ends right before it; a count cut short is damage.
 int KVProject::ReadSectionCount(KVBinStream& in, int32_t& count, bool& absent) {
     absent = atEnd(in);
+    // The writer of this version always writes every section: one missing was cut off.
+    if (absent && m_fileVersion >= kFileVersion) return kReadFailed;
     if (absent) return 0;
     if (in.read(count)) {
         AddMarkedError(kDamagedSection);
@@ -590,8 +649,8 @@ int KVProject::Load(const char* path, KVWindowLayouts* layouts) {
     if (!e) e = ReadPictures(in);
     if (e) {
         m_wizardRequested = 0;
-        // Readers of records that add no message of their own: the user still learns why.
-        if (!m_error->isFatal()) AddMarkedError(kDamagedSection);
+        // The header names the file itself; a section's failure is said here.
+        if (m_data && m_motor) ReportOpenFailure(e);
         return e;
     }
     if (layouts) *layouts = std::move(block);
@@ -600,31 +659,19 @@ int KVProject::Load(const char* path, KVWindowLayouts* layouts) {
 
 int KVProject::Save(const char* path, const KVWindowLayouts* layouts) {
     const std::string target(path ? path : "");
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        cstr text(kNotWritten);
-        text << target.c_str();
-        AddMarkedError(text.c());
-        return kWriteFailed;
-    }
-    // The new file takes the old one's permissions, or those a new file gets, not mkstemp's.
+    // The new file takes the old one's permissions, or those a new file gets.
     struct stat existing {};
-    mode_t mode = 0;
-    if (::stat(target.c_str(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        mode = ::umask(0);
-        ::umask(mode);
-        mode = 0666 & ~mode;
-    }
-    ::fchmod(fd, mode);
-    ::close(fd);
-    int e = 0;
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+    const bool known = ::stat(target.c_str(), &existing) == 0;
+    KVTempFile temp;
+    int e = temp.create(target, known ? existing.st_mode & 07777 : 0666) ? int(kWriteFailed) : 0;
+    if (!e && known) ::fchmod(temp.fd(), existing.st_mode & 07777);
+    const int fd = e ? -1 : ::dup(temp.fd()); // the stream closes its own
+    if (!e && fd < 0) e = kWriteFailed;
+    if (!e) {
+        __gnu_cxx::stdio_filebuf<char> buf(fd, std::ios::out | std::ios::binary, 1 << 16);
+        std::ostream file(&buf);
         KVBinStream out(&file);
-        e = file ? WriteHeader(out, layouts) : int(kWriteFailed);
+        e = WriteHeader(out, layouts);
         if (!e) e = WriteSetups(out);
         if (!e) e = WriteTrees(out);
         if (!e) e = WriteResults(out);
@@ -633,17 +680,13 @@ int KVProject::Save(const char* path, const KVWindowLayouts* layouts) {
             file.flush();
             if (!file) e = kWriteFailed;
         }
+        buf.close();
     }
-    if (!e) {
-        const int sync = ::open(temp.c_str(), O_RDONLY);
-        if (sync < 0 || ::fsync(sync) != 0) e = kWriteFailed;
-        if (sync >= 0) ::close(sync);
-    }
-    KVFileName old(target.c_str());
-    if (!e && old.makeBackup() != KVFileOk) e = kWriteFailed;
-    if (!e && ::rename(temp.c_str(), target.c_str()) != 0) e = kWriteFailed;
+    if (!e && KVTempFile::keepBackup(target, KVTempFile::backupNameOf(target)) != 0)
+        e = kWriteFailed;
+    if (!e && temp.replace() != 0) e = kWriteFailed;
     if (e) {
-        ::unlink(temp.c_str());
+        temp.discard();
         cstr text(kNotWritten);
         text << target.c_str();
         AddMarkedError(text.c());

@@ -73,6 +73,10 @@ public:
     int Load(const char* path, KVWindowLayouts* layouts);
     int Save(const char* path, const KVWindowLayouts* layouts);
 
+    // After a failed open: the marked message names the file at fault and says what is wrong
+    // with it (cut short for a failed read, else damaged), the former marked message after it.
+    void ReportOpenFailure(int code);
+
     // Sections, in the file's order. A failed reader leaves the project as it was.
     int WriteHeader(KVBinStream& out, const KVWindowLayouts* layouts);
     int ReadHeader(KVBinStream& in, KVWindowLayouts* layouts);
@@ -165,6 +169,8 @@ private:
     void PictureNames(KVStrList& names) const;
     void StartEngine(KVIndPreferences* setup);
     int AddMarkedError(const char* text);
+    // Appends the text as the marked message, the message marked before (if any) after it.
+    void MarkFirst(const cstr& text);
 
     int m_alerterFlag = 0;
     int m_valueLabels = 0;
@@ -173,6 +179,10 @@ private:
     int m_wizardRequested = 0;
     cstr m_dataFileName;
     cstr m_usedDataFile;
+    cstr m_projectPath; // of the file being opened
+    // Where the open stopped: the project file itself, or the data file it names.
+    bool m_dataFileFault = false;
+    bool m_notProjectFile = false; // its tag is not a project file's
     KVDataBase* m_data = nullptr;
     KVIndMotor* m_motor = nullptr;
     KVStrList m_treeNames;

@@ -12,16 +12,19 @@
 #include <vector>
 
 #include "util/KVStrList.h"
+#include "util/KVTempFile.h"
 #include "util/KVText.h"
 #include "util/cstr.h"
 
 namespace {
 
-// System calls always take '/', whatever style the stored path is in.
-std::string sysPath(const char* p) {
+// System calls take '/': a Windows path's '\' become '/', while in a path of this system a
+// '\' is a character of a name.
+std::string sysPath(const char* p, KVPathStyle style = KVPathStyle::Posix) {
     std::string s = p ? p : "";
-    for (char& c : s)
-        if (c == '\\') c = '/';
+    if (style == KVPathStyle::Windows)
+        for (char& c : s)
+            if (c == '\\') c = '/';
     return s;
 }
 
@@ -204,9 +207,10 @@ void KVFileName::adopt(char* buffer) {
 }
 
 void KVFileName::replaceSlash() {
-    char other = m_style == KVPathStyle::Windows ? '/' : '\\';
+    // Only a Windows path has a second separator.
+    if (m_style != KVPathStyle::Windows) return;
     for (char* p = m_path; *p; ++p)
-        if (*p == other) *p = separator();
+        if (*p == '/') *p = '\\';
 }
 
 bool KVFileName::isBareDrive() const {
@@ -295,7 +299,10 @@ void KVFileName::up() {
 }
 
 const char* KVFileName::last() {
-    return KVBaseName(getFile());
+    const char* file = getFile();
+    if (m_style == KVPathStyle::Windows) return KVBaseName(file);
+    const char* slash = file[0] ? std::strrchr(file + 1, '/') : nullptr;
+    return slash ? slash + 1 : file;
 }
 
 const char* KVFileName::lastNoExt() {
@@ -310,14 +317,14 @@ int KVFileName::validName(int noExtension) {
 int KVFileName::exists() {
     replaceSlash();
     struct stat st {};
-    if (::stat(sysPath(m_path).c_str(), &st) != 0) return KVFileOk;
+    if (::stat(sysPath(m_path, m_style).c_str(), &st) != 0) return KVFileOk;
     if (S_ISDIR(st.st_mode)) return KVFileIsDirectory;
     if (S_ISREG(st.st_mode)) return KVFileIsRegular;
     return KVFileIsOther;
 }
 
 int KVFileName::createDir() {
-    return ::mkdir(sysPath(getFile()).c_str(), 0777) == 0 ? KVFileOk : KVFileDirNotCreated;
+    return ::mkdir(sysPath(getFile(), m_style).c_str(), 0777) == 0 ? KVFileOk : KVFileDirNotCreated;
 }
 
 int KVFileName::createIfNotExist() {
@@ -332,21 +339,21 @@ int KVFileName::createIfNotExist() {
 }
 
 int KVFileName::remove() {
-    return ::unlink(sysPath(getFile()).c_str()) == 0 ? KVFileOk : KVFileNotDeleted;
+    return ::unlink(sysPath(getFile(), m_style).c_str()) == 0 ? KVFileOk : KVFileNotDeleted;
 }
 
 int KVFileName::removeDir() {
-    return KVRemoveDir(sysPath(getFile()).c_str());
+    return KVRemoveDir(sysPath(getFile(), m_style).c_str());
 }
 
 int KVFileName::dup(KVFileName& destination) {
-    std::string src = sysPath(getFile());
-    return KVFileDup(src.c_str(), sysPath(destination.getFile()).c_str());
+    std::string src = sysPath(getFile(), m_style);
+    return KVFileDup(src.c_str(), sysPath(destination.getFile(), destination.style()).c_str());
 }
 
 int KVFileName::dupDir(KVFileName& destination) {
-    std::string src = sysPath(getFile());
-    return KVDupDir(src.c_str(), sysPath(destination.getFile()).c_str());
+    std::string src = sysPath(getFile(), m_style);
+    return KVDupDir(src.c_str(), sysPath(destination.getFile(), destination.style()).c_str());
 }
 
 int KVFileName::ls(const char* pattern, int kind, KVStrList& names, KVStrList&) {
@@ -354,7 +361,7 @@ int KVFileName::ls(const char* pattern, int kind, KVStrList& names, KVStrList&) 
 }
 
 int KVFileName::ls(const char*, int kind, KVStrList& names) {
-    std::string dirPath = sysPath(getDir());
+    std::string dirPath = sysPath(getDir(), m_style);
     DIR* dir = ::opendir(dirPath.c_str());
     if (!dir) return KVFileDirNotListed;
     int dfd = ::dirfd(dir);
@@ -381,8 +388,9 @@ int KVFileName::makeBackup() {
     if (exists() != KVFileIsRegular) return KVFileOk;
     KVFileName backup(*this);
     backup.setBackupName();
-    std::string from = sysPath(getFile());
-    if (::rename(from.c_str(), sysPath(backup.getFile()).c_str()) != 0) return KVFileBackupFailed;
+    std::string from = sysPath(getFile(), m_style);
+    if (::rename(from.c_str(), sysPath(backup.getFile(), backup.style()).c_str()) != 0)
+        return KVFileBackupFailed;
     return KVFileOk;
 }
 
@@ -413,7 +421,8 @@ int KVFileName::makeVersion() {
         cstr name(prefix);
         name << stem << next << ext;
         set(name.c());
-        int fd = ::open(sysPath(m_path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd =
+            ::open(sysPath(m_path, m_style).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
             return next;
@@ -425,7 +434,7 @@ int KVFileName::makeVersion() {
 
 int KVFileName::checkMagic(KVStrList& magics, int& index) {
     index = -1;
-    std::string path = sysPath(getFile());
+    std::string path = sysPath(getFile(), m_style);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return KVFileSourceUnreadable;
     if (!S_ISREG(st.st_mode)) return KVFileNotRegular;
@@ -507,15 +516,12 @@ int KVFileDup(const char* source, const char* destination) {
     if (::stat(destination, &dstSt) == 0 && dstSt.st_dev == srcSt.st_dev &&
         dstSt.st_ino == srcSt.st_ino)
         return KVFileDestinationNotCreated; // the same file: copying would destroy it
-    std::string temp = std::string(destination) + ".XXXXXX";
-    Fd out(::mkostemp(temp.data(), O_CLOEXEC));
-    if (!out.ok()) return KVFileDestinationNotCreated;
-    int r = copyContents(in.get(), out.get(), srcSt.st_size);
-    if (!r && ::fchmod(out.get(), srcSt.st_mode & 0777) != 0) r = KVFileCopyIncomplete;
-    if (!r && ::fsync(out.get()) != 0) r = KVFileCopyIncomplete;
-    if (::close(out.release()) != 0 && !r) r = KVFileCopyIncomplete;
-    if (!r && ::rename(temp.c_str(), destination) != 0) r = KVFileDestinationNotCreated;
-    if (r) ::unlink(temp.c_str());
+    // The copy has no name until it is complete.
+    KVTempFile out;
+    if (out.create(destination, srcSt.st_mode & 0777) != 0) return KVFileDestinationNotCreated;
+    int r = copyContents(in.get(), out.fd(), srcSt.st_size);
+    if (!r && ::fchmod(out.fd(), srcSt.st_mode & 0777) != 0) r = KVFileCopyIncomplete;
+    if (!r && out.replace() != 0) r = KVFileDestinationNotCreated;
     return r;
 }
 

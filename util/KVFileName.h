@@ -25,8 +25,8 @@ enum KVFileNameCode : int {
     KVFileNotRegular = 4514,
 };
 
-// Posix paths use '/', Windows paths '\' and drive letters; either accepts both separators
-// when reading and turns them into its own.
+// Posix paths use '/' alone and keep '\' as a character of a name; Windows paths use '\' and
+// drive letters, and turn a '/' they meet into '\'.
 enum class KVPathStyle { Posix, Windows };
 
 class KVFileName {

@@ -454,8 +454,8 @@ TEST_F(DocumentTest, ABadProjectFileLeavesTheProgramAsItWas) {
         EXPECT_EQ(open(path(name)), nullptr) << name;
         QTest::qWait(1);
         ASSERT_FALSE(prompts->requests.empty()) << name;
-        EXPECT_TRUE(prompts->requests[0].text.contains("Cannot open file") ||
-                    prompts->requests[0].text.contains("damaged"))
+        // The message names the file opened.
+        EXPECT_TRUE(prompts->requests[0].text.contains(QString::fromStdString(path(name))))
             << prompts->requests[0].text.toStdString();
         // The open project is still open with its unsaved tree; nothing was saved.
         EXPECT_EQ(documents(), 1u);

@@ -49,6 +49,13 @@ T_KVList<int32_t> ids(std::initializer_list<int32_t> values) {
     return list;
 }
 
+// A failed load's marked message names the project file, says it is damaged, then why.
+void expectDamaged(const KVProject& project, const std::string& path, const std::string& why) {
+    const std::string shown = project.GetError()->getFatalMessage();
+    EXPECT_EQ(shown, "This file seems corrupted and could not be read:\n" + path +
+                         ".\ninvalid data was found.\n" + why);
+}
+
 // Loads the fields into a fresh project; the file must stay as written.
 struct Attempt {
     std::string dir = testDir();
@@ -122,8 +129,8 @@ TEST(ProjectBadInput, CurrentSetupOutsideTheListIsRefused) {
         std::string& b = field(a.fields, "setup name").bytes;
         b.replace(b.size() - 4, 4, int32Bytes(index));
         EXPECT_EQ(a.load(), 4) << index;
-        EXPECT_STREQ(a.project.GetError()->getFatalMessage(),
-                     "The project file names a current setup it does not hold.");
+        expectDamaged(a.project, a.path,
+                      "The project file names a current setup it does not hold.");
     }
 }
 
@@ -169,8 +176,7 @@ TEST(ProjectBadInput, DamagedSetupsAreRefusedWithAMessage) {
         Attempt a;
         field(a.fields, "setup over").bytes = setupBytes(c.damage);
         EXPECT_EQ(a.load(), 4);
-        EXPECT_STREQ(a.project.GetError()->getFatalMessage(),
-                     "The project file holds a damaged setup.");
+        expectDamaged(a.project, a.path, "The project file holds a damaged setup.");
     }
     // An option record without any option is a setup without its objects.
     Attempt a;
@@ -270,8 +276,9 @@ TEST(ProjectBadInput, TheUserLocatesTheDataFile) {
     }
 }
 
-// Every prefix of a project file fails with a code, except those that end right before the
-// trees, results or pictures section: those sections may be absent.
+// Every prefix of a project file fails with a code and says the file is cut short. In a file
+// of an older version the trees, results and pictures sections may be absent: one that ends
+// right before them opens; this version always writes them.
 TEST(ProjectBadInput, EveryTruncationIsRefusedAndChangesNothing) {
     SavedProject s;
     ASSERT_TRUE(s.project);
@@ -287,21 +294,33 @@ TEST(ProjectBadInput, EveryTruncationIsRefusedAndChangesNothing) {
         s.project->WriteResults(b);
         boundaries.insert(out.str().size());
     }
-    const std::string bytes = projectBytes(*s.project, &s.layouts);
+    std::string bytes = projectBytes(*s.project, &s.layouts);
     const std::string cut = s.dir + "/cut.vrp";
-    for (size_t n = 0; n < bytes.size(); ++n) {
-        writeFile(cut, bytes.substr(0, n));
-        KVProject project;
-        KVWindowLayouts layouts;
-        markLayouts(layouts);
-        const int e = project.Load(cut.c_str(), &layouts);
-        if (boundaries.count(n)) {
-            EXPECT_EQ(e, 0) << n;
-            continue;
+    for (char version : {'4', '3'}) {
+        bytes[28] = version;
+        for (size_t n = 0; n < bytes.size(); ++n) {
+            if (version == '3' && !boundaries.count(n)) continue;
+            writeFile(cut, bytes.substr(0, n));
+            KVProject project;
+            KVWindowLayouts layouts;
+            markLayouts(layouts);
+            const int e = project.Load(cut.c_str(), &layouts);
+            if (version == '3') {
+                // The other prefixes read as those of this version.
+                if (boundaries.count(n)) EXPECT_EQ(e, 0) << n;
+                continue;
+            }
+            ASSERT_NE(e, 0) << version << n;
+            EXPECT_TRUE(project.GetError()->isFatal()) << n;
+            EXPECT_TRUE(std::string(project.GetError()->getFatalMessage()).find(cut) !=
+                        std::string::npos)
+                << n << project.GetError()->getFatalMessage();
+            if (version == '4' && boundaries.count(n))
+                EXPECT_EQ(std::string(project.GetError()->getFatalMessage()),
+                          "This file seems to be truncated and could not be read:\n" + cut + ".")
+                    << n;
+            EXPECT_TRUE(layoutsUntouched(layouts)) << n;
         }
-        ASSERT_NE(e, 0) << n;
-        EXPECT_TRUE(project.GetError()->isFatal()) << n;
-        EXPECT_TRUE(layoutsUntouched(layouts)) << n;
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s.dir), {}), 2);
 }
@@ -369,8 +388,7 @@ TEST(ProjectBadInput, PicturesWithoutAPictureReaderAreRefused) {
     Attempt a;
     field(a.fields, "pictures").bytes = int32Bytes(1);
     EXPECT_EQ(a.load(), 5);
-    EXPECT_STREQ(a.project.GetError()->getFatalMessage(),
-                 "The pictures of this project cannot be read.");
+    expectDamaged(a.project, a.path, "The pictures of this project cannot be read.");
     KVSetPictureFactory(installed);
 }
 

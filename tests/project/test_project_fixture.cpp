@@ -123,7 +123,8 @@ TEST(ProjectFixture, ANewerVersionOrAnotherTagIsRefusedWithCode4) {
         KVProject project;
         EXPECT_EQ(f.load(project), 4) << c.at << c.byte;
         EXPECT_EQ(std::string(project.GetError()->getFatalMessage()),
-                  "Cannot open file:\n" + f.data);
+                  "Orevane could not read the file\n" + f.path +
+                      ":\nthe file is not in the expected format.");
         EXPECT_TRUE(f.layouts.Layouts(CWindowLayout::kTree).empty());
     }
 }

@@ -82,14 +82,22 @@ TEST(KVFileName, WindowsPathOperations) {
     EXPECT_STREQ(b.c(), "C:\\data\\backup of a.vrp");
 }
 
-TEST(KVFileName, PosixPathsReadStoredBackslashes) {
-    KVFileName f("data\\sub\\name.vrd");
-    EXPECT_STREQ(f.getFile(), "data/sub/name.vrd");
-    EXPECT_STREQ(f.last(), "name.vrd");
+TEST(KVFileName, APosixPathKeepsItsBackslashes) {
+    KVFileName f("data\\sub/na\\me.vrp");
+    EXPECT_STREQ(f.getFile(), "data\\sub/na\\me.vrp");
+    EXPECT_STREQ(f.last(), "na\\me.vrp");
+    f.rmExt();
+    f.addExt("vrd");
+    EXPECT_STREQ(f.c(), "data\\sub/na\\me.vrd");
+    f.setBackupName();
+    EXPECT_STREQ(f.c(), "data\\sub/backup of na\\me.vrd");
     f.up();
-    EXPECT_STREQ(f.c(), "data/sub");
-    f.add("x.txt");
-    EXPECT_STREQ(f.c(), "data/sub/x.txt");
+    EXPECT_STREQ(f.c(), "data\\sub");
+    f.up();
+    EXPECT_STREQ(f.c(), ".");
+    KVFileName g("a\\b");
+    g.add("x.txt");
+    EXPECT_STREQ(g.c(), "a\\b/x.txt");
     KVFileName root("/");
     EXPECT_STREQ(root.getFile(), "/");
     root.up();
@@ -97,6 +105,7 @@ TEST(KVFileName, PosixPathsReadStoredBackslashes) {
     KVFileName top("/etc");
     top.up();
     EXPECT_STREQ(top.c(), "/");
+    // Stored names of projects made on Windows are taken apart at either separator.
     EXPECT_STREQ(KVBaseName("a\\b/c"), "c");
     EXPECT_STREQ(KVBaseName("\\c"), "\\c");
 }
