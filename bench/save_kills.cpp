@@ -24,12 +24,12 @@
 #include "ProjectData.h"
 #include "app/CVorelApp.h"
 #include "app/CVorelDoc.h"
-#include "app/platform/CDocTemplate.h"
-#include "app/platform/CProfileFile.h"
-#include "app/platform/CPrompt.h"
 #include "data/KVAttributeArray.h"
 #include "data/KVDataBase.h"
 #include "engine/KVIndTree.h"
+#include "platform/CDocTemplate.h"
+#include "platform/CProfileFile.h"
+#include "platform/CPrompt.h"
 #include "project/KVProject.h"
 
 namespace fs = std::filesystem;

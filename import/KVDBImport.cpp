@@ -19,12 +19,10 @@ const _KVErrMsg s_importErrors[] = {
     {-1, nullptr},
 };
 
-// The absolute form of a path: joined to the current folder, '\' read as '/', and the
-// "." and ".." components resolved by name.
+// The absolute form of a path: joined to the current folder, and the "." and ".." components
+// resolved by name ('\' is a character of a name).
 std::string fullPath(const char* path) {
     std::string p(path ? path : "");
-    for (char& c : p)
-        if (c == '\\') c = '/';
     if (p.empty() || p[0] != '/') {
         std::string cwd;
         std::vector<char> buf(4096);

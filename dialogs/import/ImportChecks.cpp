@@ -62,9 +62,8 @@ QString WithExtension(const QString& path, const char* extension) {
 }
 
 QString ResolveProjectName(const QString& name, const QString& sourcePath) {
-    const QString cleaned = QString(name).replace('\\', '/');
-    if (QDir::isAbsolutePath(cleaned)) return QDir::cleanPath(cleaned);
-    return QDir::cleanPath(QFileInfo(sourcePath).absoluteDir().filePath(cleaned));
+    if (QDir::isAbsolutePath(name)) return QDir::cleanPath(name);
+    return QDir::cleanPath(QFileInfo(sourcePath).absoluteDir().filePath(name));
 }
 
 bool NameDataFileOnFinish(KVDBImport* importer) {

@@ -12,9 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/CSafeFileWriter.h"
 #include "data/KVDataBase.h"
 #include "data/KVError.h"
+#include "platform/CSafeFileWriter.h"
 #include "util/KVTempFile.h"
 
 using namespace doctest;

@@ -333,6 +333,9 @@ TEST_F(ImportWizardTest, ARelativeProjectNameIsTakenInTheSourceFolder) {
               "/data/in/other.vrp");
     EXPECT_EQ(ImportChecks::ResolveProjectName("../x.vrp", "/data/in/sales.csv"), "/data/x.vrp");
     EXPECT_EQ(ImportChecks::ResolveProjectName("/abs/y.vrp", "/data/in/sales.csv"), "/abs/y.vrp");
+    // '\' is a character of a name, in the project's name as in the source's folder.
+    EXPECT_EQ(ImportChecks::ResolveProjectName("a\\b.vrp", "/data/in\\x/sales.csv"),
+              "/data/in\\x/a\\b.vrp");
     EXPECT_EQ(ImportChecks::WithExtension("/a/b.c/sales", "vrd"), "/a/b.c/sales.vrd");
     EXPECT_EQ(ImportChecks::WithExtension("/a/sales.csv", "vrp"), "/a/sales.vrp");
 }

@@ -108,8 +108,10 @@ TEST(ImportBase, StartsEmptyAndKeepsPaths) {
     EXPECT_EQ(std::string(imp.getNewDataFilePath()), std::string(cwd) + "/data.vrd");
     imp.setNewDataFilePath("/a/b/../c/./d.vrd");
     EXPECT_STREQ(imp.getNewDataFilePath(), "/a/c/d.vrd");
-    imp.setNewDataFilePath("\\x\\y.vrd");
-    EXPECT_STREQ(imp.getNewDataFilePath(), "/x/y.vrd");
+    imp.setNewDataFilePath("/a\\b/c\\d.vrd");
+    EXPECT_STREQ(imp.getNewDataFilePath(), "/a\\b/c\\d.vrd");
+    imp.setNewDataFilePath("\\x\\y.vrd"); // a name in the current folder
+    EXPECT_EQ(std::string(imp.getNewDataFilePath()), std::string(cwd) + "/\\x\\y.vrd");
     imp.setOldDatabasePath("rel/src.txt");
     EXPECT_STREQ(imp.getOldDatabasePath(), "rel/src.txt");
 }
