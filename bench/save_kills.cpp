@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
     fs::create_directory(folder);
     const std::string vrp = folder + "/p.vrp", vrd = folder + "/p.vrd";
     if (!bench::writeProjectData(vrd, bench::projectDictionary(), records)) return 1;
-    CVorelDoc::Hooks().importWizard = [&](CVorelDoc& doc, QString* file, QString* name, int*) {
+    CVorelDoc::Hooks().importWizard = [&](CProjectDocument& doc, QString* file, QString* name,
+                                          int*) {
         doc.SetDictionary(new KVAttributeArray(bench::projectDictionary()));
         *file = QString::fromStdString(vrd);
         *name = QStringLiteral("class");
