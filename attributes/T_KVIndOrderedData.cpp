@@ -27,12 +27,16 @@ T_KVIndOrderedData<T>::T_KVIndOrderedData(KVDataBase* data, long object, T_KVLis
 }
 
 template <class T>
-void T_KVIndOrderedData<T>::insertChildAttributeNode(KVIndNode* node,
-                                                     const T_KVList<int32_t>* records) {
+_KVIndAttributeNode* T_KVIndOrderedData<T>::childAttributeNode(const T_KVList<int32_t>* records,
+                                                               bool allRecords) {
     const long n = this->getCount();
     auto* known = new KVIndExampleSet(this->m_weights);
     auto* unknown = new KVIndExampleSet(this->m_weights);
-    if (records && records->getCount() > 0) {
+    if (allRecords) {
+        // What the mask would keep: both lists whole.
+        known->getRecords() = m_known;
+        unknown->getRecords() = m_unknown;
+    } else if (records && records->getCount() > 0) {
         unsigned char* mask = this->scratch().marks(n);
         std::memset(mask, 0, size_t(n));
         for (int32_t i = 0; i < records->getCount(); ++i) {
@@ -45,7 +49,13 @@ void T_KVIndOrderedData<T>::insertChildAttributeNode(KVIndNode* node,
                 if (mask[(*from)[i]]) to->getRecords().push((*from)[i]);
         }
     }
-    auto* stats = new T_KVIndOrderedAttributeNode<T>(this, known, unknown);
+    return new T_KVIndOrderedAttributeNode<T>(this, known, unknown);
+}
+
+template <class T>
+void T_KVIndOrderedData<T>::insertChildAttributeNode(KVIndNode* node,
+                                                     const T_KVList<int32_t>* records) {
+    _KVIndAttributeNode* stats = childAttributeNode(records, false);
     if (node)
         node->insertAttributeNode(stats);
     else

@@ -16,6 +16,8 @@ public:
                        T_KVList<T>* values, bool orderLater = false);
 
     void insertChildAttributeNode(KVIndNode* node, const T_KVList<int32_t>* records) override;
+    _KVIndAttributeNode* childAttributeNode(const T_KVList<int32_t>* records,
+                                            bool allRecords) override;
     void attachRootAttributeNode(KVIndNode* node) override;
     KVIndExampleSetByConcept* createRootExampleSetByConcept() override;
 

@@ -5,8 +5,13 @@
 #include "engine/KVIndNode.h"
 
 template <class T>
+_KVIndAttributeNode* T_KVIndSymbolicData<T>::childAttributeNode(const T_KVList<int32_t>*, bool) {
+    return new T_KVIndSymbolicAttributeNode<T>(this);
+}
+
+template <class T>
 void T_KVIndSymbolicData<T>::insertChildAttributeNode(KVIndNode* node, const T_KVList<int32_t>*) {
-    auto* stats = new T_KVIndSymbolicAttributeNode<T>(this);
+    _KVIndAttributeNode* stats = childAttributeNode(nullptr, false);
     if (node)
         node->insertAttributeNode(stats);
     else

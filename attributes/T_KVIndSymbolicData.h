@@ -9,6 +9,7 @@ public:
 
     // The symbolic statistics read their tree node's records; the list is not used.
     void insertChildAttributeNode(KVIndNode* node, const T_KVList<int32_t>* records) override;
+    _KVIndAttributeNode* childAttributeNode(const T_KVList<int32_t>*, bool) override;
     void attachRootAttributeNode(KVIndNode* node) override;
     KVIndExampleSetByConcept* createRootExampleSetByConcept() override;
 };

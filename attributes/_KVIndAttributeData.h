@@ -8,6 +8,7 @@
 
 class KVDataBase;
 class KVIndNode;
+class _KVIndAttributeNode;
 class KVIndExampleSetByConcept;
 class KVIndWorkers;
 struct KVIndScratch;
@@ -31,6 +32,12 @@ public:
     // Statistics of this object for the given records (0-based column indexes), handed to
     // KVIndNode::insertAttributeNode.
     virtual void insertChildAttributeNode(KVIndNode* node, const T_KVList<int32_t>* records) = 0;
+    // The same statistics, owned by the caller (null from a column that makes none);
+    // allRecords: records holds every index of the column in order. Reads and changes nothing
+    // shared but this thread's scratch.
+    virtual _KVIndAttributeNode* childAttributeNode(const T_KVList<int32_t>*, bool) {
+        return nullptr;
+    }
     // Statistics with no records, handed to KVIndNode::attachAttributeNode.
     virtual void attachRootAttributeNode(KVIndNode* node) = 0;
     // A new, empty record set grouped by this object's values; the caller owns it.

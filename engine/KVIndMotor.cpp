@@ -448,8 +448,23 @@ int KVIndMotor::insertExamples(KVIndNode* node, const T_KVList<int32_t>& records
         // A record number the engine does not hold would index past every column.
         if (index >= 0 && index < count) indexes.push(index);
     }
-    for (int32_t j = 0; j < m_columns.getCount(); ++j)
-        m_columns[j]->insertChildAttributeNode(node, &indexes);
+    // Each object's statistics of the records made apart, on the threads when they pay; every
+    // record in order (a tree given the whole base) copies the columns' lists.
+    bool all = indexes.getCount() == count;
+    for (int32_t i = 0; all && i < indexes.getCount(); ++i)
+        all = indexes[i] == i;
+    std::vector<std::unique_ptr<_KVIndAttributeNode>> made(size_t(m_columns.getCount()));
+    auto make = [&](long j) {
+        made[size_t(j)].reset(m_columns[int32_t(j)]->childAttributeNode(&indexes, all));
+    };
+    if (m_workers && m_workers->getThreadCount() > 1 && m_columns.getCount() > 1 &&
+        indexes.getCount() >= m_workers->getParallelRecords())
+        m_workers->run(m_columns.getCount(), make);
+    else
+        for (int32_t j = 0; j < m_columns.getCount(); ++j)
+            make(j);
+    for (auto& stats : made)
+        if (stats) node->insertAttributeNode(stats.release());
     KVIndExampleSet set(&m_weights);
     set.getRecords() = indexes;
     node->insertExampleSetBC(node->createExampleSetBCfromInsert(set));
