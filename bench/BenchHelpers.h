@@ -2,6 +2,7 @@
 // passes of a conversion.
 #pragma once
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -43,8 +44,10 @@ inline long peakSinceResetMB() {
     return kb < 0 ? -1 : kb / 1024;
 }
 
-// Starts peakSinceResetMB again from the present resident size.
+// Starts peakSinceResetMB again from the present resident size, the heap's free memory given
+// back first.
 inline void resetPeak() {
+    malloc_trim(0);
     if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
         std::fputs("5", f);
         std::fclose(f);

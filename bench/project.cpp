@@ -2,7 +2,9 @@
 // engine's start, the setups, the trees, then the whole file written beside the old one; and
 // apart, each tree given its records again as when it is first shown. The peak is that of the
 // open, the records and the save, the trees' build left out.
-//   bench_project [--records N] [--trees T] [--runs R]
+//   bench_project [--records N] [--trees T] [--runs R] [--given G]
+// --given: only the last G trees (the deepest) are given their records, so that a large base
+// fits in memory.
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,11 +35,12 @@ using bench::kSymbolic;
 } // namespace
 
 int main(int argc, char** argv) {
-    int records = 1000000, trees = 5, runs = 3;
+    int records = 1000000, trees = 5, runs = 3, givenTrees = -1;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--records")) records = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--trees")) trees = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--given")) givenTrees = std::atoi(argv[i + 1]);
     }
     const std::string base = "/tmp/bench_project_" + std::to_string(getpid());
     const std::string data = base + ".vrd", path = base + ".vrp";
@@ -81,9 +84,9 @@ int main(int argc, char** argv) {
     std::printf("project file: %lld bytes\n", (long long)sized.tellg());
 
     std::vector<double> open, header, setups, treeTimes, given, save;
-    long openPeak = 0;
-    bench::resetPeak();
+    long openPeak = 0, withRecordsPeak = 0;
     for (int run = 0; run < runs; ++run) {
+        bench::resetPeak();
         KVProject project;
         KVWindowLayouts layouts;
         std::ifstream file(path, std::ios::binary);
@@ -102,23 +105,25 @@ int main(int argc, char** argv) {
         open.push_back(bench::seconds(t));
         openPeak = std::max(openPeak, bench::peakSinceResetMB());
         t = std::chrono::steady_clock::now();
-        for (int i = 0; i < project.GetTreeCount(); ++i)
+        const int first = givenTrees < 0 ? 0 : std::max(0, project.GetTreeCount() - givenTrees);
+        for (int i = first; i < project.GetTreeCount(); ++i)
             project.GetTree(i)->needRecords();
         given.push_back(bench::seconds(t));
         t = std::chrono::steady_clock::now();
         if (project.Save(path.c_str(), &layouts)) return 1;
         save.push_back(bench::seconds(t));
+        withRecordsPeak = std::max(withRecordsPeak, bench::peakSinceResetMB());
     }
     std::printf("open, median of %d: %.3f s (header and engine start %.3f s, setups %.4f s, "
                 "%d trees read %.3f s)\n",
                 runs, bench::median(open), bench::median(header), bench::median(setups), trees,
                 bench::median(treeTimes));
-    std::printf("%d trees given their records, median of %d: %.3f s\n", trees, runs,
-                bench::median(given));
+    std::printf("%d trees given their records, median of %d: %.3f s\n",
+                givenTrees < 0 ? trees : std::min(trees, givenTrees), runs, bench::median(given));
     std::printf("save, median of %d: %.4f s\n", runs, bench::median(save));
     std::printf("peak memory: open %ld MB; with the trees' records and the save %ld MB; the "
                 "whole run %ld MB\n",
-                openPeak, bench::peakSinceResetMB(), bench::peakMB());
+                openPeak, withRecordsPeak, bench::peakMB());
     std::remove(path.c_str());
     std::remove(("/tmp/backup of bench_project_" + std::to_string(getpid()) + ".vrp").c_str());
     bench::dropOutput(data.c_str(), "project.vrd");
