@@ -31,6 +31,7 @@
 #include "platform/CProfileFile.h"
 #include "platform/CPrompt.h"
 #include "project/KVProject.h"
+#include "util/KVTempFile.h"
 
 namespace fs = std::filesystem;
 
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
     }
     int killed = 0, finished = 0, formerContent = 0, newContent = 0, broken = 0, leftBehind = 0;
+    int namedAtKill = 0;
     std::uniform_real_distribution<double> when(0.0, saveSeconds * 1.2);
     for (int attempt = 0; killed < kills && attempt < kills * 20; ++attempt) {
         restore(folder, saved);
@@ -165,7 +167,13 @@ int main(int argc, char** argv) {
         killed += wasKilled ? 1 : 0;
         finished += wasKilled ? 0 : 1;
         const Found f = found(vrp);
+        // A kill in the instant a complete temporary file had its own name leaves it; the next
+        // save of the project removes it, as here.
+        const int named = leftovers(folder);
+        for (const std::string& file : {vrp, vrd, folder + "/backup of p.vrd"})
+            KVTempFile::removeStale(file);
         const int left = leftovers(folder);
+        namedAtKill += named - left;
         leftBehind += left;
         if (!f.opens)
             ++broken;
@@ -180,8 +188,10 @@ int main(int argc, char** argv) {
     }
     std::printf("kill loop: %d kills (%d saves finished first; a save takes %.1f ms): "
                 "%d opened with the former content, %d with the new, %d broken, "
-                "%d files left over\n",
-                killed, finished, saveSeconds * 1e3, formerContent, newContent, broken, leftBehind);
+                "%d files left over (%d temporary files killed in the instant they had a name, "
+                "removed by the next save)\n",
+                killed, finished, saveSeconds * 1e3, formerContent, newContent, broken, leftBehind,
+                namedAtKill);
 
     // Two copies: this one (the parent, its names renamed and a tree added since it last saved)
     // and another (a child from this one's state before those changes would be saved) that
