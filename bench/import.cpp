@@ -1,6 +1,7 @@
 // Converts a generated CSV of numbers, dates, short texts and blanks into a data file, two
-// passes, on the engine's threads or on --threads of them.
-//   bench_import [--rows N] [--csv PATH] [--keep] [--threads N]
+// passes, on the engine's threads or on --threads of them; --utf8 reads it as UTF-8, whose
+// fields are converted to the data's text where they are read.
+//   bench_import [--rows N] [--csv PATH] [--keep] [--threads N] [--utf8]
 // Without --csv the file is generated in the temporary folder (and removed unless --keep).
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "data/KVError.h"
 #include "import/KVDBConversion.h"
 #include "import/KVImportFactory.h"
+#include "import/text/KVTextCharset.h"
 #include "import/text/KVTextConversion.h"
 #include "import/text/KVTextDatabase.h"
 #include "import/text/KVTextImport.h"
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
     std::string csv;
     bool keep = false;
     int threads = 0;
+    bool utf8 = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rows") && i + 1 < argc)
             rows = std::atol(argv[++i]);
@@ -66,8 +69,11 @@ int main(int argc, char** argv) {
             keep = true;
         else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
             threads = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--utf8"))
+            utf8 = true;
         else {
-            std::fprintf(stderr, "usage: %s [--rows N] [--csv PATH] [--keep] [--threads N]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--rows N] [--csv PATH] [--keep] [--threads N] [--utf8]\n",
                          argv[0]);
             return 2;
         }
@@ -87,7 +93,7 @@ int main(int argc, char** argv) {
     CImportSettings settings{kImportText, 0, "", CImportSettings::kNoTable};
     KVDBImport* importer = KVCreateDBImport(settings, &error);
     auto* text = static_cast<KVTextImport*>(importer);
-    KVImportParameters p{",", '"', '.', 16, 1, 1, 0};
+    KVImportParameters p{",", '"', '.', 16, 1, utf8 ? kKVUtf8Charset : 1, 0};
     text->getTextImportDatabase()->setImportParameters(p);
     importer->setOldDatabasePath(csv.c_str());
     auto t0 = std::chrono::steady_clock::now();
