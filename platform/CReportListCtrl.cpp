@@ -80,6 +80,13 @@ public:
                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
         p->restore();
     }
+    // The text sits 1 pixel below the line's top: the line holds a whole line spacing under
+    // it, so descenders and underscores are never cut off.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), option.fontMetrics.lineSpacing() + 2));
+        return size;
+    }
 };
 } // namespace
 

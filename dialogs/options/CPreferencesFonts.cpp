@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -269,11 +270,20 @@ void CPreferencesFonts::OnSelectWindow() {
     m_strike = r.font.lfStrikeOut;
     m_underline = r.font.lfUnderline;
     m_face = FontsOptions::FaceName(r.font);
-    const int entry = m_font->FindFace(m_face);
+    int entry = m_font->FindFace(m_face);
+    m_shownInstead.clear();
+    if (entry < 0) {
+        // A face the desktop lacks is drawn in another: show that one. The record keeps its
+        // face until another is chosen.
+        const QString used = QFontInfo(KVFontStyle(r.font).toQFont()).family();
+        entry = m_font->FindFace(used);
+        if (entry >= 0) m_face = m_shownInstead = used;
+    }
     m_font->SetCurrentIndex(entry);
     if (entry >= 0) RebuildStyles();
     UpdateData(false);
-    RefreshPreview();
+    // Only showing another window's font changes nothing to apply.
+    ShowPreview();
 }
 
 void CPreferencesFonts::RebuildStyles() {
@@ -312,6 +322,7 @@ void CPreferencesFonts::OnSelectFont(int index) {
     const FontFamily* family = m_font->Current();
     if (!family) return;
     m_font->SetText(DataToQString(family->face));
+    m_shownInstead.clear();
     FontsOptions::ApplyFamily(family->first, &m_records[m_current].font);
     UpdateData(true);
     RefreshPreview();
@@ -328,6 +339,10 @@ void CPreferencesFonts::OnEffects() {
 
 void CPreferencesFonts::RefreshPreview() {
     SetModified(true);
+    ShowPreview();
+}
+
+void CPreferencesFonts::ShowPreview() {
     if (m_count <= 0) return;
     m_previewFont = KVFontStyle(m_records[m_current].font).toQFont();
     m_preview->setFont(m_previewFont);
@@ -368,7 +383,8 @@ void CPreferencesFonts::DoDataExchange(CDataExchange* dx) {
         m_face = face;
         record.lfStrikeOut = uint8_t(strike == 1);
         record.lfUnderline = uint8_t(underline == 1);
-        std::memcpy(record.lfFaceName, changed.lfFaceName, sizeof record.lfFaceName);
+        if (m_shownInstead.isEmpty() || face != m_shownInstead)
+            std::memcpy(record.lfFaceName, changed.lfFaceName, sizeof record.lfFaceName);
         record.lfHeight = height;
     }
     m_strikeBox->setEnabled(m_effects != 0);

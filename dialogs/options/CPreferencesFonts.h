@@ -63,6 +63,7 @@ public:
 private:
     void RebuildStyles();
     void RefreshPreview();
+    void ShowPreview();
 
     QLabel* m_preview;
     QComboBox* m_size;
@@ -74,6 +75,7 @@ private:
     int m_strike = 0;
     int m_underline = 0;
     QString m_face;
+    QString m_shownInstead; // the face shown for a stored one the desktop lacks
     int m_current = 0;
     WindowFontRecord* m_records;
     int m_count;

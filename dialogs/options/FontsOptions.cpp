@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -9,6 +10,22 @@
 #include "platform/DataText.h"
 
 namespace {
+// A family's first font is its upright face nearest normal weight: the font data base may list
+// the italic one first, and the family would then offer only its italic styles.
+QString uprightStyle(const QString& family) {
+    QString best;
+    int bestScore = 0;
+    for (const QString& style : QFontDatabase::styles(family)) {
+        const int score = (QFontDatabase::italic(family, style) ? 10000 : 0) +
+                          std::abs(QFontDatabase::weight(family, style) - 400);
+        if (best.isEmpty() || score < bestScore) {
+            best = style;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
 class DesktopFonts : public FontProvider {
 public:
     std::vector<FontFamily> Families() const override {
@@ -18,8 +35,7 @@ public:
             FontFamily f;
             if (!QStringToData(family, &f.face)) continue;
             f.type = QFontDatabase::isSmoothlyScalable(family) ? FontsOptions::kTrueType : 0;
-            const QStringList styles = QFontDatabase::styles(family);
-            const QString first = styles.isEmpty() ? QString() : styles.front();
+            const QString first = uprightStyle(family);
             f.first.lfWeight = QFontDatabase::weight(family, first);
             if (f.first.lfWeight <= 0) f.first.lfWeight = 400;
             f.first.lfItalic = QFontDatabase::italic(family, first) ? 1 : 0;

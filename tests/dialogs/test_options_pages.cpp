@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -221,6 +222,54 @@ TEST(FontsPage, TypedSizeAndFaceAreCheckedWhenRead) {
     EXPECT_EQ(s.appliedCount, 6);
     s.sheet.show();
     EXPECT_TRUE(s.sheet.grab().save(QStringLiteral(KV_TEST_BINARY_DIR "/options-fonts.png")));
+}
+
+// The font data base may list a family's italic face first; the upright one is its first font,
+// so the family offers all four styles.
+TEST(FontsOptions, DesktopFamiliesStartWithTheirUprightFace) {
+    const auto families = FontProvider::Desktop()->Families();
+    for (const char* face : {"Liberation Sans", "Liberation Serif", "DejaVu Sans"}) {
+        const FontFamily* f = FontsOptions::Find(families, face);
+        ASSERT_NE(f, nullptr) << face;
+        EXPECT_EQ(f->first.lfItalic, 0) << face;
+        EXPECT_LT(f->first.lfWeight, 600) << face;
+        EXPECT_EQ(FontsOptions::StylesOf(f->first).size(), 4u) << face;
+    }
+}
+
+// A stored face the desktop lacks shows the face it is drawn in, selected, with its styles;
+// looking at the windows' fonts changes nothing, so Apply stays off.
+TEST(FontsPage, AnAbsentFaceShowsTheFaceUsedAndLookingChangesNothing) {
+    KVLogFont fonts[6];
+    for (int i = 0; i < 6; ++i)
+        fonts[i] = logFont("MS Sans Serif", -80);
+    std::vector<WindowFontRecord> records = FontsOptions::RecordsOf(fonts, 6);
+    CPropertySheet sheet{QStringLiteral("Options")};
+    auto* page = new CPreferencesFonts(records.data(), 6, nullptr, nullptr);
+    sheet.AddPage(page);
+    sheet.Prepare();
+    const QString used = QFontInfo(KVFontStyle(fonts[1]).toQFont()).family();
+    ASSERT_NE(used, "MS Sans Serif");
+    auto* combo = page->findChild<CFontNameCombo*>();
+    EXPECT_EQ(combo->Text(), used);
+    EXPECT_GE(combo->CurrentIndex(), 0);
+    EXPECT_FALSE(page->IsModified());
+    auto* windows = qobject_cast<QComboBox*>(FindControl(page, WindowCombo));
+    for (int i : {3, 0, 1}) {
+        windows->setCurrentIndex(i);
+        emit windows->activated(i);
+        EXPECT_FALSE(page->IsModified()) << i;
+    }
+    EXPECT_EQ(combo->Text(), used);
+    EXPECT_GE(qobject_cast<QComboBox*>(FindControl(page, StyleCombo))->count(), 1);
+    EXPECT_EQ(std::memcmp(&records[3].font, &fonts[3], sizeof fonts[3]), 0);
+    // A change does.
+    qobject_cast<QCheckBox*>(FindControl(page, UnderlineCheck))->click();
+    EXPECT_TRUE(page->IsModified());
+    // The record keeps its face: only showing it changed.
+    ASSERT_TRUE(page->OnKillActive());
+    EXPECT_STREQ(records[1].font.lfFaceName, "MS Sans Serif");
+    EXPECT_EQ(records[1].font.lfUnderline, 1);
 }
 
 namespace {

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QImage>
 #include <QItemSelectionModel>
+#include <QPainter>
 #include <QTest>
 
 #include "platform/CReportListCtrl.h"
@@ -147,4 +149,64 @@ TEST(ReportList, TellsOnceTheUserHasLetGoOfADraggedDivider) {
     QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, {}, middle);
     QApplication::processEvents();
     EXPECT_EQ(ended, 1);
+}
+
+namespace {
+// The lowest line of dark pixels of a text drawn as a list line draws it: 2 pixels right and
+// 1 below the top of a white box that is surely tall enough.
+int lowestInkLine(const QFont& font, const QString& text) {
+    const QFontMetrics fm(font);
+    QImage image(fm.horizontalAdvance(text) + 8, fm.lineSpacing() * 3, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(image.rect().adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+    p.end();
+    for (int y = image.height() - 1; y >= 0; --y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) return y;
+    return -1;
+}
+bool inkOnLine(const QImage& image, const QRect& cell, int y) {
+    for (int x = cell.left(); x <= cell.right(); ++x)
+        if (qGray(image.pixel(x, y)) < 128) return true;
+    return false;
+}
+} // namespace
+
+// Descenders and underscores are part of a line: "Integer" must not read "Inteqer", nor
+// "checking_status" "checking status".
+TEST(ReportList, LinesHoldTheirTextsDescendersAndUnderscores) {
+    for (int points : {8, 10, 14}) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSize(points);
+        CReportListCtrl list;
+        list.setFont(font);
+        KVStrList titles;
+        titles.addva("Objects", "Type", nullptr);
+        list.SetColumns(&titles);
+        list.AddRow(row({"checking_status", "Integer"}));
+        list.AddRow(row({"purpose_j", "Symbolic"}));
+        list.resize(300, 200);
+        list.show();
+        QApplication::processEvents();
+        const QImage shot = list.viewport()->grab().toImage();
+        const QFontMetrics fm(font);
+        for (int r = 0; r < list.GetItemCount(); ++r) {
+            for (int c = 0; c < 2; ++c) {
+                const QModelIndex index = list.model()->index(r, c);
+                const QRect cell = list.visualRect(index);
+                EXPECT_GE(cell.height(), fm.lineSpacing()) << points;
+                const QString text = list.GetRowData(r)->at(c);
+                const int lowest = lowestInkLine(font, text);
+                ASSERT_GT(lowest, 0);
+                EXPECT_LT(lowest, cell.height()) << text.toStdString() << " at " << points;
+                EXPECT_TRUE(inkOnLine(shot, cell, cell.top() + std::min(lowest, cell.height() - 1)))
+                    << text.toStdString() << " at " << points;
+            }
+        }
+        if (points == 10)
+            shot.save(QStringLiteral(KV_TEST_BINARY_DIR "/reportlist-descenders.png"));
+    }
 }
