@@ -1,6 +1,7 @@
 #include "project/KVReport.h"
 
 #include "data/KVBinStream.h"
+#include "data/KVMessageTables.h"
 
 const _KVErrMsg KVReport::kDefaultMessages[] = {
     {1, "Cannot create report."},
@@ -9,6 +10,8 @@ const _KVErrMsg KVReport::kDefaultMessages[] = {
     {-1, nullptr},
 };
 const _KVErrMsg* KVReport::_sArrayError = KVReport::kDefaultMessages;
+// A language library replaces the table along with the data library's own.
+static KVMessageTableRegistrar s_register("KVReport", &KVReport::_sArrayError);
 
 KVReport::KVReport(KVError* error) : KVFailer(error) {}
 

@@ -17,10 +17,18 @@
 #include "platform/DataExchange.h"
 #include "platform/DataText.h"
 #include "platform/DialogHelpers.h"
+#include "platform/VorelResources.h"
 #include "project/KVProject.h"
-#include "util/cstr.h"
 
 namespace {
+
+int registered() {
+    RegisterChartWizardTexts();
+    return ChartIds::AttPage;
+}
+QString text(int control) {
+    return VorelRes::DialogText(ChartIds::AttPage, control, "");
+}
 
 QComboBox* dropDown(int id, QWidget* parent) {
     auto* box = new QComboBox(parent);
@@ -30,37 +38,40 @@ QComboBox* dropDown(int id, QWidget* parent) {
     return box;
 }
 
+// Each item carries its object: two objects may show the same name.
 void fill(QComboBox* box, const ChartRules::ObjectList& list) {
     FillComboBox(box, list.names);
+    for (size_t i = 0; i < list.objects.size() && int(i) < box->count(); ++i)
+        box->setItemData(int(i), list.objects[i]);
     box->setCurrentIndex(list.selected);
     box->setEnabled(list.enabled);
 }
 
-// The id of the selected object, -1 when the list has no selection.
-int32_t selectedObject(const QComboBox* box, const KVDataBase* data) {
-    if (!data || box->currentIndex() < 0) return -1;
-    std::string name;
-    if (!QStringToData(box->currentText(), &name)) return -1;
-    return data->attributeIdent(name.c_str(), 0);
+// The object of the selected item, -1 when the list has no selection.
+int32_t selectedObject(const QComboBox* box) {
+    if (box->currentIndex() < 0) return -1;
+    bool ok = false;
+    const int object = box->currentData().toInt(&ok);
+    return ok ? int32_t(object) : -1;
 }
 } // namespace
 
-CChartAttPage::CChartAttPage() : CWizardPage(ChartIds::AttPage, 0) {
-    setWindowTitle(QStringLiteral("Visualize Wizard"));
+CChartAttPage::CChartAttPage() : CWizardPage(registered(), 0) {
+    setWindowTitle(text(0));
     QVBoxLayout* column = ChartPageColumn(this);
-    column->addWidget(ChartPageText(QStringLiteral("*Specify Chart Parameters"), this));
-    column->addWidget(ChartPageText(QStringLiteral("+Specify the X and Y axes:"), this));
+    column->addWidget(ChartPageText(text(ChartIds::AttTitle), this));
+    column->addWidget(ChartPageText(text(ChartIds::AttChoose), this));
     auto* grid = new QGridLayout;
     m_x = dropDown(ChartIds::XList, this);
     m_y = dropDown(ChartIds::YList, this);
     m_z = dropDown(ChartIds::ZList, this);
     const struct {
-        const char* text;
+        int caption;
         QComboBox* box;
-    } rows[] = {{"=&X Axis:", m_x}, {"=&Y Axis:", m_y}, {"=&Differentiate with respect to:", m_z}};
+    } rows[] = {{ChartIds::XCaption, m_x}, {ChartIds::YCaption, m_y}, {ChartIds::ZCaption, m_z}};
     int r = 0;
     for (const auto& item : rows) {
-        QLabel* label = ChartPageText(QString::fromLatin1(item.text), this);
+        QLabel* label = ChartPageText(text(item.caption), this);
         label->setBuddy(item.box);
         grid->addWidget(label, r, 0);
         grid->addWidget(item.box, r, 1);
@@ -69,12 +80,11 @@ CChartAttPage::CChartAttPage() : CWizardPage(ChartIds::AttPage, 0) {
     grid->setColumnStretch(1, 1);
     column->addLayout(grid);
 
-    m_group = new QGroupBox(QStringLiteral("Curves smoothing"), this);
+    m_group = new QGroupBox(text(ChartIds::SmoothingGroup), this);
     SetControlId(m_group, ChartIds::SmoothingGroup);
     auto* buttons = new QHBoxLayout(m_group);
-    const char* texts[] = {"&Low", "&Medium", "&High"};
     for (int i = 0; i < 3; ++i) {
-        m_smoothing[i] = new QRadioButton(QString::fromLatin1(texts[i]), m_group);
+        m_smoothing[i] = new QRadioButton(text(ChartIds::SmoothingLow + i), m_group);
         SetControlId(m_smoothing[i], ChartIds::SmoothingLow + i);
         buttons->addWidget(m_smoothing[i]);
     }
@@ -86,23 +96,16 @@ CChartAttPage::CChartAttPage() : CWizardPage(ChartIds::AttPage, 0) {
 }
 
 void CChartAttPage::SetXObject(int32_t object) {
-    KVProject* project = m_wizard ? m_wizard->Project() : nullptr;
-    KVDataBase* data = project ? project->GetDataBase() : nullptr;
-    if (!data || !data->validAttribute(object)) return;
-    cstr name;
-    data->attributeName(object, name, 0);
-    m_xName = name.c();
+    m_xObject = object;
 }
 
 void CChartAttPage::DoDataExchange(CDataExchange* dx) {
     DDX_Radio(dx, ChartIds::SmoothingLow, m_smoothingValue);
     if (!dx->m_bSaveAndValidate || !m_wizard) return;
-    KVProject* project = m_wizard->Project();
-    KVDataBase* data = project ? project->GetDataBase() : nullptr;
     ChartSettings& settings = m_wizard->Settings();
-    settings.xObject = selectedObject(m_x, data);
-    settings.yObject = selectedObject(m_y, data);
-    settings.zObject = selectedObject(m_z, data);
+    settings.xObject = selectedObject(m_x);
+    settings.yObject = selectedObject(m_y);
+    settings.zObject = selectedObject(m_z);
     settings.smoothing = m_smoothingValue;
 }
 
@@ -113,7 +116,7 @@ bool CChartAttPage::OnSetActive() {
     ChartRules::ParameterLists lists;
     if (data) {
         const int32_t target = project->GetMotor() ? project->GetMotor()->getConcept() : -1;
-        lists = ChartRules::FillLists(*data, type, m_xName, target);
+        lists = ChartRules::FillLists(*data, type, m_xObject, target);
     }
     {
         const QSignalBlocker bx(m_x), by(m_y), bz(m_z);

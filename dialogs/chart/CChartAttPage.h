@@ -1,7 +1,7 @@
 #pragma once
 // The chart wizard's second page: the X, Y and "Differentiate with respect to" objects the chart
 // type asks for, and the smoothing of density curves.
-#include <string>
+#include <cstdint>
 
 #include "platform/CWizardPage.h"
 
@@ -30,7 +30,6 @@ public:
     QGroupBox* SmoothingGroup() const { return m_group; }
     QRadioButton* SmoothingButton(int smoothing) const { return m_smoothing[smoothing]; }
     int Smoothing() const { return m_smoothingValue; }
-    const std::string& XName() const { return m_xName; }
 
 private:
     // While the page becomes active it is not yet the sheet's active page.
@@ -44,5 +43,5 @@ private:
     QRadioButton* m_smoothing[3];
     int m_smoothingValue = 1;
     CChartWizard* m_wizard = nullptr;
-    std::string m_xName;
+    int32_t m_xObject = -1;
 };

@@ -16,11 +16,20 @@
 #include "platform/Bitmaps.h"
 #include "platform/CDialog.h"
 #include "platform/DataExchange.h"
+#include "platform/VorelResources.h"
 #include "project/KVProject.h"
 
 namespace {
 constexpr int kButtonWidth = 72;
 constexpr int kButtonHeight = 52;
+
+int registered() {
+    RegisterChartWizardTexts();
+    return ChartIds::TypePage;
+}
+QString text(int control) {
+    return VorelRes::DialogText(ChartIds::TypePage, control, "");
+}
 
 } // namespace
 
@@ -91,13 +100,12 @@ void CChartTypeButton::keyPressEvent(QKeyEvent* event) {
     QAbstractButton::keyPressEvent(event);
 }
 
-CChartTypePage::CChartTypePage() : CWizardPage(ChartIds::TypePage, 0) {
-    setWindowTitle(QStringLiteral("Visualize Wizard"));
+CChartTypePage::CChartTypePage() : CWizardPage(registered(), 0) {
+    setWindowTitle(text(0));
     QVBoxLayout* column = ChartPageColumn(this);
-    column->addWidget(ChartPageText(QStringLiteral("*Specify a Chart"), this));
-    column->addWidget(
-        ChartPageText(QStringLiteral("=This wizard helps you to visualize your data."), this));
-    column->addWidget(ChartPageText(QStringLiteral("+Select the type of chart:"), this));
+    column->addWidget(ChartPageText(text(ChartIds::TypeTitle), this));
+    column->addWidget(ChartPageText(text(ChartIds::TypeIntro), this));
+    column->addWidget(ChartPageText(text(ChartIds::TypeChoose), this));
     auto* grid = new QGridLayout;
     for (int i = 0; i < ChartSettings::kTypeCount; ++i) {
         auto* button = new CChartTypeButton(this);
@@ -108,12 +116,11 @@ CChartTypePage::CChartTypePage() : CWizardPage(ChartIds::TypePage, 0) {
     }
     grid->setColumnStretch(4, 1);
     column->addLayout(grid);
-    m_check = new QCheckBox(QStringLiteral("&3D chart"), this);
+    m_check = new QCheckBox(text(ChartIds::ThreeDCheck), this);
     SetControlId(m_check, ChartIds::ThreeDCheck);
     column->addWidget(m_check);
     column->addStretch(1);
-    column->addWidget(
-        ChartPageText(QStringLiteral("=Click &Next to specify chart parameters"), this));
+    column->addWidget(ChartPageText(text(ChartIds::TypeNext), this));
 }
 
 void CChartTypePage::SetWizard(CChartWizard* wizard) {

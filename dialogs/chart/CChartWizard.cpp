@@ -7,9 +7,13 @@
 
 #include "dialogs/chart/CChartAttPage.h"
 #include "dialogs/chart/CChartTypePage.h"
+#include "dialogs/chart/ChartIds.h"
+#include "platform/VorelResources.h"
 
 CChartWizard::CChartWizard(KVProject* project, QWidget* parent, int firstPage)
-    : CWizard(QStringLiteral("Chart Wizard"), parent, firstPage), m_project(project) {
+    : CWizard((RegisterChartWizardTexts(), VorelRes::String(ChartIds::WizardCaption)), parent,
+              firstPage),
+      m_project(project) {
     SetWizardMode();
 }
 

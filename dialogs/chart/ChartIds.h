@@ -18,7 +18,22 @@ inline constexpr int SmoothingMedium = 1160;
 inline constexpr int SmoothingHigh = 1161;
 // The wizard picture on both pages.
 inline constexpr int WizardBitmap = 168;
+// Statics without a control of their own, numbered for the text tables.
+inline constexpr int TypeTitle = 30330;
+inline constexpr int TypeIntro = 30331;
+inline constexpr int TypeChoose = 30332;
+inline constexpr int TypeNext = 30333;
+inline constexpr int AttTitle = 30334;
+inline constexpr int AttChoose = 30335;
+inline constexpr int XCaption = 30336;
+inline constexpr int YCaption = 30337;
+inline constexpr int ZCaption = 30338;
+// The wizard's caption.
+inline constexpr unsigned WizardCaption = 30339;
 } // namespace ChartIds
+
+// Registers the wizard's built-in texts (once).
+void RegisterChartWizardTexts();
 
 // Control and bitmap of each chart type's button, in chart-type order.
 struct ChartTypeButtonRow {

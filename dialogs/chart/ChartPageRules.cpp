@@ -2,7 +2,6 @@
 
 #include "data/KVDataBase.h"
 #include "project/ChartSettings.h"
-#include "util/KVText.h"
 #include "util/cstr.h"
 
 namespace ChartRules {
@@ -13,24 +12,27 @@ int32_t axisFlags(int32_t chartType) {
     return chartType >= 0 && chartType < ChartSettings::kTypeCount ? ChartAxisTable[chartType] : 0;
 }
 
-// Names compare as the data base compares them: without regard to case.
-int indexOf(const KVStrList& names, const std::string& name) {
-    if (name.empty()) return -1;
-    for (int32_t i = 0; i < names.getCount(); ++i)
-        if (strcasequal(names[i], name.c_str())) return int(i);
+// The symbolic or the numeric objects, in the data base's order, with their names.
+void objectsOf(const KVDataBase& data, bool symbolic, ObjectList& list) {
+    for (int32_t i = 0; i < data.getAttCount(); ++i) {
+        if (KVIsSymbolicType(data.attributeType(i)) != symbolic) continue;
+        cstr name;
+        data.attributeName(i, name, 0);
+        list.names.add(name);
+        list.objects.push_back(i);
+    }
+}
+
+int indexOf(const ObjectList& list, int32_t object) {
+    if (object < 0) return -1;
+    for (size_t i = 0; i < list.objects.size(); ++i)
+        if (list.objects[i] == object) return int(i);
     return -1;
 }
 
-std::string conceptName(const KVDataBase& data, int32_t conceptObject) {
-    if (!data.validAttribute(conceptObject)) return {};
-    cstr name;
-    data.attributeName(conceptObject, name, 0);
-    return name.c();
-}
-
-int firstOr(int index, const KVStrList& names) {
+int firstOr(int index, const ObjectList& list) {
     if (index >= 0) return index;
-    return names.getCount() > 0 ? 0 : -1;
+    return list.objects.empty() ? -1 : 0;
 }
 
 } // namespace
@@ -48,37 +50,33 @@ int32_t DefaultType(const KVDataBase& data, int32_t object, int32_t conceptObjec
     return symbolicConcept ? 2 : 6;
 }
 
-ParameterLists FillLists(const KVDataBase& data, int32_t chartType, const std::string& xName,
+ParameterLists FillLists(const KVDataBase& data, int32_t chartType, int32_t xObject,
                          int32_t conceptObject) {
     const int32_t f = axisFlags(chartType);
-    const std::string target = conceptName(data, conceptObject);
     ParameterLists lists;
     lists.smoothing = (f & kChartXNumeric) && !(f & kChartYNumeric);
 
     lists.x.enabled = true;
     if (f & kChartXNumeric) {
-        data.getNumAttributes(lists.x.names, 0);
-        lists.x.selected = firstOr(indexOf(lists.x.names, xName), lists.x.names);
+        objectsOf(data, false, lists.x);
+        lists.x.selected = firstOr(indexOf(lists.x, xObject), lists.x);
     } else if (f & kChartXSymbolic) {
-        data.getSymbAttributes(lists.x.names, 0);
-        int at = indexOf(lists.x.names, xName);
-        if (at < 0) at = indexOf(lists.x.names, target);
-        lists.x.selected = firstOr(at, lists.x.names);
+        objectsOf(data, true, lists.x);
+        int at = indexOf(lists.x, xObject);
+        if (at < 0) at = indexOf(lists.x, conceptObject);
+        lists.x.selected = firstOr(at, lists.x);
     }
 
     if (f & (kChartYNumeric | kChartYSymbolic)) {
         lists.y.enabled = true;
-        if (f & kChartYNumeric)
-            data.getNumAttributes(lists.y.names, 0);
-        else
-            data.getSymbAttributes(lists.y.names, 0);
-        lists.y.selected = firstOr(-1, lists.y.names);
+        objectsOf(data, (f & kChartYNumeric) == 0, lists.y);
+        lists.y.selected = firstOr(-1, lists.y);
     }
 
     if (f & kChartZSymbolic) {
         lists.z.enabled = true;
-        data.getSymbAttributes(lists.z.names, 0);
-        lists.z.selected = firstOr(indexOf(lists.z.names, target), lists.z.names);
+        objectsOf(data, true, lists.z);
+        lists.z.selected = firstOr(indexOf(lists.z, conceptObject), lists.z);
     }
     return lists;
 }

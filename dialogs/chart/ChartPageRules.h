@@ -3,7 +3,7 @@
 // when the 3D variant is offered, which object lists a chart type fills and what each
 // preselects, and when the wizard may finish.
 #include <cstdint>
-#include <string>
+#include <vector>
 
 #include "util/KVStrList.h"
 
@@ -18,10 +18,12 @@ bool HasThreeD(int32_t chartType);
 // conceptObject is -1 when there is none.
 int32_t DefaultType(const KVDataBase& data, int32_t object, int32_t conceptObject);
 
-// One list of the parameters page: the names it holds, the one selected (-1 none), and
-// whether it is in use for the chart type.
+// One list of the parameters page: the names it holds with the object of each (names may
+// repeat: the object is what counts), the one selected (-1 none), and whether it is in use for
+// the chart type.
 struct ObjectList {
     KVStrList names;
+    std::vector<int32_t> objects;
     int selected = -1;
     bool enabled = false;
 };
@@ -29,9 +31,9 @@ struct ParameterLists {
     ObjectList x, y, z;
     bool smoothing = false; // density charts
 };
-// The lists of a chart type; xName is the X object to preselect (may be empty). Names are in
-// the data base's naming, the object to analyze too, so it is found after a label edit.
-ParameterLists FillLists(const KVDataBase& data, int32_t chartType, const std::string& xName,
+// The lists of a chart type; xObject is the X object to preselect (-1 none). Names are in the
+// data base's naming.
+ParameterLists FillLists(const KVDataBase& data, int32_t chartType, int32_t xObject,
                          int32_t conceptObject);
 // Every list the type requires has a selection.
 bool FinishAllowed(int32_t chartType, bool hasX, bool hasY, bool hasZ);

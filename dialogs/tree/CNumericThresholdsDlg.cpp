@@ -11,12 +11,12 @@
 #include "data/KVOleDate.h"
 #include "dialogs/tree/ExpandWithRules.h"
 #include "dialogs/tree/TreeDialogIds.h"
-#include "dialogs/tree/UserDateTime.h"
 #include "engine/KVIndNode.h"
 #include "platform/CPrompt.h"
 #include "platform/DataExchange.h"
 #include "platform/DataText.h"
 #include "platform/KVSpinCtrl.h"
+#include "platform/UserDateTime.h"
 #include "platform/VorelResources.h"
 #include "util/cstr.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "data/KVOleDate.h"
-#include "dialogs/tree/UserDateTime.h"
+#include "platform/UserDateTime.h"
 
 int ThresholdList::Insert(double value, const QString& text) {
     const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), value,

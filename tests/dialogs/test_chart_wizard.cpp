@@ -261,6 +261,41 @@ TEST_F(ChartWizardTest, TheObjectToAnalyzeIsFoundWhenObjectsAreShownByTheirLabel
     EXPECT_EQ(w.sheet->Settings().zObject, kClass);
 }
 
+// Objects are told apart by what they are, not by what they show: two objects labelled
+// "Income" chart the one chosen.
+TEST_F(ChartWizardTest, RepeatedLabelsChartTheObjectChosen) {
+    const std::vector<Column> columns = {Column{"income_a", 3, {}, {1, 2, 3, 4}},
+                                         Column{"income_b", 3, {}, {5, 6, 7, 9}},
+                                         Column{"kind_a", 0, {"x", "y"}, {0, 1, 0, 1}},
+                                         Column{"kind_b", 0, {"x", "y"}, {1, 1, 0, 0}}};
+    const std::string data = std::string(KV_TEST_BINARY_DIR) + "/chartwizard-repeated.vrd";
+    KVAttributeArray dict = kvtest::makeDictionary(columns);
+    ASSERT_TRUE(kvtest::writeDataFile(data, dict, columns));
+    const char* labels[] = {"Income", "Income", "Kind", "Kind"};
+    for (int32_t i = 0; i < dict.getCount(); ++i)
+        dict.labels.replaceIndex(labels[i], i);
+    auto project = std::make_unique<KVProject>();
+    ASSERT_EQ(project->Create(data.c_str(), new KVAttributeArray(dict), "kind_a"), 0);
+    project->GetDataBase()->setToLabel(1);
+    {
+        Wizard w(project.get());
+        w.toObjects(2);
+        EXPECT_EQ(items(w.objects->XList()), (QStringList{"Income", "Income"}));
+        w.objects->XList()->setCurrentIndex(1);
+        w.objects->ZList()->setCurrentIndex(1);
+        ASSERT_TRUE(w.press(CPropertySheet::ButtonFinish));
+        EXPECT_EQ(w.sheet->Settings().xObject, 1);
+        EXPECT_EQ(w.sheet->Settings().zObject, 3);
+    }
+    // The object preselected by the document is found by what it is too.
+    Wizard w(project.get());
+    w.objects->SetXObject(1);
+    w.toObjects(1);
+    EXPECT_EQ(w.objects->XList()->currentIndex(), 1);
+    ASSERT_TRUE(w.press(CPropertySheet::ButtonFinish));
+    EXPECT_EQ(w.sheet->Settings().xObject, 1);
+}
+
 TEST_F(ChartWizardTest, PagesGrabbedToPng) {
     auto project = makeProject(mixedColumns(), "class");
     ASSERT_NE(project, nullptr);

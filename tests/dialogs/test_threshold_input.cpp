@@ -5,7 +5,7 @@
 
 #include "data/KVOleDate.h"
 #include "dialogs/tree/ThresholdList.h"
-#include "dialogs/tree/UserDateTime.h"
+#include "platform/UserDateTime.h"
 
 namespace {
 

@@ -1,9 +1,11 @@
 #include "data/KVBinStream.h"
 #include "data/KVError.h"
+#include "data/KVMessageTables.h"
 #include "project/KVReport.h"
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sstream>
 #include <string>
 
@@ -107,3 +109,21 @@ TEST(Report, PlainReportCannotGenerate) {
 }
 
 } // namespace
+
+// The results' messages are replaced by a language library like every other table.
+TEST(ReportMessages, ALanguageLibraryReplacesThem) {
+    void* module = INDLoadLanguageLibrary(KV_TEST_BINARY_DIR "/lang", "FR");
+    ASSERT_NE(module, nullptr);
+    INDSetMessagesDLL(module, "FR");
+    KVError french;
+    KVReport report(&french, 0, "kept");
+    EXPECT_EQ(readRecord(report, record(0x200, "R", 0, "t")), 3);
+    INDResetMessages();
+    dlclose(module);
+    EXPECT_STREQ(french.getFatalMessage(), "Version trop ancienne pour ce format.");
+    KVError english;
+    KVReport again(&english, 0, "kept");
+    EXPECT_EQ(readRecord(again, record(0x200, "R", 0, "t")), 3);
+    EXPECT_STREQ(english.getFatalMessage(),
+                 "This version of Orevane cannot handle this new rules format.");
+}

@@ -14,10 +14,12 @@
 
 #include "app/CVorelView.h"
 #include "app/RegisterProjectWindows.h"
+#include "data/KVOleDate.h"
 #include "engine/KVIndTree.h"
 #include "platform/CReportListCtrl.h"
 #include "platform/CommandIds.h"
 #include "platform/KVSpinCtrl.h"
+#include "platform/UserDateTime.h"
 #include "tests/app/DocumentFixture.h"
 #include "tests/windows/WhatIfCase.h"
 #include "windows/tree/CTreeDialogs.h"
@@ -192,7 +194,9 @@ TEST(WhatIfDialog, RefusedEntriesLeaveTheQuestionAsItWas) {
     }
 }
 
-TEST(WhatIfDialog, DatesAreReadYearFirstAndKeepTheirValueWhenAskedAgain) {
+TEST(WhatIfDialog, DatesAreReadLenientlyAndKeepTheirValueWhenAskedAgain) {
+    // Year first, or as the question and the threshold dialogs show dates: the desktop's form.
+    const std::string desktop = FormatUserDateTime(36000.0, KVOleDatePartsOf(4)).toStdString();
     struct Entry {
         const char* typed;
         const char* message; // null: taken
@@ -202,6 +206,7 @@ TEST(WhatIfDialog, DatesAreReadYearFirstAndKeepTheirValueWhenAskedAgain) {
         {"1998-02-30", "Please enter a date and/or time."},
         {"2001-01-01", "Please enter a date between "},
         {"1998.07.24", nullptr},
+        {desktop.c_str(), nullptr},
     };
     for (const Entry& c : cases) {
         PromptLog prompts;
@@ -223,7 +228,8 @@ TEST(WhatIfDialog, DatesAreReadYearFirstAndKeepTheirValueWhenAskedAgain) {
             EXPECT_EQ(d.dlg.Session().Answers()[3].given, 0);
             continue;
         }
-        ASSERT_TRUE(prompts.requests.empty()) << prompts.texts().join('\n').toStdString();
+        ASSERT_TRUE(prompts.requests.empty())
+            << c.typed << ": " << prompts.texts().join('\n').toStdString();
         EXPECT_EQ(d.dlg.Session().Answers()[3].value, 36000.0);
         // Asked again after another question, the shown date (the desktop's form) stays the
         // stored date whether or not it could be read back.

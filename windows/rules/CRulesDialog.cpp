@@ -49,6 +49,10 @@ int registered() {
     return Template;
 }
 
+QString text(int control) {
+    return VorelRes::DialogText(Template, control, "");
+}
+
 int findExact(const QComboBox* box, const QString& text) {
     for (int i = 0; i < box->count(); ++i)
         if (box->itemText(i) == text) return i;
@@ -62,11 +66,7 @@ CRulesDialog::CRulesDialog(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     AddPicturePlaceholder(this, top, 48);
-    auto* intro = new QLabel(
-        QStringLiteral("Select the object you want to analyze (the output object). Orevane "
-                       "generates a list of rules, which help you understand how the output "
-                       "object is related to the other objects."),
-        this);
+    auto* intro = new QLabel(text(Explanation), this);
     intro->setWordWrap(true);
     intro->setMinimumWidth(300);
     top->addWidget(intro, 1);
@@ -77,28 +77,27 @@ CRulesDialog::CRulesDialog(QWidget* parent)
     SetControlId(m_objects, ObjectList);
     m_values = new QComboBox(this);
     SetControlId(m_values, ValueList);
-    auto* objectCaption = new QLabel(QStringLiteral("&Output Object:"), this);
+    auto* objectCaption = new QLabel(text(ObjectCaption), this);
     objectCaption->setBuddy(m_objects);
-    auto* valueCaption = new QLabel(QStringLiteral("&Value:"), this);
+    auto* valueCaption = new QLabel(text(ValueCaption), this);
     valueCaption->setBuddy(m_values);
     grid->addWidget(objectCaption, 0, 0);
     grid->addWidget(m_objects, 0, 1, 1, 3);
     grid->addWidget(valueCaption, 1, 0);
     grid->addWidget(m_values, 1, 1, 1, 3);
 
-    auto* sort = new QGroupBox(QStringLiteral("Sort"), this);
+    auto* sort = new QGroupBox(text(SortGroup), this);
     auto* sortLayout = new QVBoxLayout(sort);
     auto* group = new QButtonGroup(this);
-    for (auto [id, label] :
-         {std::pair{Ascending, "&Ascending Order"}, std::pair{Descending, "&Descending Order"}}) {
-        auto* radio = new QRadioButton(QString::fromLatin1(label), sort);
+    for (int id : {Ascending, Descending}) {
+        auto* radio = new QRadioButton(text(id), sort);
         SetControlId(radio, id);
         group->addButton(radio);
         sortLayout->addWidget(radio);
     }
     grid->addWidget(sort, 2, 0, 1, 4);
 
-    auto* thresholdCaption = new QLabel(QStringLiteral("&Threshold:"), this);
+    auto* thresholdCaption = new QLabel(text(ThresholdCaption), this);
     auto* threshold = new QLineEdit(this);
     SetControlId(threshold, Threshold);
     threshold->setMaximumWidth(80);
@@ -108,12 +107,12 @@ CRulesDialog::CRulesDialog(QWidget* parent)
     auto* row = new QHBoxLayout;
     row->addWidget(threshold);
     row->addWidget(spin);
-    row->addWidget(new QLabel(QStringLiteral("%"), this));
+    row->addWidget(new QLabel(text(PercentSign), this));
     row->addStretch(1);
     grid->addWidget(thresholdCaption, 3, 0);
     grid->addLayout(row, 3, 1, 1, 3);
     // Reports are always written one test a line: the check box stays hidden.
-    auto* breakLine = new QCheckBox(QStringLiteral("&Break a line after each test"), this);
+    auto* breakLine = new QCheckBox(text(BreakLine), this);
     SetControlId(breakLine, BreakLine);
     breakLine->hide();
     layout->addLayout(grid);

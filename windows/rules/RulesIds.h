@@ -11,6 +11,13 @@ inline constexpr int Ascending = 1171;
 inline constexpr int Descending = 1172;
 inline constexpr int Threshold = 1173;
 inline constexpr int Spin = 1270;
+// Statics and groups without a control of their own, numbered for the text tables.
+inline constexpr int Explanation = 30310;
+inline constexpr int ObjectCaption = 30311;
+inline constexpr int ValueCaption = 30312;
+inline constexpr int SortGroup = 30313;
+inline constexpr int ThresholdCaption = 30314;
+inline constexpr int PercentSign = 30315;
 // The report window's edit control.
 inline constexpr int ReportEdit = 1;
 // Texts.

@@ -28,6 +28,7 @@
 #include "platform/DataExchange.h"
 #include "platform/DataText.h"
 #include "platform/KVSpinCtrl.h"
+#include "platform/UserDateTime.h"
 #include "platform/VorelResources.h"
 #include "project/KVProject.h"
 #include "util/KVStrList.h"
@@ -51,6 +52,11 @@ const VorelResource kDialogTexts[] = {
     DLG(WhatIfCtl::Close, "C&lose"),
     DLG(WhatIfCtl::Help, "&Help"),
     DLG(WhatIfCtl::SplitterPlace, "Place of splitter"),
+    DLG(WhatIfCtl::QuestionGroup, "Question"),
+    DLG(WhatIfCtl::Explanation,
+        "Use this box to predict the value of the output object for a new case. Enter each value "
+        "that Orevane requests, then click Set. The result and its probability appear in the "
+        "right side of the box."),
     {kResEnd, 0, 0, nullptr},
 };
 #undef DLG
@@ -264,17 +270,13 @@ CWhatIfDlg::CWhatIfDlg(QWidget* parent, KVIndTree* tree, KVIndMotor* engine,
     setSizeGripEnabled(true);
 
     auto* grid = new QGridLayout(this);
-    auto* group = new QGroupBox(QStringLiteral("Question"), this);
+    auto* group = new QGroupBox(text(WhatIfCtl::QuestionGroup, "Question"), this);
     auto* inside = new QVBoxLayout(group);
     auto* top = new QHBoxLayout;
     auto* picture = withId(new QWidget(group), Res::PicturePlaceholder);
     picture->setFixedSize(48, 48);
     top->addWidget(picture, 0, Qt::AlignTop);
-    auto* intro = new QLabel(
-        QStringLiteral("Use this box to predict the value of the output object for a new case. "
-                       "Enter each value that Orevane requests, then click Set. The result and "
-                       "its probability appear in the right side of the box."),
-        group);
+    auto* intro = new QLabel(text(WhatIfCtl::Explanation, ""), group);
     intro->setWordWrap(true);
     top->addWidget(intro, 1);
     inside->addLayout(top);
@@ -431,10 +433,10 @@ bool CWhatIfDlg::ReadDate(QString* message) {
         return true;
     }
     if (typed == m_dateShown.trimmed()) return true; // the stored answer keeps its value
+    // Read as the threshold dialogs read dates: year first, or in the desktop's order as the
+    // question shows them.
     double value = 0.0;
-    std::string bytes;
-    if (!QStringToData(typed, &bytes) ||
-        !KVOleDateParse(bytes.c_str(), KVOleDatePartsOf(m_session.CurrentType()), value)) {
+    if (!ParseUserDateTime(typed, KVOleDatePartsOf(m_session.CurrentType()), &value)) {
         *message = VorelRes::String(DxIds::ParseDateTime);
         return false;
     }

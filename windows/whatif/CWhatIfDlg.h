@@ -41,6 +41,9 @@ inline constexpr int SplitterPlace = 1241;
 inline constexpr int Answers = 2001;
 inline constexpr int Results = 2002;
 inline constexpr int FirstPane = 0xE900;
+// Statics and groups without a control of their own, numbered for the text tables.
+inline constexpr int QuestionGroup = 30320;
+inline constexpr int Explanation = 30321;
 } // namespace WhatIfCtl
 
 class CWhatIfDlg;

@@ -1,6 +1,7 @@
-#include "dialogs/tree/UserDateTime.h"
+#include "platform/UserDateTime.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QTime>
 #include <cmath>
@@ -74,9 +75,72 @@ bool readTime(QString token, const QLocale& locale, Time* time) {
     return true;
 }
 
+// The desktop's forms of a date and a time, as FormatUserDateTime writes them.
+QString shownDateFormat(const QLocale& locale) {
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
+QString shownTimeFormat(const QLocale& locale) {
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t')); // OLE dates have no time zone
+    return format.trimmed();
+}
+
+// The OLE value of a date and/or time read, checked by the shared reader.
+bool toOleDate(const Date* date, const Time* time, int parts, double* out) {
+    if (!date && !time) return false;
+    if (parts == kKVOleDateOnly && !date) return false;
+    if (parts == kKVOleTimeOnly && !time) return false;
+    char normal[64];
+    if (date && time)
+        std::snprintf(normal, sizeof normal, "%04d-%02d-%02d %02d:%02d:%02d", date->year,
+                      date->month, date->day, time->hour, time->minute, time->second);
+    else if (date)
+        std::snprintf(normal, sizeof normal, "%04d-%02d-%02d", date->year, date->month, date->day);
+    else
+        std::snprintf(normal, sizeof normal, "%02d:%02d:%02d", time->hour, time->minute,
+                      time->second);
+    if (date && (date->year < 100 || date->year > 9999)) return false;
+    double value = 0.0;
+    if (!KVOleDateParse(normal, parts, value)) return false;
+    *out = value;
+    return true;
+}
+
+// The text in the desktop's own form (month names included), as the program shows dates.
+bool readShown(const QString& text, int parts, const QLocale& locale, double* out) {
+    const QString dateFormat = shownDateFormat(locale), timeFormat = shownTimeFormat(locale);
+    if (parts != kKVOleTimeOnly) {
+        const QDate d = locale.toDate(text, dateFormat);
+        if (d.isValid()) {
+            const Date date{d.year(), d.month(), d.day()};
+            return toOleDate(&date, nullptr, parts, out);
+        }
+    }
+    if (parts == kKVOleDateAndTime) {
+        const QDateTime dt = locale.toDateTime(text, dateFormat + QLatin1Char(' ') + timeFormat);
+        if (dt.isValid()) {
+            const Date date{dt.date().year(), dt.date().month(), dt.date().day()};
+            const Time time{dt.time().hour(), dt.time().minute(), dt.time().second()};
+            return toOleDate(&date, &time, parts, out);
+        }
+    }
+    if (parts != kKVOleDateOnly) {
+        const QTime t = locale.toTime(text, timeFormat);
+        if (t.isValid()) {
+            const Time time{t.hour(), t.minute(), t.second()};
+            return toOleDate(nullptr, &time, parts, out);
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool ParseUserDateTime(const QString& text, int parts, double* out, const QLocale& locale) {
+    if (readShown(text.simplified(), parts, locale, out)) return true;
     QStringList tokens = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     // "1999-12-31T10:30" as the importers write it.
     if (tokens.size() == 1 && tokens[0].contains(QLatin1Char('T'))) {
@@ -95,36 +159,15 @@ bool ParseUserDateTime(const QString& text, int parts, double* out, const QLocal
         if (!readTime(tokens.join(QLatin1Char(' ')), locale, &time)) return false;
         haveTime = true;
     }
-    if (!haveDate && !haveTime) return false;
-    if (parts == kKVOleDateOnly && !haveDate) return false;
-    if (parts == kKVOleTimeOnly && !haveTime) return false;
-    // The shared reader checks the calendar and the clock and makes the OLE value.
-    char normal[64];
-    if (haveDate && haveTime)
-        std::snprintf(normal, sizeof normal, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month,
-                      date.day, time.hour, time.minute, time.second);
-    else if (haveDate)
-        std::snprintf(normal, sizeof normal, "%04d-%02d-%02d", date.year, date.month, date.day);
-    else
-        std::snprintf(normal, sizeof normal, "%02d:%02d:%02d", time.hour, time.minute, time.second);
-    if (haveDate && (date.year < 100 || date.year > 9999)) return false;
-    double value = 0.0;
-    if (!KVOleDateParse(normal, parts, value)) return false;
-    *out = value;
-    return true;
+    return toOleDate(haveDate ? &date : nullptr, haveTime ? &time : nullptr, parts, out);
 }
 
 QString FormatUserDateTime(double value, int parts, const QLocale& locale) {
     int y, mo, d, h, mi, s;
     if (!std::isfinite(value) || !KVExplodeOLEDate(value, y, mo, d, h, mi, s))
         return QStringLiteral("...");
-    QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
-    if (!dateFormat.contains(QLatin1String("yyyy")))
-        dateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QLatin1Char('t')); // OLE dates have no time zone
-    const QString dateText = locale.toString(QDate(y, mo, d), dateFormat);
-    const QString timeText = locale.toString(QTime(h, mi, s), timeFormat.trimmed());
+    const QString dateText = locale.toString(QDate(y, mo, d), shownDateFormat(locale));
+    const QString timeText = locale.toString(QTime(h, mi, s), shownTimeFormat(locale));
     QString text;
     if (parts == kKVOleTimeOnly)
         text = timeText;
