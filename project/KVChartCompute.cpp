@@ -299,6 +299,9 @@ void KVChartData::computeFrequencies(const Accumulator& total,
         return;
     }
     for (size_t g = 0; g < byZ.size(); ++g) {
+        // The unknown values' series only when some record has an unknown value: a legend
+        // entry "?" with nothing behind it reads as data.
+        if (g + 1 == byZ.size() && byZ[g].getValues().empty()) continue;
         std::vector<double> weights;
         weights.reserve(categories.size());
         for (const Accumulator::Entry& e : categories)

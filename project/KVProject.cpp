@@ -175,6 +175,9 @@ KVLogFont KVProject::GetShownFont(int i) const {
     const KVLogFont d = DefaultFont(i);
     const int64_t height = std::llabs(int64_t(f.lfHeight));
     if (height < kMinShownHeight || height > kMaxShownHeight) f.lfHeight = d.lfHeight;
+    // A positive (cell) height counts by its size alone, so every window, report and chart
+    // reads the one size.
+    if (f.lfHeight > 0) f.lfHeight = -f.lfHeight;
     if (f.faceNameLength() >= sizeof f.lfFaceName || f.lfFaceName[0] == 0)
         std::memcpy(f.lfFaceName, d.lfFaceName, sizeof f.lfFaceName);
     return f;

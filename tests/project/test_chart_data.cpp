@@ -85,6 +85,23 @@ TEST(ChartFrequencies, OneSeriesPerZValueEvenWithoutRecords) {
     EXPECT_EQ(chart->getArray(3), (Doubles{0.0, 1.0, 0.0, 0.0}));
 }
 
+// Without a record of unknown Z there is no "?" series: a legend entry with nothing behind it
+// reads as data. A Z value no record has still gives its series of zeros.
+TEST(ChartFrequencies, NoUnknownSeriesWithoutAnUnknownZ) {
+    ChartProject p("frequenciesKnownZ");
+    T_KVList<int32_t> records(16, 16);
+    for (int32_t number : {1, 2, 3, 4})
+        records.push(number);
+    KVChartData chart(&p.base.error, nullptr);
+    chart.setParameters(p.base.data.get(), records,
+                        chartSettings(3, kvtest::kColour, -1, kvtest::kGroup));
+    chart.setMotor(p.motor.get());
+    ASSERT_EQ(chart.compute(nullptr), 0);
+    EXPECT_EQ(names(chart.getSeriesNames()), (Strings{"north", "south", "east"}));
+    ASSERT_EQ(chart.getSeriesCount(), 3);
+    EXPECT_EQ(chart.getArray(2), (Doubles{0.0, 0.0, 0.0}));
+}
+
 TEST(ChartPoints, KnownPairsOnlyAndOneArrayPairPerGroup) {
     ChartProject p("points");
     auto plain = p.picture(chartSettings(4, kvtest::kSize, kvtest::kCount));

@@ -233,7 +233,8 @@ TEST(ProjectModel, DamagedFontsAreShownAsTheDefault) {
         const KVLogFont shown = project.GetShownFont(KVProject::kRecordsFont);
         EXPECT_EQ(shown.lfOutPrecision, 9);
         if (c.shownAsStored) {
-            EXPECT_EQ(shown.lfHeight, c.height);
+            // A positive height is shown by its size alone, as every window reads it.
+            EXPECT_EQ(shown.lfHeight, c.height > 0 ? -c.height : c.height);
             EXPECT_STREQ(shown.lfFaceName, "Courier");
         } else if (!c.terminated) {
             EXPECT_STREQ(shown.lfFaceName, "Arial");

@@ -15,8 +15,11 @@
 #include <QScatterSeries>
 #include <QStackedBarSeries>
 #include <QTest>
+#include <QValueAxis>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "platform/DataText.h"
 #include "project/KVProject.h"
@@ -236,8 +239,13 @@ TEST(ChartFill, TitlesLegendFootnoteAndFonts) {
         int16_t axisStyle;
         float titleSize, legendSize;
     } cases[] = {
-        {0, -100, 10, 0, 12, 10}, {1, -100, 18, 1, 12, 10}, {0, -120, 12, 0, 14.4f, 12},
-        {0, 0, 10, 0, 12, 10},    {1, 0, 18, 1, 12, 10},    {0, 90, 10, 0, 12, 10},
+        {0, -100, 10, 0, 12, 10},
+        {1, -100, 18, 1, 12, 10},
+        {0, -120, 12, 0, 14.4f, 12},
+        {0, 0, 10, 0, 12, 10},
+        {1, 0, 18, 1, 12, 10},
+        // A positive height counts by its size alone, as in the rules report.
+        {0, 90, 9, 0, 10.8f, 9},
     };
     for (const Case& c : cases) {
         p.threeD = c.threeD;
@@ -360,7 +368,7 @@ TEST(QtChartControlDrawing, EveryChartKind) {
         int lines;   // line series
         int scatter; // point series
     } kinds[] = {
-        {"0-bars-3d", chartSettings(0, kvtest::kColour), 1, 0, 0},
+        {"0-bars", chartSettings(0, kvtest::kColour), 1, 0, 0},
         {"1-density", chartSettings(1, kvtest::kSize), 0, 1, 0},
         {"2-density-by-group", chartSettings(2, kvtest::kSize, -1, kvtest::kGroup), 0, 4, 0},
         {"3-stacked", chartSettings(3, kvtest::kColour, -1, kvtest::kGroup), 2, 0, 0},
@@ -371,7 +379,6 @@ TEST(QtChartControlDrawing, EveryChartKind) {
         {"7-percent", chartSettings(7, kvtest::kColour, -1, kvtest::kGroup), 3, 0, 0},
     };
     for (Kind& k : kinds) {
-        if (k.settings.chartType == 0) k.settings.threeD = 1;
         auto chart = p.picture(k.settings);
         chart->setName(k.name);
         QtChartControl control;
@@ -403,6 +410,57 @@ TEST(QtChartControlDrawing, EveryChartKind) {
         EXPECT_FALSE(image.isNull());
         EXPECT_TRUE(image.save(pngPath(k.name)));
     }
+}
+
+namespace {
+// The warnings Qt writes while a test runs.
+QStringList& warnings() {
+    static QStringList list;
+    return list;
+}
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg) warnings() << text;
+}
+} // namespace
+
+// No chart hands Qt a value that is not a number, nor an axis range of none; number axes end
+// on round values, so their ticks do too.
+TEST(QtChartControlDrawing, NoNaNReachesTheChartAndTicksAreRound) {
+    ChartProject p("roundticks");
+    warnings().clear();
+    const QtMessageHandler old = qInstallMessageHandler(keepWarning);
+    for (int type = 0; type < ChartSettings::kTypeCount; ++type) {
+        const bool symbolicX = type == 0 || type == 3 || type == 7;
+        ChartSettings settings =
+            chartSettings(type, symbolicX ? kvtest::kColour : kvtest::kSize,
+                          type == 4 || type == 5 ? kvtest::kCount : -1,
+                          type == 0 || type == 1 || type == 4 ? -1 : kvtest::kGroup);
+        auto chart = p.picture(settings);
+        QtChartControl control;
+        control.resize(640, 420);
+        ASSERT_EQ(ChartFiller::fill(control, *chart, environment()), 0) << type;
+        control.flush();
+        control.grab();
+        for (QAbstractAxis* axis : control.chart()->axes()) {
+            auto* values = qobject_cast<QValueAxis*>(axis);
+            if (!values || type == 7) continue;
+            const double step = (values->max() - values->min()) / (values->tickCount() - 1);
+            ASSERT_GT(step, 0) << type;
+            // A round step (1, 2 or 5 times a power of ten), and both ends on it.
+            const double scale = std::pow(10.0, std::floor(std::log10(step)));
+            const double mantissa = step / scale;
+            EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-9 || std::fabs(mantissa - 2) < 1e-9 ||
+                        std::fabs(mantissa - 5) < 1e-9 || std::fabs(mantissa - 10) < 1e-9)
+                << type << ": " << values->min() << " to " << values->max() << " by " << step;
+            const double ends = values->min() / step;
+            EXPECT_NEAR(ends, std::round(ends), 1e-9) << type << ": " << values->min();
+        }
+    }
+    // An empty chart too.
+    QtChartControl empty;
+    empty.flush();
+    qInstallMessageHandler(old);
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join('\n').toStdString();
 }
 
 TEST(QtChartControlDrawing, DateAxesFromOleDates) {

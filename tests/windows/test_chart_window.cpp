@@ -287,6 +287,12 @@ TEST_F(ChartWindowTest, FontsFollowThePicturesFont) {
     view->Control()->flush();
     EXPECT_DOUBLE_EQ(view->Control()->chart()->titleFont().pointSizeF(), 24.0);
     EXPECT_DOUBLE_EQ(view->Control()->chart()->legend()->font().pointSizeF(), 20.0);
+    // A positive height counts by its size alone, as in the rules report.
+    font.lfHeight = 120;
+    doc->GetProject()->SetWindowFont(5, font);
+    doc->UpdateAllViews(nullptr, UpdateCode::FontsChanged, nullptr);
+    view->Control()->flush();
+    EXPECT_DOUBLE_EQ(view->Control()->chart()->legend()->font().pointSizeF(), 12.0);
 }
 
 TEST_F(ChartWindowTest, APictureOutOfRangeInTheProjectFileIsRefusedWithAMessage) {

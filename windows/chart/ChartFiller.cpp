@@ -184,8 +184,10 @@ int ChartFiller::fill(ChartControl& control, KVChartData& chart, const ChartEnvi
 
 void ChartFiller::applyFonts(ChartControl& control, const KVChartData& chart,
                              const KVLogFont& font) {
+    // The project's shown font has a negative height; any other record counts by its size.
     KVLogFont plain = font;
-    if (plain.lfHeight >= 0) plain.lfHeight = kDefaultHeight;
+    if (plain.lfHeight > 0) plain.lfHeight = -plain.lfHeight;
+    if (plain.lfHeight == 0) plain.lfHeight = kDefaultHeight;
     const QString face = DataToQString(plain.lfFaceName, qsizetype(plain.faceNameLength()));
     const int32_t size = plain.lfHeight / -10;
     control.setTitleFont({face, float(size * 1.2), 1});

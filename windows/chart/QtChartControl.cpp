@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QGraphicsSimpleTextItem>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMouseEvent>
@@ -22,7 +23,10 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <cmath>
+
+#include "windows/chart/Bars3DView.h"
 
 namespace {
 
@@ -59,8 +63,14 @@ QAbstractAxis* makeValueAxis(const QString& format) {
     return axis;
 }
 
+// An axis over [low, high]; a number axis then extends to round values, so its ticks fall on
+// them. Without values (low above high) the axis keeps a range of its own, never a NaN one.
 void setRange(QAbstractAxis* axis, double low, double high, bool padded) {
-    if (!(low <= high) || !std::isfinite(low) || !std::isfinite(high)) return;
+    if (!(low <= high) || !std::isfinite(low) || !std::isfinite(high)) {
+        low = 0;
+        high = 1;
+        padded = false;
+    }
     double room = padded ? (high - low) * 0.05 : 0;
     if (!(room > 0) && high == low) room = low == 0 ? 1 : std::fabs(low) * 0.05;
     if (!std::isfinite(room)) room = 0;
@@ -69,6 +79,7 @@ void setRange(QAbstractAxis* axis, double low, double high, bool padded) {
                         QDateTime::fromMSecsSinceEpoch(qint64(high + room)));
     } else if (auto* values = qobject_cast<QValueAxis*>(axis)) {
         values->setRange(low - room, high + room);
+        values->applyNiceNumbers();
     }
 }
 
@@ -97,6 +108,10 @@ QtChartControl::~QtChartControl() {
 
 QChart* QtChartControl::chart() const {
     return m_view->chart();
+}
+
+Bars3DView* QtChartControl::bars3D() const {
+    return m_threeDShown ? m_bars3D : nullptr;
 }
 
 void QtChartControl::changed() {
@@ -230,8 +245,58 @@ void QtChartControl::setFootnoteFont(const ChartFont& font) {
     changed();
 }
 
+void QtChartControl::rebuild3D() {
+    if (!m_bars3D) {
+        m_bars3D = new Bars3DView(this);
+        layout()->addWidget(m_bars3D);
+        m_bars3D->TitleLabel()->installEventFilter(this);
+    }
+    Bars3DData data;
+    for (int r = 1; r <= m_rows; ++r) {
+        auto label = m_rowLabels.find(r);
+        data.categories << (label != m_rowLabels.end() ? label->second : QString::number(r));
+    }
+    for (int c = 1; c <= m_columns; ++c) {
+        auto label = m_columnLabels.find(c);
+        data.series << (label != m_columnLabels.end() ? label->second : QString());
+        std::vector<double> line;
+        for (int r = 1; r <= m_rows; ++r)
+            line.push_back(at(r, c).null ? 0.0 : at(r, c).value);
+        data.values.push_back(std::move(line));
+    }
+    if (m_shares) {
+        // Each category's bars as shares of its total.
+        for (int r = 0; r < m_rows; ++r) {
+            double total = 0;
+            for (const auto& line : data.values)
+                total += line[size_t(r)];
+            for (auto& line : data.values)
+                line[size_t(r)] = total > 0 ? line[size_t(r)] / total * 100 : 0.0;
+        }
+    }
+    data.title = m_title;
+    data.footnote = m_footnote;
+    data.categoryTitle = m_axes[kAxisX].titleVisible ? m_axes[kAxisX].title : QString();
+    data.valueTitle = m_axes[kAxisY].titleVisible ? m_axes[kAxisY].title : QString();
+    data.titleFont = toFont(m_titleFont, font());
+    data.axisFont = toFont(m_axes[kAxisX].font, font());
+    data.footnoteFont = toFont(m_footnoteFont, font());
+    data.backdrop = m_backdrop;
+    m_bars3D->Show(data);
+    m_view->hide();
+    m_bars3D->show();
+    m_threeDShown = true;
+}
+
 void QtChartControl::rebuild() {
     m_dirty = false;
+    if (m_code == kBars3D && Bars3DView::Available()) {
+        rebuild3D();
+        return;
+    }
+    if (m_bars3D) m_bars3D->hide();
+    m_view->show();
+    m_threeDShown = false;
     auto* chart = new QChart;
     chart->setBackgroundBrush(m_backdrop);
     chart->setTitle(m_title);
@@ -268,6 +333,7 @@ void QtChartControl::rebuild() {
                 if (x.null || y.null) continue;
                 const double px = datesX ? oleToMSecs(x.value) : x.value;
                 const double py = datesY ? oleToMSecs(y.value) : y.value;
+                if (!std::isfinite(px) || !std::isfinite(py)) continue;
                 series->append(px, py);
                 lowX = std::min(lowX, px);
                 highX = std::max(highX, px);
@@ -296,13 +362,21 @@ void QtChartControl::rebuild() {
                                    : m_shares
                                        ? static_cast<QAbstractBarSeries*>(new QPercentBarSeries)
                                        : static_cast<QAbstractBarSeries*>(new QStackedBarSeries);
+        double highest = 0;
+        std::vector<double> totals(size_t(std::max(m_rows, 0)), 0.0);
         for (int c = 1; c <= m_columns; ++c) {
             auto label = m_columnLabels.find(c);
             auto* set = new QBarSet(label != m_columnLabels.end() ? label->second : QString());
-            for (int r = 1; r <= m_rows; ++r)
-                set->append(at(r, c).null ? 0.0 : at(r, c).value);
+            for (int r = 1; r <= m_rows; ++r) {
+                const double v =
+                    at(r, c).null || !std::isfinite(at(r, c).value) ? 0.0 : at(r, c).value;
+                set->append(v);
+                highest = std::max(highest, v);
+                totals[size_t(r - 1)] += std::max(v, 0.0);
+            }
             bars->append(set);
         }
+        if (m_stacked && !totals.empty()) highest = *std::max_element(totals.begin(), totals.end());
         chart->addSeries(bars);
         auto* categories = new QBarCategoryAxis;
         QStringList names;
@@ -313,13 +387,18 @@ void QtChartControl::rebuild() {
         categories->append(names);
         axisX = categories;
         auto* values = new QValueAxis;
-        if (m_shares) values->setRange(0, 100);
         axisY = values;
         chart->addAxis(axisX, Qt::AlignBottom);
         chart->addAxis(axisY, Qt::AlignLeft);
         bars->attachAxis(axisX);
         bars->attachAxis(axisY);
-        if (auto* v = qobject_cast<QValueAxis*>(axisY); v && !m_shares) v->applyNiceNumbers();
+        // Set after the series joined: a range from 0 to round values over the highest bar.
+        if (m_shares) {
+            values->setRange(0, 100);
+        } else {
+            values->setRange(0, highest > 0 ? highest : 1);
+            values->applyNiceNumbers();
+        }
     }
     const std::pair<QAbstractAxis*, Axis> axes[] = {{axisX, kAxisX}, {axisY, kAxisY}};
     for (const auto& [axis, which] : axes) {
@@ -372,6 +451,7 @@ void QtChartControl::editTitle() {
     m_titleEditor->setText(m_title);
     m_titleEditor->setGeometry(width() / 4, 4, width() / 2, std::max(20, top / 2));
     m_titleEditor->show();
+    m_titleEditor->raise();
     m_titleEditor->selectAll();
     m_titleEditor->setFocus();
 }
@@ -380,6 +460,11 @@ bool QtChartControl::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_titleEditor && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         m_titleEditor->hide();
+        return true;
+    }
+    if (m_bars3D && watched == m_bars3D->TitleLabel() &&
+        event->type() == QEvent::MouseButtonDblClick) {
+        editTitle();
         return true;
     }
     if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
@@ -397,7 +482,15 @@ void QtChartControl::print(QPagedPaintDevice& printer) {
     flush();
     QPainter painter(&printer);
     const QRect page = painter.viewport();
-    QSize size = m_view->size();
+    QWidget* shown = m_threeDShown ? static_cast<QWidget*>(m_bars3D) : m_view;
+    QSize size = shown->size().isEmpty() ? QSize(560, 400) : shown->size();
     size.scale(page.size(), Qt::KeepAspectRatio);
+    if (m_threeDShown) {
+        // Drawn off the screen at the window's size, then scaled to the page.
+        const QImage image =
+            m_bars3D->Render(shown->size().isEmpty() ? QSize(560, 400) : shown->size());
+        painter.drawImage(QRect(page.topLeft(), size), image);
+        return;
+    }
     m_view->render(&painter, QRect(page.topLeft(), size));
 }

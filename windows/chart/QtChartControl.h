@@ -1,7 +1,8 @@
 // The chart control of the program, drawn with Qt Charts: bars (side by side, stacked or as
 // shares of each row's total), lines and points of column pairs, date and time axes from OLE
-// dates. Qt Charts draws no 3D bars: the 3D code draws the flat bars. The footnote is a text
-// under the plot; the title is edited in place by double-clicking it.
+// dates. The 3D code draws a 3D bar chart with Qt Data Visualization where the desktop has
+// OpenGL, else the flat bars. The footnote is a text under the plot; the title is edited in
+// place by double-clicking it.
 #pragma once
 
 #include <QWidget>
@@ -11,6 +12,7 @@
 
 #include "windows/chart/ChartControl.h"
 
+class Bars3DView;
 class QChart;
 class QChartView;
 class QLineEdit;
@@ -51,6 +53,8 @@ public:
     // Draws what was set so far (it is otherwise drawn when the event loop next runs).
     void flush();
     QChart* chart() const;
+    // The 3D bar chart, when that is what is shown (null otherwise).
+    Bars3DView* bars3D() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,11 +76,14 @@ private:
 
     void changed();
     void rebuild();
+    void rebuild3D();
     void placeFootnote();
     void editTitle();
     const Cell& at(int row, int column) const;
 
     QChartView* m_view;
+    Bars3DView* m_bars3D = nullptr; // made the first time a 3D chart is shown
+    bool m_threeDShown = false;
     QLineEdit* m_titleEditor;
     bool m_dirty = false;
     bool m_scheduled = false;
