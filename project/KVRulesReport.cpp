@@ -54,6 +54,20 @@ cstr oneDecimal(double value) {
     s.set(value, 1);
     return s;
 }
+
+// Tab stops of the rules' columns, in twips: the share from the left edge, the node's records
+// centred on the first stop, the rule from the second. Text widths are told from their
+// length at a bold character's width, whatever face draws them, so each heading and value
+// has room however the report is shown.
+std::string columnStops(int shareChars, int recordChars, int halfPoints) {
+    const long em = long(halfPoints) * 10; // twips
+    const long charWidth = em * 13 / 20;   // 0.65 em
+    const long share = long(shareChars) * charWidth;
+    const long records = long(recordChars) * charWidth;
+    const long centre = std::max(1134L, share + em + records / 2);
+    const long rule = std::max(2552L, centre + records / 2 + em);
+    return "\\tqc\\tx" + std::to_string(centre) + "\\tx" + std::to_string(rule) + " ";
+}
 } // namespace
 
 KVRulesReport::KVRulesReport(KVProject* project, KVError* error, const char* name)
@@ -94,8 +108,7 @@ int KVRulesReport::generate() {
                                      : KVProject::DefaultFont(KVProject::kResultsFont);
     const std::string faceName(font.lfFaceName, font.faceNameLength());
     const cstr face(faceName.c_str());
-    // The shown font's height is never 0; a positive (cell) height counts by its size alone.
-    // Heights are in tenths of a point: half points are kept (-95 is 9.5 points).
+    // The shown font's height is minus tenths of a point: half points are kept (-95 is 9.5).
     const int halfPoints = std::max(1, int((std::labs(long(font.lfHeight)) + 2) / 5));
     T_KVList<int32_t> kinds(16, 16);
     kinds.push(font.lfPitchAndFamily == 0x20 ? 1 : 0);
@@ -128,19 +141,30 @@ int KVRulesReport::generate() {
     if (entries.empty()) {
         rtf.text(KVProjectTexts::String(KVProjectTexts::kNoRules)).par();
     } else {
+        std::vector<cstr> shares, counts;
+        int shareChars = T(kPercentage).len();
+        int recordChars = std::max(T(kOfPopulation).len(), T(kInNode).len());
+        for (const Entry& e : entries) {
+            shares.push_back(oneDecimal(e.percentage));
+            cstr records;
+            records.set(e.node->getNumberOfExamples(0));
+            counts.push_back(records);
+            shareChars = std::max(shareChars, shares.back().len());
+            recordChars = std::max(recordChars, records.len());
+        }
+        const std::string stops = columnStops(shareChars, recordChars, halfPoints);
         rtf.raw("\\pard \\brdrb\\brdrs\\brdrw15\\brsp20 ").bold().text(T(kPercentage));
         rtf.raw("\\tab ").text(T(kOfPopulation)).plain();
-        rtf.raw("\\pard \\brdrt\\brdrs\\brdrw15\\brsp20 \\tqc\\tx1134\\tqc\\tx2552 ").bold();
+        rtf.raw(("\\pard \\brdrt\\brdrs\\brdrw15\\brsp20 " + stops).c_str()).bold();
         rtf.raw("\\tab ").text(T(kInNode)).plain().par();
-        rtf.raw("\\pard \\brdrt\\brdrs\\brdrw15\\brsp20 \\tqc\\tx1134\\tqc\\tx2552 ");
+        rtf.raw(("\\pard \\brdrt\\brdrs\\brdrw15\\brsp20 " + stops).c_str());
         const cstr separator = T(kTestSeparator);
         const cstr rootText = T(kRoot);
         std::vector<KVIndNode*> path;
         std::vector<cstr> tests;
-        for (const Entry& e : entries) {
-            cstr records;
-            records.set(e.node->getNumberOfExamples(0));
-            rtf.text(oneDecimal(e.percentage)).raw("\\tab ").text(records).raw("\\tab ");
+        for (size_t at = 0; at < entries.size(); ++at) {
+            const Entry& e = entries[at];
+            rtf.text(shares[at]).raw("\\tab ").text(counts[at]).raw("\\tab ");
             path.clear();
             for (KVIndNode* n = e.node; n; n = n->getFather())
                 path.push_back(n);

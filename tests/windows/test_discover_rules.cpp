@@ -257,9 +257,11 @@ TEST_F(RulesTest, TheFirstSortButtonGivesTheAscendingReport) {
         EXPECT_NE(rtf.find(choice == 0 ? "Ascending order" : "Descending order"),
                   std::string::npos);
         // The pure leaves (0 and 100 %) come first by the order.
-        const size_t firstRow = rtf.find("\\tqc\\tx2552 ", rtf.find("in node"));
-        ASSERT_NE(firstRow, std::string::npos);
-        const std::string first = rtf.substr(firstRow + 12, 4);
+        // The first row follows the column stops after the headings.
+        const size_t stops = rtf.find("\\tqc\\tx", rtf.find("in node"));
+        ASSERT_NE(stops, std::string::npos);
+        const size_t firstRow = rtf.find(' ', stops) + 1;
+        const std::string first = rtf.substr(firstRow, 4);
         EXPECT_EQ(first, choice == 0 ? std::string("0\\ta") : std::string("100\\")) << rtf;
     }
 }
@@ -382,7 +384,11 @@ TEST_F(ReportWindowTest, ShowsTheReportAndWritesItBackOnlyWhenEdited) {
     close();
     EXPECT_NE(text(report).find("Checked by Ann \\'e9. Classify"), std::string::npos)
         << text(report);
-    EXPECT_NE(text(report).find("\\tqc\\tx1134\\tqc\\tx2552"), std::string::npos);
+    // The columns' tab stops as generated.
+    const size_t stops = generated.find("\\tqc\\tx");
+    ASSERT_NE(stops, std::string::npos);
+    const std::string columns = generated.substr(stops, generated.find(' ', stops) - stops);
+    EXPECT_NE(text(report).find(columns), std::string::npos) << columns;
 
     // Edit, close, save, reopen: the edit is the result's text.
     const std::string file = path("rules.vrp");
@@ -423,6 +429,11 @@ TEST_F(ReportWindowTest, ANewResultsFontReformatsTheWholeTextButKeepsBold) {
         }
     EXPECT_GE(bold, 5); // the four criteria labels and the headings
     EXPECT_FALSE(d->isModified());
+    // A positive height counts by its size alone, as in the report it writes.
+    font.lfHeight = 120;
+    doc->GetProject()->SetWindowFont(KVProject::kResultsFont, font);
+    doc->FontsChanged();
+    EXPECT_DOUBLE_EQ(d->begin().begin().fragment().charFormat().fontPointSize(), 12.0);
 }
 
 TEST_F(ReportWindowTest, PrintsWithHeaderAndFooterAndStopsAtTheLastPage) {
@@ -480,6 +491,36 @@ TEST_F(ReportWindowTest, AnEditTooLongForTheProjectIsRefusedAndTheSaveStillWorks
     std::unique_ptr<KVProject> saved = load(file);
     ASSERT_TRUE(saved && saved->GetResultCount() == 1);
     EXPECT_EQ(std::string(saved->GetResult(0)->getText().c()), before);
+}
+
+// Closing the window does not lose an edit the project cannot keep: the window stays with it,
+// the refusal told once, until the edit is undone or shortened.
+TEST_F(ReportWindowTest, AWindowWithAnEditTooLongStaysOpenUntilItIsShortened) {
+    const std::string before = text(report);
+    CReportEdit* edit = window()->Edit();
+    QTextCursor cursor(edit->document());
+    cursor.insertText(QString(1100000, QLatin1Char('x')));
+    prompts->requests.clear();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt == 0)
+            window()->OnCmdMsg(Cmd::FileClose, nullptr);
+        else
+            window()->Frame()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(window()) << attempt;
+        EXPECT_EQ(prompts->requests.size(), size_t(attempt + 1));
+        EXPECT_FALSE(window()->Frame()->isHidden()) << attempt;
+        EXPECT_EQ(window()->Edit()->toPlainText().count(QLatin1Char('x')), 1100000);
+        EXPECT_EQ(text(report), before);
+    }
+    // Shortened, it closes and keeps what is left.
+    cursor.setPosition(0);
+    cursor.setPosition(1099990, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    close();
+    EXPECT_FALSE(window());
+    EXPECT_EQ(prompts->requests.size(), 2u);
+    EXPECT_NE(text(report).find("xxxxxxxxxx"), std::string::npos);
 }
 
 TEST_F(ReportWindowTest, TheProjectWindowOpensAResultInItsWindowOnce) {

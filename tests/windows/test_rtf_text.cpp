@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextLayout>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -53,11 +55,27 @@ TEST(RtfReader, ShowsTheRulesReportAsWritten) {
     for (const QTextBlock& b : {heading, row}) {
         const QList<QTextOption::Tab> tabs = b.blockFormat().tabPositions();
         ASSERT_EQ(tabs.size(), 2);
-        EXPECT_DOUBLE_EQ(tabs[0].position * RtfText::kTwipsPerUnit, 1134);
+        EXPECT_DOUBLE_EQ(tabs[0].position * RtfText::kTwipsPerUnit, 2345);
         EXPECT_EQ(tabs[0].type, QTextOption::CenterTab);
-        EXPECT_DOUBLE_EQ(tabs[1].position * RtfText::kTwipsPerUnit, 2552);
+        EXPECT_DOUBLE_EQ(tabs[1].position * RtfText::kTwipsPerUnit, 3390);
+        EXPECT_EQ(tabs[1].type, QTextOption::LeftTab);
         EXPECT_EQ(b.blockFormat().intProperty(RtfText::kBorderTop), 15);
         EXPECT_EQ(b.blockFormat().intProperty(RtfText::kBorderSpace), 20);
+    }
+    // Laid out, no column runs into the next: bold "Percentage" ends before "of population"
+    // starts, and each count before its rule.
+    d.setTextWidth(2000);
+    d.documentLayout()->documentSize();
+    for (QTextBlock b = heading; b.isValid() && !b.text().isEmpty(); b = b.next()) {
+        const QStringList cells = b.text().split(QLatin1Char('\t'));
+        if (cells.size() < 3 || cells[0].isEmpty()) continue;
+        const QTextLine line = b.layout()->lineAt(0);
+        const int secondStart = int(cells[0].size()) + 1;
+        const int thirdStart = secondStart + int(cells[1].size()) + 1;
+        EXPECT_GT(line.cursorToX(secondStart), line.cursorToX(secondStart - 1) + 4)
+            << b.text().toStdString();
+        EXPECT_GT(line.cursorToX(thirdStart), line.cursorToX(thirdStart - 1) + 4)
+            << b.text().toStdString();
     }
     // The heading's paragraph ends under the second \pard: top border, not bottom.
     EXPECT_EQ(heading.blockFormat().intProperty(RtfText::kBorderBottom), 0);

@@ -21,6 +21,7 @@
 #include "platform/DataText.h"
 #include "platform/KVSysPrintDialog.h"
 #include "platform/MakeOleFont.h"
+#include "platform/VorelFlags.h"
 #include "platform/VorelResources.h"
 #include "project/KVProject.h"
 #include "project/KVReport.h"
@@ -101,7 +102,8 @@ CReportView::CReportView(CProjectDocument* document, QWidget* parent)
 }
 
 CReportView::~CReportView() {
-    StoreEdits();
+    // The project is closing: a refusal was told when it saved.
+    KeepEdits(false);
 }
 
 void CReportView::SetReport(CProjectDocument* document, KVReport* report) {
@@ -138,7 +140,8 @@ void CReportView::ApplyResultsFont() {
     MakeOleFont(&shown, &font);
     QTextCharFormat change;
     change.setFontFamilies({shown.family()});
-    change.setFontPointSize(double(-font.lfHeight) / 10.0 > 0 ? -font.lfHeight / 10.0 : 10.0);
+    // The shown font's height is negative: minus tenths of a point.
+    change.setFontPointSize(double(-font.lfHeight) / 10.0);
     // Bold, italic and underline stay; the user's selection too.
     const QTextCursor kept = m_edit->textCursor();
     const bool modified = m_edit->document()->isModified();
@@ -150,21 +153,33 @@ void CReportView::ApplyResultsFont() {
 }
 
 void CReportView::StoreEdits() {
-    if (!m_edit->document()->isModified() || !ReportAlive()) return;
+    KeepEdits(true);
+}
+
+bool CReportView::KeepEdits(bool tell) {
+    if (!m_edit->document()->isModified() || !ReportAlive()) return true;
     const QByteArray rtf = RtfText::Write(*m_edit->document());
     // A text the project file could not read back would make every save fail.
     if (rtf.size() > KVBinStream::kMaxString) {
-        Prompt::MessageBoxId(RulesIds::EditTooLong, Prompt::OK, Prompt::Exclamation);
-        return;
+        if (tell) Prompt::MessageBoxId(RulesIds::EditTooLong, Prompt::OK, Prompt::Exclamation);
+        return false;
     }
     m_report->setText(std::string(rtf.constData(), size_t(rtf.size())).c_str());
     m_edit->document()->setModified(false);
     if (m_doc) m_doc->SetModifiedFlag(true);
+    return true;
 }
 
 void CReportView::DestroyFrame() {
-    StoreEdits();
+    // An edit the project cannot keep stays in its window until it is shortened or undone; a
+    // closing project told the refusal when it saved.
+    const bool closing = gProjectClosing || (m_doc && m_doc->IsClosing());
+    if (!KeepEdits(!closing) && !closing) return;
     CProjectWindowView::DestroyFrame();
+}
+
+bool CReportView::CanClose() {
+    return KeepEdits(true);
 }
 
 bool CReportView::OnPreparePrinting(CPrintInfo&) {
@@ -265,7 +280,10 @@ void CReportFrame::OnUpdateFrameTitle(const QString& documentTitle) {
 }
 
 void CReportFrame::closeEvent(QCloseEvent* event) {
-    if (m_view) m_view->StoreEdits();
+    if (m_view && !m_view->CanClose()) {
+        event->ignore();
+        return;
+    }
     CMDIChildFrame::closeEvent(event);
 }
 

@@ -45,6 +45,8 @@ public:
     // The edited text becomes the report's, when it was edited and the report is still there.
     void StoreEdits() override;
     void DestroyFrame() override;
+    // Keeps the edits before the window closes; false (told) when the project cannot keep them.
+    bool CanClose();
 
     // Printing.
     bool OnPreparePrinting(CPrintInfo& info) override;
@@ -59,6 +61,8 @@ public:
 
 private:
     bool ReportAlive() const;
+    // The edits become the report's; false when they are too long to keep (told when tell).
+    bool KeepEdits(bool tell);
     void ApplyResultsFont();
 
     QPointer<CProjectDocument> m_doc;
