@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -368,10 +367,9 @@ void CMainFrame::OnViewToolbars() {
 void CMainFrame::ShowHelpContents() {
     CVorelApp* app = CVorelApp::Instance();
     const QString path = app ? app->HelpFilePath() : QString();
-    if (!path.isEmpty() && QFileInfo(path).isFile()) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    if (!path.isEmpty() && QFileInfo(path).isFile() &&
+        Prompt::OpenDocument(QFileInfo(path).absoluteFilePath()))
         return;
-    }
     Prompt::MessageBox(VorelRes::String(Ids::HelpNotFound).replace(QLatin1String("%s"), path),
                        Prompt::OK, Prompt::Exclamation);
 }

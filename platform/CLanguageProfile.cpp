@@ -1,6 +1,8 @@
 #include "platform/CLanguageProfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <string>
 
@@ -46,7 +48,14 @@ QString CLanguageProfile::GetLanguageLibraryPath(const QString& code) {
 QString CLanguageProfile::GetHelpFilePath(const QString& code) {
     const QString name = QStringLiteral("DOVRIN") + code + QStringLiteral(".html");
     const QString folder = profileValue("Orevane", "Help");
-    return folder.isEmpty() ? name : withSlash(folder) + name;
+    if (!folder.isEmpty()) return withSlash(folder) + name;
+    // The guide shipped with the program: share/orevane beside its bin folder, where it is
+    // installed and where the build puts it. A language without its own guide gets English.
+    const QString shipped = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                            QStringLiteral("/../share/orevane"));
+    const QString own = shipped + QLatin1Char('/') + name;
+    if (QFileInfo(own).isFile()) return own;
+    return shipped + QLatin1Char('/') + QLatin1String(kHelpFileEnglish);
 }
 
 int CLanguageProfile::GetLanguages(KVStrList* names, KVStrList* codes) {

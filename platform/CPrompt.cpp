@@ -1,11 +1,13 @@
 #include "platform/CPrompt.h"
 
 #include <QColorDialog>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QUrl>
 
 #include "platform/CShellServices.h"
 #include "platform/CommandIds.h"
@@ -116,6 +118,10 @@ Prompt::Reply ask(const Prompt::Request& r) {
         reply.answer = reply.color.isValid() ? Prompt::IdOK : Prompt::IdCancel;
         break;
     case Prompt::Kind::Print:
+        break;
+    case Prompt::Kind::OpenDocument:
+        reply.answer = QDesktopServices::openUrl(QUrl::fromLocalFile(r.path)) ? Prompt::IdOK
+                                                                              : Prompt::IdCancel;
         break;
     }
     return reply;
@@ -260,6 +266,13 @@ QString FileFilterToQt(const QString& filter) {
 }
 
 } // namespace Prompt
+
+bool Prompt::OpenDocument(const QString& path) {
+    Request r;
+    r.kind = Kind::OpenDocument;
+    r.path = path;
+    return ask(r).answer == IdOK;
+}
 
 int Prompt::PrintDialog(const QString& caption, const std::function<int()>& interactive) {
     if (responder()) {

@@ -13,7 +13,7 @@ enum Buttons { OK = 0, OKCancel = 1, YesNoCancel = 3, YesNo = 4 };
 enum Icon { NoIcon = 0, Stop = 0x10, Question = 0x20, Exclamation = 0x30, Information = 0x40 };
 enum Answer { IdOK = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };
 
-enum class Kind { Message, OpenFile, SaveFile, Print, Font, Color };
+enum class Kind { Message, OpenFile, SaveFile, Print, Font, Color, OpenDocument };
 
 struct Request {
     Kind kind = Kind::Message;
@@ -64,6 +64,8 @@ bool ChooseColor(QColor* color, const QString& caption = QString());
 // A filter of the platform's form, "Text (*.txt)|*.txt|All Files (*.*)|*.*||", in Qt's form:
 // each pattern case-insensitive, "*.*" as "*", the shown name kept as written.
 QString FileFilterToQt(const QString& filter);
+// Shows a file with the desktop's viewer (the help file in the browser); false when it cannot.
+bool OpenDocument(const QString& path);
 // Print and print-setup dialogs: answers IdOK or IdCancel; `interactive` runs the real dialog.
 int PrintDialog(const QString& caption, const std::function<int()>& interactive);
 } // namespace Prompt

@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -20,6 +22,8 @@
 #include "platform/CProfileSection.h"
 #include "platform/CProgressDlg.h"
 #include "platform/CStartupSplash.h"
+#include "platform/CWizard.h"
+#include "platform/CWizardPage.h"
 #include "platform/CommandIds.h"
 #include "platform/KVSysPrintDialog.h"
 #include "platform/VorelFlags.h"
@@ -171,12 +175,58 @@ TEST(Printing, PrintingToAFileProposesAFileInTheWorksFolder) {
     EXPECT_TRUE(file->text().endsWith(QStringLiteral(".pdf"))) << file->text().toStdString();
 }
 
-TEST(Help, MissingHelpFileIsSaidSo) {
+// The guide shipped with the program opens from the build folder as where it is installed.
+TEST(Help, TheShippedGuideOpensInTheBrowser) {
     PromptLog prompts;
     CVorelApp app;
     ASSERT_TRUE(app.InitInstance({"-quiet"}));
     EXPECT_TRUE(app.RouteCommand(Cmd::HelpFinder));
     EXPECT_TRUE(app.RouteCommand(Cmd::Help));
     ASSERT_EQ(prompts.requests.size(), 2u);
-    EXPECT_EQ(prompts.requests[0].text, "The help file DOVRIN.html could not be found.");
+    for (const Prompt::Request& r : prompts.requests) {
+        EXPECT_EQ(r.kind, Prompt::Kind::OpenDocument);
+        EXPECT_TRUE(r.path.endsWith("/share/orevane/DOVRINEN.html")) << r.path.toStdString();
+    }
+    QFile guide(prompts.requests[0].path);
+    ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(guide.readAll());
+    EXPECT_TRUE(html.contains("<title>Orevane user guide</title>"));
+    for (const char* part : {"starting", "importing", "wizard", "trees", "whatif", "rules",
+                             "segment", "charts", "options", "printing", "keys"})
+        EXPECT_TRUE(html.contains(QStringLiteral("id=\"%1\"").arg(part))) << part;
+}
+
+TEST(Help, AHelpFolderWithoutTheFileIsSaidSo) {
+    PromptLog prompts;
+    QTemporaryDir folder;
+    QString path = folder.path();
+    CProfileSection(QStringLiteral("Orevane")).WriteValue(QStringLiteral("Help"), path);
+    CVorelApp app;
+    ASSERT_TRUE(app.InitInstance({"-quiet"}));
+    EXPECT_TRUE(app.RouteCommand(Cmd::Help));
+    QString none;
+    CProfileSection(QStringLiteral("Orevane")).WriteValue(QStringLiteral("Help"), none);
+    ASSERT_EQ(prompts.requests.size(), 1u);
+    EXPECT_EQ(prompts.requests[0].text,
+              QStringLiteral("The help file %1/DOVRIN.html could not be found.").arg(path));
+}
+
+// A wizard runs modally: F1 there opens the contents too.
+TEST(Help, FOneInAWizardOpensTheContents) {
+    PromptLog prompts;
+    CVorelApp app;
+    ASSERT_TRUE(app.InitInstance({"-quiet"}));
+    CWizard wizard(QStringLiteral("New Project Wizard"));
+    wizard.SetWizardMode();
+    wizard.AddPage(new CWizardPage);
+    wizard.Prepare();
+    // As it runs: modal, the main window's keys out of reach.
+    wizard.setWindowModality(Qt::ApplicationModal);
+    wizard.show();
+    wizard.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+    QTest::keyClick(&wizard, Qt::Key_F1);
+    ASSERT_EQ(prompts.requests.size(), 1u);
+    EXPECT_EQ(prompts.requests[0].kind, Prompt::Kind::OpenDocument);
+    EXPECT_TRUE(prompts.requests[0].path.endsWith("DOVRINEN.html"));
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -97,8 +100,12 @@ TEST(Language, LibraryPathRules) {
 
 TEST(Language, HelpFileName) {
     clearProfile("Orevane", "Help");
-    EXPECT_EQ(CVorelApp::GetHelpFilePath("EN"), "DOVRINEN.html");
-    EXPECT_EQ(CVorelApp::GetHelpFilePath(""), "DOVRIN.html");
+    // The guide shipped beside the program's bin folder; English for a language without one.
+    const QString shipped =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/orevane/DOVRINEN.html");
+    EXPECT_EQ(CVorelApp::GetHelpFilePath("EN"), shipped);
+    EXPECT_EQ(CVorelApp::GetHelpFilePath(""), shipped);
+    EXPECT_EQ(CVorelApp::GetHelpFilePath("FR"), shipped);
     setProfile("Orevane", "Help", "/usr/share/doc/orevane");
     EXPECT_EQ(CVorelApp::GetHelpFilePath("FR"), "/usr/share/doc/orevane/DOVRINFR.html");
     clearProfile("Orevane", "Help");

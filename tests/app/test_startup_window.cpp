@@ -78,8 +78,10 @@ TEST(MainFrame, F1OpensHelpAndShiftF1StartsContextHelp) {
     activate(frame);
     PromptLog log;
     QTest::keyClick(frame, Qt::Key_F1);
-    ASSERT_EQ(log.requests.size(), 1u); // no help file here: the program says so
-    EXPECT_TRUE(log.requests[0].text.contains("DOVRIN")) << log.requests[0].text.toStdString();
+    ASSERT_EQ(log.requests.size(), 1u); // the guide, in the desktop's browser
+    EXPECT_EQ(log.requests[0].kind, Prompt::Kind::OpenDocument);
+    EXPECT_TRUE(log.requests[0].path.endsWith("DOVRINEN.html"))
+        << log.requests[0].path.toStdString();
     QTest::keyClick(frame, Qt::Key_F1, Qt::ShiftModifier);
     EXPECT_TRUE(QWhatsThis::inWhatsThisMode());
     QWhatsThis::leaveWhatsThisMode();
