@@ -52,6 +52,26 @@ struct WritePart {
 // The first pass's own refusal: a value the user's order of its object lacks.
 constexpr int kOutOfOrder = -2;
 
+// Each window of whole records is cut into pieces that `work` reads on the threads, a part a
+// piece; `merge` then takes the parts in the file's order. The first nonzero answer of
+// `merge`, or of `readError` for a window that cannot be read, ends the walk.
+template <class Part, class Work, class ReadError, class Merge>
+int forEachWindow(KVTextWindows& windows, KVIndWorkers& workers, std::vector<Part>& parts,
+                  Work& work, ReadError readError, Merge merge) {
+    for (;;) {
+        const int w = windows.next();
+        if (w == KVTextDatabase::kEnd) return 0;
+        if (w) return readError(w);
+        const std::vector<KVTextWindows::Chunk>& chunks = windows.chunks();
+        if (parts.size() < chunks.size()) parts.resize(chunks.size());
+        workers.run(static_cast<long>(chunks.size()), [&](long k) {
+            work(chunks[static_cast<size_t>(k)], parts[static_cast<size_t>(k)]);
+        });
+        for (size_t c = 0; c < chunks.size(); ++c)
+            if (const int r = merge(parts[c])) return r;
+    }
+}
+
 // A UTF-8 file's field becomes the data's text where it is read; the reader's code when the
 // data's text cannot hold it, else 0.
 inline int toDataText(bool utf8, char* field) {
@@ -328,17 +348,9 @@ int KVTextConversion::scanRanges() {
         }
     };
 
-    for (;;) {
-        const int w = windows.next();
-        if (w == KVTextDatabase::kEnd) break;
-        if (w) return readerError(w);
-        const std::vector<KVTextWindows::Chunk>& chunks = windows.chunks();
-        if (parts.size() < chunks.size()) parts.resize(chunks.size());
-        workers.run(static_cast<long>(chunks.size()), [&](long k) {
-            scan(chunks[static_cast<size_t>(k)], parts[static_cast<size_t>(k)]);
-        });
-        for (size_t c = 0; c < chunks.size(); ++c) {
-            ScanPart& part = parts[c];
+    auto readError = [this](int code) { return readerError(code); };
+    const int scanned =
+        forEachWindow(windows, workers, parts, scan, readError, [&](ScanPart& part) -> int {
             if (firstPassProgress(part.ends)) return kAborted;
             const int32_t bad = caseCount + part.badRecord;
             const int32_t object = static_cast<int32_t>(part.badObject);
@@ -384,8 +396,9 @@ int KVTextConversion::scanRanges() {
                 }
                 std::memcpy(to, part.rows.data() + r * rowSize, rowSize);
             }
-        }
-    }
+            return 0;
+        });
+    if (scanned) return scanned;
     if (keep && keep->store->finish()) {
         keep->count = caseCount;
         kept = std::move(keep);
@@ -498,25 +511,18 @@ int KVTextConversion::writeRanges(const char* path) {
     };
 
     int32_t written = 0;
-    for (;;) {
-        const int w = windows.next();
-        if (w == KVTextDatabase::kEnd) break;
-        if (w) return readerError(w);
-        const std::vector<KVTextWindows::Chunk>& chunks = windows.chunks();
-        if (parts.size() < chunks.size()) parts.resize(chunks.size());
-        workers.run(static_cast<long>(chunks.size()), [&](long k) {
-            write(chunks[static_cast<size_t>(k)], parts[static_cast<size_t>(k)]);
-        });
-        for (size_t c = 0; c < chunks.size(); ++c) {
-            const WritePart& part = parts[c];
+    auto readError = [this](int code) { return readerError(code); };
+    const int wrote =
+        forEachWindow(windows, workers, parts, write, readError, [&](WritePart& part) -> int {
             // The header already holds the first pass's count: a longer file is refused.
             if (part.records > count - written) return report(kSourceChanged);
             if (secondPassProgress(written, part.records)) return kAborted;
             if (part.error) return readerError(part.error);
             if (int r = EndRecords(part.rows.data(), part.records)) return r;
             written += part.records;
-        }
-    }
+            return 0;
+        });
+    if (wrote) return wrote;
     // And so is a shorter one.
     if (written < count) return report(kSourceChanged);
     return CloseDataFile();
