@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
 
     // Two copies: this one (the parent, its names renamed and a tree added since it last saved)
     // and another (a child from this one's state before those changes would be saved) that
-    // adds a tree, sometimes renames, and saves first.
+    // removes a tree, sometimes renames, and saves first.
     int asked = 0, twoBroken = 0, lost = 0, twoLeft = 0, silent = 0;
     const int answers[] = {Prompt::IdYes, Prompt::IdNo, Prompt::IdCancel};
     int questions = 0;
@@ -228,7 +228,8 @@ int main(int argc, char** argv) {
                 objects.labels.replaceIndex("other", 0);
                 doc->OnNamesChanged(nullptr);
             }
-            doc->NewTree(1);
+            // No tree is built here: the engine's threads are not in a forked process.
+            doc->GetProject()->RemoveTree(doc->GetProject()->GetTree(0));
             ::_exit(doc->OnSaveDocument(doc->GetPathName()) ? 0 : 1);
         }
         int status = 0;

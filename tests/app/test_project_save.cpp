@@ -360,7 +360,7 @@ TEST_F(SaveTest, AProjectSavedByAnotherCopyIsNotOverwrittenWithoutAsking) {
             prompts->requests.clear();
             ASSERT_TRUE(doc->OnSaveDocument(project));
             EXPECT_TRUE(prompts->requests.empty()); // what it wrote itself: no question
-            // The other copy renames object 0 or not, adds a tree, saves.
+            // The other copy renames object 0 or not, removes a tree, saves.
             const pid_t child = ::fork();
             if (child == 0) {
                 if (rename) {
@@ -369,7 +369,8 @@ TEST_F(SaveTest, AProjectSavedByAnotherCopyIsNotOverwrittenWithoutAsking) {
                     objects.labels.replaceIndex("hue", 0);
                     doc->OnNamesChanged(nullptr);
                 }
-                doc->NewTree(1);
+                // No tree is built here: the engine's threads are not in a forked process.
+                doc->GetProject()->RemoveTree(doc->GetProject()->GetTree(0));
                 ::_exit(doc->OnSaveDocument(project) ? 0 : 1);
             }
             int status = 0;
@@ -389,14 +390,14 @@ TEST_F(SaveTest, AProjectSavedByAnotherCopyIsNotOverwrittenWithoutAsking) {
                 // Nothing written: the other copy's work stays.
                 EXPECT_FALSE(saved);
                 EXPECT_EQ(snapshot(dir), theirs);
-                EXPECT_EQ(there->GetTreeCount(), 3);
+                EXPECT_EQ(there->GetTreeCount(), 1);
             } else if (answer == Prompt::IdNo) {
                 // This copy's project goes under another name, the other's stays.
                 EXPECT_TRUE(saved);
                 EXPECT_EQ(doc->GetPathName(), other);
                 for (const char* name : {"sales.vrp", "sales.vrd"})
                     EXPECT_EQ(readFile(path(name)), theirs.at(name)) << name;
-                EXPECT_EQ(there->GetTreeCount(), 3);
+                EXPECT_EQ(there->GetTreeCount(), 1);
                 std::unique_ptr<KVProject> elsewhere = load(path("mine.vrp"));
                 ASSERT_NE(elsewhere, nullptr);
                 EXPECT_EQ(elsewhere->GetTreeCount(), 2);
