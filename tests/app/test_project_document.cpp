@@ -151,6 +151,8 @@ TEST_F(DocumentTest, ASaveKilledAtAnyStepLeavesAReadableProject) {
     CSafeFileWriter::BufferSize() = oldBuffer;
     EXPECT_TRUE(finished);
     EXPECT_GT(killedAt, 10);
+    // The children saved over this copy's file: closing asks, and is told to save anyway.
+    prompts->replies = {reply(Prompt::IdYes)};
 }
 
 TEST_F(DocumentTest, AProjectIsKnownByItsCanonicalPath) {
