@@ -8,11 +8,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QVBoxLayout>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/CMainFrame.h"
 #include "app/CVorelApp.h"
@@ -22,6 +25,7 @@
 #include "engine/KVIndTree.h"
 #include "platform/CDocTemplate.h"
 #include "platform/CProjectWindowView.h"
+#include "platform/CSafeFileWriter.h"
 #include "platform/CView.h"
 #include "project/KVProject.h"
 #include "tests/project/ProjectFixture.h"
@@ -71,6 +75,22 @@ inline void registerTreeWindows(CVorelApp& app) {
         doc.AttachWindowLayout(WindowKind::Tree, view, tree->getName());
         return view;
     };
+}
+
+// Saves the document in a forked copy of this process that is killed at the save's step `stop`
+// (from 1); the copy's wait status.
+inline int saveKilledAtStep(CVorelDoc* doc, int stop) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        int steps = 0;
+        CSafeFileWriter::StepHook() = [&steps, stop](const char*) {
+            if (++steps == stop) ::raise(SIGKILL);
+        };
+        ::_exit(doc->OnSaveDocument(doc->GetPathName()) ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child ? status : -1;
 }
 
 struct DocumentTest : ::testing::Test {

@@ -125,17 +125,8 @@ TEST_F(DocumentTest, ASaveKilledAtAnyStepLeavesAReadableProject) {
     int killedAt = 0;
     bool finished = false;
     for (int stop = 1; stop < 10000 && !finished; ++stop) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int steps = 0;
-            CSafeFileWriter::StepHook() = [&steps, stop](const char*) {
-                if (++steps == stop) ::raise(SIGKILL);
-            };
-            ::_exit(doc->OnSaveDocument(doc->GetPathName()) ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const int status = saveKilledAtStep(doc, stop);
+        ASSERT_GE(status, 0);
         std::unique_ptr<KVProject> back = load(vrp);
         ASSERT_NE(back, nullptr) << "killed at step " << stop;
         if (WIFSIGNALED(status)) {

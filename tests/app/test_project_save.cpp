@@ -113,17 +113,8 @@ TEST_F(SaveTest, ARenamingSaveKilledAtAnyStepOpensWithItsOldOrNewNames) {
         restore(dir, before);
         // The files put back are new ones: this copy asks whether to save over them.
         prompts->replies = {reply(Prompt::IdYes)};
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int steps = 0;
-            CSafeFileWriter::StepHook() = [&steps, stop](const char*) {
-                if (++steps == stop) ::raise(SIGKILL);
-            };
-            ::_exit(doc->OnSaveDocument(doc->GetPathName()) ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const int status = saveKilledAtStep(doc, stop);
+        ASSERT_GE(status, 0);
         const int content = contentOnDisk();
         ASSERT_GE(content, 0) << "killed before step " << stop;
         EXPECT_TRUE(onlyProjectFiles()) << "killed before step " << stop;
