@@ -137,8 +137,14 @@ int main(int argc, char** argv) {
         motor.newRoot(&sorted, &tree);
         bench::growTo(motor, tree, rebuildNodes);
         View v(&tree);
-        // The edit: one branch of the root collapsed, then the drawing rebuilt with colours.
-        KVIndNode* branch = tree.getChild(0);
+        // The edit: the first branch of the root that has children collapsed, then the drawing
+        // rebuilt with colours. A tree too small for one collapses its root, if anything.
+        KVIndNode* branch = &tree;
+        for (int32_t i = 0; i < tree._getChildrenCount(); ++i)
+            if (tree.getChild(i)->_getChildrenCount() > 0) {
+                branch = tree.getChild(i);
+                break;
+            }
         branch->cut();
         auto t = Clock::now();
         v.view.RebuildDrawing(&tree, true);
