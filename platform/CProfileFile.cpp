@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QStandardPaths>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -72,13 +73,15 @@ bool storableName(const QString& s) {
 // Two programs never change a file at once: they lock the folder that holds it, which leaves
 // nothing among the user's files (a lock on the file itself would not outlive the rename that
 // replaces it). A folder that cannot be locked is stood for by a lock file in the user's runtime
-// folder, named after the folder. It waits a while for the other one, then gives up (the write
-// is then reported as failed).
+// folder, named after the folder. It waits for the other one as long as that one keeps writing
+// the file (however slow the disk, each writer gets its turn), and gives up only when the lock
+// stays held with nothing written for a while (the write is then reported as failed).
 class FileLock {
 public:
     explicit FileLock(const QString& path) {
         const QFileInfo info(path);
         const QString target = info.isSymLink() ? info.canonicalFilePath() : path;
+        m_file = QFile::encodeName(target);
         const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
         m_fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_fd >= 0 && Wait() != Unsupported) return;
@@ -103,17 +106,35 @@ public:
 
 private:
     enum Outcome { Taken, Busy, Unsupported };
+    // The file's identity and time: another writer replaces it, so any write changes it.
+    std::array<qint64, 4> FileVersion() const {
+        struct stat st {};
+        if (::stat(m_file.constData(), &st) != 0) return {};
+        return {qint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+                qint64(st.st_mtim.tv_nsec)};
+    }
     Outcome Wait() {
-        for (int attempt = 0; attempt < 200; ++attempt) {
+        using Clock = std::chrono::steady_clock;
+        constexpr auto kStill = std::chrono::seconds(2), kLongest = std::chrono::seconds(60);
+        const auto start = Clock::now();
+        auto lastChange = start;
+        auto version = FileVersion();
+        for (;;) {
             if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
                 m_held = true;
                 return Taken;
             }
             if (errno != EWOULDBLOCK && errno != EINTR) return Unsupported;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const auto now = Clock::now();
+            if (const auto seen = FileVersion(); seen != version) {
+                version = seen;
+                lastChange = now;
+            }
+            if (now - lastChange > kStill || now - start > kLongest) return Busy;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return Busy;
     }
+    QByteArray m_file;
     int m_fd = -1;
     bool m_held = false;
 };
