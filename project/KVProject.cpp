@@ -206,6 +206,7 @@ void KVProject::ReportOpenFailure(int code) {
         KVError scratch;
         KVFileError(&scratch,
                     m_notProjectFile      ? 1
+                    : m_newerVersion      ? 6
                     : code == kReadFailed ? 8
                                           : 9,
                     m_projectPath.c());
@@ -259,7 +260,7 @@ int KVProject::Open(const char* path, KVBinStream& in, KVWindowLayouts* layouts)
     expected.addExt("vrd");
     m_dataFileName = expected.c();
     m_projectPath = path ? path : "";
-    m_dataFileFault = m_notProjectFile = false;
+    m_dataFileFault = m_notProjectFile = m_newerVersion = false;
     if (int e = ReadHeader(in, layouts)) {
         // A data file that was not found has its own marked message.
         if (e == kNoDataFile && m_error->isFatal() && !m_dataFileFault) {
@@ -339,8 +340,19 @@ int KVProject::ReadHeader(KVBinStream& in, KVWindowLayouts* layouts) {
     if (in.readBuf(&blank, 1)) return kReadFailed;
     m_notProjectFile = true;
     if (blank != ' ') return kBadData;
-    if (int e = in.verifyTag(kTag + 1, version)) return e;
+    // The tag without its version digit, then the digit: a newer one is a project file this
+    // program is too old for.
+    const std::string tag(kTag + 1, sizeof(kTag) - 3);
+    if (int e = in.verifyTag(tag.c_str())) return e;
+    char digit = 0;
+    if (in.readBuf(&digit, 1)) return kReadFailed;
+    if (digit < '0' || digit > '9') return kBadData;
     m_notProjectFile = false;
+    if (digit - '0' > kFileVersion) {
+        m_newerVersion = true;
+        return kBadData;
+    }
+    version = digit - '0';
     cstr storedName;
     if (int e = in.read(storedName)) return e;
     cstr chosen;

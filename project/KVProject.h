@@ -183,6 +183,7 @@ private:
     // Where the open stopped: the project file itself, or the data file it names.
     bool m_dataFileFault = false;
     bool m_notProjectFile = false; // its tag is not a project file's
+    bool m_newerVersion = false;   // a project file of a newer version
     KVDataBase* m_data = nullptr;
     KVIndMotor* m_motor = nullptr;
     KVStrList m_treeNames;

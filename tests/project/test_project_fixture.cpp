@@ -113,18 +113,28 @@ TEST(ProjectFixture, OlderVersionsReadWhatTheyHoldAndAreWrittenAsVersion4) {
 }
 
 TEST(ProjectFixture, ANewerVersionOrAnotherTagIsRefusedWithCode4) {
+    const std::string version = ":\ninvalid file version.\nTry a newer version of Orevane.";
+    const std::string format = ":\nthe file is not in the expected format.";
     struct Case {
         size_t at;
         char byte;
-    } cases[] = {{28, '5'}, {28, 'x'}, {0, 'V'}, {5, 'r'}};
+        std::string opening, ending;
+    } cases[] = {
+        {28, '5', "An error has occured while reading the file\n", version},
+        {28, '9', "An error has occured while reading the file\n", version},
+        {28, 'x', "Orevane could not read the file\n", format},
+        {28, ' ', "Orevane could not read the file\n", format},
+        {0, 'V', "Orevane could not read the file\n", format},
+        {5, 'r', "Orevane could not read the file\n", format},
+        {27, '4', "Orevane could not read the file\n", format},
+    };
     for (const Case& c : cases) {
         Fixture f;
         f.fields[2].bytes[c.at] = c.byte;
         KVProject project;
         EXPECT_EQ(f.load(project), 4) << c.at << c.byte;
-        EXPECT_EQ(std::string(project.GetError()->getFatalMessage()),
-                  "Orevane could not read the file\n" + f.path +
-                      ":\nthe file is not in the expected format.");
+        EXPECT_EQ(std::string(project.GetError()->getFatalMessage()), c.opening + f.path + c.ending)
+            << c.at << c.byte;
         EXPECT_TRUE(f.layouts.Layouts(CWindowLayout::kTree).empty());
     }
 }
