@@ -1,7 +1,9 @@
 #include "import/KVDBConversion.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cfloat>
 #include <chrono>
 #include <cstring>
@@ -242,6 +244,28 @@ int KVDBConversion::EndRecords(const unsigned char* records, int32_t count) {
     if (!stream || !writer ||
         writer->writeRecords(*stream, records, count) != KVDataFileWriter::kOk)
         return report(kWriteError);
+    return 0;
+}
+
+int64_t KVDBConversion::RecordsOffset() {
+    return dataFile && stream ? dataFile->flushedEnd() : -1;
+}
+
+int KVDBConversion::PlaceRecords(int64_t offset, const unsigned char* records, size_t bytes) const {
+    const int fd = dataFile ? dataFile->fd() : -1;
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n =
+            ::pwrite(fd, records + done, bytes - done, offset + static_cast<int64_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 && errno ? errno : EIO;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int KVDBConversion::RecordsPlaced(int64_t bytes, int error) {
+    if (error || !dataFile || !dataFile->skip(bytes)) return report(kWriteError);
     return 0;
 }
 

@@ -141,6 +141,13 @@ protected:
     int EndRecord();
     // Records built apart with writers of the dictionary, written one after the other.
     int EndRecords(const unsigned char* records, int32_t count);
+    // Or placed by the caller's threads at their offsets in the data file: PlaceRecords writes
+    // bytes at offset (from any thread; 0 or errno), then RecordsPlaced moves the file past
+    // them (0, or 3 with a message when error or the move failed). The first record goes at
+    // RecordsOffset, -1 when the header could not be written.
+    int64_t RecordsOffset();
+    int PlaceRecords(int64_t offset, const unsigned char* records, size_t bytes) const;
+    int RecordsPlaced(int64_t bytes, int error);
 
     struct ValueCodes;
     // The codes of each symbolic object's values, for the second pass.

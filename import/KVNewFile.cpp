@@ -30,7 +30,27 @@ bool KVFdOutBuf::flushBuffer() {
         m_flushed += n;
     }
     setp(m_buffer.get(), m_buffer.get() + m_capacity);
+    if (!m_failed) startWriteback();
     return !m_failed;
+}
+
+void KVFdOutBuf::startWriteback() {
+    constexpr int64_t kWritebackBytes = int64_t{8} << 20;
+    if (m_flushed - m_writeback < kWritebackBytes) return;
+    // Only a hint: a descriptor that is no file, or a kernel that declines, loses nothing.
+    ::sync_file_range(m_fd, m_writeback, m_flushed - m_writeback, SYNC_FILE_RANGE_WRITE);
+    m_writeback = m_flushed;
+}
+
+bool KVFdOutBuf::skip(int64_t bytes) {
+    if (m_failed || !flushBuffer()) return false;
+    if (::lseek(m_fd, bytes, SEEK_CUR) < 0) {
+        m_failed = errno ? errno : EIO;
+        return false;
+    }
+    m_flushed += bytes;
+    startWriteback();
+    return true;
 }
 
 KVFdOutBuf::int_type KVFdOutBuf::overflow(int_type c) {
@@ -72,6 +92,11 @@ KVFdOutBuf::pos_type KVFdOutBuf::seekoff(off_type off, std::ios_base::seekdir di
 }
 
 KVNewFile::KVNewFile() = default;
+
+int64_t KVNewFile::flushedEnd() {
+    if (!m_stream || !m_stream->flush() || m_buf->failed()) return -1;
+    return m_buf->written();
+}
 
 KVNewFile::~KVNewFile() {
     discard();

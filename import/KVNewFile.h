@@ -20,6 +20,9 @@ public:
     // errno of the first failed write, 0 while none failed.
     int failed() const { return m_failed; }
     int64_t written() const { return m_flushed + (pptr() - pbase()); }
+    // Sends what is buffered, then moves past bytes that others wrote at the file's present
+    // end (pwrite); false once anything failed.
+    bool skip(int64_t bytes);
 
 protected:
     int_type overflow(int_type c) override;
@@ -30,11 +33,15 @@ protected:
 
 private:
     bool flushBuffer();
+    // Has the kernel start writing what was written since the last call, once there is
+    // enough of it: the final sync then waits for the tail only, not for the whole file.
+    void startWriteback();
 
     int m_fd;
     std::unique_ptr<char[]> m_buffer;
     size_t m_capacity;
     int64_t m_flushed = 0;
+    int64_t m_writeback = 0; // where the kernel was last asked to start writing from
     int m_failed = 0;
 };
 
@@ -53,6 +60,12 @@ public:
     // a regular file is refused with EINVAL.
     int create(const char* destination);
     std::ostream* stream() { return m_stream.get(); }
+    // For records written at their places from several threads: the descriptor, and the
+    // offset where they go once what the stream holds is sent (-1 when anything failed).
+    // skip then moves the stream past them.
+    int fd() const { return m_file.fd(); }
+    int64_t flushedEnd();
+    bool skip(int64_t bytes) { return m_buf && m_buf->skip(bytes); }
     // 0 when every byte reached the disk and the file took its name; else errno (EIO when an
     // earlier write had failed). Nothing is left on failure.
     int commit();

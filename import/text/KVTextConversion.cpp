@@ -1,6 +1,7 @@
 #include "import/text/KVTextConversion.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -53,11 +54,12 @@ struct WritePart {
 constexpr int kOutOfOrder = -2;
 
 // Each window of whole records is cut into pieces that `work` reads on the threads, a part a
-// piece; `merge` then takes the parts in the file's order. The first nonzero answer of
-// `merge`, or of `readError` for a window that cannot be read, ends the walk.
-template <class Part, class Work, class ReadError, class Merge>
+// piece; `merge` then takes the parts in the file's order, and `done` is told how many the
+// window had. The first nonzero answer of `merge` or `done`, or of `readError` for a window
+// that cannot be read, ends the walk.
+template <class Part, class Work, class ReadError, class Merge, class Done>
 int forEachWindow(KVTextWindows& windows, KVIndWorkers& workers, std::vector<Part>& parts,
-                  Work& work, ReadError readError, Merge merge) {
+                  Work& work, ReadError readError, Merge merge, Done done) {
     for (;;) {
         const int w = windows.next();
         if (w == KVTextDatabase::kEnd) return 0;
@@ -69,6 +71,7 @@ int forEachWindow(KVTextWindows& windows, KVIndWorkers& workers, std::vector<Par
         });
         for (size_t c = 0; c < chunks.size(); ++c)
             if (const int r = merge(parts[c])) return r;
+        if (const int r = done(chunks.size())) return r;
     }
 }
 
@@ -349,8 +352,9 @@ int KVTextConversion::scanRanges() {
     };
 
     auto readError = [this](int code) { return readerError(code); };
-    const int scanned =
-        forEachWindow(windows, workers, parts, scan, readError, [&](ScanPart& part) -> int {
+    const int scanned = forEachWindow(
+        windows, workers, parts, scan, readError,
+        [&](ScanPart& part) -> int {
             if (firstPassProgress(part.ends)) return kAborted;
             const int32_t bad = caseCount + part.badRecord;
             const int32_t object = static_cast<int32_t>(part.badObject);
@@ -397,7 +401,8 @@ int KVTextConversion::scanRanges() {
                 std::memcpy(to, part.rows.data() + r * rowSize, rowSize);
             }
             return 0;
-        });
+        },
+        [](size_t) { return 0; });
     if (scanned) return scanned;
     if (keep && keep->store->finish()) {
         keep->count = caseCount;
@@ -510,18 +515,38 @@ int KVTextConversion::writeRanges(const char* path) {
         }
     };
 
+    // Each window's records are written at their places on the threads, so that no one
+    // thread copies the whole file.
+    int64_t offset = RecordsOffset();
+    if (offset < 0) return RecordsPlaced(0, EIO);
+    const int64_t recordSize = KVDataFileWriter(a).recordSize();
+    std::vector<int64_t> places;
+    std::vector<int> failed;
     int32_t written = 0;
     auto readError = [this](int code) { return readerError(code); };
-    const int wrote =
-        forEachWindow(windows, workers, parts, write, readError, [&](WritePart& part) -> int {
-            // The header already holds the first pass's count: a longer file is refused.
-            if (part.records > count - written) return report(kSourceChanged);
-            if (secondPassProgress(written, part.records)) return kAborted;
-            if (part.error) return readerError(part.error);
-            if (int r = EndRecords(part.rows.data(), part.records)) return r;
-            written += part.records;
-            return 0;
+    auto merge = [&](WritePart& part) -> int {
+        // The header already holds the first pass's count: a longer file is refused.
+        if (part.records > count - written) return report(kSourceChanged);
+        if (secondPassProgress(written, part.records)) return kAborted;
+        if (part.error) return readerError(part.error);
+        places.push_back(offset + int64_t{written} * recordSize);
+        written += part.records;
+        return 0;
+    };
+    auto place = [&](size_t window) -> int {
+        failed.assign(window, 0);
+        workers.run(static_cast<long>(window), [&](long k) {
+            const WritePart& part = parts[static_cast<size_t>(k)];
+            failed[static_cast<size_t>(k)] =
+                PlaceRecords(places[static_cast<size_t>(k)], part.rows.data(), part.rows.size());
         });
+        const int64_t end = offset + int64_t{written} * recordSize;
+        const int64_t bytes = end - places.front();
+        places.clear();
+        const auto error = std::find_if(failed.begin(), failed.end(), [](int e) { return e; });
+        return RecordsPlaced(bytes, error == failed.end() ? 0 : *error);
+    };
+    const int wrote = forEachWindow(windows, workers, parts, write, readError, merge, place);
     if (wrote) return wrote;
     // And so is a shorter one.
     if (written < count) return report(kSourceChanged);
