@@ -227,6 +227,62 @@ struct TwoBranchBest {
     }
 };
 
+// A two-branch table with its unknown column spread over the branches (as distributeUnknowns
+// spreads it) and scored, worked out per cut without changing the table. The total column takes
+// the whole unknown column whatever the branches hold, so its purity and grand total are fixed.
+struct UnknownSpread {
+    const double* c;
+    long classes;
+    const double* totals;
+    long mode;
+    double whole = 0.0, N = 0.0;
+
+    UnknownSpread(const KVIndContingencyTable& table, long classes, long totalsRow, long mode)
+        : c(table.getCells()), classes(classes), totals(c + totalsRow * 4), mode(mode) {
+        double s = 0.0;
+        for (long v = 0; v < classes; ++v) {
+            const double x = c[v * 4 + 3] + c[v * 4 + 2];
+            s += x * x;
+        }
+        N = totals[3] + totals[2];
+        whole = 1.0 - TwoBranchBest::purity(N, s);
+    }
+    // The spread branches' totals and sums of squared class weights; false when nothing is
+    // spread (no branch holds weight, or the mode spreads nothing).
+    bool branches(double& tL, double& tR, double& sL, double& sR) const {
+        const bool left = totals[0] > kKVIndMinWeight, right = totals[1] > kKVIndMinWeight;
+        const long nonEmpty = long(left) + long(right);
+        if (nonEmpty == 0 || mode < 0 || mode > 2) return false;
+        double share[2];
+        for (long j = 0; j < 2; ++j) {
+            const bool full = j == 0 ? left : right;
+            share[j] = mode == 0   ? (full ? 1.0 / nonEmpty : 0.0)
+                       : mode == 1 ? 1.0 / 2
+                                   : (full ? totals[j] / totals[3] : 0.0);
+        }
+        column(0, share[0], tL, sL);
+        column(1, share[1], tR, sR);
+        return true;
+    }
+    void column(long j, double share, double& t, double& s) const {
+        t = totals[j];
+        s = 0.0;
+        if (share != 0.0) {
+            t += share * totals[2];
+            for (long v = 0; v < classes; ++v) {
+                double x = c[v * 4 + j];
+                x += share * c[v * 4 + 2];
+                s += x * x;
+            }
+        } else {
+            for (long v = 0; v < classes; ++v) {
+                const double x = c[v * 4 + j];
+                s += x * x;
+            }
+        }
+    }
+};
+
 // Groups kept in a list.
 struct GroupList {
     const KVIndCutGroup* groups;
@@ -278,20 +334,30 @@ int scoreSymbolicCuts(const Reader& reader, long n, Inside&& inside, const Tc* c
     Reader walk = reader;
     KVIndCutGroup g;
     if (considerUnknowns) {
-        KVIndContingencyTable saved(4, long(nv));
+        UnknownSpread spread(table, long(nv), totalsRow, options.unknownTreatment);
+        TwoBranchBest score{spread.whole, spread.N};
         while (walk.next(g) && g.end < n) {
             move(g);
             if (inside(long(g.end))) continue;
-            saved = table;
-            table.distributeUnknowns(options.unknownTreatment);
-            double p = 0.0;
-            if (table.giniPower(&p) == 0 && p > best) {
-                best = p;
-                bestEnd = g.end;
-                bestTable = table;
+            double tL, tR, sL, sR;
+            if (spread.branches(tL, tR, sL, sR)) {
+                if (!(score.N > kKVIndMinWeight) || score.clearlyWorse(tL, tR, sL, sR) ||
+                    !score.take(tL, tR, sL, sR))
+                    continue;
+            } else {
+                // Nothing to spread over: the table is scored as it stands, and the best so far
+                // no longer bounds the next cuts' weighted impurity.
+                double p = 0.0;
+                if (table.giniPower(&p) != 0 || !(p > score.best)) continue;
+                score.best = p;
+                score.bestWeighted = HUGE_VAL;
             }
-            table = saved;
+            bestEnd = g.end;
+            bestTable = table;
         }
+        best = score.best;
+        // The best cut's table as it was scored, for the chi-square gate.
+        if (bestEnd >= 0) bestTable.distributeUnknowns(options.unknownTreatment);
     } else {
         const double* c = table.getCells();
         const double* totals = c + totalsRow * 4;

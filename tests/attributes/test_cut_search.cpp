@@ -322,3 +322,90 @@ TEST(CutSearch, InOrderSearchAnswersExactlyAsTheColumnSearch) {
     EXPECT_GT(compared, 200);
     EXPECT_GT(cut, 50);
 }
+
+// With unknown tested values the search spreads them per cut without copying its table: it must
+// answer to the bit what spreading a copy of each cut's table and scoring it answers, in every
+// spreading mode, with branches whose weight is too small to count. Weights are multiples of a
+// power of two, so that a table's sums are exact in whatever order they are taken.
+TEST(CutSearch, UnknownsSpreadPerCutAsACopiedTableWouldBe) {
+    std::mt19937 rng(38);
+    int cut = 0;
+    for (int variant = 0; variant < 64; ++variant) {
+        const long n = 2 + long(rng() % 60);
+        const uint32_t k = uint32_t(2 + variant % 3);
+        std::vector<unsigned char> classes(size_t(n + 12));
+        for (auto& c : classes)
+            c = (unsigned char)(rng() % (k + 1)); // k: the unknown class
+        // Light records (too light to count) lead the list, are spread through it, or are all
+        // the known ones: a branch, or both, can then weigh nothing.
+        std::vector<double> weights(size_t(n + 12));
+        for (long i = 0; i < n + 12; ++i) {
+            const bool light = i < n && ((variant & 4 && (i < 3 || rng() % 3 == 0)) ||
+                                         (variant & 32 && variant & 4));
+            weights[size_t(i)] = light ? std::ldexp(1.0, -16) : double(1 + rng() % 40) / 8;
+        }
+        KVIndExampleSet known(nullptr);
+        std::vector<double> values(static_cast<size_t>(n));
+        for (long i = 0; i < n; ++i) {
+            values[size_t(i)] = double(i / (1 + variant % 3));
+            known.getRecords().push(int32_t(i));
+            known.getWeights().push(weights[size_t(i)]);
+        }
+        KVIndExampleSet unknown(nullptr);
+        for (long i = n; i < n + 1 + variant % 12; ++i) {
+            unknown.getRecords().push(int32_t(i));
+            unknown.getWeights().push(weights[size_t(i)]);
+        }
+        KVIndCutOptions options;
+        options.unknownTreatment = variant % 4; // 3 spreads nothing
+        options.conceptUnknownIsValue = variant & 8 ? 1 : 0;
+        options.khi2Test = variant & 16 ? 1 : 0;
+        T_KVList<int32_t> ties(16, 16), cuts(16, 16);
+        if (kvindTieRuns(values.data(), known.getRecords().getList(), n, ties)) continue;
+        double power = -7, khi2 = -7;
+        const int status = kvindBestCutsSymbolic(classes.data(), k, known, &unknown, ties, options,
+                                                 &power, &khi2, &cuts);
+
+        // Each allowed cut's table made whole, spread and scored.
+        const uint32_t nv = k + uint32_t(options.conceptUnknownIsValue);
+        double best = 0.0;
+        long bestEnd = -1;
+        KVIndContingencyTable bestTable(4, long(nv));
+        for (long end = 1; end < n; ++end) {
+            if (values[size_t(end)] == values[size_t(end - 1)]) continue;
+            KVIndContingencyTable table(4, long(nv));
+            table.clear();
+            for (long i = 0; i < n + long(unknown.getCount()); ++i) {
+                const long column = i >= n ? 2 : i < end ? 0 : 1;
+                table.cell(std::min<long>(classes[size_t(i)], k), column) += weights[size_t(i)];
+            }
+            table.computeMargins();
+            // Unknowns too light to count are left out of the power.
+            if (table.cell(long(nv) + 1, 2) >= kKVIndMinWeight)
+                table.distributeUnknowns(options.unknownTreatment);
+            double p = 0.0;
+            if (table.giniPower(&p) == 0 && p > best) {
+                best = p;
+                bestEnd = end;
+                bestTable = table;
+            }
+        }
+        SCOPED_TRACE("variant " + std::to_string(variant));
+        if (bestEnd < 0) {
+            EXPECT_EQ(status, kKVIndPowerCannotCut);
+            continue;
+        }
+        ASSERT_EQ(cuts.getCount(), 1);
+        EXPECT_EQ(cuts[0], bestEnd);
+        double x = 0.0;
+        const bool gated = options.khi2Test && bestTable.khi2(&x) == 0;
+        if (gated) {
+            EXPECT_EQ(std::memcmp(&khi2, &x, sizeof x), 0) << khi2 << " " << x;
+        }
+        if (status == kKVIndPowerComputed) {
+            EXPECT_EQ(std::memcmp(&power, &best, sizeof best), 0) << power << " " << best;
+            ++cut;
+        }
+    }
+    EXPECT_GT(cut, 20);
+}
