@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "data/KVError.h"
 #include "data/KVFileError.h"
 #include "data/KVMessageTables.h"
+#include "engine/KVIndWorkers.h"
 #include "import/KVCaseStore.h"
 #include "import/KVConversionPasses.h"
 #include "import/KVDBImport.h"
@@ -266,6 +268,33 @@ int KVDBConversion::PlaceRecords(int64_t offset, const unsigned char* records, s
 
 int KVDBConversion::RecordsPlaced(int64_t bytes, int error) {
     if (error || !dataFile || !dataFile->skip(bytes)) return report(kWriteError);
+    return 0;
+}
+
+int KVDBConversion::PlaceWindow(KVIndWorkers& workers, const std::vector<PlacedRows>& parts) {
+    if (parts.empty()) return 0;
+    std::vector<int> failed(parts.size(), 0);
+    workers.run(static_cast<long>(parts.size()), [&](long k) {
+        const PlacedRows& part = parts[static_cast<size_t>(k)];
+        failed[static_cast<size_t>(k)] =
+            PlaceRecords(part.offset, part.rows->data(), part.rows->size());
+    });
+    const int64_t bytes =
+        parts.back().offset + static_cast<int64_t>(parts.back().rows->size()) - parts[0].offset;
+    const auto error = std::find_if(failed.begin(), failed.end(), [](int e) { return e != 0; });
+    return RecordsPlaced(bytes, error == failed.end() ? 0 : *error);
+}
+
+int KVDBConversion::RecordsProgress(int32_t first, int32_t count, int32_t total) {
+    // Every progressStep-th record, a late report in between.
+    const int64_t end = int64_t{first} + count;
+    for (int64_t record = first; record < end;) {
+        const int64_t due = (record + progressStep - 1) / progressStep * progressStep;
+        if (due > record && ProgressDueNow()) return 1;
+        if (due >= end) break;
+        if (Progress(static_cast<int>(due * 100 / (total > 0 ? total : 1)))) return 1;
+        record = due + 1;
+    }
     return 0;
 }
 

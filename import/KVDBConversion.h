@@ -13,6 +13,7 @@
 class KVAttributeArray;
 class KVBinStream;
 class KVDBImport;
+class KVIndWorkers;
 class KVNewFile;
 
 // Turns a configured source into the project's data file in two passes: CompleteAttributeArray
@@ -148,6 +149,15 @@ protected:
     int64_t RecordsOffset();
     int PlaceRecords(int64_t offset, const unsigned char* records, size_t bytes) const;
     int RecordsPlaced(int64_t bytes, int error);
+    // One window's records, each part's at its offset, back to back in the file's order:
+    // written on the workers, then the file moved past them.
+    struct PlacedRows {
+        int64_t offset;
+        const std::vector<unsigned char>* rows;
+    };
+    int PlaceWindow(KVIndWorkers& workers, const std::vector<PlacedRows>& parts);
+    // Reports records first to first + count - 1 of total, as if reported at each record.
+    int RecordsProgress(int32_t first, int32_t count, int32_t total);
 
     struct ValueCodes;
     // The codes of each symbolic object's values, for the second pass.

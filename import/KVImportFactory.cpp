@@ -6,6 +6,7 @@
 #include "import/KVUserImport.h"
 #include "import/dao/KVDaoConversion.h"
 #include "import/dao/KVDaoImport.h"
+#include "import/dao/KVFixedTextConversion.h"
 #include "import/sas/KVSasConversion.h"
 #include "import/sas/KVSasTransImport.h"
 #include "import/sas/KVSasWinImport.h"
@@ -49,6 +50,10 @@ KVDBConversion* KVCreateDBConversion(KVDBImport* importer, KVProgressCallback pr
     case kImportSPSS:
         if (auto* spss = dynamic_cast<KVSpssImport*>(importer))
             return new (std::nothrow) KVSpssConversion(spss, progress, user, error);
+        return nullptr;
+    case kImportFixedText:
+        if (auto* dao = dynamic_cast<KVDaoImport*>(importer))
+            return new (std::nothrow) KVFixedTextConversion(dao, progress, user, error);
         return nullptr;
     default:
         if (auto* dao = dynamic_cast<KVDaoImport*>(importer))

@@ -19,10 +19,11 @@ constexpr double kFirstDay = -657434.0;         // 0100-01-01
 constexpr double kLastDay = 2958465.0;          // 9999-12-31
 constexpr double kLastSecond = 86399.0 / 86400; // 23:59:59
 
-// Whether the engine's own MIN and MAX give the range of an object of this type: only for
-// fields that hold numbers (or dates) themselves. A text field declared numeric would be
-// compared as text ("10" before "9"), so its range is taken from the values.
-bool engineRange(int32_t objectType, int32_t fieldType) {
+} // namespace
+
+// Only for fields that hold numbers (or dates) themselves: a text field declared numeric
+// would be compared as text ("10" before "9"), so its range is taken from the values.
+bool KVDaoConversion::EngineRange(int32_t objectType, int32_t fieldType) {
     switch (fieldType) {
     case kDaoBoolean:
     case kDaoByte:
@@ -39,7 +40,7 @@ bool engineRange(int32_t objectType, int32_t fieldType) {
     }
 }
 
-int convert(int32_t type, double& out, const KVDaoVariant& v, double fallback) {
+int KVDaoConversion::Convert(int32_t type, double& out, const KVDaoVariant& v, double fallback) {
     switch (type) {
     case kKVInteger: {
         int32_t i;
@@ -57,8 +58,6 @@ int convert(int32_t type, double& out, const KVDaoVariant& v, double fallback) {
         return KVDaoConversion::VariantToDateTime(out, v, fallback);
     }
 }
-
-} // namespace
 
 KVDaoConversion::KVDaoConversion(KVDaoImport* imp, KVProgressCallback callback, void* user,
                                  KVError* error)
@@ -116,7 +115,7 @@ void KVDaoConversion::range(int32_t i, KVDaoVariant& lowest, KVDaoVariant& highe
     KVAttributeArray& a = *attributeArray;
     const int32_t type = a.types[i];
     const std::string name = a.names[i];
-    if (engineRange(type, tableDef->GetFieldType(name.c_str()))) {
+    if (EngineRange(type, tableDef->GetFieldType(name.c_str()))) {
         std::unique_ptr<KVDaoRecordset> rows =
             database->OpenRecordset({KVDaoQuery::kMinMax, tableDef->GetName(), {name}});
         lowest = highest = KVDaoVariant::null();
@@ -133,7 +132,7 @@ void KVDaoConversion::range(int32_t i, KVDaoVariant& lowest, KVDaoVariant& highe
     double low = 0, high = 0;
     for (; !rows->IsEOF(); rows->MoveNext()) {
         double v;
-        if (convert(type, v, rows->GetFieldValue(0), 0)) continue;
+        if (Convert(type, v, rows->GetFieldValue(0), 0)) continue;
         if (!seen || v < low) low = v;
         if (!seen || v > high) high = v;
         seen = true;
@@ -162,20 +161,28 @@ int KVDaoConversion::firstPass() {
     if (Progress(0)) return kAborted;
     StopCheck stopCheck(database, [this] { return ProgressDue() != 0; });
     try {
-        return completeObjects();
+        return completeObjects(true);
     } catch (const KVDaoStopped&) {
         return kAborted;
     }
 }
 
-int KVDaoConversion::completeObjects() {
+void KVDaoConversion::distinct(int32_t i, KVStrList& names, KVStrList* labels) {
+    // The engine's distinct values: the file backends merge letter cases as the engine
+    // compares texts; a source whose engine does not keeps each.
+    KVDaoImport::GatherDistinct(*database, tableDef->GetName(),
+                                std::string(attributeArray->names[i]), names, labels);
+}
+
+int KVDaoConversion::completeObjects(bool progress) {
     if (int r = CheckAttributeTypes()) return r;
     if (!tableDef->IsOpen()) throw KVDaoException("No table is open.");
     KVAttributeArray& a = *attributeArray;
     const int32_t start = a.valueNames.getCount();
     const int32_t n = a.names.getCount();
     for (int32_t i = start; i < n; ++i) {
-        if (Progress(static_cast<int>(int64_t{i - start} * 100 / (n - start)))) return kAborted;
+        if (progress && Progress(static_cast<int>(int64_t{i - start} * 100 / (n - start))))
+            return kAborted;
         a.labels.add(a.names[i]);
         const int32_t type = a.types[i];
         if (!KVIsSymbolicType(type)) {
@@ -202,8 +209,8 @@ int KVDaoConversion::completeObjects() {
                 wideLow = 0.0, wideHigh = kLastSecond;
                 break;
             default: // kKVDate, kKVDateTime
-                convert(type, lo, low, kFirstDay);
-                convert(type, hi, high, kLastDay);
+                Convert(type, lo, low, kFirstDay);
+                Convert(type, hi, high, kLastDay);
                 wideLow = kFirstDay, wideHigh = kLastDay;
                 break;
             }
@@ -220,10 +227,7 @@ int KVDaoConversion::completeObjects() {
         a.valueNames.add(new KVStrList);
         a.valueLabels.add(new KVStrList);
         if (ReplaceOrderedSymbolic(i) == 0) continue;
-        // The engine's distinct values: the file backends merge letter cases as the engine
-        // compares texts; a source whose engine does not keeps each.
-        KVDaoImport::GatherDistinct(*database, tableDef->GetName(), std::string(a.names[i]),
-                                    *a.valueNames[i], a.valueLabels[i]);
+        distinct(i, *a.valueNames[i], a.valueLabels[i]);
     }
     return 0;
 }
@@ -269,31 +273,50 @@ int KVDaoConversion::RecordProgress(Pass, int32_t index, int32_t count) {
     return Progress(static_cast<int>(int64_t{done} * 100 / count));
 }
 
-KVDBConversion::ValueState KVDaoConversion::ReadInteger(int32_t object, int32_t& value) {
-    const KVDaoVariant& v = rows->GetFieldValue(object);
+KVDBConversion::ValueState KVDaoConversion::IntegerOf(const KVDaoVariant& v, int32_t& value) {
     if (v.isNull()) return kNoValue;
     return VariantToLong(value, v, kUnknownInteger) == 0 ? kValue : kNoValue;
 }
 
-KVDBConversion::ValueState KVDaoConversion::ReadReal(int32_t object, int32_t type, double& value) {
-    const KVDaoVariant& v = rows->GetFieldValue(object);
+KVDBConversion::ValueState KVDaoConversion::RealOf(const KVDaoVariant& v, int32_t type,
+                                                   double& value) {
     if (v.isNull()) return kNoValue;
-    return convert(type, value, v, 0) == 0 ? kValue : kNoValue;
+    return Convert(type, value, v, 0) == 0 ? kValue : kNoValue;
+}
+
+KVDBConversion::ValueState KVDaoConversion::TextOf(const KVDaoVariant& v, cstr& text) {
+    if (v.isNull()) return kNoValue;
+    VariantToText(text, v, "");
+    return kValue;
+}
+
+double KVDaoConversion::WeightOf(const KVDaoVariant& w) {
+    double weight = 1.0;
+    if (!w.isNull()) VariantToDouble(weight, w, 1.0);
+    return weight;
+}
+
+KVDBConversion::ValueState KVDaoConversion::ReadInteger(int32_t object, int32_t& value) {
+    return IntegerOf(rows->GetFieldValue(object), value);
+}
+
+KVDBConversion::ValueState KVDaoConversion::ReadReal(int32_t object, int32_t type, double& value) {
+    return RealOf(rows->GetFieldValue(object), type, value);
 }
 
 KVDBConversion::ValueState KVDaoConversion::ReadText(int32_t object, const char*& out,
                                                      size_t& length) {
-    const KVDaoVariant& v = rows->GetFieldValue(object);
-    if (v.isNull()) return kNoValue;
-    VariantToText(text, v, "");
-    out = text;
-    length = std::strlen(text);
-    return kValue;
+    const ValueState s = TextOf(rows->GetFieldValue(object), text);
+    if (s == kValue) {
+        out = text;
+        length = std::strlen(text);
+    }
+    return s;
 }
 
 KVDBConversion::ValueState KVDaoConversion::ReadWeight(double& weight) {
     const KVDaoVariant& w = rows->GetFieldValue(attributeArray->names.getCount());
     if (w.isNull()) return kNoValue;
-    VariantToDouble(weight, w, 1.0);
+    weight = WeightOf(w);
     return kValue;
 }

@@ -17,12 +17,9 @@
 #include "import/dao/KVDaoXls.h"
 #include "util/KVText.h"
 
-namespace {
-
-// Orders values the way SQL compares a column: numbers and dates by value, text by bytes.
-struct ValueOrder {
-    static int rank(const KVDaoVariant& v) { return v.type == KVDaoVariant::kText ? 1 : 0; }
-    static double number(const KVDaoVariant& v) {
+bool KVDaoValueOrder::operator()(const KVDaoVariant& a, const KVDaoVariant& b) const {
+    auto rank = [](const KVDaoVariant& v) { return v.type == KVDaoVariant::kText ? 1 : 0; };
+    auto number = [](const KVDaoVariant& v) {
         switch (v.type) {
         case KVDaoVariant::kSingle:
         case KVDaoVariant::kDouble:
@@ -30,19 +27,15 @@ struct ValueOrder {
         case KVDaoVariant::kCurrency:
             return v.d;
         default:
-            return v.i;
+            return static_cast<double>(v.i);
         }
-    }
-    bool operator()(const KVDaoVariant& a, const KVDaoVariant& b) const {
-        if (rank(a) != rank(b)) return rank(a) < rank(b);
-        if (rank(a) == 1) return a.s < b.s;
-        const double x = number(a), y = number(b);
-        if (x != y) return x < y;
-        return a.type < b.type;
-    }
-};
-
-} // namespace
+    };
+    if (rank(a) != rank(b)) return rank(a) < rank(b);
+    if (rank(a) == 1) return a.s < b.s;
+    const double x = number(a), y = number(b);
+    if (x != y) return x < y;
+    return a.type < b.type;
+}
 
 std::unique_ptr<KVDaoDatabase> KVDaoDatabase::Create(EImportType type, const char*) {
     switch (type) {
@@ -217,7 +210,7 @@ void KVDaoFileDatabase::gatherRanges(Known& k) {
     if (k.ranged) return;
     std::unique_ptr<Rows> rows = ReadTable(k.table);
     std::vector<KVDaoVariant> fields;
-    ValueOrder less;
+    KVDaoValueOrder less;
     while (rows->Next(fields)) {
         checkStop();
         const size_t n = std::min(fields.size(), k.columns.size());
@@ -240,7 +233,7 @@ void KVDaoFileDatabase::gatherDistinct(Known& k, size_t first) {
     struct Gathering {
         size_t column;
         KVValueIndex texts;
-        std::set<KVDaoVariant, ValueOrder> others;
+        std::set<KVDaoVariant, KVDaoValueOrder> others;
         std::vector<KVDaoVariant> values;
     };
     std::vector<Gathering> gathering;

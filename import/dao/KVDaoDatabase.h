@@ -50,6 +50,11 @@ struct KVDaoTableInfo {
     int32_t attributes = 0; // 0x80000003 marks system objects and hidden tables
 };
 
+// Orders values the way SQL compares a column: numbers and dates by value, text by bytes.
+struct KVDaoValueOrder {
+    bool operator()(const KVDaoVariant& a, const KVDaoVariant& b) const;
+};
+
 // The few statements the importer and the conversion need, kept structured so that no name
 // is ever pasted into statement text: a backend renders them itself (quoting every name) or
 // computes them.

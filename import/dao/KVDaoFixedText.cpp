@@ -123,59 +123,69 @@ public:
             if (!std::getline(m_in, line)) return false;
             if (!line.empty() && line.back() == '\r') line.pop_back();
         } while (line.empty());
-        row.assign(m_layout.columns.size(), KVDaoVariant::null());
+        row.resize(m_layout.columns.size());
         size_t at = 0;
         for (size_t k = 0; k < m_layout.columns.size(); ++k) {
             const auto& c = m_layout.columns[k];
-            std::string field =
-                at < line.size() ? trim(line.substr(at, static_cast<size_t>(c.width))) : "";
+            row[k] = KVDaoFixedTextDatabase::FieldValue(m_layout, c, line.data(), line.size(), at);
             at += static_cast<size_t>(c.width);
-            if (!field.empty()) row[k] = value(c.type, field);
         }
         return true;
     }
 
 private:
-    KVDaoVariant value(int32_t type, std::string field) const {
-        switch (type) {
-        case kDaoLong:
-        case kDaoSingle:
-        case kDaoDouble: {
-            if (m_layout.decimal != '.') {
-                // Only the file's own decimal symbol is one; a '.' then is not a number.
-                if (field.find('.') != std::string::npos) return KVDaoVariant::null();
-                std::replace(field.begin(), field.end(), m_layout.decimal, '.');
-            }
-            double d;
-            if (KVParseDecimal(field.c_str(), &d)) return KVDaoVariant::null();
-            if (type == kDaoLong && d == std::trunc(d) && d > -2147483648.0 && d < 2147483648.0)
-                return KVDaoVariant::integer(static_cast<int32_t>(d));
-            return KVDaoVariant::real(d);
-        }
-        case kDaoDate: {
-            double d;
-            return KVParseIsoDate(field.c_str(), d) ? KVDaoVariant::real(d, KVDaoVariant::kDate)
-                                                    : KVDaoVariant::null();
-        }
-        case kDaoBoolean: {
-            std::string l = lower(field);
-            if (l == "true" || l == "-1" || l == "1")
-                return KVDaoVariant::integer(-1, KVDaoVariant::kBool);
-            if (l == "false" || l == "0") return KVDaoVariant::integer(0, KVDaoVariant::kBool);
-            return KVDaoVariant::null();
-        }
-        case kDaoText:
-            return KVDaoVariant::text(field);
-        default:
-            return KVDaoVariant();
-        }
-    }
-
     KVDaoFixedTextDatabase::Layout m_layout;
     std::ifstream m_in;
 };
 
 } // namespace
+
+KVDaoVariant KVDaoFixedTextDatabase::FieldValue(const Layout& layout, const Column& column,
+                                                const char* line, size_t length, size_t at) {
+    if (at >= length) return KVDaoVariant::null();
+    // The column's bytes without the blanks (and CRs) at their ends.
+    const char* first = line + at;
+    const char* last = line + std::min(length, at + static_cast<size_t>(column.width));
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (first < last && blank(*first))
+        ++first;
+    while (last > first && blank(last[-1]))
+        --last;
+    if (first == last) return KVDaoVariant::null();
+    std::string field(first, last);
+    switch (column.type) {
+    case kDaoLong:
+    case kDaoSingle:
+    case kDaoDouble: {
+        if (layout.decimal != '.') {
+            // Only the file's own decimal symbol is one; a '.' then is not a number.
+            if (field.find('.') != std::string::npos) return KVDaoVariant::null();
+            std::replace(field.begin(), field.end(), layout.decimal, '.');
+        }
+        double d;
+        if (KVParseDecimal(field.c_str(), &d)) return KVDaoVariant::null();
+        if (column.type == kDaoLong && d == std::trunc(d) && d > -2147483648.0 && d < 2147483648.0)
+            return KVDaoVariant::integer(static_cast<int32_t>(d));
+        return KVDaoVariant::real(d);
+    }
+    case kDaoDate: {
+        double d;
+        return KVParseIsoDate(field.c_str(), d) ? KVDaoVariant::real(d, KVDaoVariant::kDate)
+                                                : KVDaoVariant::null();
+    }
+    case kDaoBoolean: {
+        std::string l = lower(field);
+        if (l == "true" || l == "-1" || l == "1")
+            return KVDaoVariant::integer(-1, KVDaoVariant::kBool);
+        if (l == "false" || l == "0") return KVDaoVariant::integer(0, KVDaoVariant::kBool);
+        return KVDaoVariant::null();
+    }
+    case kDaoText:
+        return KVDaoVariant::text(std::move(field));
+    default:
+        return KVDaoVariant();
+    }
+}
 
 void KVDaoFixedTextDatabase::Open(const std::string& folder) {
     Forget();

@@ -33,6 +33,10 @@ public:
     };
     // The layout of a table from schema.ini; throws when the table has none.
     Layout GetLayout(const std::string& table) const;
+    // The value of the column of a line (without its line end) that starts at byte at, as the
+    // table's rows give it: blanks trimmed, null when empty or past the line's end.
+    static KVDaoVariant FieldValue(const Layout& layout, const Column& column, const char* line,
+                                   size_t length, size_t at);
 
 protected:
     std::unique_ptr<Rows> ReadTable(const std::string& table) override;

@@ -144,12 +144,16 @@ void KVDaoImport::GatherDistinct(KVDaoDatabase& database, const std::string& tab
                                  const std::string& column, KVStrList& names, KVStrList* labels) {
     std::unique_ptr<KVDaoRecordset> rows =
         database.OpenRecordset({KVDaoQuery::kDistinct, table, {column}});
+    ListDistinct(*rows, names, labels);
+}
+
+void KVDaoImport::ListDistinct(KVDaoRecordset& rows, KVStrList& names, KVStrList* labels) {
     // The engine's distinct values as they come: no case folding of our own. Two values
     // with one text (a number and its text) are listed once.
     std::unordered_set<std::string> seen;
     cstr text;
-    for (; !rows->IsEOF(); rows->MoveNext()) {
-        VariantToText(text, rows->GetFieldValue(0), "");
+    for (; !rows.IsEOF(); rows.MoveNext()) {
+        VariantToText(text, rows.GetFieldValue(0), "");
         if (!*text || !seen.insert(text.c()).second) continue;
         names.add(text);
         if (labels) labels->add(text);

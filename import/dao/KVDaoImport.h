@@ -41,6 +41,8 @@ public:
     static void GatherDistinct(KVDaoDatabase& database, const std::string& table,
                                const std::string& column, KVStrList& names,
                                KVStrList* labels = nullptr);
+    // The same from rows whose first field holds the distinct values.
+    static void ListDistinct(KVDaoRecordset& rows, KVStrList& names, KVStrList* labels);
 
 private:
     // Runs an operation of the engine, turning its failure into message 2 and answer 2.

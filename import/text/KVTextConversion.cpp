@@ -53,28 +53,6 @@ struct WritePart {
 // The first pass's own refusal: a value the user's order of its object lacks.
 constexpr int kOutOfOrder = -2;
 
-// Each window of whole records is cut into pieces that `work` reads on the threads, a part a
-// piece; `merge` then takes the parts in the file's order, and `done` is told how many the
-// window had. The first nonzero answer of `merge` or `done`, or of `readError` for a window
-// that cannot be read, ends the walk.
-template <class Part, class Work, class ReadError, class Merge, class Done>
-int forEachWindow(KVTextWindows& windows, KVIndWorkers& workers, std::vector<Part>& parts,
-                  Work& work, ReadError readError, Merge merge, Done done) {
-    for (;;) {
-        const int w = windows.next();
-        if (w == KVTextDatabase::kEnd) return 0;
-        if (w) return readError(w);
-        const std::vector<KVTextWindows::Chunk>& chunks = windows.chunks();
-        if (parts.size() < chunks.size()) parts.resize(chunks.size());
-        workers.run(static_cast<long>(chunks.size()), [&](long k) {
-            work(chunks[static_cast<size_t>(k)], parts[static_cast<size_t>(k)]);
-        });
-        for (size_t c = 0; c < chunks.size(); ++c)
-            if (const int r = merge(parts[c])) return r;
-        if (const int r = done(chunks.size())) return r;
-    }
-}
-
 // A UTF-8 file's field becomes the data's text where it is read; the reader's code when the
 // data's text cannot hold it, else 0.
 inline int toDataText(bool utf8, char* field) {
@@ -179,19 +157,6 @@ int KVTextConversion::firstPassProgress(const std::vector<int64_t>& ends) {
         const int64_t percent = reported * 100 / total;
         if (Progress(static_cast<int>(percent > 100 ? 100 : percent))) return 1;
         from = due + 1;
-    }
-    return 0;
-}
-
-int KVTextConversion::secondPassProgress(int32_t first, int32_t count) {
-    // As if reported at each record: every progressStep-th one, a late report in between.
-    const int64_t end = int64_t{first} + count;
-    for (int64_t record = first; record < end;) {
-        const int64_t due = (record + progressStep - 1) / progressStep * progressStep;
-        if (due > record && ProgressDueNow()) return 1;
-        if (due >= end) break;
-        if (Progress(static_cast<int>(due * 100 / caseCount))) return 1;
-        record = due + 1;
     }
     return 0;
 }
@@ -352,7 +317,7 @@ int KVTextConversion::scanRanges() {
     };
 
     auto readError = [this](int code) { return readerError(code); };
-    const int scanned = forEachWindow(
+    const int scanned = KVForEachWindow(
         windows, workers, parts, scan, readError,
         [&](ScanPart& part) -> int {
             if (firstPassProgress(part.ends)) return kAborted;
@@ -517,36 +482,27 @@ int KVTextConversion::writeRanges(const char* path) {
 
     // Each window's records are written at their places on the threads, so that no one
     // thread copies the whole file.
-    int64_t offset = RecordsOffset();
+    const int64_t offset = RecordsOffset();
     if (offset < 0) return RecordsPlaced(0, EIO);
     const int64_t recordSize = KVDataFileWriter(a).recordSize();
-    std::vector<int64_t> places;
-    std::vector<int> failed;
+    std::vector<PlacedRows> places;
     int32_t written = 0;
     auto readError = [this](int code) { return readerError(code); };
     auto merge = [&](WritePart& part) -> int {
         // The header already holds the first pass's count: a longer file is refused.
         if (part.records > count - written) return report(kSourceChanged);
-        if (secondPassProgress(written, part.records)) return kAborted;
+        if (RecordsProgress(written, part.records, count)) return kAborted;
         if (part.error) return readerError(part.error);
-        places.push_back(offset + int64_t{written} * recordSize);
+        places.push_back({offset + int64_t{written} * recordSize, &part.rows});
         written += part.records;
         return 0;
     };
-    auto place = [&](size_t window) -> int {
-        failed.assign(window, 0);
-        workers.run(static_cast<long>(window), [&](long k) {
-            const WritePart& part = parts[static_cast<size_t>(k)];
-            failed[static_cast<size_t>(k)] =
-                PlaceRecords(places[static_cast<size_t>(k)], part.rows.data(), part.rows.size());
-        });
-        const int64_t end = offset + int64_t{written} * recordSize;
-        const int64_t bytes = end - places.front();
+    auto place = [&](size_t) {
+        const int r = PlaceWindow(workers, places);
         places.clear();
-        const auto error = std::find_if(failed.begin(), failed.end(), [](int e) { return e; });
-        return RecordsPlaced(bytes, error == failed.end() ? 0 : *error);
+        return r;
     };
-    const int wrote = forEachWindow(windows, workers, parts, write, readError, merge, place);
+    const int wrote = KVForEachWindow(windows, workers, parts, write, readError, merge, place);
     if (wrote) return wrote;
     // And so is a shorter one.
     if (written < count) return report(kSourceChanged);

@@ -31,8 +31,6 @@ private:
     int writeRanges(const char* path);
     // Reports the records whose ends the first pass met, as the file's share read.
     int firstPassProgress(const std::vector<int64_t>& ends);
-    // Reports records first to first + count - 1 of the second pass.
-    int secondPassProgress(int32_t first, int32_t count);
     // The reader's message for code, and the code.
     int readerError(int code);
     // A UTF-8 value the data's text cannot hold, said with its record (from 1) and object.

@@ -137,8 +137,15 @@ int KVTextSplitter::next(char*& at, char* end, bool last, std::vector<char*>& fi
     }
 }
 
-KVTextSplitter::Ends KVTextSplitter::findEnds(const char* from, const char* to) const {
-    Ends ends;
+KVRecordCuts KVLineEnds::findEnds(const char* from, const char* to) const {
+    KVRecordCuts ends;
+    if (const void* lf = std::memchr(from, '\n', static_cast<size_t>(to - from)))
+        ends.even = static_cast<const char*>(lf) + 1;
+    return ends;
+}
+
+KVRecordCuts KVTextSplitter::findEnds(const char* from, const char* to) const {
+    KVRecordCuts ends;
     const char* quote = m_qualifier ? static_cast<const char*>(std::memchr(
                                           from, m_qualifier, static_cast<size_t>(to - from)))
                                     : nullptr;
@@ -162,9 +169,9 @@ KVTextSplitter::Ends KVTextSplitter::findEnds(const char* from, const char* to) 
     return ends;
 }
 
-KVTextWindows::KVTextWindows(int fd, int64_t start, int64_t size, const KVTextSplitter& splitter,
+KVTextWindows::KVTextWindows(int fd, int64_t start, int64_t size, const KVRecordEnds& ends,
                              KVIndWorkers& workers, size_t pieceBytes)
-    : m_fd(fd), m_position(start), m_size(size), m_splitter(splitter), m_workers(workers),
+    : m_fd(fd), m_position(start), m_size(size), m_ends(ends), m_workers(workers),
       m_pieceBytes(pieceBytes),
       // Two pieces at least: a window always holds a record of the longest length.
       m_pieces(static_cast<size_t>(std::max(2, 2 * workers.getThreadCount()))) {}
@@ -185,7 +192,7 @@ int KVTextWindows::next() {
     base[length] = '\0';
     const int64_t piece = static_cast<int64_t>(m_pieceBytes);
     const size_t pieces = static_cast<size_t>((length + piece - 1) / piece);
-    std::vector<KVTextSplitter::Ends> ends(pieces);
+    std::vector<KVRecordCuts> ends(pieces);
     std::vector<char> failed(pieces, 0);
     m_workers.run(static_cast<long>(pieces), [&](long k) {
         const int64_t first = static_cast<int64_t>(k) * piece;
@@ -202,7 +209,7 @@ int KVTextWindows::next() {
             }
             done += n;
         }
-        ends[static_cast<size_t>(k)] = m_splitter.findEnds(piece, piece + size);
+        ends[static_cast<size_t>(k)] = m_ends.findEnds(piece, piece + size);
     });
     if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return KVTextDatabase::kFormat;
 
