@@ -104,6 +104,14 @@ bool sameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
+// A project file the user made read-only, or something other than a file at its name, is not
+// replaced behind the user's back, whoever saves.
+bool refusesWriting(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 &&
+           (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0);
+}
+
 QString status(int item) {
     return VorelRes::StringItem(DocIds::OpenStatus, item);
 }
@@ -235,24 +243,13 @@ bool CVorelDoc::CreateProject(const QString& dataFile, const QString& conceptNam
     m_skipNextSave = false;
     if (dataFile.isEmpty()) return false;
     const QString path = CDocTemplate::CanonicalPath(withExtension(dataFile, "vrp"));
-    // The project file must be possible before anything is made; one already there is kept
-    // until the first save replaces it.
-    bool madeFile = false;
-    {
-        const std::string p = local(path);
-        if (!QFileInfo(path).exists()) {
-            const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-            if (fd >= 0) {
-                ::close(fd);
-                madeFile = true;
-            }
-        }
-        const QFileInfo there(path);
-        if (!madeFile && (!there.isFile() || ::access(p.c_str(), W_OK) != 0 ||
-                          ::access(local(there.absolutePath()).c_str(), W_OK) != 0)) {
-            ReportFileError(5, path);
-            return false;
-        }
+    // The project file must be possible before anything is made.
+    const std::string p = local(path);
+    const QFileInfo there(path);
+    if ((there.isSymLink() && !there.exists()) || refusesWriting(p) ||
+        ::access(local(there.absolutePath()).c_str(), W_OK) != 0) {
+        ReportFileError(5, path);
+        return false;
     }
     bool ok = false;
     const bool ran = RunProtected([&] {
@@ -268,6 +265,12 @@ bool CVorelDoc::CreateProject(const QString& dataFile, const QString& conceptNam
             ReportErrors(nullptr, 1, 0);
             return;
         }
+        // The new project is written whole at once, so that the program stopped at any moment
+        // from now on leaves a project that opens, or none.
+        if (!SaveProjectFile(path)) {
+            m_skipNextSave = true;
+            return;
+        }
         SetPathName(path, true);
         TakeStamps(path);
         CloseOtherDocuments();
@@ -278,7 +281,6 @@ bool CVorelDoc::CreateProject(const QString& dataFile, const QString& conceptNam
         ok = true;
     });
     if (!ran) m_skipNextSave = true;
-    if (!ok && madeFile) ::unlink(local(path).c_str()); // only what this run made
     if (!ok) SetPathName(QString(), false);
     return ok;
 }
@@ -491,10 +493,7 @@ int CVorelDoc::CheckOnDisk(const QString& path, bool* saved) {
 
 bool CVorelDoc::SaveProjectFile(const QString& path) {
     const std::string p = local(path);
-    // A project file the user made read-only is not replaced behind its back, whoever saves.
-    struct stat st {};
-    if (::stat(p.c_str(), &st) == 0 &&
-        (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(p.c_str(), W_OK) != 0)) {
+    if (refusesWriting(p)) {
         KVFileError(m_project->GetError(), 5, p.c_str());
         ReportErrors(nullptr, 1, DocIds::CannotSave);
         return false;

@@ -111,7 +111,9 @@ bool CSafeFileWriter::Finish() {
 
 bool CSafeFileWriter::Commit(bool backup) {
     if (!Finish()) return false;
-    if (backup) {
+    // An empty file holds nothing to keep, and would take the place of a backup that does.
+    struct stat st {};
+    if (backup && ::stat(m_target.c_str(), &st) == 0 && st.st_size > 0) {
         if (int e = KVTempFile::keepBackup(m_target, KVTempFile::backupNameOf(m_target))) {
             errno = e;
             return false;

@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -77,20 +79,33 @@ inline void registerTreeWindows(CVorelApp& app) {
     };
 }
 
-// Saves the document in a forked copy of this process that is killed at the save's step `stop`
-// (from 1); the copy's wait status.
-inline int saveKilledAtStep(CVorelDoc* doc, int stop) {
+// Runs `work` in a forked copy of this process; the copy's wait status (its exit status is what
+// `work` answered).
+inline int inForkedCopy(const std::function<int()>& work) {
+    // The copy has no thread but this one: the drawing's pool must not think it has any.
+    QThreadPool::globalInstance()->waitForDone();
     const pid_t child = ::fork();
     if (child < 0) return -1;
-    if (child == 0) {
+    if (child == 0) ::_exit(work());
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child ? status : -1;
+}
+
+// Runs `work` in a forked copy killed at the writer's step `stop` (from 1); the copy's wait
+// status (its exit status is 0 when `work` answered true).
+inline int killedAtStep(int stop, const std::function<bool()>& work) {
+    return inForkedCopy([stop, &work] {
         int steps = 0;
         CSafeFileWriter::StepHook() = [&steps, stop](const char*) {
             if (++steps == stop) ::raise(SIGKILL);
         };
-        ::_exit(doc->OnSaveDocument(doc->GetPathName()) ? 0 : 1);
-    }
-    int status = 0;
-    return ::waitpid(child, &status, 0) == child ? status : -1;
+        return work() ? 0 : 1;
+    });
+}
+
+// Saves the document in a forked copy killed at the save's step `stop`.
+inline int saveKilledAtStep(CVorelDoc* doc, int stop) {
+    return killedAtStep(stop, [doc] { return doc->OnSaveDocument(doc->GetPathName()); });
 }
 
 struct DocumentTest : ::testing::Test {

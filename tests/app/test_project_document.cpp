@@ -54,9 +54,15 @@ TEST_F(DocumentTest, AProjectMadeSavedClosedAndReopenedKeepsTreesSetupsAndWindow
     ASSERT_NE(doc, nullptr);
     const std::string vrp = path("sales.vrp");
     EXPECT_EQ(doc->GetPathName(), QString::fromStdString(vrp));
-    // The project file exists at once, empty until the first save.
-    EXPECT_TRUE(std::filesystem::exists(vrp));
-    EXPECT_EQ(std::filesystem::file_size(vrp), 0u);
+    // The project file exists at once: a whole project with its first setup and no tree.
+    {
+        std::unique_ptr<KVProject> made = load(vrp);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetTreeCount(), 0);
+        ASSERT_EQ(made->GetSetupCount(), 1);
+        EXPECT_STREQ(made->GetSetupName(0), "Standard");
+    }
+    const std::string created = readFile(vrp);
 
     KVIndTree* tree = doc->NewTree(0);
     ASSERT_NE(tree, nullptr);
@@ -77,9 +83,9 @@ TEST_F(DocumentTest, AProjectMadeSavedClosedAndReopenedKeepsTreesSetupsAndWindow
     const KVWindowPlacement placed = framePlacement(window);
 
     EXPECT_TRUE(app->RouteCommand(Cmd::FileSave));
-    EXPECT_GT(std::filesystem::file_size(vrp), 0u);
-    // The empty file of the new project became the backup.
-    EXPECT_EQ(std::filesystem::file_size(path("backup of sales.vrp")), 0u);
+    EXPECT_NE(readFile(vrp), created);
+    // The project as it was made became the backup.
+    EXPECT_EQ(readFile(path("backup of sales.vrp")), created);
     EXPECT_TRUE(app->RouteCommand(Cmd::FileClose));
     QTest::qWait(1);
     EXPECT_EQ(documents(), 0u);
@@ -267,14 +273,22 @@ TEST_F(DocumentTest, AProjectWhoseFileCannotBeMadeFailsBeforeAnythingElse) {
     EXPECT_TRUE(std::filesystem::is_directory(path("sales.vrp")));
 }
 
-TEST_F(DocumentTest, AnExistingProjectFileIsKeptUntilTheFirstSaveReplacesIt) {
+TEST_F(DocumentTest, AnExistingProjectFileBecomesTheBackupOfTheNewProject) {
     writeFile(path("sales.vrp"), "an older project");
     CVorelDoc* doc = newProject();
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(readFile(path("sales.vrp")), "an older project");
-    ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
     EXPECT_EQ(readFile(path("backup of sales.vrp")), "an older project");
+    std::unique_ptr<KVProject> made = load(path("sales.vrp"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetTreeCount(), 0);
+    doc->OnCloseDocument();
+    QTest::qWait(1);
+    // An empty file there (left by an earlier program) is replaced, and kept as no backup.
+    std::filesystem::remove(path("backup of sales.vrp"));
+    writeFile(path("sales.vrp"), "");
+    ASSERT_NE(newProject(), nullptr);
     EXPECT_NE(load(path("sales.vrp")), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(path("backup of sales.vrp")));
 }
 
 TEST_F(DocumentTest, AFailedCreationDoesNotSkipTheSaveOfTheOpenProject) {

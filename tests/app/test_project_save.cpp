@@ -50,6 +50,13 @@ std::map<std::string, std::string> snapshot(const std::string& folder) {
     return files;
 }
 
+// Writes past `limit` bytes of a file fail as on a full disk.
+void onAFullDisk(size_t limit) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+}
+
 void restore(const std::string& folder, const std::map<std::string, std::string>& files) {
     for (const auto& e : fs::directory_iterator(folder))
         fs::remove_all(e.path());
@@ -152,16 +159,10 @@ TEST_F(SaveTest, ARenamingSaveOnAFullDiskFailsWholeAndLaterSucceeds) {
     for (size_t limit = 64; limit < dataSize + projectBytes.size(); limit += 97) {
         restore(dir, before);
         prompts->replies = {reply(Prompt::IdYes)};
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails as on a full disk
-            rlimit small{limit, limit};
-            ::setrlimit(RLIMIT_FSIZE, &small);
-            ::_exit(doc->OnSaveDocument(doc->GetPathName()) ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const int status = inForkedCopy([doc, limit] {
+            onAFullDisk(limit);
+            return doc->OnSaveDocument(doc->GetPathName()) ? 0 : 1;
+        });
         ASSERT_TRUE(WIFEXITED(status));
         const int content = contentOnDisk();
         ASSERT_GE(content, 0) << "limit " << limit;
@@ -177,6 +178,85 @@ TEST_F(SaveTest, ARenamingSaveOnAFullDiskFailsWholeAndLaterSucceeds) {
     prompts->replies = {reply(Prompt::IdYes)};
     ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
     EXPECT_EQ(contentOnDisk(), 1);
+}
+
+// A new project killed after the wizard's Finish, before each step of writing its project
+// file: no project file, or a whole new project that opens; no other file and no backup.
+TEST_F(SaveTest, ANewProjectKilledAtAnyStepLeavesNoProjectFileOrAWholeOne) {
+    answerWizard(writeData("sales.vrd"));
+    const auto before = snapshot(dir);
+    const size_t oldBuffer = CSafeFileWriter::BufferSize();
+    CSafeFileWriter::BufferSize() = 256;
+    int absent = 0;
+    bool finished = false;
+    for (int stop = 1; stop < 10000 && !finished; ++stop) {
+        restore(dir, before);
+        const int status = killedAtStep(
+            stop, [this] { return app->DocTemplate()->OpenDocumentFile(QString()) != nullptr; });
+        ASSERT_GE(status, 0);
+        EXPECT_TRUE(onlyProjectFiles()) << "killed before step " << stop;
+        EXPECT_FALSE(fs::exists(path("backup of sales.vrp"))) << "killed before step " << stop;
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            finished = true;
+        }
+        if (!fs::exists(path("sales.vrp"))) {
+            EXPECT_FALSE(finished);
+            ++absent;
+            continue;
+        }
+        std::unique_ptr<KVProject> back = load(path("sales.vrp"));
+        ASSERT_NE(back, nullptr) << "killed before step " << stop;
+        EXPECT_EQ(back->GetTreeCount(), 0);
+        ASSERT_EQ(back->GetSetupCount(), 1);
+        EXPECT_STREQ(back->GetSetupName(0), "Standard");
+    }
+    CSafeFileWriter::BufferSize() = oldBuffer;
+    CSafeFileWriter::StepHook() = nullptr;
+    EXPECT_TRUE(finished);
+    EXPECT_GT(absent, 5);
+    // What the last copy made opens in the program.
+    CVorelDoc* doc = open(path("sales.vrp"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetProject()->GetTreeCount(), 0);
+    EXPECT_TRUE(prompts->requests.empty()) << prompts->texts().join("|").toStdString();
+}
+
+// A new project on a disk that fills while its file is written fails with a message naming
+// the file and leaves no project file.
+TEST_F(SaveTest, ANewProjectOnAFullDiskFailsWithAMessageAndLeavesNoProjectFile) {
+    answerWizard(writeData("sales.vrd"));
+    ASSERT_NE(app->DocTemplate()->OpenDocumentFile(QString()), nullptr);
+    const size_t projectSize = fs::file_size(path("sales.vrp"));
+    app->CloseAllDocuments();
+    QTest::qWait(1);
+    // The data file as the first project left it, with the orders its engine keeps there.
+    auto before = snapshot(dir);
+    before.erase("sales.vrp");
+    before.erase("backup of sales.vrp");
+    int failed = 0;
+    for (size_t limit = 1; limit < projectSize + 64; limit += 127) {
+        restore(dir, before);
+        prompts->requests.clear();
+        const int status = inForkedCopy([this, limit] {
+            onAFullDisk(limit);
+            const bool made = app->DocTemplate()->OpenDocumentFile(QString()) != nullptr;
+            const bool named = prompts->texts().join("|").contains("sales.vrp");
+            return made ? 0 : named ? 1 : 2;
+        });
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_TRUE(onlyProjectFiles()) << "limit " << limit;
+        EXPECT_FALSE(fs::exists(path("backup of sales.vrp"))) << "limit " << limit;
+        const int answer = WEXITSTATUS(status);
+        EXPECT_NE(answer, 2) << "limit " << limit;
+        if (answer != 0) {
+            EXPECT_FALSE(fs::exists(path("sales.vrp"))) << "limit " << limit;
+            ++failed;
+        } else {
+            EXPECT_NE(load(path("sales.vrp")), nullptr) << "limit " << limit;
+        }
+    }
+    EXPECT_GT(failed, 5);
 }
 
 // Opened after a save that stopped between its data file and its project file, the project
