@@ -365,21 +365,46 @@ T_KVIndOrderedAttributeNode<T>::partitionFromRanges(const T_KVPtrList<_KVIndRang
         lowAbsent[size_t(i)] = r ? r->lower(&low[size_t(i)]) : 1;
         highAbsent[size_t(i)] = r ? r->upper(&high[size_t(i)]) : 1;
     }
-    int32_t* branch = m_data->scratch().branches(m_data->getCount());
-    // Every record of the owner first goes to no branch; the lists then say where it goes.
-    const int32_t* all = source->getExampleSet()->getRecords().getList();
-    for (long i = 0; i < source->getCount(); ++i)
-        branch[all[i]] = int32_t(n);
-    const int32_t* rec = m_known->getRecords().getList();
-    const T* v = m_data->values();
-    for (long p = 0; p < m_known->getCount(); ++p) {
-        const double x = Storage::toDouble(v[rec[p]]);
+    auto branchOf = [&](double x) {
         long b = 0;
         while (b < n && !((lowAbsent[size_t(b)] || x > low[size_t(b)]) &&
                           (highAbsent[size_t(b)] || x <= high[size_t(b)])))
             ++b;
-        branch[rec[p]] = int32_t(b);
+        return b;
+    };
+    const T* v = m_data->values();
+    const int32_t* all = source->getExampleSet()->getRecords().getList();
+    const long count = source->getCount();
+    // While the lists hold the owner's records, known values apart from the one unknown value,
+    // each record's branch is worked out from its value in the owner's list order, and the
+    // partition reads them in that order.
+    if (!Storage::isCode && m_known->getCount() + m_unknown->getCount() == count) {
+        auto fill = [&](auto* at) -> KVIndPartition* {
+            using B = std::remove_pointer_t<decltype(at)>;
+            long unknowns = 0;
+            for (long i = 0; i < count; ++i) {
+                if (i + kvind_detail::kAhead < count)
+                    __builtin_prefetch(v + all[i + kvind_detail::kAhead]);
+                const T x = v[all[i]];
+                const bool unknown = Storage::isUnknown(x, 0);
+                unknowns += unknown;
+                at[i] = B(unknown ? n : branchOf(Storage::toDouble(x)));
+            }
+            if (unknowns != m_unknown->getCount()) return nullptr;
+            return KVIndPartition::buildInListOrder(*source, at, n);
+        };
+        KVIndScratch& scratch = m_data->scratch();
+        if (KVIndPartition* p =
+                n < 255 ? fill(scratch.marks(count)) : fill(scratch.branches(count)))
+            return p;
     }
+    int32_t* branch = m_data->scratch().branches(m_data->getCount());
+    // Every record of the owner first goes to no branch; the lists then say where it goes.
+    for (long i = 0; i < count; ++i)
+        branch[all[i]] = int32_t(n);
+    const int32_t* rec = m_known->getRecords().getList();
+    for (long p = 0; p < m_known->getCount(); ++p)
+        branch[rec[p]] = int32_t(branchOf(Storage::toDouble(v[rec[p]])));
     T_KVList<double> none(0, 16);
     return buildPartition(branch, n, none);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "attributes/KVIndAttributeOptions.h"
@@ -83,15 +84,19 @@ T_KVIndSymbolicAttributeNode<T>::partitionByCode(const std::vector<int32_t>& bra
                                                  long branches) {
     const KVIndExampleSetByConcept* source = this->getExampleSetByConcept();
     if (!source) return nullptr;
-    int32_t* branch = m_data->scratch().branches(m_data->getCount());
-    std::vector<int32_t> sizes(size_t(branches + 1), 0);
+    // Each record's branch by its place in the owner's list, read in order by the partition.
+    const long n = source->getCount();
     const int32_t* rec = source->getExampleSet()->getRecords().getList();
-    for (long i = 0; i < source->getCount(); ++i) {
-        const int32_t b = branchOfCode[code(rec[i])];
-        branch[rec[i]] = b;
-        ++sizes[size_t(b)];
-    }
-    return KVIndPartition::build(*source, branch, branches, sizes.data());
+    auto fill = [&](auto* at) {
+        for (long i = 0; i < n; ++i) {
+            if (i + 24 < n) __builtin_prefetch(m_data->values() + rec[i + 24]);
+            at[i] = static_cast<std::remove_pointer_t<decltype(at)>>(branchOfCode[code(rec[i])]);
+        }
+        return KVIndPartition::buildInListOrder(*source, at, branches);
+    };
+    KVIndScratch& scratch = m_data->scratch();
+    if (branches < 255) return fill(scratch.marks(n));
+    return fill(scratch.branches(n));
 }
 
 template <class T>

@@ -19,9 +19,12 @@ void KVIndPartition::deleteBranches() {
     }
 }
 
-KVIndPartition* KVIndPartition::build(const KVIndExampleSetByConcept& source,
-                                      const int32_t* branchOfRecord, long branchCount,
-                                      const int32_t* branchSizes) {
+namespace {
+// The partition of the source's records, the branch of the record at position i of its list
+// being branchAt(i, record) (branchCount for no branch), at most branchSizes[b] records in b.
+template <class BranchAt>
+KVIndPartition* buildPartition(const KVIndExampleSetByConcept& source, BranchAt&& branchAt,
+                               long branchCount, const int32_t* branchSizes) {
     const KVIndExampleSet& src = *source.getExampleSet();
     const int weighted = src.hasWeights();
     const long sets = branchCount + 1;
@@ -30,6 +33,7 @@ KVIndPartition* KVIndPartition::build(const KVIndExampleSetByConcept& source,
     std::vector<int32_t*> recordCursor(static_cast<size_t>(sets));
     std::vector<double*> weightCursor(static_cast<size_t>(sets), nullptr);
     std::vector<long> filled(static_cast<size_t>(sets), 0);
+    const long groups = source.getGroupCount();
     for (long b = 0; b < sets; ++b) {
         out[b] = new KVIndExampleSet(src.getEngineWeights());
         if (branchSizes[b] > 0) {
@@ -42,14 +46,13 @@ KVIndPartition* KVIndPartition::build(const KVIndExampleSetByConcept& source,
         starts[b]->push(0);
     }
 
-    const long groups = source.getGroupCount();
     const int32_t* groupStarts = source.getGroupStarts()->getList();
     const int32_t* records = src.getRecords().getList();
     const double* weights = weighted ? src.getWeights().getList() : nullptr;
     for (long g = 0; g < groups; ++g) {
         for (long i = groupStarts[g]; i < groupStarts[g + 1]; ++i) {
             long record = records[i];
-            long b = branchOfRecord[record];
+            long b = branchAt(i, int32_t(record));
             if (b < 0 || b > branchCount) b = branchCount;
             // Never write past the size the caller announced.
             if (filled[b] >= branchSizes[b]) continue;
@@ -76,6 +79,39 @@ KVIndPartition* KVIndPartition::build(const KVIndExampleSetByConcept& source,
     }
     partition->source = &source;
     return partition;
+}
+
+template <class B>
+KVIndPartition* buildInOrder(const KVIndExampleSetByConcept& source, const B* branchAt,
+                             long branchCount) {
+    std::vector<int32_t> sizes(static_cast<size_t>(branchCount + 1), 0);
+    for (long i = 0; i < source.getCount(); ++i) {
+        long b = long(branchAt[i]);
+        if (b < 0 || b > branchCount) b = branchCount;
+        ++sizes[size_t(b)];
+    }
+    return buildPartition(
+        source, [branchAt](long i, int32_t) { return long(branchAt[i]); }, branchCount,
+        sizes.data());
+}
+} // namespace
+
+KVIndPartition* KVIndPartition::build(const KVIndExampleSetByConcept& source,
+                                      const int32_t* branchOfRecord, long branchCount,
+                                      const int32_t* branchSizes) {
+    return buildPartition(
+        source, [branchOfRecord](long, int32_t record) { return long(branchOfRecord[record]); },
+        branchCount, branchSizes);
+}
+
+KVIndPartition* KVIndPartition::buildInListOrder(const KVIndExampleSetByConcept& source,
+                                                 const unsigned char* branchAt, long branchCount) {
+    return buildInOrder(source, branchAt, branchCount);
+}
+
+KVIndPartition* KVIndPartition::buildInListOrder(const KVIndExampleSetByConcept& source,
+                                                 const int32_t* branchAt, long branchCount) {
+    return buildInOrder(source, branchAt, branchCount);
 }
 
 void KVIndPartition::distributeUnknowns(long mode) {

@@ -39,6 +39,12 @@ struct KVIndPartition {
     static KVIndPartition* build(const KVIndExampleSetByConcept& source,
                                  const int32_t* branchOfRecord, long branchCount,
                                  const int32_t* branchSizes);
+    // The same from the branch of each record of the source's list, by position in that list
+    // (read in order: no column-sized array read at random), the sizes counted from it.
+    static KVIndPartition* buildInListOrder(const KVIndExampleSetByConcept& source,
+                                            const unsigned char* branchAt, long branchCount);
+    static KVIndPartition* buildInListOrder(const KVIndExampleSetByConcept& source,
+                                            const int32_t* branchAt, long branchCount);
     // Spreads the unknown-value records over the branches (mode 1: in proportion to their weights).
     void distributeUnknowns(long mode);
 };

@@ -183,6 +183,15 @@ TEST(OrderedNode, PartitionFromRangesMatchesMakePartition) {
         << "unknown values go to no branch, as in makePartition";
     EXPECT_EQ(part->branchRanges.getCount(), 0);
     part->deleteBranches();
+    // A value in no range reaches no branch either.
+    T_KVPtrList<_KVIndRange> two(16, 16);
+    two.add(&a);
+    two.add(&b);
+    std::unique_ptr<KVIndPartition> partial(p.x()->partitionFromRanges(&two));
+    ASSERT_EQ(partial->getBranchCount(), 2);
+    EXPECT_EQ(p.branch(partial.get(), 1), (std::vector<double>{15, 20}));
+    EXPECT_EQ(partial->unknowns->getCount(), 3);
+    partial->deleteBranches();
 }
 
 TEST(OrderedNode, SplitCarriesUnknownRecordsToEveryChildWithTheirWeight) {
