@@ -37,8 +37,10 @@ void CProjectProgress::End() {
     m_dialog.reset();
 }
 
-int CProjectPrompt::AskYesNoCancel(const char* text) {
-    return Prompt::MessageBox(DataToQString(text), Prompt::YesNoCancel, Prompt::NoIcon);
+int CProjectPrompt::AskYesNoCancel(const char* text, const char* fileName) {
+    std::vector<std::string> files;
+    if (fileName) files.emplace_back(fileName);
+    return Prompt::MessageBox(MessageToQString(text, files), Prompt::YesNoCancel, Prompt::NoIcon);
 }
 
 cstr CProjectPrompt::LocateFile(const char* proposedName, const char* defaultExtension) {

@@ -22,7 +22,7 @@ private:
 
 class CProjectPrompt : public KVProjectPrompt {
 public:
-    int AskYesNoCancel(const char* text) override;
+    int AskYesNoCancel(const char* text, const char* fileName) override;
     cstr LocateFile(const char* proposedName, const char* defaultExtension) override;
     int ReportErrors(KVError& errors) override;
 };

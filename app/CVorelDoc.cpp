@@ -303,6 +303,7 @@ bool CVorelDoc::OnOpenDocument(const QString& given) {
             KVError errors;
             cstr text(KVProjectTexts::String(KVProjectTexts::kCannotOpenFile));
             text << local(path).c_str();
+            errors.nameFile(local(path).c_str());
             errors.error(text.c());
             ReportErrorList(&errors);
             return false;

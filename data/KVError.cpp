@@ -1,13 +1,17 @@
 #include "data/KVError.h"
 
+#include <cstring>
+
 #include "util/cstr.h"
 
 KVError::KVError() : m_messages(16, 16) {}
-KVError::KVError(const KVError& other) : m_messages(other.m_messages), m_first(other.m_first) {}
+KVError::KVError(const KVError& other)
+    : m_messages(other.m_messages), m_fileNames(other.m_fileNames), m_first(other.m_first) {}
 
 KVError& KVError::operator=(const KVError& other) {
     if (this != &other) {
         m_messages = other.m_messages;
+        m_fileNames = other.m_fileNames;
         m_first = other.m_first;
     }
     return *this;
@@ -57,7 +61,15 @@ int KVError::hasError() const {
     return (m_messages.getCount() > 0 || m_first != 0) ? 1 : 0;
 }
 
+void KVError::nameFile(const char* path) {
+    if (!path || !*path) return;
+    for (int32_t i = 0; i < m_fileNames.getCount(); ++i)
+        if (std::strcmp(m_fileNames[i], path) == 0) return;
+    m_fileNames.add(path);
+}
+
 void KVError::clear() {
     m_messages.clear();
+    m_fileNames.clear();
     m_first = 0;
 }

@@ -30,11 +30,16 @@ public:
     int hasError() const;
     const KVStrList& getMessages() const { return m_messages; }
     KVStrList& getMessages() { return m_messages; }
-    void clear();
+    // A file name that messages here hold: the file system's bytes, which are not data text,
+    // so that whoever shows the messages can show that name as the file system names it.
+    void nameFile(const char* path);
+    const KVStrList& getFileNames() const { return m_fileNames; }
+    void clear(); // the messages and the file names they held
 
 private:
     void append(const char* text);
 
     KVStrList m_messages;
+    KVStrList m_fileNames;
     int m_first = 0;
 };

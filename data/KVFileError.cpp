@@ -61,7 +61,12 @@ KVFileError::KVFileError(KVError* error, int code, const char* a, const char* b)
         msg = "Unknown error!";
         if (a && *a) msg << " " << a;
     }
-    if (m_error) m_error->error(msg.c());
+    if (m_error) {
+        // Every placeholder of this table is a file's path.
+        m_error->nameFile(a);
+        m_error->nameFile(b);
+        m_error->error(msg.c());
+    }
 }
 
 KVFileError::~KVFileError() = default;

@@ -5,7 +5,34 @@
 #include <cstring>
 #include <thread>
 
+#include <QFile>
+
 #include "util/KVCharset.h"
+
+QString MessageToQString(const char* text, const std::vector<std::string>& fileNames) {
+    if (!text) return QString();
+    const std::string message(text);
+    QString out;
+    size_t from = 0;
+    while (from < message.size()) {
+        // The file name that comes first, the longest of those that start there.
+        size_t at = std::string::npos, length = 0;
+        for (const std::string& name : fileNames) {
+            if (name.empty()) continue;
+            const size_t found = message.find(name, from);
+            if (found < at || (found == at && found != std::string::npos && name.size() > length)) {
+                at = found;
+                length = name.size();
+            }
+        }
+        if (at == std::string::npos) break;
+        out += DataToQString(message.data() + from, qsizetype(at - from));
+        out += QFile::decodeName(QByteArray(message.data() + at, qsizetype(length)));
+        from = at + length;
+    }
+    out += DataToQString(message.data() + from, qsizetype(message.size() - from));
+    return out;
+}
 
 QString DataToQString(const char* text, qsizetype length) {
     if (!text || length <= 0) return QString();

@@ -16,6 +16,9 @@ QString DataBlocksToQString(const std::vector<std::string>& blocks);
 inline QString DataToQString(const QByteArray& text) {
     return DataToQString(text.constData(), text.size());
 }
+// A message of data text that holds file names (the file system's bytes, not data text): each
+// of those is shown as the file system names it, the rest as data text.
+QString MessageToQString(const char* text, const std::vector<std::string>& fileNames);
 
 // False, with `out` untouched and `badAt` the index of the first character the data cannot
 // hold, when the text is not all in the data's character set.

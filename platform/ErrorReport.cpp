@@ -13,15 +13,19 @@ namespace {
 // tells whether it was that marked error.
 QString takeMessages(KVError* errors, bool* fatal) {
     KVStrList& messages = errors->getMessages();
+    std::vector<std::string> files;
+    for (int32_t i = 0; i < errors->getFileNames().getCount(); ++i)
+        files.emplace_back(errors->getFileNames()[i]);
     const int first = errors->getFatal();
     *fatal = first != 0;
     QString text;
     if (first != 0) {
-        if (first >= 1 && first <= messages.getCount()) text = DataToQString(messages[first - 1]);
+        if (first >= 1 && first <= messages.getCount())
+            text = MessageToQString(messages[first - 1], files);
     } else {
         for (int32_t i = 0; i < messages.getCount(); ++i) {
             if (i) text += QLatin1String("\r\n");
-            text += DataToQString(messages[i]);
+            text += MessageToQString(messages[i], files);
         }
     }
     errors->clear();

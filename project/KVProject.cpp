@@ -188,6 +188,13 @@ int KVProject::AddMarkedError(const char* text) {
     return 0;
 }
 
+int KVProject::AddMarkedFileError(const char* text, const char* path) {
+    cstr message(text);
+    message << (path ? path : "");
+    m_error->nameFile(path);
+    return AddMarkedError(message.c());
+}
+
 void KVProject::MarkFirst(const cstr& text) {
     cstr marked(text);
     if (const char* before = m_error->getFatalMessage())
@@ -200,9 +207,12 @@ void KVProject::ReportOpenFailure(int code) {
     if (m_projectPath.len() == 0) return;
     cstr text;
     if (m_dataFileFault) {
+        const char* data = m_usedDataFile.len() ? m_usedDataFile.c() : m_dataFileName.c();
         text = String(kCannotOpenFile);
-        text << (m_usedDataFile.len() ? m_usedDataFile.c() : m_dataFileName.c());
+        text << data;
+        m_error->nameFile(data);
     } else {
+        m_error->nameFile(m_projectPath.c());
         KVError scratch;
         KVFileError(&scratch,
                     m_notProjectFile      ? 1
@@ -231,9 +241,7 @@ int KVProject::Create(const char* dataFile, KVAttributeArray* dictionary, const 
     m_data = new KVDataBase(m_error);
     static const KVAttributeArray kEmpty;
     if (int e = m_data->create(m_dictionary ? *m_dictionary : kEmpty, m_dataFileName.c())) {
-        cstr text(String(kCannotOpenFile));
-        text << m_dataFileName.c();
-        AddMarkedError(text.c());
+        AddMarkedFileError(String(kCannotOpenFile).c(), m_dataFileName.c());
         return e;
     }
     T_KVList<int32_t> all(16, 16);
@@ -264,9 +272,7 @@ int KVProject::Open(const char* path, KVBinStream& in, KVWindowLayouts* layouts)
     if (int e = ReadHeader(in, layouts)) {
         // A data file that was not found has its own marked message.
         if (e == kNoDataFile && m_error->isFatal() && !m_dataFileFault) {
-            cstr text(String(kCannotOpenFile));
-            text << m_dataFileName.c();
-            AddMarkedError(text.c());
+            AddMarkedFileError(String(kCannotOpenFile).c(), m_dataFileName.c());
         } else {
             ReportOpenFailure(e);
         }
@@ -295,6 +301,7 @@ int KVProject::ChooseDataFile(const char* storedName, cstr& chosen) {
     if (isUsableStoredDataFile(storedName)) {
         cstr text;
         text.format(String(kDataFileUsed).c(), storedName);
+        m_error->nameFile(storedName);
         m_error->warning(text.c());
         chosen = storedName;
         return 0;
@@ -304,7 +311,7 @@ int KVProject::ChooseDataFile(const char* storedName, cstr& chosen) {
     if (m_prompt) {
         cstr question;
         question.format(String(kLocateDataFile).c(), shortName.c());
-        if (m_prompt->AskYesNoCancel(question.c()) == KVProjectPrompt::kYes) {
+        if (m_prompt->AskYesNoCancel(question.c(), shortName.c()) == KVProjectPrompt::kYes) {
             cstr located = m_prompt->LocateFile(shortName.c(), "vrd");
             if (isRegularFile(located.c())) {
                 chosen = located;
@@ -394,6 +401,7 @@ int KVProject::ReadHeader(KVBinStream& in, KVWindowLayouts* layouts) {
         }
         cstr text;
         text.format(String(kDataFileUsed).c(), backup.c_str());
+        m_error->nameFile(backup.c_str());
         m_error->warning(text.c());
         chosen = backup.c_str();
     }
@@ -643,16 +651,12 @@ int KVProject::ReadPictures(KVBinStream& in) {
 
 int KVProject::Load(const char* path, KVWindowLayouts* layouts) {
     if (!isRegularFile(path)) {
-        cstr text(kNotAFile);
-        text << (path ? path : "");
-        AddMarkedError(text.c());
+        AddMarkedFileError(kNotAFile, path);
         return kReadFailed;
     }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        cstr text(String(kCannotOpenFile));
-        text << path;
-        AddMarkedError(text.c());
+        AddMarkedFileError(String(kCannotOpenFile).c(), path);
         return kReadFailed;
     }
     KVBinStream in(&file);
@@ -702,9 +706,7 @@ int KVProject::Save(const char* path, const KVWindowLayouts* layouts) {
     if (!e && temp.replace() != 0) e = kWriteFailed;
     if (e) {
         temp.discard();
-        cstr text(kNotWritten);
-        text << target.c_str();
-        AddMarkedError(text.c());
+        AddMarkedFileError(kNotWritten, target.c_str());
     }
     return e;
 }

@@ -169,6 +169,8 @@ private:
     void PictureNames(KVStrList& names) const;
     void StartEngine(KVIndPreferences* setup);
     int AddMarkedError(const char* text);
+    // The text followed by the path, which whoever shows the message shows as a file's name.
+    int AddMarkedFileError(const char* text, const char* path);
     // Appends the text as the marked message, the message marked before (if any) after it.
     void MarkFirst(const cstr& text);
 

@@ -26,7 +26,8 @@ public:
 
     virtual ~KVProjectPrompt() = default;
     // A question with the buttons Yes, No and Cancel and no icon; answers kYes, kNo or kCancel.
-    virtual int AskYesNoCancel(const char* text) = 0;
+    // `fileName`, when given, is a file name the text holds (the file system's bytes).
+    virtual int AskYesNoCancel(const char* text, const char* fileName) = 0;
     // The Open dialog: the proposed file name and default extension, the read-only check
     // hidden; the chosen path, empty when none was chosen.
     virtual cstr LocateFile(const char* proposedName, const char* defaultExtension) = 0;

@@ -672,3 +672,62 @@ TEST_F(DocumentTest, UpdateHintsReachTheirViews) {
     EXPECT_TRUE(doc->NamesChanged());
     doc->WindowClosed(&shown);
 }
+
+// What the program says about a project in a folder named in any script shows the folder's and
+// the files' names as the file system names them.
+TEST_F(DocumentTest, MessagesNameFilesInAnyScriptAsTheFolderHoldsThem) {
+    const std::string folder = path("michał я 表");
+    std::filesystem::create_directory(folder);
+    const std::string vrp = folder + "/ventes表.vrp", vrd = folder + "/ventes表.vrd";
+    const std::string copies = path("copie ł");
+    std::filesystem::create_directory(copies);
+    struct Case {
+        const char* name;
+        // Does what the case is about and answers the file name the message must show.
+        std::function<std::string(CVorelDoc*)> act;
+    } cases[] = {
+        {"a project file cut short",
+         [&](CVorelDoc*) {
+             app->CloseAllDocuments();
+             const std::string bytes = readFile(vrp);
+             writeFile(vrp, bytes.substr(0, bytes.size() / 2));
+             EXPECT_EQ(open(vrp), nullptr);
+             return vrp;
+         }},
+        {"a project file that cannot be written",
+         [&](CVorelDoc* doc) {
+             ::chmod(vrp.c_str(), 0444);
+             EXPECT_FALSE(doc->OnSaveDocument(doc->GetPathName()));
+             ::chmod(vrp.c_str(), 0644);
+             return vrp;
+         }},
+        {"a copy of the project that uses the data file it names",
+         [&](CVorelDoc*) {
+             app->CloseAllDocuments();
+             std::filesystem::copy_file(vrp, copies + "/ventes表.vrp");
+             EXPECT_NE(open(copies + "/ventes表.vrp"), nullptr);
+             return vrd;
+         }},
+        {"a data file that is nowhere",
+         [&](CVorelDoc*) {
+             app->CloseAllDocuments();
+             std::filesystem::remove(vrd);
+             prompts->replies = {reply(Prompt::IdNo)};
+             EXPECT_EQ(open(vrp), nullptr);
+             return std::string("ventes表.vrd");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVorelDoc* doc = newProject("michał я 表/ventes表.vrd");
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName()));
+        prompts->requests.clear();
+        const QString shown = QString::fromStdString(c.act(doc));
+        const QString texts = prompts->texts().join("|");
+        EXPECT_TRUE(texts.contains(shown)) << texts.toStdString();
+        app->CloseAllDocuments();
+        QTest::qWait(1);
+        std::filesystem::remove_all(copies + "/ventes表.vrp");
+    }
+}

@@ -18,7 +18,7 @@ TEST(ProjectServices, QuestionsAndTheOpenDialogGoThroughThePrompt) {
     log.replies.push_back(reply(Prompt::IdYes));
     log.replies.push_back(reply(Prompt::IdOK, "/data/sales.vrd"));
     CProjectPrompt prompt;
-    EXPECT_EQ(prompt.AskYesNoCancel("The data file sales.vrd was not found."),
+    EXPECT_EQ(prompt.AskYesNoCancel("The data file sales.vrd was not found.", "sales.vrd"),
               KVProjectPrompt::kYes);
     EXPECT_STREQ(prompt.LocateFile("sales.vrd", "vrd").c(), "/data/sales.vrd");
     ASSERT_EQ(log.requests.size(), 2u);

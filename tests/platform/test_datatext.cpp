@@ -40,3 +40,41 @@ TEST(DataText, MessagesAndProfileTextsUseIt) {
     EXPECT_FALSE(p.SetValue("S", "Other", QString::fromUtf8("\xe2\x84\xa3")));
     EXPECT_TRUE(p.Serialize().contains("Sign=\x99\n"));
 }
+
+// The file names a collector's messages hold show as the file system names them; the rest of
+// each message, object names included, stays data text.
+TEST(DataText, FileNamesInMessagesShowAsTheFileSystemNamesThem) {
+    const std::string folder = "/d/micha\xc5\x82 \xd1\x8f \xe8\xa1\xa8";
+    const QString shownFolder = QString::fromUtf8("/d/michał я 表");
+    struct Case {
+        const char* name;
+        std::string message;
+        std::vector<std::string> files;
+        QString shown;
+    } cases[] = {
+        {"no file named", "Co\xfbt \x80", {folder}, QString::fromUtf8("Coût €")},
+        {"a file between data text",
+         "Fichier \xe9:\n" + folder + "/a.vrp.\nFin \xe9",
+         {folder + "/a.vrp"},
+         "Fichier é:\n" + shownFolder + "/a.vrp.\nFin é"},
+        {"the longer of two names that start at one place",
+         folder + "/a.vrd.bak",
+         {folder + "/a.vrd", folder + "/a.vrd.bak"},
+         shownFolder + "/a.vrd.bak"},
+        {"two files, each where it is",
+         "copy " + folder + "/a to " + folder + "/b",
+         {folder + "/b", folder + "/a"},
+         "copy " + shownFolder + "/a to " + shownFolder + "/b"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MessageToQString(c.message.c_str(), c.files), c.shown) << c.name;
+    // Through the collector, as the program shows it.
+    PromptLog prompts;
+    KVError errors;
+    errors.nameFile((folder + "/a.vrp").c_str());
+    errors.error(("Cannot open file:\n" + folder + "/a.vrp").c_str());
+    ReportErrorList(&errors);
+    ASSERT_EQ(prompts.requests.size(), 1u);
+    EXPECT_EQ(prompts.requests[0].text, "Cannot open file:\n" + shownFolder + "/a.vrp");
+    EXPECT_EQ(errors.getFileNames().getCount(), 0);
+}

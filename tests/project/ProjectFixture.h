@@ -90,7 +90,7 @@ struct PictureFactoryScope {
 // Answers the model's questions as the test says and records them.
 class TestPrompt : public KVProjectPrompt {
 public:
-    int AskYesNoCancel(const char* text) override {
+    int AskYesNoCancel(const char* text, const char*) override {
         questions.push_back(text);
         return answer;
     }
