@@ -1,9 +1,11 @@
 // Times the induction engine on a generated data base: 10 real and 10 symbolic objects
 // (2 to 50 values) and a 3-valued symbolic object to analyze.
 //   bench_engine [--records N] [--depth D] [--export raw-file] [--growth] [--digest] [--weighted]
+//                [--unknowns]
 // Without --depth it builds at the default depth and then at depth 10 on the same engine.
 // --weighted gives the records uneven weights (0.5 to 1.5) and unknown values (one in 40 of the
-// reals, one in 50 of the symbolic values), as a weighted base with blanks.
+// reals, one in 50 of the symbolic values), as a weighted base with blanks. --unknowns gives the
+// same unknown values with every weight 1.
 // --digest prints a digest of the tree's saved record, to check that a change grows the same
 // tree.
 // --export writes the records as float64 rows (20 objects, then the class) for bench/compare.
@@ -75,7 +77,7 @@ KVAttributeArray dictionary() {
 // Writes the data file (and the raw rows when asked); the class depends on a few objects plus
 // noise.
 bool generate(const std::string& path, const KVAttributeArray& dict, int records,
-              const char* rawPath, bool weighted) {
+              const char* rawPath, bool weighted, bool unknowns) {
     std::mt19937_64 rng(20261226);
     // Weights and blanks drawn apart, so that the values are those of the unweighted base.
     std::mt19937_64 blanks(88172645);
@@ -88,14 +90,14 @@ bool generate(const std::string& path, const KVAttributeArray& dict, int records
     for (int r = 0; r < records; ++r) {
         for (int j = 0; j < kReals; ++j) {
             row[j] = std::round(u(rng) * 1000000.0) / 1000.0;
-            if (weighted && blanks() % 40 == 0)
+            if (unknowns && blanks() % 40 == 0)
                 writer.setUnknown(j);
             else
                 writer.setDouble(j, row[j]);
         }
         for (int j = 0; j < kSymbolics; ++j) {
             row[kReals + j] = std::floor(u(rng) * valueCount(j));
-            if (weighted && blanks() % 50 == 0)
+            if (unknowns && blanks() % 50 == 0)
                 writer.setUnknown(kReals + j);
             else
                 writer.setLong(kReals + j, int32_t(row[kReals + j]));
@@ -155,14 +157,15 @@ double columnsMB(KVIndMotor& motor) {
     return bytes / (1024.0 * 1024.0);
 }
 
-Result run(int records, int depth, const char* rawPath, bool quiet, bool digest, bool weighted) {
+Result run(int records, int depth, const char* rawPath, bool quiet, bool digest, bool weighted,
+           bool unknowns) {
     const char* dir = std::getenv("TMPDIR");
     std::string path =
         std::string(dir ? dir : "/tmp") + "/bench_engine_" + std::to_string(getpid()) + ".vrd";
     KVAttributeArray dict = dictionary();
     Result result;
     auto t = std::chrono::steady_clock::now();
-    if (!generate(path, dict, records, rawPath, weighted)) {
+    if (!generate(path, dict, records, rawPath, weighted, unknowns)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(1);
     }
@@ -226,7 +229,7 @@ Result run(int records, int depth, const char* rawPath, bool quiet, bool digest,
 int main(int argc, char** argv) {
     int records = 1000000, depth = 0;
     const char* rawPath = nullptr;
-    bool growth = false, digest = false, weighted = false;
+    bool growth = false, digest = false, weighted = false, unknowns = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--records") && i + 1 < argc)
             records = std::atoi(argv[++i]);
@@ -239,18 +242,20 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--digest"))
             digest = true;
         else if (!std::strcmp(argv[i], "--weighted"))
-            weighted = true;
+            weighted = unknowns = true;
+        else if (!std::strcmp(argv[i], "--unknowns"))
+            unknowns = true;
     }
     if (growth) {
         for (int n : {100000, 1000000, 4000000}) {
-            Result r = run(n, depth, nullptr, true, false, weighted);
+            Result r = run(n, depth, nullptr, true, false, weighted, unknowns);
             std::printf("records %7d: init %.3f s, build %.3f s, %ld nodes, peak %.0f MB\n", n,
                         r.init, r.build, r.nodeCount, r.peak);
             std::fflush(stdout);
         }
         return 0;
     }
-    Result r = run(records, depth, rawPath, false, digest, weighted);
+    Result r = run(records, depth, rawPath, false, digest, weighted, unknowns);
     std::printf("records: %d\ndepth: %d\nnodes: %ld\ninit: %.3f s\ninit with cached orders: "
                 "%.3f s\nbuild: %.3f s\n",
                 records, depth ? depth : 4, r.nodeCount, r.init, r.cachedInit, r.build);
