@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -70,6 +71,31 @@ unsigned char* KVCaseStore::append() {
     m_used += m_rowSize;
     ++m_rows;
     return row;
+}
+
+bool KVCaseStore::append(const unsigned char* rows, size_t count) {
+    if (m_failed || m_fd < 0) return false;
+    const size_t bytes = count * m_rowSize;
+    if (m_used + bytes <= m_buffer.size()) {
+        std::memcpy(m_buffer.data() + m_used, rows, bytes);
+        m_used += bytes;
+        m_rows += static_cast<int64_t>(count);
+        return true;
+    }
+    // Many rows go to the file as they are, not through the buffer.
+    if (!flush()) return false;
+    for (size_t done = 0; done < bytes;) {
+        const ssize_t n = ::pwrite(m_fd, rows + done, bytes - done, m_written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            m_failed = true;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+        m_written += n;
+    }
+    m_rows += static_cast<int64_t>(count);
+    return true;
 }
 
 bool KVCaseStore::finish() {

@@ -19,6 +19,8 @@ public:
     bool open();
     // Room for the next row, to be filled before the next call; null once anything failed.
     unsigned char* append();
+    // Rows filled elsewhere, count of them one after the other; false once anything failed.
+    bool append(const unsigned char* rows, size_t count);
     // Writes what is buffered; false when any row could not be written.
     bool finish();
     bool failed() const { return m_failed; }

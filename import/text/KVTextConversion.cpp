@@ -357,14 +357,8 @@ int KVTextConversion::scanRanges() {
                     widen(*a.ranges[i], part.high[k]);
                 }
             }
-            for (size_t r = 0; keep && r < static_cast<size_t>(part.records); ++r) {
-                unsigned char* to = keep->store->append();
-                if (!to) {
-                    keep.reset();
-                    break;
-                }
-                std::memcpy(to, part.rows.data() + r * rowSize, rowSize);
-            }
+            if (keep && !keep->store->append(part.rows.data(), static_cast<size_t>(part.records)))
+                keep.reset();
             return 0;
         },
         [](size_t) { return 0; });
