@@ -179,9 +179,10 @@ KVTextWindows::KVTextWindows(int fd, int64_t start, int64_t size, const KVRecord
 int KVTextWindows::next() {
     m_chunks.clear();
     if (m_position >= m_size) return KVTextDatabase::kEnd;
-    // The first window takes a piece a thread: the values it merges are then known to the
-    // threads of the next windows, which need not gather them again each in its range.
-    const size_t most = m_started ? m_pieces : std::max<size_t>(2, m_pieces / 2);
+    // The first window takes a few pieces only: each piece gathers every value it meets,
+    // and once merged they are known to the threads of the next windows, which need not
+    // gather them again each in its range. Its records also reach the disk sooner.
+    const size_t most = m_started ? m_pieces : std::min<size_t>(m_pieces, 4);
     m_started = true;
     const int64_t length =
         std::min<int64_t>(m_size - m_position, static_cast<int64_t>(most * m_pieceBytes));
