@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -209,15 +211,24 @@ struct TwoBranchBest {
     // rounding of either way of working it out (each product is at most (tL + tR) tL tR). Such
     // a cut cannot be better. Weights this large or small are left to the full reckoning.
     bool clearlyWorse(double tL, double tR, double sL, double sR) const {
+        return clearlyAbove(bestWeighted, tL, tR, sL, sR);
+    }
+    // The same against the weighted impurity `limit` of any allowed cut, the best one's or not:
+    // such a cut is never the best either.
+    bool clearlyAbove(double limit, double tL, double tR, double sL, double sR) const {
         return (N < 1e100) & (tL > kKVIndMinWeight) & (tR > kKVIndMinWeight) &
                (tL * tL >= kKVIndMinWeight) & (tR * tR >= kKVIndMinWeight) &
-               (sL * tR + sR * tL < (tL + tR - bestWeighted - 1e-9 * (tL + tR)) * (tL * tR));
+               (sL * tR + sR * tL < (tL + tR - limit - 1e-9 * (tL + tR)) * (tL * tR));
     }
-    // Whether the cut beats the best, which it then becomes.
-    bool take(double tL, double tR, double sL, double sR) {
+    static double weightedOf(double tL, double tR, double sL, double sR) {
         double weighted = 0.0;
         if (tL > kKVIndMinWeight) weighted += tL * (1.0 - purity(tL, sL));
         if (tR > kKVIndMinWeight) weighted += tR * (1.0 - purity(tR, sR));
+        return weighted;
+    }
+    // Whether the cut beats the best, which it then becomes.
+    bool take(double tL, double tR, double sL, double sR) {
+        const double weighted = weightedOf(tL, tR, sL, sR);
         if (!(weighted < bestWeighted)) return false;
         const double p = whole - weighted / N;
         if (!(p > best)) return false;
@@ -504,31 +515,155 @@ bool unitSymbolicCuts(const unsigned char* codes, const unsigned char* marks, lo
     }
     TwoBranchBest score{1.0 - TwoBranchBest::purity(totals[3], s3), totals[3]};
     // Counts of the classes that count (not the unknown class unless it is a value).
-    int64_t tl = 0, tr = 0, sl = 0, sr = 0;
-    for (uint32_t c = 0; c < nv && c <= k; ++c) {
-        tr += total[c];
-        sr += total[c] * total[c];
+    const uint32_t countedClasses = std::min(nv, k + 1);
+    int64_t counted = 0, totalSquares = 0;
+    for (uint32_t c = 0; c < countedClasses; ++c) {
+        counted += total[c];
+        totalSquares += total[c] * total[c];
     }
+    const double totalCounted = double(counted);
+    // By blocks of records. The cuts a block holds are ruled out at once when a bound of their
+    // sums of squares shows them all clearly worse than some allowed cut (limit, the best of
+    // the cuts between blocks at first); the others are worked out: the counts at every cut
+    // (the one chain of the search), then, in a loop without branches, those allowed and not
+    // clearly worse than the limit or the best at the block's start, then those few scored in
+    // order. No cut ruled out could be the best, so the same cut wins as record by record.
+    constexpr long kBlock = 1024;
+    const bool bounded = k + 1 <= 64;
+    auto allowedAt = [&](long q) {
+        return tieEdge(marks, q, n) | ((marks[q] == 0) & (codes[q] != codes[q - 1]));
+    };
+    auto addBlock = [&](long from, long to, int64_t* counts) {
+        int32_t tally[4][65] = {};
+        long p = from;
+        for (; p + 4 <= to; p += 4) {
+            ++tally[0][codes[p]];
+            ++tally[1][codes[p + 1]];
+            ++tally[2][codes[p + 2]];
+            ++tally[3][codes[p + 3]];
+        }
+        for (; p < to; ++p)
+            ++tally[0][codes[p]];
+        for (uint32_t c = 0; c <= k; ++c)
+            counts[c] += tally[0][c] + tally[1][c] + tally[2][c] + tally[3][c];
+    };
+    // The two sides' counts and sums of squares from the left counts.
+    auto sides = [&](const int64_t* l, double* tL, double* tR, double* sL, double* sR) {
+        int64_t t = 0, sq = 0, rq = 0;
+        for (uint32_t c = 0; c < countedClasses; ++c) {
+            t += l[c];
+            sq += l[c] * l[c];
+            rq += (total[c] - l[c]) * (total[c] - l[c]);
+        }
+        *tL = double(t);
+        *tR = double(counted - t);
+        *sL = double(sq);
+        *sR = double(rq);
+    };
+    // The left counts at the end of each block, kept (as many as the records over 1024 times
+    // the classes), and the limit from the allowed cuts there.
+    double limit = HUGE_VAL;
+    const size_t classes = size_t(k) + 1;
+    const long blocks = (n - 1 + kBlock - 1) / kBlock;
+    std::vector<int32_t> ends;
+    std::vector<int64_t> blockEnd(classes, 0);
+    if (bounded && score.N > kKVIndMinWeight) {
+        ends.resize(size_t(blocks) * classes);
+        for (long b = 0; b < blocks; ++b) {
+            const long end = std::min(n - 1, (b + 1) * kBlock);
+            addBlock(b * kBlock, end, blockEnd.data());
+            std::copy(blockEnd.begin(), blockEnd.end(), ends.begin() + long(size_t(b) * classes));
+            if (!allowedAt(end)) continue;
+            double tL, tR, sL, sR;
+            sides(blockEnd.data(), &tL, &tR, &sL, &sR);
+            if (tL >= 1.0 && tR >= 1.0)
+                limit = std::min(limit, TwoBranchBest::weightedOf(tL, tR, sL, sR));
+        }
+    }
+    int64_t tl = 0, sl = 0, sr = totalSquares;
+    double blockTl[kBlock], blockSl[kBlock], blockSr[kBlock];
+    int32_t candidates[kBlock];
     long bestEnd = -1;
-    int64_t bestTl = 0;
-    for (long p = 0; score.N > kKVIndMinWeight && p + 1 < n; ++p) {
-        const unsigned c = codes[p];
-        const int64_t counted = c != nv ? 1 : 0;
-        sl += counted * (2 * left[c] + 1);
-        sr -= counted * (2 * (total[c] - left[c]) - 1);
-        tl += counted;
-        tr -= counted;
-        ++left[c];
-        const long q = p + 1;
+    for (long b = 0; score.N > kKVIndMinWeight && b < blocks; ++b) {
+        const long start = b * kBlock;
+        const long count = std::min(kBlock, n - 1 - start);
+        const double against = std::min(limit, score.bestWeighted);
+        if (bounded) {
+            const int32_t* end = ends.data() + size_t(b) * classes;
+            // Inside one tie run no cut is allowed. Otherwise every cut of the block has at
+            // least the left counts at its start and at most those at its end, the right ones
+            // the other way round: a bound of the sums of squares over the counts.
+            bool skip = !std::memchr(marks + start + 1, 0, size_t(count));
+            if (!skip && against < HUGE_VAL) {
+                double lowL = 0.0, highL = 0.0, squaresL = 0.0, squaresR = 0.0;
+                for (uint32_t c = 0; c < countedClasses; ++c) {
+                    const double l = double(end[c]), r = double(total[c] - left[c]);
+                    lowL += double(left[c]);
+                    highL += l;
+                    squaresL += l * l;
+                    squaresR += r * r;
+                }
+                const double lowR = totalCounted - highL;
+                skip = lowL >= 1.0 && lowR >= 1.0 &&
+                       totalCounted - (squaresL / lowL + squaresR / lowR) >
+                           against + 1e-9 * totalCounted;
+            }
+            if (skip) {
+                std::copy(end, end + classes, left.begin());
+                double tL, tR, sL, sR;
+                sides(left.data(), &tL, &tR, &sL, &sR);
+                tl = int64_t(tL);
+                sl = int64_t(sL);
+                sr = int64_t(sR);
+                continue;
+            }
+        }
+        for (long i = 0; i < count; ++i) {
+            const unsigned c = codes[start + i];
+            const int64_t one = c != nv ? 1 : 0;
+            const int64_t l = left[c];
+            sl += one * (2 * l + 1);
+            sr -= one * (2 * (total[c] - l) - 1);
+            tl += one;
+            left[c] = l + 1;
+            blockTl[i] = double(tl);
+            blockSl[i] = double(sl);
+            blockSr[i] = double(sr);
+        }
         // A cut before q: q starts a group (class change or tie-run edge) outside a tie run.
-        // Worked out without branches: whether a cut is allowed follows the data, but almost
-        // every allowed one is then ruled out.
-        const bool allowed = tieEdge(marks, q, n) | ((marks[q] == 0) & (codes[q] != codes[q - 1]));
-        const double tL = double(tl), tR = double(tr), sL = double(sl), sR = double(sr);
-        if (!allowed | score.clearlyWorse(tL, tR, sL, sR) || !score.take(tL, tR, sL, sR)) continue;
-        bestEnd = q;
-        bestLeft = left;
-        bestTl = tl;
+        // Counts are whole: clearlyAbove's tests of the sides' weights read as at least one
+        // record on each side, and its bound is that of the whole counts.
+        const double bound = totalCounted - against - 1e-9 * totalCounted;
+        const bool lastBlock = start + count == n - 1;
+        long kept = 0;
+        for (long i = 0; i < count - (lastBlock ? 1 : 0); ++i) {
+            const long q = start + i + 1;
+            const double tL = blockTl[i], tR = totalCounted - tL;
+            const bool allowed = (marks[q] == 0) & (((marks[q - 1] | marks[q + 1]) != 0) |
+                                                    (codes[q] != codes[q - 1]));
+            candidates[kept] = int32_t(i);
+            kept += long(allowed & !((tL >= 1.0) & (tR >= 1.0) &
+                                     (blockSl[i] * tR + blockSr[i] * tL < bound * (tL * tR))));
+        }
+        if (lastBlock) {
+            const long i = count - 1;
+            candidates[kept] = int32_t(i);
+            kept += long(allowedAt(n - 1));
+        }
+        for (long j = 0; j < kept; ++j) {
+            const long i = candidates[j];
+            const double tL = blockTl[i];
+            if (score.take(tL, totalCounted - tL, blockSl[i], blockSr[i])) bestEnd = start + i + 1;
+        }
+    }
+    // The best cut's left counts, counted again.
+    int64_t bestTl = 0;
+    if (bestEnd >= 0) {
+        bestLeft.assign(size_t(k) + 1, 0);
+        kvindTally(
+            0, bestEnd, size_t(k) + 1, [&](long p) { return codes[p]; }, bestLeft.data());
+        for (uint32_t c = 0; c < nv && c <= k; ++c)
+            bestTl += bestLeft[c];
     }
     KVIndContingencyTable bestTable(4, long(nv));
     if (bestEnd >= 0) {

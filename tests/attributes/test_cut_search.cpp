@@ -257,7 +257,7 @@ TEST(CutSearch, TieMarksGiveTheSameRunsAsTheValues) {
 TEST(CutSearch, InOrderSearchAnswersExactlyAsTheColumnSearch) {
     std::mt19937 rng(28);
     int compared = 0, cut = 0;
-    for (long n : {2L, 3L, 5L, 17L, 200L, 3000L}) {
+    for (long n : {2L, 3L, 5L, 17L, 200L, 3000L, 6000L}) {
         for (int variant = 0; variant < 48; ++variant) {
             const uint32_t k = uint32_t(1 + variant % 4 * 2); // 1, 3, 5, 7 classes
             const int spread = variant % 3 == 0 ? 3 : variant % 3 == 1 ? 40 : 100000;
