@@ -80,6 +80,17 @@ struct TwoWayMap {
     }
 };
 
+// The branches' ranges of a partition made from thresholds: one range more than thresholds.
+void addRanges(KVIndPartition* partition, const T_KVList<double>& thresholds) {
+    const long n = thresholds.getCount();
+    for (long k = 0; k <= n && n > 0; ++k) {
+        const bool lowAbsent = k == 0, highAbsent = k == n;
+        partition->branchRanges.add(new _KVIndIntervalRange(
+            lowAbsent ? 0.0 : thresholds[int32_t(k - 1)], highAbsent ? 0.0 : thresholds[int32_t(k)],
+            lowAbsent ? 1 : 0, highAbsent ? 1 : 0));
+    }
+}
+
 struct TwoWayOut {
     int32_t* records[2];
     unsigned char* ties[2];
@@ -341,13 +352,7 @@ KVIndPartition* T_KVIndOrderedAttributeNode<T>::buildPartition(const int32_t* br
     for (long i = 0; i < source->getCount(); ++i)
         ++counts[size_t(branch[rec[i]])];
     KVIndPartition* partition = KVIndPartition::build(*source, branch, branches, counts.data());
-    const long n = thresholds.getCount();
-    for (long k = 0; k <= n && n > 0; ++k) {
-        const bool lowAbsent = k == 0, highAbsent = k == n;
-        partition->branchRanges.add(new _KVIndIntervalRange(
-            lowAbsent ? 0.0 : thresholds[int32_t(k - 1)], highAbsent ? 0.0 : thresholds[int32_t(k)],
-            lowAbsent ? 1 : 0, highAbsent ? 1 : 0));
-    }
+    addRanges(partition, thresholds);
     return partition;
 }
 
@@ -430,36 +435,85 @@ template <class T> KVIndPartition* T_KVIndOrderedAttributeNode<T>::makePartition
     if (!source) return nullptr;
     const long nk = m_known->getCount();
     const int32_t* rec = m_known->getRecords().getList();
-    int32_t* branch = m_data->scratch().branches(m_data->getCount());
     const int32_t* all = source->getExampleSet()->getRecords().getList();
+    const long count = source->getCount();
     T_KVList<double> thresholds(16, 16);
     const bool byHand = m_thresholds.getCount() > 0;
     const long n = byHand ? m_thresholds.getCount() : m_cuts.getCount();
     if (n == 0) return nullptr;
-    // Records the lists do not hold (none while they match the owner) go to no branch.
-    for (long i = 0; i < source->getCount(); ++i)
-        branch[all[i]] = int32_t(n + 1);
+    // Each branch but the last ends at a value: its records are those above the one before.
+    std::vector<T> limits;
+    // Whether the cuts fall between unequal values, so that the branches follow the values.
+    bool byValue = true;
     if (byHand) {
-        long pos = 0;
         for (long k = 0; k < n; ++k) {
-            const T t = m_thresholds[int32_t(k)];
-            while (pos < nk && !(t < valueAt(pos)))
-                branch[rec[pos++]] = int32_t(k);
-            thresholds.push(Storage::toDouble(t));
+            limits.push_back(m_thresholds[int32_t(k)]);
+            thresholds.push(Storage::toDouble(limits.back()));
         }
-        while (pos < nk)
-            branch[rec[pos++]] = int32_t(n);
+    } else {
+        long previous = 0;
+        for (long k = 0; k < n; ++k) {
+            const long end = m_cuts[int32_t(k)];
+            if (!(end > 0 && end <= nk)) return nullptr;
+            byValue = byValue && end > previous && (end == nk || valueAt(end - 1) < valueAt(end));
+            previous = end;
+            limits.push_back(valueAt(end - 1));
+            thresholds.push(Storage::toDouble(limits.back()));
+        }
+    }
+    // While the lists hold the owner's records, each record's branch is worked out from its
+    // value in the owner's list order, and the partition reads them in that order: no array as
+    // long as the column written and read at random.
+    if (byValue && !Storage::isCode && nk + m_unknown->getCount() == count) {
+        const T* v = m_data->values();
+        auto fill = [&](auto* at) -> KVIndPartition* {
+            using B = std::remove_pointer_t<decltype(at)>;
+            long unknowns = 0;
+            for (long i = 0; i < count; ++i) {
+                if (i + kvind_detail::kAhead < count)
+                    __builtin_prefetch(v + all[i + kvind_detail::kAhead]);
+                const T x = v[all[i]];
+                const bool unknown = Storage::isUnknown(x, 0);
+                // A value not equal to itself has no place by value.
+                if constexpr (std::is_floating_point_v<T>)
+                    if (!unknown && std::isnan(x)) return nullptr;
+                unknowns += unknown;
+                long b = 0;
+                if (n == 1)
+                    b = limits[0] < x ? 1 : 0;
+                else
+                    while (b < n && limits[size_t(b)] < x)
+                        ++b;
+                at[i] = B(unknown ? n + 1 : b);
+            }
+            if (unknowns != m_unknown->getCount()) return nullptr;
+            return KVIndPartition::buildInListOrder(*source, at, n + 1);
+        };
+        KVIndScratch& scratch = m_data->scratch();
+        if (KVIndPartition* partition =
+                n + 1 < 255 ? fill(scratch.marks(count)) : fill(scratch.branches(count))) {
+            if (byHand) m_thresholds.clear();
+            addRanges(partition, thresholds);
+            return partition;
+        }
+    }
+    int32_t* branch = m_data->scratch().branches(m_data->getCount());
+    // Records the lists do not hold (none while they match the owner) go to no branch.
+    for (long i = 0; i < count; ++i)
+        branch[all[i]] = int32_t(n + 1);
+    long pos = 0;
+    if (byHand) {
+        for (long k = 0; k < n; ++k)
+            while (pos < nk && !(limits[size_t(k)] < valueAt(pos)))
+                branch[rec[pos++]] = int32_t(k);
         m_thresholds.clear();
     } else {
-        long pos = 0;
-        for (long k = 0; k <= n; ++k) {
-            const long end = k < n ? m_cuts[int32_t(k)] : nk;
-            while (pos < end && pos < nk)
+        for (long k = 0; k < n; ++k)
+            while (pos < m_cuts[int32_t(k)] && pos < nk)
                 branch[rec[pos++]] = int32_t(k);
-            if (k < n && end > 0 && end <= nk) thresholds.push(Storage::toDouble(valueAt(end - 1)));
-        }
-        if (thresholds.getCount() != n) return nullptr;
     }
+    while (pos < nk)
+        branch[rec[pos++]] = int32_t(n);
     const int32_t* urec = m_unknown->getRecords().getList();
     for (long i = 0; i < m_unknown->getCount(); ++i)
         branch[urec[i]] = int32_t(n + 1);

@@ -50,11 +50,6 @@ void reportWithCause(KVError* error, const char* text, int32_t before) {
 bool stops(KVNodeCountCallback cb, void* user, long created) {
     return cb && cb(user, created) == 1;
 }
-// Threads that plan nodes together: each that plans grows a work array as long as the columns.
-// A few nodes are planned on the calling thread: they are the big ones, whose lists make the
-// build's peak of memory, and the arrays would add to it.
-constexpr int kPlanThreads = 2;
-constexpr size_t kPlanTogether = 16;
 
 bool sameDepth(const std::vector<KVIndNode*>& nodes, size_t first, size_t last) {
     for (size_t k = first + 1; k < last; ++k)
@@ -593,14 +588,12 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
                 }
                 // The tree caches what the stop tests read of the root: filled here, once.
                 if (!early.empty()) level[early[0]]->stopTestsBefore();
-                m_workers->run(
-                    long(early.size()),
-                    [&](long t) {
-                        const size_t k = early[size_t(t)];
-                        plans[k - pos] =
-                            level[k]->planDevelop(oneLevel, justEvaluated[k - pos] != 0);
-                    },
-                    early.size() < kPlanTogether ? 1 : kPlanThreads);
+                // On every thread: a plan's partition is made from an array of branches as long
+                // as its node, in list order, never one as long as the columns.
+                m_workers->run(long(early.size()), [&](long t) {
+                    const size_t k = early[size_t(t)];
+                    plans[k - pos] = level[k]->planDevelop(oneLevel, justEvaluated[k - pos] != 0);
+                });
             }
             long planned = created;
             bool stopped = false;

@@ -145,6 +145,15 @@ TEST(OrderedNode, CutsMakeBranchesAndThresholds) {
     expectRange(part->branchRanges[1], 0, 2, 0, 4);
     expectRange(part->branchRanges[2], 0, 4, 1, 0);
     part->deleteBranches();
+    // A cut between two equal values splits by place in the list, not by value.
+    cuts.clear();
+    cuts.push(3);
+    std::unique_ptr<KVIndPartition> inside(p.x()->makePartition());
+    ASSERT_EQ(inside->getBranchCount(), 2);
+    EXPECT_EQ(p.branch(inside.get(), 0), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(p.branch(inside.get(), 1), (std::vector<double>{6, 3, 4})) << "grouped by class";
+    expectRange(inside->branchRanges[0], 1, 0, 0, 3);
+    inside->deleteBranches();
     p.x()->setEvaluation(2, 0, 1);
     EXPECT_EQ(p.x()->makePartition(), nullptr);
 }
