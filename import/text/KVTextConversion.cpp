@@ -218,6 +218,17 @@ int KVTextConversion::scanRanges() {
     std::vector<ScanPart> parts;
     std::vector<int32_t> positions; // of a range's new texts among all, as merged
 
+    // What the scan of a record reads of each object, side by side.
+    struct Object {
+        int32_t type;
+        int32_t handle;
+        size_t kept; // offset in a kept row
+        bool gather;
+    };
+    std::vector<Object> reads(objects);
+    for (size_t k = 0; k < objects; ++k)
+        reads[k] = {types[k], columns[k], keep ? keep->offsets[k] : 0, gather[k] != 0};
+
     auto scan = [&](const KVTextWindows::Chunk& chunk, ScanPart& part) {
         part.error = 0;
         part.records = 0;
@@ -253,11 +264,18 @@ int KVTextConversion::scanRanges() {
                     Kept::put64(row, r == 0 ? w : 1.0);
                 }
             }
+            char* const* fields = part.fields.data();
+            const size_t fieldCount = part.fields.size();
+            double* const low = part.low.data();
+            double* const high = part.high.data();
             for (size_t k = 0; k < objects; ++k) {
-                char* field = fieldOf(part.fields, columns[k]);
-                unsigned char* kept = row ? row + keep->offsets[k] : nullptr;
+                const Object& object = reads[k];
+                char* field = static_cast<size_t>(object.handle) < fieldCount
+                                  ? fields[object.handle]
+                                  : nullptr;
+                unsigned char* kept = row ? row + object.kept : nullptr;
                 double v = 0;
-                switch (types[k]) {
+                switch (object.type) {
                 case kKVInteger: {
                     int32_t whole = 0;
                     const bool read = KVTextDatabase::ParseInteger(field, &whole) == 0;
@@ -270,7 +288,7 @@ int KVTextConversion::scanRanges() {
                 case kKVDate:
                 case kKVTime:
                 case kKVDateTime: {
-                    const bool read = readReal(field, types[k], decimal, v);
+                    const bool read = readReal(field, object.type, decimal, v);
                     if (kept)
                         Kept::put64(kept, read ? v : std::numeric_limits<double>::quiet_NaN());
                     if (!read) continue;
@@ -291,7 +309,7 @@ int KVTextConversion::scanRanges() {
                     int32_t position = -1;
                     if (readText(field, text, length) && length) {
                         position = values[k].find(text, length);
-                        if (position < 0 && !gather[k]) {
+                        if (position < 0 && !object.gather) {
                             part.error = kOutOfOrder;
                             part.badRecord = part.records;
                             part.badObject = k;
@@ -309,8 +327,8 @@ int KVTextConversion::scanRanges() {
                 }
                 }
                 if (part.error) break;
-                if (v < part.low[k]) part.low[k] = v;
-                if (v > part.high[k]) part.high[k] = v;
+                if (v < low[k]) low[k] = v;
+                if (v > high[k]) high[k] = v;
             }
             if (part.error) break;
         }
