@@ -1,6 +1,7 @@
 // The fixed-width conversion on one thread against many, and against the data-access passes
 // it reads like.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
@@ -9,6 +10,7 @@
 #include "DaoTestSource.h"
 #include "ImportTestFiles.h"
 #include "data/KVAttributeArray.h"
+#include "data/KVDataBase.h"
 #include "import/dao/KVFixedTextConversion.h"
 
 namespace {
@@ -125,4 +127,39 @@ TEST(FixedRanges, ALineLongerThanAWindowIsTheSameErrorOnAnyThreadCount) {
         EXPECT_NE(r.messages.find("data.txt has a line longer than"), std::string::npos)
             << r.messages;
     }
+}
+
+TEST(FixedRanges, AStopLeavesNoDataFileAndAChangedFileIsReadAgain) {
+    ScratchDir dir;
+    dir.write("schema.ini", kLayout);
+    const std::string path = dir.write("data.txt", fixedFile(3000, 4));
+    const std::string target = dir.file("out.vrd");
+    {
+        DaoRun run(kImportFixedText, "Text;", 11);
+        ASSERT_EQ(run.open(path, "data#txt"), 0) << run.messages();
+        auto* fixed =
+            new KVFixedTextConversion(run.importer.get(), Answers::call, &run.answers, &run.error);
+        fixed->setThreadCount(3);
+        run.conversion.reset(fixed);
+        ASSERT_EQ(run.conversion->CompleteAttributeArray(), 0) << run.messages();
+        // Stopped at the second report of the second pass.
+        run.answers.answers.assign(run.answers.seen.size() + 1, 1);
+        run.answers.answers.push_back(0);
+        EXPECT_EQ(run.conversion->CreateDataFile(target.c_str()), KVDBConversion::kAborted);
+        EXPECT_NE(::access(target.c_str(), F_OK), 0);
+    }
+    DaoRun run(kImportFixedText, "Text;", 11);
+    ASSERT_EQ(run.open(path, "data#txt"), 0) << run.messages();
+    auto* fixed =
+        new KVFixedTextConversion(run.importer.get(), Answers::call, &run.answers, &run.error);
+    fixed->setThreadCount(3);
+    run.conversion.reset(fixed);
+    ASSERT_EQ(run.conversion->CompleteAttributeArray(), 0) << run.messages();
+    // Lines added between the passes: the records are counted again, none is lost.
+    dir.write("data.txt", readBytes(path) + "      7ann\n      8bob\n");
+    ASSERT_EQ(run.conversion->CreateDataFile(target.c_str()), 0) << run.messages();
+    KVError e;
+    KVDataBase db(&e);
+    ASSERT_EQ(db.create(*run.importer->getAttributeArray(), target.c_str()), 0);
+    EXPECT_EQ(db.getExamplesNumber(0), 3002);
 }
