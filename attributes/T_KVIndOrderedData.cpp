@@ -17,7 +17,7 @@ T_KVIndOrderedData<T>::T_KVIndOrderedData(KVDataBase* data, long object, T_KVLis
     if (!data || orderLater) return;
     if (data->getExamplesOrdered(0, int32_t(object), m_known, m_unknown, Storage::code,
                                  this->m_values) != 0) {
-        if (KVError* e = data->getError()) e->error(data->getErrorMessage(KVDataBase::kWriteError));
+        data->reportFile(KVDataBase::kWriteError);
     }
     // The data base counts records from 1; columns from 0.
     for (int32_t i = 0; i < m_known.getCount(); ++i)

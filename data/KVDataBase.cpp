@@ -179,6 +179,20 @@ int KVDataBase::openExamples(const char* path) {
     return readExamplesHeader();
 }
 
+cstr KVDataBase::getFileErrorMessage(int code) const {
+    cstr text(getErrorMessage(code));
+    if (m_fileName.len()) text << "\n" << m_fileName.c() << ".";
+    return text;
+}
+
+int KVDataBase::reportFile(int code) const {
+    if (m_error) {
+        m_error->nameFile(m_fileName.c());
+        m_error->error(getFileErrorMessage(code).c());
+    }
+    return code;
+}
+
 void KVDataBase::setAttributeArray(const KVAttributeArray& dict) {
     if (&dict != &attributeArray) attributeArray = dict;
 }

@@ -76,6 +76,11 @@ public:
     // The open data file (-1 when closed): the file read, even after its name was given to
     // another one.
     int getFileDescriptor() const { return m_fd; }
+    // The message of code followed by the data file's name, as the messages about a file name
+    // theirs; reportFile appends it to the collector (marked when first), recording the name
+    // so that it shows as the file system names it. Answers code.
+    cstr getFileErrorMessage(int code) const;
+    int reportFile(int code) const;
 
     // The dictionary record of the project file; replacement, when given, first becomes
     // the base's dictionary.

@@ -1,5 +1,6 @@
 // Sorted orders of a record set by one object, cached in the data file.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -469,7 +470,7 @@ int KVDataBase::writeExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& kn
     batch.orders.push_back({a, &known, &unknown});
     batch.setIndex = index;
     writeOrders(batch);
-    return commitOrders(batch) ? report(kWriteError) : 0;
+    return commitOrders(batch) ? reportFile(kWriteError) : 0;
 }
 
 void KVDataBase::writeOrders(OrderBatch& batch) const {
@@ -518,11 +519,14 @@ void KVDataBase::writeOrders(OrderBatch& batch) const {
     constexpr size_t kBuffer = 1 << 18;
     std::vector<unsigned char> buffer;
     int64_t at = end;
-    size_t written = 0; // pairs appended
+    size_t written = 0;      // pairs appended
+    int64_t sizeBefore = -1; // the file's size before: what a failure puts back
     if (std::any_of(batch.orders.begin(), batch.orders.end(),
                     [](const OrderBatch::Order& o) { return o.status == OrderBatch::kPending; })) {
         fd = ::open(m_fileName.c(), O_RDWR | O_CLOEXEC);
         opened = true;
+        struct stat st = {};
+        if (fd >= 0 && fstat(fd, &st) == 0) sizeBefore = st.st_size;
         // The sync after the pairs waits for every page of the file still in memory (a data
         // file just converted): the disk starts on them now, while the orders are being made.
         if (fd >= 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -597,15 +601,24 @@ void KVDataBase::writeOrders(OrderBatch& batch) const {
     }
     // The orders not appended could not be cached.
     fail(OrderBatch::kPending);
+    // A failure before the end offset is written leaves the file as it was, bytes and size.
+    auto putBack = [&] {
+        if (sizeBefore >= 0 && ftruncate(fd, sizeBefore) == 0) fdatasync(fd);
+    };
     if (written == 0) {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) {
+            putBack();
+            ::close(fd);
+        }
         return;
     }
 
     const int32_t newEnd = static_cast<int32_t>(at);
     unsigned char endBytes[4];
     putLE32(endBytes, newEnd);
-    bool ok = sync() && write(endBytes, 4, endAt) && sync();
+    bool ok = sync();
+    if (!ok) putBack();
+    ok = ok && write(endBytes, 4, endAt) && sync();
     if (ok) {
         batch.endWritten = true;
         batch.newEnd = newEnd;
@@ -625,6 +638,11 @@ void KVDataBase::writeOrders(OrderBatch& batch) const {
         ok = write(bytes.data(), bytes.size(), offsetsAt + 4 * int64_t(first)) && sync();
     }
     if (!ok) fail(OrderBatch::kCached);
+    // Nothing is left past the end offset but what was there before.
+    if (batch.endWritten && sizeBefore >= 0 &&
+        std::any_of(batch.orders.begin(), batch.orders.end(),
+                    [](const OrderBatch::Order& o) { return o.status == OrderBatch::kFailed; }))
+        if (ftruncate(fd, std::max<int64_t>(batch.newEnd, sizeBefore)) == 0) fdatasync(fd);
     ::close(fd);
 }
 

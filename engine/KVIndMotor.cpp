@@ -381,7 +381,12 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
     // Each failure says the data base's message, then the column's (the write error).
     KVError* error = m_data->getError();
     auto say = [&](int code) {
-        if (error) error->error(m_data->getErrorMessage(code));
+        if (!error) return;
+        // A failed write is the data file's: its message names it.
+        if (code == KVDataBase::kWriteError)
+            m_data->reportFile(code);
+        else
+            error->error(m_data->getErrorMessage(code));
     };
     size_t next = 0;
     for (int32_t j = 0; j < m_objectCount; ++j) {

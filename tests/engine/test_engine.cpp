@@ -128,11 +128,14 @@ TEST(Motor, InitGoesOnWhenAnOrderCannotBeCached) {
         armed = false;
         ASSERT_TRUE(p.motor);
         EXPECT_EQ(p.initResult, 1) << threads;
-        // b and c: the data base's message and the column's.
+        // b and c: the data base's message and the column's, each naming the data file.
         ASSERT_EQ(p.base.error.getMessages().getCount(), 4) << threads;
+        const std::string file = p.base.data->getExampleFileName();
         for (int32_t i = 0; i < 4; ++i)
-            EXPECT_STREQ(p.base.error.getMessages()[i],
-                         "An error occured while writing Orevane data file.");
+            EXPECT_EQ(p.base.error.getMessages()[i],
+                      "An error occured while writing Orevane data file.\n" + file + ".");
+        ASSERT_EQ(p.base.error.getFileNames().getCount(), 1);
+        EXPECT_EQ(p.base.error.getFileNames()[0], file);
         EXPECT_TRUE(p.base.data->isOrderCached(0));
         EXPECT_FALSE(p.base.data->isOrderCached(1));
         EXPECT_FALSE(p.base.data->isOrderCached(2));
