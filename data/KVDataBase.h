@@ -193,12 +193,15 @@ public:
         int setIndex = 0;
         // Called before order k is read: another thread may still be making it. May be null.
         std::function<void(size_t)> awaitOrder;
+        // The file's end offset and orders' offsets once written (or read again, when another
+        // copy of the program cached orders meanwhile).
         bool endWritten = false;
         int32_t newEnd = 0;
+        std::vector<int32_t> fileOffsets;
     };
     // The file's part of caching a batch. It changes nothing of the base, so it may run on
-    // another thread while this one reads columns and cached orders (nothing else may write
-    // the data file meanwhile).
+    // another thread while this one reads columns and cached orders (nothing else of this
+    // process may write the data file meanwhile; other processes wait on the file's lock).
     void writeOrders(OrderBatch& batch) const;
     // Back on the base's thread: takes in what writeOrders cached. Answers the number of orders
     // it could not cache (kFailed), for which the caller reports the write error.

@@ -1,5 +1,6 @@
 // Sorted orders of a record set by one object, cached in the data file.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,6 +150,17 @@ void putLE32(unsigned char* p, int32_t v) {
 int32_t getLE32(const unsigned char* p) {
     return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
                                 uint32_t(p[3]) << 24);
+}
+
+bool readAll(int fd, void* buf, size_t n, int64_t at) {
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = pread(fd, static_cast<char*>(buf) + done, n - done, at + int64_t(done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        done += size_t(r);
+    }
+    return true;
 }
 
 bool writeAll(int fd, const void* buf, size_t n, int64_t at) {
@@ -519,22 +531,67 @@ void KVDataBase::writeOrders(OrderBatch& batch) const {
     constexpr size_t kBuffer = 1 << 18;
     std::vector<unsigned char> buffer;
     int64_t at = end;
-    size_t written = 0;      // pairs appended
-    int64_t sizeBefore = -1; // the file's size before: what a failure puts back
+    size_t written = 0; // pairs appended
+    // Another copy of the program may cache orders into the same file. The file is written
+    // under a lock, after reading again the end offset and the orders' offsets that copy may
+    // have written since this base read them: the pairs go after its end, and an order it
+    // cached is taken as it is. A file that has replaced the one this base reads (a save of
+    // the other copy) is left alone: its layout is not this base's.
+    std::vector<int32_t> fileOffsets = sortedOffsets;
+    int64_t sizeBefore = -1; // the file's size under the lock: what a failure puts back
     if (std::any_of(batch.orders.begin(), batch.orders.end(),
                     [](const OrderBatch::Order& o) { return o.status == OrderBatch::kPending; })) {
         fd = ::open(m_fileName.c(), O_RDWR | O_CLOEXEC);
         opened = true;
-        struct stat st = {};
-        if (fd >= 0 && fstat(fd, &st) == 0) sizeBefore = st.st_size;
+        struct stat mine = {}, named = {};
+        if (fd >= 0 && (fstat(fd, &named) != 0 || fstat(m_fd, &mine) != 0 ||
+                        named.st_dev != mine.st_dev || named.st_ino != mine.st_ino)) {
+            ::close(fd);
+            for (OrderBatch::Order& o : batch.orders)
+                if (o.status == OrderBatch::kPending) o.status = OrderBatch::kSkipped;
+            return;
+        }
         // The sync after the pairs waits for every page of the file still in memory (a data
         // file just converted): the disk starts on them now, while the orders are being made.
         if (fd >= 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
+    // Taken once the first order is ready, so that the other copy does not wait while this one
+    // sorts.
+    bool locked = false;
+    int64_t fileEnd = end; // the file's end offset under the lock
+    auto lock = [&] {
+        locked = true;
+        int r;
+        while ((r = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        struct stat st = {};
+        std::vector<unsigned char> bytes(4 * sortedOffsets.size() + 4);
+        if (r != 0 || fstat(fd, &st) != 0 || !readAll(fd, bytes.data(), bytes.size(), offsetsAt)) {
+            ::close(fd);
+            fd = -1;
+            return;
+        }
+        sizeBefore = st.st_size;
+        const int64_t theirs = getLE32(bytes.data() + bytes.size() - 4);
+        if (theirs >= end && theirs <= sizeBefore) {
+            at = fileEnd = theirs;
+            for (size_t j = 0; j < fileOffsets.size(); ++j)
+                fileOffsets[j] = getLE32(bytes.data() + 4 * j);
+        }
+    };
+    bool taken = false; // orders the other copy cached, taken as they are
+    std::vector<char> took(batch.orders.size(), 0);
     for (size_t k = 0; k < batch.orders.size(); ++k) {
         OrderBatch::Order& o = batch.orders[k];
         if (o.status != OrderBatch::kPending) continue;
         if (batch.awaitOrder) batch.awaitOrder(k);
+        if (fd >= 0 && !locked) lock();
+        if (fd >= 0 && fileOffsets[size_t(o.object)] != -1) {
+            o.offset = fileOffsets[size_t(o.object)];
+            o.status = OrderBatch::kCached;
+            taken = took[k] = 1;
+            continue;
+        }
         if (!o.known || !o.unknown) { // the caller could not make it
             o.status = OrderBatch::kSkipped;
             continue;
@@ -601,12 +658,19 @@ void KVDataBase::writeOrders(OrderBatch& batch) const {
     }
     // The orders not appended could not be cached.
     fail(OrderBatch::kPending);
+    // What the other copy wrote becomes this base's too.
+    auto takeFile = [&](int64_t newEnd) {
+        batch.endWritten = true;
+        batch.newEnd = int32_t(newEnd);
+        batch.fileOffsets = fileOffsets;
+    };
     // A failure before the end offset is written leaves the file as it was, bytes and size.
     auto putBack = [&] {
         if (sizeBefore >= 0 && ftruncate(fd, sizeBefore) == 0) fdatasync(fd);
     };
     if (written == 0) {
         if (fd >= 0) {
+            if (sizeBefore >= 0 && (fileEnd != end || taken)) takeFile(fileEnd);
             putBack();
             ::close(fd);
         }
@@ -620,16 +684,14 @@ void KVDataBase::writeOrders(OrderBatch& batch) const {
     if (!ok) putBack();
     ok = ok && write(endBytes, 4, endAt) && sync();
     if (ok) {
-        batch.endWritten = true;
-        batch.newEnd = newEnd;
+        takeFile(newEnd);
         // One write for the offsets from the first cached object to the last; the others
         // between them keep what they hold.
         int32_t first = INT32_MAX, last = -1;
         for (const OrderBatch::Order& o : batch.orders)
             if (o.status == OrderBatch::kCached)
                 first = std::min(first, o.object), last = std::max(last, o.object);
-        std::vector<int32_t> offsets(sortedOffsets.begin() + first,
-                                     sortedOffsets.begin() + last + 1);
+        std::vector<int32_t> offsets(fileOffsets.begin() + first, fileOffsets.begin() + last + 1);
         for (const OrderBatch::Order& o : batch.orders)
             if (o.status == OrderBatch::kCached) offsets[size_t(o.object - first)] = o.offset;
         std::vector<unsigned char> bytes(4 * offsets.size());
@@ -637,7 +699,12 @@ void KVDataBase::writeOrders(OrderBatch& batch) const {
             putLE32(bytes.data() + 4 * j, offsets[j]);
         ok = write(bytes.data(), bytes.size(), offsetsAt + 4 * int64_t(first)) && sync();
     }
-    if (!ok) fail(OrderBatch::kCached);
+    if (!ok) {
+        fail(OrderBatch::kCached);
+        for (size_t k = 0; k < took.size(); ++k)
+            if (took[k]) batch.orders[k].status = OrderBatch::kCached;
+        if (!batch.endWritten && (fileEnd != end || taken)) takeFile(fileEnd);
+    }
     // Nothing is left past the end offset but what was there before.
     if (batch.endWritten && sizeBefore >= 0 &&
         std::any_of(batch.orders.begin(), batch.orders.end(),
@@ -650,6 +717,11 @@ int KVDataBase::commitOrders(const OrderBatch& batch) {
     if (batch.endWritten && !m_layout.dataOffsets.empty()) {
         m_layout.dataOffsets.back() = batch.newEnd;
         m_fileSize = std::max<int64_t>(m_fileSize, batch.newEnd);
+        // The orders another copy cached meanwhile.
+        std::vector<int32_t>& offsets = m_layout.sortedOffsets[size_t(batch.setIndex)];
+        if (batch.fileOffsets.size() == offsets.size())
+            for (size_t j = 0; j < offsets.size(); ++j)
+                if (offsets[j] == -1) offsets[j] = batch.fileOffsets[j];
     }
     int failed = 0;
     for (const OrderBatch::Order& o : batch.orders) {

@@ -1,4 +1,4 @@
-// Caching sorted orders on a full disk and killed at any step.
+// Caching sorted orders on a full disk, killed at any step, and by two copies of the program.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -139,4 +139,84 @@ TEST(KVSortedOrderFile, KilledAtAnyStepTheFileReadsWhole) {
         EXPECT_TRUE(ordersHold(file)) << "killed before step " << stop;
     }
     KVDataBase::s_orderWriteFault = nullptr;
+}
+
+// Two copies of the program over one data file, each having read it before the other cached
+// anything: the second copy's orders go after the first's and take the ones already there,
+// so that neither copy nor a later project reads an order of another object.
+TEST(KVSortedOrderFile, TwoCopiesCachingIntoOneFileKeepEveryOrder) {
+    const std::string file = path("shared.vrd");
+    writeBytes(file, dataFileBytes(threeReals(), kRows));
+    KVError e1, e2;
+    KVDataBase first(&e1), second(&e2);
+    ASSERT_EQ(first.create(threeReals(), file.c_str()), 0);
+    ASSERT_EQ(second.create(threeReals(), file.c_str()), 0);
+    T_KVList<int32_t> known, unknown;
+    // The first copy caches a and c; the second, which has read none, then caches c (which the
+    // first has cached) and b.
+    for (int32_t a : {0, 2})
+        ASSERT_EQ(first.getExamplesOrdered(0, a, known, unknown), 0);
+    const int status = inForkedCopy([&second] {
+        T_KVList<int32_t> k, u;
+        for (int32_t a : {2, 1})
+            if (second.getExamplesOrdered(0, a, k, u) != 0) return 1;
+        return second.isOrderCached(0) && ordersHold(second) ? 0 : 2;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(ordersHold(file));
+    EXPECT_TRUE(ordersHold(first));
+    // The order the second copy found cached was not written again.
+    EXPECT_EQ(readBytes(file).size(), dataFileBytes(threeReals(), kRows).size() + 3 * 28);
+    EXPECT_EQ(e1.getMessages().getCount(), 0);
+}
+
+// The same two copies caching at once, round after round: whichever writes first, every order
+// holds for both and for a later project.
+TEST(KVSortedOrderFile, TwoCopiesCachingAtOnceKeepEveryOrder) {
+    const std::string file = path("at once.vrd");
+    for (int round = 0; round < 20; ++round) {
+        writeBytes(file, dataFileBytes(threeReals(), kRows));
+        KVError e1, e2;
+        KVDataBase first(&e1), second(&e2);
+        ASSERT_EQ(first.create(threeReals(), file.c_str()), 0);
+        ASSERT_EQ(second.create(threeReals(), file.c_str()), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            T_KVList<int32_t> k, u;
+            for (int32_t a : {2, 1})
+                if (second.getExamplesOrdered(0, a, k, u) != 0) ::_exit(1);
+            ::_exit(ordersHold(second) ? 0 : 2);
+        }
+        T_KVList<int32_t> known, unknown;
+        for (int32_t a : {0, 2})
+            EXPECT_EQ(first.getExamplesOrdered(0, a, known, unknown), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << round;
+        EXPECT_TRUE(ordersHold(first)) << round;
+        EXPECT_TRUE(ordersHold(file)) << round;
+    }
+}
+
+// A data file that another copy has replaced since this base read it (a save that renamed an
+// object) is not written: its layout is not this base's.
+TEST(KVSortedOrderFile, AReplacedDataFileIsNotWritten) {
+    const std::string file = path("replaced.vrd");
+    writeBytes(file, dataFileBytes(threeReals(), kRows));
+    KVError error;
+    KVDataBase db(&error);
+    ASSERT_EQ(db.create(threeReals(), file.c_str()), 0);
+    KVAttributeArray renamed =
+        dictionary({{"a longer name", 3, {}, 0, 9}, {"b", 3, {}, 0, 1}, {"c", 3, {}, 0, 9}});
+    const std::string replacement = dataFileBytes(renamed, kRows);
+    writeBytes(file + ".new", replacement);
+    ASSERT_EQ(std::rename((file + ".new").c_str(), file.c_str()), 0);
+    T_KVList<int32_t> known, unknown;
+    EXPECT_EQ(db.getExamplesOrdered(0, 0, known, unknown), 0);
+    EXPECT_EQ(values(known), kOrders[0][0]);
+    EXPECT_EQ(readBytes(file), replacement);
+    EXPECT_EQ(error.getMessages().getCount(), 0);
 }
