@@ -21,6 +21,7 @@
 #include "import/KVCaseStore.h"
 #include "import/KVConversionPasses.h"
 #include "import/KVDBImport.h"
+#include "import/KVImportFailure.h"
 #include "import/KVNewFile.h"
 #include "import/KVValueIndex.h"
 
@@ -104,7 +105,7 @@ int KVDBConversion::CreateDataFile(const char* path) {
     try {
         r = ImportData(path);
     } catch (const std::exception& e) {
-        if (m_error) m_error->error(getErrorMessage(kError), e);
+        KVReportFailure(m_error, getErrorMessage(kError), e);
         r = kError;
     }
     if (r != 0)
@@ -302,7 +303,7 @@ int KVDBConversion::RunFirstPass(const std::function<int()>& pass) {
     try {
         return pass();
     } catch (const std::exception& e) {
-        if (m_error) m_error->error(getErrorMessage(kError), e);
+        KVReportFailure(m_error, getErrorMessage(kError), e);
         return kError;
     }
 }
@@ -314,7 +315,7 @@ int KVDBConversion::RunSecondPass(const std::function<int()>& pass) {
         return r;
     } catch (const std::exception& e) {
         DiscardDataFile();
-        if (m_error) m_error->error(getErrorMessage(kError), e);
+        KVReportFailure(m_error, getErrorMessage(kError), e);
         return kError;
     }
 }

@@ -8,6 +8,7 @@
 
 #include "data/KVError.h"
 #include "data/KVMessageTables.h"
+#include "import/KVImportFailure.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ int KVDBImport::Guarded(const std::function<int()>& operation) {
     try {
         return operation();
     } catch (const std::exception& e) {
-        if (m_error) m_error->error(getErrorMessage(kError), e);
+        KVReportFailure(m_error, getErrorMessage(kError), e);
         return kError;
     }
 }

@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "import/CImportSettings.h"
+#include "import/KVImportFailure.h"
 #include "import/KVValueIndex.h"
 #include "import/dao/KVDaoVariant.h"
 
 // The engine's failure: every error of the data-access layer arrives as one, with its text.
-class KVDaoException : public std::runtime_error {
+// A text that names a file keeps that name beside it (the file system's bytes, not data text),
+// so that whoever reports it can show the name as the file system names it.
+class KVDaoException : public KVImportFailure {
 public:
-    using std::runtime_error::runtime_error;
+    using KVImportFailure::KVImportFailure;
 };
 
 // A reading given up because the caller asked to stop.

@@ -28,14 +28,14 @@ struct DbfFile {
         struct stat st;
         // The library reads the header as it finds it: refuse what cannot hold one.
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 33)
-            throw KVDaoException("The table file " + path + " cannot be read.");
+            throw KVDaoException("The table file " + path + " cannot be read.", path);
         h = DBFOpen(path.c_str(), "rb");
-        if (!h) throw KVDaoException("The table file " + path + " is not a dBase table.");
+        if (!h) throw KVDaoException("The table file " + path + " is not a dBase table.", path);
         const int64_t records = DBFGetRecordCount(h);
         if (records < 0 || DBFGetFieldCount(h) <= 0) {
             DBFClose(h);
             h = nullptr;
-            throw KVDaoException("The table file " + path + " is damaged.");
+            throw KVDaoException("The table file " + path + " is damaged.", path);
         }
         // A header that claims more records than the file holds is damaged.
         unsigned char head[12];
@@ -47,7 +47,8 @@ struct DbfFile {
         if (!full || headerLength + records * recordLength > st.st_size) {
             DBFClose(h);
             h = nullptr;
-            throw KVDaoException("The table file " + path + " is shorter than its header says.");
+            throw KVDaoException("The table file " + path + " is shorter than its header says.",
+                                 path);
         }
     }
     ~DbfFile() {

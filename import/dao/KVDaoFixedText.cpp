@@ -113,7 +113,7 @@ class FixedRows : public KVDaoFileDatabase::Rows {
 public:
     explicit FixedRows(KVDaoFixedTextDatabase::Layout layout, const std::string& path)
         : m_layout(std::move(layout)), m_in(path, std::ios::binary) {
-        if (!m_in) throw KVDaoException("The file " + path + " cannot be opened.");
+        if (!m_in) throw KVDaoException("The file " + path + " cannot be opened.", path);
         std::string line;
         if (m_layout.namesLine) std::getline(m_in, line);
     }
@@ -226,7 +226,7 @@ KVDaoFixedTextDatabase::Layout KVDaoFixedTextDatabase::GetLayout(const std::stri
         layout.columns.push_back(c);
     }
     if (layout.columns.empty())
-        throw KVDaoException("The section of " + file + " in schema.ini defines no column.");
+        throw KVDaoException("The section of " + file + " in schema.ini defines no column.", file);
     return layout;
 }
 
@@ -234,7 +234,7 @@ std::vector<KVDaoFieldInfo> KVDaoFixedTextDatabase::GetFields(const std::string&
     Layout layout = GetLayout(table);
     struct stat st;
     if (::stat(layout.file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw KVDaoException("The file " + layout.file + " cannot be opened.");
+        throw KVDaoException("The file " + layout.file + " cannot be opened.", layout.file);
     std::vector<KVDaoFieldInfo> out;
     for (const Column& c : layout.columns)
         out.push_back({c.name, c.type});

@@ -60,10 +60,10 @@ private:
 KVDaoLotusDatabase::Cells KVDaoLotusDatabase::ReadCells(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestSheet)
-        throw KVDaoException("The worksheet " + path + " cannot be read.");
+        throw KVDaoException("The worksheet " + path + " cannot be read.", path);
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
-    const std::string damaged = "The worksheet " + path + " is damaged.";
+    const KVDaoException damaged("The worksheet " + path + " is damaged.", path);
     if (b.size() < 6 || u16(&b[0]) != 0) throw KVDaoException(damaged); // begins with its BOF
     Cells cells;
     size_t at = 0;

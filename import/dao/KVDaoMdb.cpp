@@ -193,9 +193,10 @@ public:
     }
 
 private:
-    std::string failure(const char* what) const {
+    KVDaoException failure(const char* what) const {
         std::string name = m_table ? KVLatin1FromUtf8(m_table->name) : std::string("table");
-        return "The table \"" + name + "\" of " + m_db->m_file + " " + what + ".";
+        return KVDaoException("The table \"" + name + "\" of " + m_db->m_file + " " + what + ".",
+                              m_db->m_file);
     }
 
     KVDaoMdbDatabase* m_db;
@@ -213,15 +214,16 @@ void KVDaoMdbDatabase::Open(const std::string& file) {
     Close();
     struct stat st;
     if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw KVDaoException("The data base " + file + " cannot be opened.");
+        throw KVDaoException("The data base " + file + " cannot be opened.", file);
     // The library opens nearly anything; an empty or foreign file is refused here instead.
     if (!hasSignature(file))
-        throw KVDaoException("The file " + file + " is not an Access data base.");
+        throw KVDaoException("The file " + file + " is not an Access data base.", file);
     MdbHandle* h = mdb_open(file.c_str(), MDB_NOFLAGS);
-    if (!h) throw KVDaoException("The data base " + file + " cannot be opened.");
+    if (!h) throw KVDaoException("The data base " + file + " cannot be opened.", file);
     if (!mdb_read_catalog(h, MDB_TABLE) || !h->catalog) {
         mdb_close(h);
-        throw KVDaoException("The data base " + file + " is damaged: its catalog cannot be read.");
+        throw KVDaoException("The data base " + file + " is damaged: its catalog cannot be read.",
+                             file);
     }
     // Forms the value readers parse, whatever the library's defaults.
     mdb_set_date_fmt(h, "%Y-%m-%d %H:%M:%S");
@@ -302,7 +304,9 @@ std::vector<KVDaoFieldInfo> KVDaoMdbDatabase::GetFields(const std::string& table
     MdbCatalogEntry* e = static_cast<MdbCatalogEntry*>(Entry(table));
     m_lastRead = nullptr; // reading the definition fills the page buffer
     MdbTableDef* t = mdb_read_table(e);
-    if (!t) throw KVDaoException("The table \"" + table + "\" of " + m_file + " cannot be read.");
+    if (!t)
+        throw KVDaoException("The table \"" + table + "\" of " + m_file + " cannot be read.",
+                             m_file);
     std::vector<KVDaoFieldInfo> out;
     GPtrArray* columns = mdb_read_columns(t);
     for (unsigned k = 0; columns && k < columns->len; ++k) {
@@ -315,7 +319,8 @@ std::vector<KVDaoFieldInfo> KVDaoMdbDatabase::GetFields(const std::string& table
     }
     mdb_free_tabledef(t);
     if (!columns)
-        throw KVDaoException("The table \"" + table + "\" of " + m_file + " cannot be read.");
+        throw KVDaoException("The table \"" + table + "\" of " + m_file + " cannot be read.",
+                             m_file);
     return out;
 }
 

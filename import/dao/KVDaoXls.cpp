@@ -226,8 +226,8 @@ public:
         return s;
     }
     [[noreturn]] void damaged() {
-        throw KVDaoException("The file " + m_file +
-                             " is not a workbook that can be read (it is damaged).");
+        throw KVDaoException(
+            "The file " + m_file + " is not a workbook that can be read (it is damaged).", m_file);
     }
 
 private:
@@ -294,10 +294,10 @@ void KVDaoXlsDatabase::Open(const std::string& file) {
     Close();
     struct stat st;
     if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw KVDaoException("The workbook " + file + " cannot be opened.");
+        throw KVDaoException("The workbook " + file + " cannot be opened.", file);
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw KVDaoException("The workbook " + file + " cannot be opened.");
+        throw KVDaoException("The workbook " + file + " cannot be opened.", file);
     Child child;
     child.fd = fds[0];
     child.pid = ::fork();
@@ -314,14 +314,15 @@ void KVDaoXlsDatabase::Open(const std::string& file) {
         childRead(file, fds[1]);
     }
     ::close(fds[1]);
-    if (child.pid < 0) throw KVDaoException("The workbook " + file + " cannot be opened.");
+    if (child.pid < 0) throw KVDaoException("The workbook " + file + " cannot be opened.", file);
 
     ChildReader in(child.fd, &stopAsked, file);
     const uint32_t status = in.u32();
     if (status != FREEXL_OK) {
         child.succeeded();
         throw KVDaoException("The file " + file + " is not a workbook that can be read (" +
-                             std::to_string(int32_t(status)) + ").");
+                                 std::to_string(int32_t(status)) + ").",
+                             file);
     }
     std::vector<Sheet> sheets;
     const uint32_t count = in.u32();

@@ -180,7 +180,8 @@ int64_t KVFixedTextConversion::recordsStart(int fd) const {
     for (int64_t at = 0;;) {
         const ssize_t n = ::pread(fd, block, sizeof block, at);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw KVDaoException("The file " + layout.file + " cannot be read.");
+        if (n < 0)
+            throw KVDaoException("The file " + layout.file + " cannot be read.", layout.file);
         if (n == 0) return at;
         if (const void* lf = std::memchr(block, '\n', static_cast<size_t>(n)))
             return at + (static_cast<const char*>(lf) - block) + 1;
@@ -214,7 +215,7 @@ int KVFixedTextConversion::scanLines() {
 
     Descriptor file(layout.file);
     if (file.fd < 0 || ::fstat(file.fd, &stamp) != 0)
-        throw KVDaoException("The file " + layout.file + " cannot be opened.");
+        throw KVDaoException("The file " + layout.file + " cannot be opened.", layout.file);
     const int64_t total = stamp.st_size;
     KVIndWorkers workers(threadCount > 0 ? threadCount : KVIndWorkers::machineThreads());
     const KVLineEnds ends;
@@ -256,12 +257,13 @@ int KVFixedTextConversion::scanLines() {
     int64_t reported = 0;
     caseCount = 0;
     auto readError = [this](int) -> int {
-        throw KVDaoException("The file " + layout.file + " cannot be read.");
+        throw KVDaoException("The file " + layout.file + " cannot be read.", layout.file);
     };
     auto merge = [&](LinePart& part) -> int {
         if (part.tooLong)
             throw KVDaoException("The file " + layout.file + " has a line longer than " +
-                                 std::to_string(kLongestLine) + " bytes.");
+                                     std::to_string(kLongestLine) + " bytes.",
+                                 layout.file);
         if (part.records > INT32_MAX - caseCount) return report(kTooLarge);
         caseCount += part.records;
         for (size_t j = 0; j < gathered.size(); ++j) {
@@ -351,7 +353,8 @@ int KVFixedTextConversion::writeLines(const char* path) {
     progressStep = count / 50 > 0 ? count / 50 : 1;
 
     Descriptor file(layout.file);
-    if (file.fd < 0) throw KVDaoException("The file " + layout.file + " cannot be opened.");
+    if (file.fd < 0)
+        throw KVDaoException("The file " + layout.file + " cannot be opened.", layout.file);
     KVIndWorkers workers(threadCount > 0 ? threadCount : KVIndWorkers::machineThreads());
     const KVLineEnds ends;
     KVTextWindows windows(file.fd, recordsStart(file.fd), stamp.st_size, ends, workers);
@@ -420,12 +423,13 @@ int KVFixedTextConversion::writeLines(const char* path) {
     std::vector<PlacedRows> places;
     int32_t written = 0;
     auto readError = [this](int) -> int {
-        throw KVDaoException("The file " + layout.file + " cannot be read.");
+        throw KVDaoException("The file " + layout.file + " cannot be read.", layout.file);
     };
     auto merge = [&](LinePart& part) -> int {
         if (part.tooLong)
             throw KVDaoException("The file " + layout.file + " has a line longer than " +
-                                 std::to_string(kLongestLine) + " bytes.");
+                                     std::to_string(kLongestLine) + " bytes.",
+                                 layout.file);
         // The header holds the first pass's count: a longer file is refused.
         if (part.records > count - written) return report(kSourceChanged);
         if (RecordsProgress(written, part.records, count)) return kAborted;
