@@ -27,6 +27,11 @@ struct KVIndScratch {
     // twoWaysOf, the partition whose branches it holds while a split uses it.
     uint64_t* twoWays(long records) { return grown(m_twoWays, (records + 31) / 32); }
     const KVIndPartition* twoWaysOf = nullptr;
+    // Which of two children takes each record, one bit a record, when every record of the lists
+    // goes to exactly one (no unknown value of the test): half the size of twoWays, so that a
+    // large column's map stays in a processor's own cache. Valid for the records of oneWayOf.
+    uint64_t* oneWay(long records) { return grown(m_oneWay, (records + 63) / 64); }
+    const KVIndPartition* oneWayOf = nullptr;
     bool twoWaysWhole = false; // written whole, not record by record
     // Set by KVIndSharedSplits: twoWaysOf is kept for the next split of the same partition.
     bool shareSplits = false;
@@ -51,6 +56,7 @@ private:
     std::vector<double> m_weights;
     std::vector<unsigned char> m_marks;
     std::vector<uint64_t> m_twoWays;
+    std::vector<uint64_t> m_oneWay;
 
     friend void kvindReleaseTwoWays(KVIndScratch& scratch);
 };

@@ -42,6 +42,7 @@ void forEachRecord(const KVIndExampleSet* known, const KVIndExampleSet* unknown,
 // that the map of a large column stays in the cache: 2 MB for 8,000,000 records.
 struct TwoWayMap {
     uint64_t* words;
+    const uint64_t* line(int32_t record) const { return words + (record >> 5); }
     unsigned take(int32_t record) const {
         return unsigned(words[record >> 5] >> ((record & 31) * 2)) & 3u;
     }
@@ -90,6 +91,22 @@ void addRanges(KVIndPartition* partition, const T_KVList<double>& thresholds) {
             lowAbsent ? 1 : 0, highAbsent ? 1 : 0));
     }
 }
+
+// The same when every record goes to exactly one child: bit set, child 1.
+struct OneWayMap {
+    uint64_t* words;
+    const uint64_t* line(int32_t record) const { return words + (record >> 6); }
+    unsigned take(int32_t record) const {
+        return 1u + (unsigned(words[record >> 6] >> (record & 63)) & 1u);
+    }
+    void assign(const int32_t* records, long n, bool second) {
+        for (long i = 0; i < n; ++i) {
+            const uint64_t bit = uint64_t(1) << (records[i] & 63);
+            uint64_t& word = words[records[i] >> 6];
+            word = second ? word | bit : word & ~bit;
+        }
+    }
+};
 
 struct TwoWayOut {
     int32_t* records[2];
@@ -521,6 +538,7 @@ template <class T> KVIndPartition* T_KVIndOrderedAttributeNode<T>::makePartition
 }
 
 void kvindReleaseTwoWays(KVIndScratch& scratch) {
+    scratch.oneWayOf = nullptr;
     const KVIndPartition* partition = scratch.twoWaysOf;
     if (!partition) return;
     std::vector<uint64_t>& words = scratch.m_twoWays;
@@ -550,15 +568,121 @@ void T_KVIndOrderedAttributeNode<T>::fillTwoChildren(const KVIndPartition* parti
                                                      std::vector<ListMarks>& childMarks) {
     KVIndScratch& scratch = m_data->scratch();
     const long records = m_data->getCount();
-    TwoWayMap map{scratch.twoWays(records)};
     const long unknownsCount = partition->unknowns ? partition->unknowns->getCount() : 0;
-    // The map goes back to zero once read, even when a child's list cannot be made.
+    // The maps go back to zero once read, even when a child's list cannot be made.
     struct Release {
         KVIndScratch& scratch;
         ~Release() {
             if (!scratch.shareSplits) kvindReleaseTwoWays(scratch);
         }
     } release{scratch};
+    // Writes both children's lists from a map of the records' children.
+    auto fillFrom = [&](const auto& map) {
+        for (int side = 0; side < 2; ++side) {
+            const KVIndExampleSet* list = side == 0 ? m_known : m_unknown;
+            std::vector<KVIndExampleSet*>& dest = side == 0 ? known : unknown;
+            const long n = list->getCount();
+            const int32_t* r = list->getRecords().getList();
+            // As in fillChildren: the known list sized by the branch sets, the unknown one exactly.
+            long size[2] = {0, 0};
+            std::vector<unsigned char>& gathered = scratch.gatheredBytes;
+            if (side == 0) {
+                for (long b = 0; b < 2; ++b) {
+                    const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)];
+                    size[b] = std::min<long>(n, (s ? s->getCount() : 0) + unknownsCount);
+                }
+            } else {
+                gathered.resize(size_t(n));
+                for (long i = 0; i < n; ++i) {
+                    const unsigned t = map.take(r[i]);
+                    gathered[size_t(i)] = static_cast<unsigned char>(t);
+                    size[0] += t & 1u;
+                    size[1] += t >> 1;
+                }
+            }
+            const bool marking = marks && side == 0;
+            const bool coding = marking && codes;
+            TwoWayOut out{};
+            for (long b = 0; b < 2; ++b) {
+                T_KVList<int32_t>& records = dest[size_t(b)]->getRecords();
+                records.clear();
+                records.expandLimit(int32_t(size[b] + 1));
+                out.records[b] = records.getList();
+                if (marking) {
+                    childMarks[size_t(b)].ties.resize(size_t(size[b] + 1));
+                    out.ties[b] = childMarks[size_t(b)].ties.data();
+                }
+                if (coding) {
+                    childMarks[size_t(b)].codes.resize(size_t(size[b] + 1));
+                    out.codes[b] = childMarks[size_t(b)].codes.data();
+                }
+                if (weighted) {
+                    T_KVList<double>& w = dest[size_t(b)]->getWeights();
+                    w.clear();
+                    w.expandLimit(int32_t(size[b] + 1));
+                    out.weights[b] = w.getList();
+                }
+            }
+            const ListWeights weights{
+                KVIndWeightReader(*list),
+                partition->unknownShares.empty() ? nullptr : partition->unknownShares.data()};
+            // The tests of marking, coding and weighting taken out of the loops.
+            auto split = [&](auto take, auto markingAsType, auto codingAsType) {
+                constexpr bool Marking = decltype(markingAsType)::value;
+                constexpr bool Coding = decltype(codingAsType)::value;
+                if (weighted)
+                    splitTwoWays<Marking, Coding, true>(r, n, take, marks, codes, weights, out);
+                else
+                    splitTwoWays<Marking, Coding, false>(r, n, take, marks, codes, weights, out);
+            };
+            if (side == 0) {
+                auto take = [&](long i, int32_t record) {
+                    if (i + kvind_detail::kAhead < n)
+                        __builtin_prefetch(map.line(r[i + kvind_detail::kAhead]));
+                    return map.take(record);
+                };
+                if (coding)
+                    split(take, std::true_type{}, std::true_type{});
+                else if (marking)
+                    split(take, std::true_type{}, std::false_type{});
+                else
+                    split(take, std::false_type{}, std::false_type{});
+            } else {
+                const unsigned char* g = gathered.data();
+                split([g](long i, int32_t) { return unsigned(g[i]); }, std::false_type{},
+                      std::false_type{});
+            }
+            for (long b = 0; b < 2; ++b) {
+                if (weighted) dest[size_t(b)]->getWeights().setFilledCount(int32_t(out.filled[b]));
+                dest[size_t(b)]->getRecords().setFilledCount(int32_t(out.filled[b]));
+                if (marking) childMarks[size_t(b)].ties.resize(size_t(out.filled[b]));
+                if (coding) childMarks[size_t(b)].codes.resize(size_t(out.filled[b]));
+            }
+        }
+    };
+    // Every record of the lists in exactly one child: the one-bit map, checked afterwards by
+    // the children's sizes (a record of the lists in no branch would have been put in one).
+    const KVIndExampleSetByConcept* owner = this->getExampleSetByConcept();
+    if (unknownsCount == 0 && owner && partition->source == owner &&
+        m_known->getCount() + m_unknown->getCount() == owner->getCount()) {
+        OneWayMap map{scratch.oneWay(records)};
+        if (scratch.oneWayOf != partition) {
+            for (long b = 0; b < 2; ++b)
+                if (const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)])
+                    map.assign(s->getExampleSet()->getRecords().getList(), s->getCount(), b == 1);
+            scratch.oneWayOf = partition;
+        }
+        fillFrom(map);
+        bool whole = true;
+        for (long b = 0; b < 2; ++b) {
+            const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)];
+            whole = whole && known[size_t(b)]->getCount() + unknown[size_t(b)]->getCount() ==
+                                 (s ? s->getCount() : 0);
+        }
+        if (whole) return;
+        scratch.oneWayOf = nullptr;
+    }
+    TwoWayMap map{scratch.twoWays(records)};
     if (scratch.twoWaysOf != partition) {
         kvindReleaseTwoWays(scratch);
         // Each set's records go to its child (the last set that holds a record has it), the
@@ -587,87 +711,7 @@ void T_KVIndOrderedAttributeNode<T>::fillTwoChildren(const KVIndPartition* parti
             map.assign(unknowns, unknownsCount, 3u);
         }
     }
-    for (int side = 0; side < 2; ++side) {
-        const KVIndExampleSet* list = side == 0 ? m_known : m_unknown;
-        std::vector<KVIndExampleSet*>& dest = side == 0 ? known : unknown;
-        const long n = list->getCount();
-        const int32_t* r = list->getRecords().getList();
-        // As in fillChildren: the known list sized by the branch sets, the unknown one exactly.
-        long size[2] = {0, 0};
-        std::vector<unsigned char>& gathered = scratch.gatheredBytes;
-        if (side == 0) {
-            for (long b = 0; b < 2; ++b) {
-                const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)];
-                size[b] = std::min<long>(n, (s ? s->getCount() : 0) + unknownsCount);
-            }
-        } else {
-            gathered.resize(size_t(n));
-            for (long i = 0; i < n; ++i) {
-                const unsigned t = map.take(r[i]);
-                gathered[size_t(i)] = static_cast<unsigned char>(t);
-                size[0] += t & 1u;
-                size[1] += t >> 1;
-            }
-        }
-        const bool marking = marks && side == 0;
-        const bool coding = marking && codes;
-        TwoWayOut out{};
-        for (long b = 0; b < 2; ++b) {
-            T_KVList<int32_t>& records = dest[size_t(b)]->getRecords();
-            records.clear();
-            records.expandLimit(int32_t(size[b] + 1));
-            out.records[b] = records.getList();
-            if (marking) {
-                childMarks[size_t(b)].ties.resize(size_t(size[b] + 1));
-                out.ties[b] = childMarks[size_t(b)].ties.data();
-            }
-            if (coding) {
-                childMarks[size_t(b)].codes.resize(size_t(size[b] + 1));
-                out.codes[b] = childMarks[size_t(b)].codes.data();
-            }
-            if (weighted) {
-                T_KVList<double>& w = dest[size_t(b)]->getWeights();
-                w.clear();
-                w.expandLimit(int32_t(size[b] + 1));
-                out.weights[b] = w.getList();
-            }
-        }
-        const ListWeights weights{KVIndWeightReader(*list), partition->unknownShares.empty()
-                                                                ? nullptr
-                                                                : partition->unknownShares.data()};
-        // The tests of marking, coding and weighting taken out of the loops.
-        auto split = [&](auto take, auto markingAsType, auto codingAsType) {
-            constexpr bool Marking = decltype(markingAsType)::value;
-            constexpr bool Coding = decltype(codingAsType)::value;
-            if (weighted)
-                splitTwoWays<Marking, Coding, true>(r, n, take, marks, codes, weights, out);
-            else
-                splitTwoWays<Marking, Coding, false>(r, n, take, marks, codes, weights, out);
-        };
-        if (side == 0) {
-            auto take = [&](long i, int32_t record) {
-                if (i + kvind_detail::kAhead < n)
-                    __builtin_prefetch(map.words + (r[i + kvind_detail::kAhead] >> 5));
-                return map.take(record);
-            };
-            if (coding)
-                split(take, std::true_type{}, std::true_type{});
-            else if (marking)
-                split(take, std::true_type{}, std::false_type{});
-            else
-                split(take, std::false_type{}, std::false_type{});
-        } else {
-            const unsigned char* g = gathered.data();
-            split([g](long i, int32_t) { return unsigned(g[i]); }, std::false_type{},
-                  std::false_type{});
-        }
-        for (long b = 0; b < 2; ++b) {
-            if (weighted) dest[size_t(b)]->getWeights().setFilledCount(int32_t(out.filled[b]));
-            dest[size_t(b)]->getRecords().setFilledCount(int32_t(out.filled[b]));
-            if (marking) childMarks[size_t(b)].ties.resize(size_t(out.filled[b]));
-            if (coding) childMarks[size_t(b)].codes.resize(size_t(out.filled[b]));
-        }
-    }
+    fillFrom(map);
 }
 
 template <class T>

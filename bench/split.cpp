@@ -190,6 +190,8 @@ struct SplitNode {
             sets[size_t(rng() % uint64_t(branches))]->getRecords().push(int32_t(r));
         for (KVIndExampleSet* set : sets)
             partition.branchSets.add(setOf(set, c));
+        // At the root the partition is made from the node's own records, as a tree's is.
+        if (share == 1) partition.source = ordered()->getExampleSetByConcept();
     }
     ~SplitNode() {
         partition.deleteBranches();
