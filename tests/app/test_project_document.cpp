@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 #include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -707,6 +708,23 @@ TEST_F(DocumentTest, MessagesNameFilesInAnyScriptAsTheFolderHoldsThem) {
              std::filesystem::copy_file(vrp, copies + "/ventes表.vrp");
              EXPECT_NE(open(copies + "/ventes表.vrp"), nullptr);
              return vrd;
+         }},
+        {"a disk too full for the orders a new project caches in its data file",
+         [&](CVorelDoc*) {
+             app->CloseAllDocuments();
+             const std::string full = path("plein ł");
+             std::filesystem::create_directory(full);
+             const std::string data = writeData("plein ł/données表.vrd");
+             rlimit old{};
+             ::getrlimit(RLIMIT_FSIZE, &old);
+             auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+             rlimit small{std::filesystem::file_size(data) + 10, old.rlim_max};
+             ::setrlimit(RLIMIT_FSIZE, &small);
+             answerWizard(data);
+             EXPECT_EQ(app->DocTemplate()->OpenDocumentFile(QString()), nullptr);
+             ::setrlimit(RLIMIT_FSIZE, &old);
+             ::signal(SIGXFSZ, oldHandler);
+             return data;
          }},
         {"a data file that is nowhere",
          [&](CVorelDoc*) {

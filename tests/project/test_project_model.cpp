@@ -3,7 +3,10 @@
 #include "data/KVDataBase.h"
 #include "data/KVTreePreferences.h"
 
+#include <sys/resource.h>
+
 #include <climits>
+#include <csignal>
 #include <cstring>
 
 using namespace kvproject;
@@ -41,6 +44,37 @@ TEST(ProjectModel, CreateOverAMissingDataFileSaysWhich) {
     const KVStrList& messages = project.GetError()->getMessages();
     EXPECT_EQ(std::string(messages.last()), "Cannot open file:\n" + missing);
     EXPECT_TRUE(project.GetError()->isFatal());
+}
+
+// A disk too full for the orders the engine caches in the data file: making the project fails,
+// the message names the data file, and the file is left as it was.
+TEST(ProjectModel, CreateOnAFullDiskNamesTheDataFileAndLeavesIt) {
+    const std::string data = testDir() + "/full é.vrd";
+    ASSERT_TRUE(writeData(data));
+    const std::string before = readFile(data);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit full{before.size() + 10, old.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &full);
+    KVProject project;
+    auto c = columns();
+    const int r =
+        project.Create(data.c_str(), new KVAttributeArray(kvtest::makeDictionary(c)), "class");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_NE(r, 0);
+    const KVError& error = *project.GetError();
+    ASSERT_GT(error.getMessages().getCount(), 0);
+    EXPECT_EQ(std::string(error.getMessages()[0]),
+              "An error occured while writing Orevane data file.\n" + data + ".");
+    ASSERT_EQ(error.getFileNames().getCount(), 1);
+    EXPECT_EQ(std::string(error.getFileNames()[0]), data);
+    EXPECT_EQ(readFile(data), before);
+    // With room again the same file makes the project.
+    KVProject again;
+    EXPECT_EQ(again.Create(data.c_str(), new KVAttributeArray(kvtest::makeDictionary(c)), "class"),
+              0);
 }
 
 TEST(ProjectModel, OpenExpectsTheDataFileBesideTheProject) {
