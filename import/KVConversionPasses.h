@@ -3,6 +3,7 @@
 // calls to its record and value readers are direct.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "data/KVAttributeArray.h"
+#include "data/KVDataFile.h"
 #include "import/KVCaseStore.h"
 #include "import/KVDBConversion.h"
 #include "import/KVValueIndex.h"
@@ -262,7 +264,6 @@ template <class Source> int KVDBConversion::WriteRecords(Source& source, const c
 }
 
 template <class Source> int KVDBConversion::writeKept(Source& source) {
-    using KVConversionPasses::inside;
     const KVAttributeArray& a = *attributeArray;
     const int32_t n = a.names.getCount();
     const int32_t count = kept->count;
@@ -281,49 +282,80 @@ template <class Source> int KVDBConversion::writeKept(Source& source) {
         }
     }
 
+    // What each object takes from a kept row, side by side, so that a record reads one list.
+    enum Kind { kWhole, kReal, kCode };
+    struct Put {
+        Kind kind;
+        int32_t object;
+        size_t from; // in a kept row
+        double low, high;
+        const int32_t* map;
+        size_t mapped;
+    };
+    std::vector<Put> puts;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t type = a.types[i];
+        const size_t k = static_cast<size_t>(i);
+        Put put{kCode, i, kept->offsets[k], 0, 0, codes[k].data(), codes[k].size()};
+        if (!KVIsSymbolicType(type)) {
+            put.kind = type == kKVInteger ? kWhole : kReal;
+            put.low = (*a.ranges[i])[0];
+            put.high = (*a.ranges[i])[1];
+        }
+        puts.push_back(put);
+    }
+
     KVCaseStore& store = *kept->store;
     store.rewind();
     progressStep = count / 50 > 0 ? count / 50 : 1;
-    for (int32_t record = 0; record < count; ++record) {
-        const unsigned char* row = store.next();
-        if (!row) return report(kError);
-        if (source.RecordProgress(kSecondPass, record, count)) return kAborted;
-        BeginRecord(kept->weighted ? Kept::get64(row) : 1.0);
-        for (int32_t i = 0; i < n; ++i) {
-            const int32_t type = a.types[i];
-            const unsigned char* at = row + kept->offsets[static_cast<size_t>(i)];
-            const T_KVList<double>& range = *a.ranges[i];
-            switch (type) {
-            case kKVInteger: {
-                const int32_t v = Kept::get32(at);
-                if (v != kUnknownInteger && inside(range, v))
-                    PutCode(i, v);
-                else
-                    PutUnknown(i);
-                break;
+    // Records are built apart and written a block at a time.
+    KVDataFileWriter record(a);
+    const size_t size = static_cast<size_t>(record.recordSize());
+    constexpr int32_t kBlock = 4096;
+    std::vector<unsigned char> block;
+    block.reserve(size * kBlock);
+    for (int32_t written = 0; written < count;) {
+        const int32_t end = std::min(count, written + kBlock);
+        block.clear();
+        for (int32_t r = written; r < end; ++r) {
+            const unsigned char* row = store.next();
+            if (!row) return report(kError);
+            if (source.RecordProgress(kSecondPass, r, count)) return kAborted;
+            record.setWeight(kept->weighted ? Kept::get64(row) : 1.0);
+            for (const Put& put : puts) {
+                const unsigned char* at = row + put.from;
+                switch (put.kind) {
+                case kWhole: {
+                    const int32_t v = Kept::get32(at);
+                    if (v != kUnknownInteger && !(v < put.low || v > put.high))
+                        record.setLong(put.object, v);
+                    else
+                        record.setUnknown(put.object);
+                    break;
+                }
+                case kReal: {
+                    const double v = Kept::get64(at);
+                    if (!std::isnan(v) && !(v < put.low || v > put.high))
+                        record.setDouble(put.object, v);
+                    else
+                        record.setUnknown(put.object);
+                    break;
+                }
+                case kCode: {
+                    const int32_t position = Kept::get32(at);
+                    record.setLong(put.object,
+                                   position >= 0 && static_cast<size_t>(position) < put.mapped
+                                       ? put.map[position]
+                                       : kUnknownInteger);
+                    break;
+                }
+                }
             }
-            case kKVReal:
-            case kKVDate:
-            case kKVTime:
-            case kKVDateTime: {
-                const double v = Kept::get64(at);
-                if (!std::isnan(v) && inside(range, v))
-                    PutReal(i, v);
-                else
-                    PutUnknown(i);
-                break;
-            }
-            default: { // kKVSymbolic, kKVOrderedSymbolic
-                const int32_t position = Kept::get32(at);
-                const std::vector<int32_t>& map = codes[static_cast<size_t>(i)];
-                PutCode(i, position >= 0 && static_cast<size_t>(position) < map.size()
-                               ? map[static_cast<size_t>(position)]
-                               : kUnknownInteger);
-                break;
-            }
-            }
+            block.insert(block.end(), record.record(), record.record() + size);
+            record.clearRecord();
         }
-        if (int w = EndRecord()) return w;
+        if (int w = EndRecords(block.data(), end - written)) return w;
+        written = end;
     }
     return CloseDataFile();
 }
