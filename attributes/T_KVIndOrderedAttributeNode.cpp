@@ -199,6 +199,36 @@ void splitTwoWays(const int32_t* __restrict r, long n, Take take,
     out.filled[0] = k0;
     out.filled[1] = k1;
 }
+
+// Works out the branch of each of the owner's records from its value, in the owner's list
+// order, and builds a partition of `branches` branches from them; an unknown value goes to no
+// branch. Null when the unknowns met are not `unknowns` (the lists do not hold the owner's
+// records), or with refuseNaN when a value is not equal to itself.
+template <class T, class BranchOf>
+KVIndPartition* partitionInListOrder(const KVIndExampleSetByConcept& source, const T* v,
+                                     long unknowns, long branches, bool refuseNaN,
+                                     KVIndScratch& scratch, BranchOf&& branchOf) {
+    using Storage = KVIndStorage<T>;
+    const int32_t* all = source.getExampleSet()->getRecords().getList();
+    const long count = source.getCount();
+    auto fill = [&](auto* at) -> KVIndPartition* {
+        using B = std::remove_pointer_t<decltype(at)>;
+        long met = 0;
+        for (long i = 0; i < count; ++i) {
+            if (i + kvind_detail::kAhead < count)
+                __builtin_prefetch(v + all[i + kvind_detail::kAhead]);
+            const T x = v[all[i]];
+            const bool unknown = Storage::isUnknown(x, 0);
+            if constexpr (std::is_floating_point_v<T>)
+                if (refuseNaN && !unknown && std::isnan(x)) return nullptr;
+            met += unknown;
+            at[i] = B(unknown ? branches : branchOf(x));
+        }
+        if (met != unknowns) return nullptr;
+        return KVIndPartition::buildInListOrder(source, at, branches);
+    };
+    return branches < 255 ? fill(scratch.marks(count)) : fill(scratch.branches(count));
+}
 } // namespace
 
 template <class T>
@@ -401,23 +431,9 @@ T_KVIndOrderedAttributeNode<T>::partitionFromRanges(const T_KVPtrList<_KVIndRang
     // each record's branch is worked out from its value in the owner's list order, and the
     // partition reads them in that order.
     if (!Storage::isCode && m_known->getCount() + m_unknown->getCount() == count) {
-        auto fill = [&](auto* at) -> KVIndPartition* {
-            using B = std::remove_pointer_t<decltype(at)>;
-            long unknowns = 0;
-            for (long i = 0; i < count; ++i) {
-                if (i + kvind_detail::kAhead < count)
-                    __builtin_prefetch(v + all[i + kvind_detail::kAhead]);
-                const T x = v[all[i]];
-                const bool unknown = Storage::isUnknown(x, 0);
-                unknowns += unknown;
-                at[i] = B(unknown ? n : branchOf(Storage::toDouble(x)));
-            }
-            if (unknowns != m_unknown->getCount()) return nullptr;
-            return KVIndPartition::buildInListOrder(*source, at, n);
-        };
-        KVIndScratch& scratch = m_data->scratch();
         if (KVIndPartition* p =
-                n < 255 ? fill(scratch.marks(count)) : fill(scratch.branches(count)))
+                partitionInListOrder(*source, v, m_unknown->getCount(), n, false, m_data->scratch(),
+                                     [&](T x) { return branchOf(Storage::toDouble(x)); }))
             return p;
     }
     int32_t* branch = m_data->scratch().branches(m_data->getCount());
@@ -482,33 +498,19 @@ template <class T> KVIndPartition* T_KVIndOrderedAttributeNode<T>::makePartition
     // value in the owner's list order, and the partition reads them in that order: no array as
     // long as the column written and read at random.
     if (byValue && !Storage::isCode && nk + m_unknown->getCount() == count) {
-        const T* v = m_data->values();
-        auto fill = [&](auto* at) -> KVIndPartition* {
-            using B = std::remove_pointer_t<decltype(at)>;
-            long unknowns = 0;
-            for (long i = 0; i < count; ++i) {
-                if (i + kvind_detail::kAhead < count)
-                    __builtin_prefetch(v + all[i + kvind_detail::kAhead]);
-                const T x = v[all[i]];
-                const bool unknown = Storage::isUnknown(x, 0);
-                // A value not equal to itself has no place by value.
-                if constexpr (std::is_floating_point_v<T>)
-                    if (!unknown && std::isnan(x)) return nullptr;
-                unknowns += unknown;
-                long b = 0;
-                if (n == 1)
-                    b = limits[0] < x ? 1 : 0;
-                else
-                    while (b < n && limits[size_t(b)] < x)
-                        ++b;
-                at[i] = B(unknown ? n + 1 : b);
-            }
-            if (unknowns != m_unknown->getCount()) return nullptr;
-            return KVIndPartition::buildInListOrder(*source, at, n + 1);
+        auto branchOf = [&](T x) {
+            long b = 0;
+            if (n == 1)
+                b = limits[0] < x ? 1 : 0;
+            else
+                while (b < n && limits[size_t(b)] < x)
+                    ++b;
+            return b;
         };
-        KVIndScratch& scratch = m_data->scratch();
         if (KVIndPartition* partition =
-                n + 1 < 255 ? fill(scratch.marks(count)) : fill(scratch.branches(count))) {
+                partitionInListOrder(*source, m_data->values(), m_unknown->getCount(), n + 1,
+                                     /* a value not equal to itself has no place by value */ true,
+                                     m_data->scratch(), branchOf)) {
             if (byHand) m_thresholds.clear();
             addRanges(partition, thresholds);
             return partition;
