@@ -173,6 +173,16 @@ size_t KVFixedTextConversion::columnOf(const char* name) const {
                          std::string(name) + ".");
 }
 
+void KVFixedTextConversion::cannotRead() const {
+    throw KVDaoException("The file " + layout.file + " cannot be read.", layout.file);
+}
+
+void KVFixedTextConversion::lineTooLong() const {
+    throw KVDaoException("The file " + layout.file + " has a line longer than " +
+                             std::to_string(kLongestLine) + " bytes.",
+                         layout.file);
+}
+
 int64_t KVFixedTextConversion::recordsStart(int fd) const {
     if (!layout.namesLine) return 0;
     // The names line is the first line, whatever it holds.
@@ -180,8 +190,7 @@ int64_t KVFixedTextConversion::recordsStart(int fd) const {
     for (int64_t at = 0;;) {
         const ssize_t n = ::pread(fd, block, sizeof block, at);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0)
-            throw KVDaoException("The file " + layout.file + " cannot be read.", layout.file);
+        if (n < 0) cannotRead();
         if (n == 0) return at;
         if (const void* lf = std::memchr(block, '\n', static_cast<size_t>(n)))
             return at + (static_cast<const char*>(lf) - block) + 1;
@@ -256,14 +265,9 @@ int KVFixedTextConversion::scanLines() {
     };
     int64_t reported = 0;
     caseCount = 0;
-    auto readError = [this](int) -> int {
-        throw KVDaoException("The file " + layout.file + " cannot be read.", layout.file);
-    };
+    auto readError = [this](int) -> int { cannotRead(); };
     auto merge = [&](LinePart& part) -> int {
-        if (part.tooLong)
-            throw KVDaoException("The file " + layout.file + " has a line longer than " +
-                                     std::to_string(kLongestLine) + " bytes.",
-                                 layout.file);
+        if (part.tooLong) lineTooLong();
         if (part.records > INT32_MAX - caseCount) return report(kTooLarge);
         caseCount += part.records;
         for (size_t j = 0; j < gathered.size(); ++j) {
@@ -422,14 +426,9 @@ int KVFixedTextConversion::writeLines(const char* path) {
     const int64_t recordSize = KVDataFileWriter(a).recordSize();
     std::vector<PlacedRows> places;
     int32_t written = 0;
-    auto readError = [this](int) -> int {
-        throw KVDaoException("The file " + layout.file + " cannot be read.", layout.file);
-    };
+    auto readError = [this](int) -> int { cannotRead(); };
     auto merge = [&](LinePart& part) -> int {
-        if (part.tooLong)
-            throw KVDaoException("The file " + layout.file + " has a line longer than " +
-                                     std::to_string(kLongestLine) + " bytes.",
-                                 layout.file);
+        if (part.tooLong) lineTooLong();
         // The header holds the first pass's count: a longer file is refused.
         if (part.records > count - written) return report(kSourceChanged);
         if (RecordsProgress(written, part.records, count)) return kAborted;

@@ -40,6 +40,9 @@ private:
     // The column of the table's layout that an object (or the weight) reads.
     size_t columnOf(const char* name) const;
     int64_t recordsStart(int fd) const;
+    // The file's read failure and its too-long line, said the same way by both passes.
+    [[noreturn]] void cannotRead() const;
+    [[noreturn]] void lineTooLong() const;
 
     KVDaoFixedTextDatabase* fixed = nullptr;
     KVDaoFixedTextDatabase::Layout layout;
