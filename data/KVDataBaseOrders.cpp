@@ -589,7 +589,8 @@ void KVDataBase::writeOrders(OrderBatch& batch) const {
         if (fd >= 0 && fileOffsets[size_t(o.object)] != -1) {
             o.offset = fileOffsets[size_t(o.object)];
             o.status = OrderBatch::kCached;
-            taken = took[k] = 1;
+            took[k] = 1;
+            taken = true;
             continue;
         }
         if (!o.known || !o.unknown) { // the caller could not make it
