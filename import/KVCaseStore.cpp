@@ -48,10 +48,9 @@ bool KVCaseStore::open() {
     return true;
 }
 
-bool KVCaseStore::flush() {
-    size_t done = 0;
-    while (done < m_used) {
-        ssize_t n = ::pwrite(m_fd, m_buffer.data() + done, m_used - done, m_written);
+bool KVCaseStore::writeAtEnd(const unsigned char* bytes, size_t size) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::pwrite(m_fd, bytes + done, size - done, m_written);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             m_failed = true;
@@ -60,6 +59,11 @@ bool KVCaseStore::flush() {
         done += static_cast<size_t>(n);
         m_written += n;
     }
+    return true;
+}
+
+bool KVCaseStore::flush() {
+    if (!writeAtEnd(m_buffer.data(), m_used)) return false;
     m_used = 0;
     return true;
 }
@@ -83,17 +87,7 @@ bool KVCaseStore::append(const unsigned char* rows, size_t count) {
         return true;
     }
     // Many rows go to the file as they are, not through the buffer.
-    if (!flush()) return false;
-    for (size_t done = 0; done < bytes;) {
-        const ssize_t n = ::pwrite(m_fd, rows + done, bytes - done, m_written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            m_failed = true;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-        m_written += n;
-    }
+    if (!flush() || !writeAtEnd(rows, bytes)) return false;
     m_rows += static_cast<int64_t>(count);
     return true;
 }

@@ -34,6 +34,8 @@ public:
 
 private:
     bool flush();
+    // Writes bytes at the file's end; a failure marks the store failed.
+    bool writeAtEnd(const unsigned char* bytes, size_t size);
 
     size_t m_rowSize;
     int m_fd = -1;
