@@ -28,13 +28,6 @@ KVWindowPlacement framePlacement(CProjectWindow* w) {
     return p;
 }
 
-Prompt::Reply reply(int answer, const QString& path = QString()) {
-    Prompt::Reply r;
-    r.answer = answer;
-    r.path = path;
-    return r;
-}
-
 CVorelView* projectView(CVorelDoc* doc) {
     return doc && doc->ProjectView()
                ? qobject_cast<CVorelView*>(doc->ProjectView()->Window().View())

@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Prompt::Reply reply(int answer, const QString& path = QString()) {
-    Prompt::Reply r;
-    r.answer = answer;
-    r.path = path;
-    return r;
-}
-
 std::string firstName(KVProject& project) {
     cstr name;
     project.GetDataBase()->attributeName(0, name);

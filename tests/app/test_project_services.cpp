@@ -4,15 +4,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-Prompt::Reply reply(int answer, const QString& path = QString()) {
-    Prompt::Reply r;
-    r.answer = answer;
-    r.path = path;
-    return r;
-}
-} // namespace
-
 TEST(ProjectServices, QuestionsAndTheOpenDialogGoThroughThePrompt) {
     PromptLog log;
     log.replies.push_back(reply(Prompt::IdYes));

@@ -15,9 +15,9 @@ struct PromptLog {
         old = Prompt::SetResponder([this](const Prompt::Request& r) {
             requests.push_back(r);
             if (replies.empty()) return Prompt::Reply{};
-            Prompt::Reply reply = replies.front();
+            Prompt::Reply next = replies.front();
             replies.pop_front();
-            return reply;
+            return next;
         });
     }
     ~PromptLog() { Prompt::SetResponder(old); }
@@ -28,6 +28,14 @@ struct PromptLog {
         return t;
     }
 };
+
+// A reply to a message box (answer) or a file dialog (path).
+inline Prompt::Reply reply(int answer, const QString& path = QString()) {
+    Prompt::Reply r;
+    r.answer = answer;
+    r.path = path;
+    return r;
+}
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
