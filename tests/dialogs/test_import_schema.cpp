@@ -97,7 +97,9 @@ TEST(DelimitedSchema, ScannedLinesZeroMeansAllAndNonsenseIsRefused) {
         SCOPED_TRACE(c.text);
         int lines = -1;
         EXPECT_EQ(DelimitedSchema::ScannedLines(c.text, &lines), c.ok);
-        if (c.ok) EXPECT_EQ(lines, c.lines);
+        if (c.ok) {
+            EXPECT_EQ(lines, c.lines);
+        }
         DelimitedLayout l;
         l.comma = true;
         l.scannedLines = c.text;

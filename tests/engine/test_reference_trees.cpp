@@ -188,7 +188,9 @@ TEST(ReferenceTrees, ThreadsStopWhereOneThreadStops) {
         ASSERT_GT(calls, 100) << c.name;
         for (long at : {calls / 3, calls / 2, calls * 3 / 4, calls - 40, calls - 3}) {
             const std::string one = grow(c, "1", at);
-            if (at <= calls / 2) EXPECT_FALSE(one == full) << c.name << " stopped at call " << at;
+            if (at <= calls / 2) {
+                EXPECT_FALSE(one == full) << c.name << " stopped at call " << at;
+            }
             EXPECT_TRUE(grow(c, "5", at) == one) << c.name << " stopped at call " << at;
         }
     }

@@ -72,7 +72,7 @@ TEST_F(PrintJobTest, CancelledDialogsPrintNothing) {
     EXPECT_EQ(pages.calls, (std::vector<std::string>{"prepare"}));
     EXPECT_TRUE(prompts.requests.empty());
     Pages other(2);
-    prompts.replies.push_back(Prompt::Reply{Prompt::IdCancel});
+    prompts.replies.push_back(reply(Prompt::IdCancel));
     EXPECT_FALSE(PrintJob::Print(other));
     EXPECT_EQ(other.calls, (std::vector<std::string>{"prepare"}));
     EXPECT_FALSE(std::filesystem::exists(pdf));

@@ -307,7 +307,9 @@ TEST(ProjectBadInput, EveryTruncationIsRefusedAndChangesNothing) {
             const int e = project.Load(cut.c_str(), &layouts);
             if (version == '3') {
                 // The other prefixes read as those of this version.
-                if (boundaries.count(n)) EXPECT_EQ(e, 0) << n;
+                if (boundaries.count(n)) {
+                    EXPECT_EQ(e, 0) << n;
+                }
                 continue;
             }
             ASSERT_NE(e, 0) << version << n;
@@ -315,10 +317,11 @@ TEST(ProjectBadInput, EveryTruncationIsRefusedAndChangesNothing) {
             EXPECT_TRUE(std::string(project.GetError()->getFatalMessage()).find(cut) !=
                         std::string::npos)
                 << n << project.GetError()->getFatalMessage();
-            if (version == '4' && boundaries.count(n))
+            if (version == '4' && boundaries.count(n)) {
                 EXPECT_EQ(std::string(project.GetError()->getFatalMessage()),
                           "This file seems to be truncated and could not be read:\n" + cut + ".")
                     << n;
+            }
             EXPECT_TRUE(layoutsUntouched(layouts)) << n;
         }
     }

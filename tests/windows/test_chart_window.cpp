@@ -181,8 +181,9 @@ TEST_F(ChartWindowTest, MineVisualizeChartsAllRecordsOrTheActiveTreeWindowsNode)
         for (int32_t s = 0; s < part->getSeriesCount(); ++s)
             for (double v : part->getArray(s))
                 total += v;
-        if (part->getSettings().chartType == 0 || part->getSettings().chartType == 3)
+        if (part->getSettings().chartType == 0 || part->getSettings().chartType == 3) {
             EXPECT_DOUBLE_EQ(total, double(records.getCount()));
+        }
     }
 }
 

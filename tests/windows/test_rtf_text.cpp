@@ -96,9 +96,10 @@ TEST(RtfWriter, WhatItWritesReadsBackTheSameAndIsStable) {
             EXPECT_EQ(a.blockFormat().tabPositions(), b.blockFormat().tabPositions());
             EXPECT_EQ(a.blockFormat().intProperty(RtfText::kBorderTop),
                       b.blockFormat().intProperty(RtfText::kBorderTop));
-            if (!a.begin().atEnd() && !b.begin().atEnd())
+            if (!a.begin().atEnd() && !b.begin().atEnd()) {
                 EXPECT_EQ(a.begin().fragment().charFormat().fontWeight(),
                           b.begin().fragment().charFormat().fontWeight());
+            }
         }
     }
 }

@@ -415,7 +415,7 @@ TEST_F(TreeWindowTest, PrintPreviewBuildsThePagesOfThePrintJob) {
     }
     // A dialog cancelled: nothing printed, the view still paints.
     QFile::remove(pdf);
-    prompts->replies.push_back(Prompt::Reply{Prompt::IdCancel});
+    prompts->replies.push_back(reply(Prompt::IdCancel));
     ASSERT_TRUE(route(Cmd::FilePrintPreview));
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_FALSE(view->Manager()->isPrinting());

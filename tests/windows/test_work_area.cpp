@@ -354,7 +354,7 @@ TEST_F(WorkAreaTest, WithoutAProjectItsToolbarButtonsAreDisabled) {
 
 TEST_F(WorkAreaTest, FileDialogsStartInTheProjectsFolderOrTheDatasFolder) {
     const QString folder = QFileInfo(doc->GetPathName()).absolutePath();
-    prompts->replies.push_back(Prompt::Reply{Prompt::IdCancel});
+    prompts->replies.push_back(reply(Prompt::IdCancel));
     ASSERT_TRUE(click(Cmd::FileOpen));
     ASSERT_FALSE(prompts->requests.empty());
     EXPECT_EQ(prompts->requests.back().kind, Prompt::Kind::OpenFile);
@@ -368,7 +368,7 @@ TEST_F(WorkAreaTest, FileDialogsStartInTheProjectsFolderOrTheDatasFolder) {
     chosen.path = elsewhere;
     prompts->replies.push_back(chosen);
     EXPECT_EQ(Prompt::GetOpenFileName(QStringLiteral("Open"), QString()), elsewhere);
-    prompts->replies.push_back(Prompt::Reply{Prompt::IdCancel});
+    prompts->replies.push_back(reply(Prompt::IdCancel));
     Prompt::GetSaveFileName(QStringLiteral("Save"), QString(), QStringLiteral("segment.txt"));
     EXPECT_EQ(prompts->requests.back().path,
               QFileInfo(elsewhere).absolutePath() + QStringLiteral("/segment.txt"));
