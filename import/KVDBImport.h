@@ -36,6 +36,8 @@ public:
     virtual int openTable(const char* name);
     virtual int closeTable();
     virtual int getTables(KVStrList& names);
+    // Whether the names getTables gives are file names (the file system's bytes), not data text.
+    virtual bool tableNamesAreFileNames() const { return false; }
     // Gathers the distinct values of one object into its entry of orderValues.
     virtual int UpdateSymbolicValues(cstr name);
 

@@ -109,8 +109,14 @@ bool CConvertTable::OnSetActive() {
     RunProtected([&] {
         m_list->clear();
         const KVStrList& names = m_sheet->TableNames();
-        for (int i = 0; i < names.getCount(); ++i)
-            m_list->addItem(DataToQString(names[i]));
+        const bool files = m_importer->tableNamesAreFileNames();
+        for (int i = 0; i < names.getCount(); ++i) {
+            // The item keeps the name's bytes: a file name need not come back from its text.
+            auto* item =
+                new QListWidgetItem(files ? QFile::decodeName(names[i]) : DataToQString(names[i]));
+            item->setData(Qt::UserRole, QByteArray(names[i]));
+            m_list->addItem(item);
+        }
         if (m_list->count() > 0) m_list->setCurrentRow(0);
         if (names.getCount() == 1) {
             if (m_importer->openTable(names[0]) != 0)
@@ -131,9 +137,8 @@ bool CConvertTable::OnKillActive() {
         }
         bool ok = false;
         RunProtected([&] {
-            std::string name;
-            QStringToData(item->text(), &name);
-            if (m_importer->openTable(name.c_str()) != 0) {
+            const QByteArray name = item->data(Qt::UserRole).toByteArray();
+            if (m_importer->openTable(name.constData()) != 0) {
                 ReportErrorList(m_sheet->Errors());
                 return;
             }

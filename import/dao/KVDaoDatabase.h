@@ -92,6 +92,9 @@ public:
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
     virtual std::vector<KVDaoTableInfo> GetTableDefs() = 0;
+    // Whether the tables are named after the files of a folder (the file system's bytes), not
+    // by texts inside the source.
+    virtual bool TablesAreFileNames() const { return false; }
     // The fields of a table in its order; throws when there is no such table.
     virtual std::vector<KVDaoFieldInfo> GetFields(const std::string& table) = 0;
     virtual std::unique_ptr<KVDaoRecordset> OpenRecordset(const KVDaoQuery& query) = 0;

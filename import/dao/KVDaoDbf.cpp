@@ -185,7 +185,7 @@ std::string KVDaoDbfDatabase::FileOf(const std::string& table) const {
             closedir(d);
             if (!found.empty()) return m_folder + found;
         }
-    throw KVDaoException("There is no table named \"" + table + "\".");
+    throw KVDaoException("There is no table named \"" + table + "\".", table);
 }
 
 std::vector<KVDaoFieldInfo> KVDaoDbfDatabase::GetFields(const std::string& table) {

@@ -211,7 +211,7 @@ KVDaoFixedTextDatabase::Layout KVDaoFixedTextDatabase::GetLayout(const std::stri
     Profile profile = readProfile(m_folder + "schema.ini");
     auto s = profile.find(lower(file));
     if (file.empty() || file.find('/') != std::string::npos || s == profile.end())
-        throw KVDaoException("There is no table named \"" + table + "\" in schema.ini.");
+        throw KVDaoException("There is no table named \"" + table + "\" in schema.ini.", table);
     const auto& keys = s->second;
     Layout layout;
     layout.file = m_folder + file;

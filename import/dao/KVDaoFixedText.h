@@ -17,6 +17,7 @@ public:
     }
     bool IsOpen() const override { return !m_folder.empty(); }
     std::vector<KVDaoTableInfo> GetTableDefs() override;
+    bool TablesAreFileNames() const override { return true; }
     std::vector<KVDaoFieldInfo> GetFields(const std::string& table) override;
 
     // One column of a section: its name, the engine's type and its width.

@@ -21,6 +21,9 @@ public:
     int openTable(const char* name) override;
     int closeTable() override;
     int getTables(KVStrList& names) override;
+    bool tableNamesAreFileNames() const override {
+        return database && database->TablesAreFileNames();
+    }
     int UpdateSymbolicValues(cstr name) override;
 
     KVDaoDatabase* getImportDatabase() const { return database.get(); }

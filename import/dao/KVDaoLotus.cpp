@@ -140,7 +140,7 @@ std::string KVDaoLotusDatabase::FileOf(const std::string& table) const {
             }
             return m_folder + wanted;
         }
-    throw KVDaoException("There is no table named \"" + table + "\".");
+    throw KVDaoException("There is no table named \"" + table + "\".", table);
 }
 
 std::vector<KVDaoFieldInfo> KVDaoLotusDatabase::GetFields(const std::string& table) {

@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "dialogs/import/CConvertAttributes.h"
 #include "dialogs/import/CConvertDParameters.h"
@@ -349,6 +352,60 @@ TEST_F(ImportPagesTest, EveryPageOfBothWizardsHasTheOneWizardSize) {
     shorter.hide();
     for (const QSize& s : seen)
         EXPECT_EQ(s, size);
+}
+
+// A dBase III table of one character field, written byte by byte.
+std::string dbfBytes(const std::string& field, const std::vector<std::string>& values) {
+    const int width = 8;
+    std::string b(32, '\0');
+    b[0] = 3;
+    b[4] = char(values.size());
+    b[8] = char(32 + 32 + 1); // header length
+    b[10] = char(1 + width);  // record length
+    std::string d(32, '\0');
+    d.replace(0, field.size(), field);
+    d[11] = 'C';
+    d[16] = char(width);
+    b += d + '\r';
+    for (const std::string& v : values)
+        b += ' ' + v + std::string(size_t(width) - v.size(), ' ');
+    return b + '\x1a';
+}
+
+TEST_F(ImportPagesTest, TablesNamedAfterFilesShowAsTheFileSystemNamesThem) {
+    // A folder of dBase files: one named in several scripts, one whose name is not UTF-8.
+    const std::string named = "michał я 表", latin = "caf\xe9";
+    doctest::writeFile(path(named + ".dbf"), dbfBytes("CITY", {"Lyon"}));
+    doctest::writeFile(path(latin + ".dbf"), dbfBytes("PRICE", {"12", "13"}));
+    CImportWizard wizard(ImportIds::ImportCaption, &errors);
+    for (CConvertPage* p : std::initializer_list<CConvertPage*>{
+             new CConvertFile, new CConvertTable, new CConvertAttributes, new CConvertOutput}) {
+        p->SetSheet(&wizard);
+        wizard.AddPage(p);
+    }
+    ASSERT_TRUE(wizard.SelectSourceType(kImportDBase3));
+    // The file page asks for its file as it is first shown.
+    Prompt::Reply file;
+    file.path = QFile::decodeName(QByteArray::fromStdString(path(named + ".dbf")));
+    prompts.replies.push_back(file);
+    wizard.Prepare();
+    ASSERT_TRUE(wizard.PressButton(Button::ButtonNext)) << prompts.texts().join("\n").toStdString();
+    ASSERT_EQ(wizard.GetActivePage()->TemplateId(), ImportIds::TablePage);
+    auto* list =
+        static_cast<QListWidget*>(FindControl(wizard.GetActivePage(), ImportIds::TableList));
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i)
+        shown << list->item(i)->text();
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{QFile::decodeName(QByteArray::fromStdString(latin)),
+                                  QString::fromUtf8(named)}));
+    // The name that does not come back from its text opens all the same.
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() != QString::fromUtf8(named)) list->setCurrentRow(i);
+    ASSERT_TRUE(wizard.PressButton(Button::ButtonNext)) << prompts.texts().join("\n").toStdString();
+    EXPECT_EQ(wizard.GetActivePage()->TemplateId(), ImportIds::ObjectsPage);
+    ASSERT_EQ(wizard.Importer()->getAttCount(), 1);
+    EXPECT_STREQ(wizard.Importer()->getAttName(0), "PRICE");
 }
 
 } // namespace

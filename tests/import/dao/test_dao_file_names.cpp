@@ -49,4 +49,32 @@ TEST(DaoFileNames, ARefusedFileIsNamedAsTheFileSystemNamesIt) {
     }
 }
 
+TEST(DaoFileNames, AMissingTableIsNamedAsTheFileSystemNamesIt) {
+    // These sources name their tables after the files of a folder.
+    ScratchDir dir;
+    dir.write("schema.ini", "[other.txt]\nFormat=FixedLength\nCol1=Id Integer Width 2\n");
+    const struct {
+        EImportType type;
+        const char* prefix;
+        int32_t flags;
+        const char* table;
+    } cases[] = {
+        {kImportLotusWK1, "Lotus WK1;", 5, "michał я 表"},
+        {kImportDBase3, "DBase III;", 5, "michał я 表"},
+        {kImportFixedText, "Text;", 11, "michał я 表#txt"},
+    };
+    for (const auto& c : cases) {
+        DaoRun run(c.type, c.prefix, c.flags);
+        ASSERT_TRUE(run.importer);
+        EXPECT_TRUE(run.importer->tableNamesAreFileNames());
+        ASSERT_EQ(run.importer->openFile(dir.file("other.txt").c_str()), 0) << run.messages();
+        EXPECT_EQ(run.importer->openTable(c.table), 2) << c.table;
+        ASSERT_EQ(run.error.getMessages().getCount(), 1);
+        EXPECT_NE(std::string(run.error.getMessages()[0]).find("no table named"), std::string::npos)
+            << run.messages();
+        ASSERT_EQ(run.error.getFileNames().getCount(), 1) << run.messages();
+        EXPECT_STREQ(run.error.getFileNames()[0], c.table);
+    }
+}
+
 } // namespace
