@@ -1,5 +1,6 @@
 #include "import/KVDBConversion.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <new>
 #include <string>
 
@@ -17,7 +19,6 @@
 #include "data/KVError.h"
 #include "data/KVFileError.h"
 #include "data/KVMessageTables.h"
-#include "engine/KVIndWorkers.h"
 #include "import/KVCaseStore.h"
 #include "import/KVConversionPasses.h"
 #include "import/KVDBImport.h"
@@ -62,6 +63,12 @@ KVDBConversion::KVDBConversion(KVDBImport* imp, KVProgressCallback callback, voi
     }
     importer->removeExclude();
 }
+
+struct KVDBConversion::Placing {
+    std::vector<std::vector<unsigned char>> rows; // the window being written, part by part
+    int64_t bytes = 0;
+    std::future<int> written; // errno, 0 once every part is written
+};
 
 KVDBConversion::KVDBConversion(KVDBImport* imp, KVError* error)
     : KVFailer(error), importer(imp), attributeArray(imp->getAttributeArray()) {}
@@ -224,6 +231,11 @@ int KVDBConversion::OpenDataFile(const char* path) {
 
 int KVDBConversion::CloseDataFile() {
     if (!dataFile) return report(kWriteError);
+    if (int r = windowPlaced()) {
+        DiscardDataFile();
+        return r;
+    }
+    placing.reset();
     int e = dataFile->commit();
     writer.reset();
     stream.reset();
@@ -232,6 +244,7 @@ int KVDBConversion::CloseDataFile() {
 }
 
 void KVDBConversion::DiscardDataFile() {
+    placing.reset(); // waits for its thread
     writer.reset();
     stream.reset();
     dataFile.reset();
@@ -272,18 +285,41 @@ int KVDBConversion::RecordsPlaced(int64_t bytes, int error) {
     return 0;
 }
 
-int KVDBConversion::PlaceWindow(KVIndWorkers& workers, const std::vector<PlacedRows>& parts) {
+int KVDBConversion::windowPlaced() {
+    if (!placing || !placing->written.valid()) return 0;
+    const int error = placing->written.get();
+    return RecordsPlaced(placing->bytes, error);
+}
+
+int KVDBConversion::PlaceWindow(const std::vector<PlacedRows>& parts) {
+    if (!placing) placing = std::make_unique<Placing>();
+    if (int r = windowPlaced()) return r;
     if (parts.empty()) return 0;
-    std::vector<int> failed(parts.size(), 0);
-    workers.run(static_cast<long>(parts.size()), [&](long k) {
-        const PlacedRows& part = parts[static_cast<size_t>(k)];
-        failed[static_cast<size_t>(k)] =
-            PlaceRecords(part.offset, part.rows->data(), part.rows->size());
+    Placing& p = *placing;
+    if (p.rows.size() < parts.size()) p.rows.resize(parts.size());
+    for (size_t k = 0; k < parts.size(); ++k) {
+        p.rows[k].clear();
+        p.rows[k].swap(*parts[k].rows);
+    }
+    const size_t count = parts.size();
+    const int64_t first = parts[0].offset;
+    p.bytes = parts.back().offset + static_cast<int64_t>(p.rows[count - 1].size()) - first;
+    const int fd = dataFile ? dataFile->fd() : -1;
+    p.written = std::async(std::launch::async, [this, &p, count, first, fd] {
+        int64_t at = first;
+        int64_t started = first; // the disk is handed each 8 MB as soon as they are written
+        for (size_t k = 0; k < count; ++k) {
+            if (const int e = PlaceRecords(at, p.rows[k].data(), p.rows[k].size())) return e;
+            at += static_cast<int64_t>(p.rows[k].size());
+            if (at - started >= int64_t{8} << 20 || k + 1 == count) {
+                // Only a hint, as for the records written through the stream.
+                ::sync_file_range(fd, started, at - started, SYNC_FILE_RANGE_WRITE);
+                started = at;
+            }
+        }
+        return 0;
     });
-    const int64_t bytes =
-        parts.back().offset + static_cast<int64_t>(parts.back().rows->size()) - parts[0].offset;
-    const auto error = std::find_if(failed.begin(), failed.end(), [](int e) { return e != 0; });
-    return RecordsPlaced(bytes, error == failed.end() ? 0 : *error);
+    return 0;
 }
 
 int KVDBConversion::RecordsProgress(int32_t first, int32_t count, int32_t total) {

@@ -13,7 +13,6 @@
 class KVAttributeArray;
 class KVBinStream;
 class KVDBImport;
-class KVIndWorkers;
 class KVNewFile;
 
 // Turns a configured source into the project's data file in two passes: CompleteAttributeArray
@@ -149,13 +148,16 @@ protected:
     int64_t RecordsOffset();
     int PlaceRecords(int64_t offset, const unsigned char* records, size_t bytes) const;
     int RecordsPlaced(int64_t bytes, int error);
-    // One window's records, each part's at its offset, back to back in the file's order:
-    // written on the workers, then the file moved past them.
+    // One window's records, each part's at its offset, back to back in the file's order,
+    // written by a thread of their own while the caller reads the next window. PlaceWindow
+    // first waits for the window before and moves the file past it, then takes the rows,
+    // leaving each part the emptied rows of an earlier window to fill again; the last window
+    // is waited for when the file is closed or discarded. 0, or 3 with a message.
     struct PlacedRows {
         int64_t offset;
-        const std::vector<unsigned char>* rows;
+        std::vector<unsigned char>* rows;
     };
-    int PlaceWindow(KVIndWorkers& workers, const std::vector<PlacedRows>& parts);
+    int PlaceWindow(const std::vector<PlacedRows>& parts);
     // Reports records first to first + count - 1 of total, as if reported at each record.
     int RecordsProgress(int32_t first, int32_t count, int32_t total);
 
@@ -187,4 +189,9 @@ private:
     std::unique_ptr<KVNewFile> dataFile;
     std::unique_ptr<KVBinStream> stream;
     std::unique_ptr<KVDataFileWriter> writer;
+    // After dataFile, so that it goes first: its thread writes into the file.
+    struct Placing;
+    std::unique_ptr<Placing> placing;
+    // Waits for the window being written and moves the file past it: 0, or 3 with a message.
+    int windowPlaced();
 };

@@ -437,7 +437,7 @@ int KVFixedTextConversion::writeLines(const char* path) {
         return 0;
     };
     auto place = [&](size_t) {
-        const int r = PlaceWindow(workers, places);
+        const int r = PlaceWindow(places);
         places.clear();
         return r;
     };

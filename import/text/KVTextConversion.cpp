@@ -496,8 +496,7 @@ int KVTextConversion::writeRanges(const char* path) {
         }
     };
 
-    // Each window's records are written at their places on the threads, so that no one
-    // thread copies the whole file.
+    // Each window's records are written in the background while the threads read the next.
     const int64_t offset = RecordsOffset();
     if (offset < 0) return RecordsPlaced(0, EIO);
     const int64_t recordSize = KVDataFileWriter(a).recordSize();
@@ -514,7 +513,7 @@ int KVTextConversion::writeRanges(const char* path) {
         return 0;
     };
     auto place = [&](size_t) {
-        const int r = PlaceWindow(workers, places);
+        const int r = PlaceWindow(places);
         places.clear();
         return r;
     };

@@ -172,24 +172,29 @@ KVRecordCuts KVTextSplitter::findEnds(const char* from, const char* to) const {
 KVTextWindows::KVTextWindows(int fd, int64_t start, int64_t size, const KVRecordEnds& ends,
                              KVIndWorkers& workers, size_t pieceBytes)
     : m_fd(fd), m_position(start), m_size(size), m_ends(ends), m_workers(workers),
-      m_pieceBytes(pieceBytes),
-      // Two pieces at least: a window always holds a record of the longest length.
-      m_pieces(static_cast<size_t>(std::max(2, 2 * workers.getThreadCount()))) {}
+      m_pieceBytes(std::max<size_t>(1, pieceBytes / kQuarters)),
+      // Two units at least: a window always holds a record of the longest length.
+      m_pieces(kQuarters * static_cast<size_t>(std::max(2, 2 * workers.getThreadCount()))) {}
 
 int KVTextWindows::next() {
     m_chunks.clear();
     if (m_position >= m_size) return KVTextDatabase::kEnd;
-    // The first window takes a few pieces only: each piece gathers every value it meets,
+    // The first window takes a few units only: each piece gathers every value it meets,
     // and once merged they are known to the threads of the next windows, which need not
     // gather them again each in its range. Its records also reach the disk sooner.
-    const size_t most = m_started ? m_pieces : std::min<size_t>(m_pieces, 4);
+    const size_t most = m_started ? m_pieces : std::min<size_t>(m_pieces, 4 * kQuarters);
     m_started = true;
     const int64_t length =
         std::min<int64_t>(m_size - m_position, static_cast<int64_t>(most * m_pieceBytes));
     const bool last = m_position + length == m_size;
-    if (m_buffer.size() < static_cast<size_t>(length) + 1)
-        m_buffer.resize(static_cast<size_t>(length) + 1);
-    char* const base = m_buffer.data();
+    if (!m_buffer) {
+        // The largest window, once and not cleared: the threads' reads touch its pages first,
+        // side by side, where growing it would clear it on one thread.
+        const int64_t largest =
+            std::min<int64_t>(m_size - m_position, static_cast<int64_t>(m_pieces * m_pieceBytes));
+        m_buffer.reset(new char[static_cast<size_t>(largest) + 1]);
+    }
+    char* const base = m_buffer.get();
     base[length] = '\0';
     const int64_t piece = static_cast<int64_t>(m_pieceBytes);
     const size_t pieces = static_cast<size_t>((length + piece - 1) / piece);

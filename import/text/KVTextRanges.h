@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/KVIndWorkers.h"
@@ -57,7 +58,9 @@ private:
 
 // A file read from an offset to its end in windows of whole records: each window is read
 // on the threads in pieces of a fixed size, then cut into chunks of whole records, one per
-// piece that holds a record end. Memory stays a window whatever the file's size.
+// piece that holds a record end. A window is two units of pieceBytes a thread (two at least),
+// each read and cut in quarters, so that a thread held up elsewhere delays a window by a
+// small piece only. Memory stays a window whatever the file's size.
 class KVTextWindows {
 public:
     struct Chunk {
@@ -67,7 +70,7 @@ public:
         bool last;      // end is the end of the file
     };
 
-    // Pieces shorter than the longest record's bytes only serve tests: a window without a
+    // Units shorter than the longest record's bytes only serve tests: a window without a
     // record end is taken for one record too long.
     KVTextWindows(int fd, int64_t start, int64_t size, const KVRecordEnds& ends,
                   KVIndWorkers& workers, size_t pieceBytes = kPieceBytes);
@@ -76,8 +79,9 @@ public:
     int next();
     const std::vector<Chunk>& chunks() const { return m_chunks; }
 
-    // Pieces of a window: a chunk is about this long.
+    // The unit of a window.
     static constexpr size_t kPieceBytes = size_t{2} << 20;
+    static constexpr size_t kQuarters = 4;
 
 private:
     int m_fd;
@@ -88,7 +92,7 @@ private:
     size_t m_pieceBytes;
     size_t m_pieces;
     bool m_started = false;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;
     std::vector<Chunk> m_chunks;
 };
 
