@@ -911,7 +911,7 @@ template <class T> void keepFirst(T_KVList<T>* list, int32_t n) {
 } // namespace
 
 int KVDataBase::getValueLists(int32_t set, const T_KVList<int32_t>& storage, void** columns,
-                              T_KVList<double>* weights) {
+                              T_KVList<double>* weights, const Parallel& parallel) {
     const int32_t n = getAttCount();
     struct Column {
         int32_t code;
@@ -963,61 +963,81 @@ int KVDataBase::getValueLists(int32_t set, const T_KVList<int32_t>& storage, voi
             }
         }
     };
-    // Filled ahead, then cut to what was read should a read fail.
+    // Sized ahead, every value then written (the pages on the threads that fill them), and cut
+    // to what was read should a read fail.
     auto size = [count](auto* list) {
-        if (list->getCount() == count) return; // every value is overwritten
+        if (list->getCount() == count) return;
         list->clear();
-        list->alloc(count);
+        list->expandLimit(count);
+        list->setFilledCount(count);
     };
     each([&](Column&, auto* list) { size(list); });
     if (weights) size(weights);
     const int64_t r = m_layout.recordSize;
     const int64_t perBlock = std::max<int64_t>(1, int64_t(kBlockBytes) / r);
-    std::unique_ptr<unsigned char[]> buf(
-        new unsigned char[size_t(std::min<int64_t>(perBlock, std::max(count, 1)) * r)]);
-    int64_t at = m_layout.dataOffsets[0];
-    int32_t done = 0;
-    int result = 0;
-    while (done < count) {
-        const int32_t blockCount = static_cast<int32_t>(std::min<int64_t>(perBlock, count - done));
-        if (!readAt(at, buf.get(), size_t(blockCount * r))) {
-            result = report(kReadError);
-            break;
-        }
-        // Column by column over slices small enough to stay in the first-level cache, so each
-        // record's bytes are fetched from memory once for all the columns.
-        constexpr int32_t kSlice = 32;
-        for (int32_t s0 = 0; s0 < blockCount; s0 += kSlice) {
-            const int32_t m = std::min(kSlice, blockCount - s0);
-            const unsigned char* block = buf.get() + s0 * r;
-            const int32_t first = done + s0;
-            if (weights)
-                fillColumn<double, true, false>(weights->getList() + first, block, m, r, 0, 0,
-                                                nullptr, 0.0);
-            each([&](Column& c, auto* list) {
-                using T = std::remove_reference_t<decltype((*list)[0])>;
-                T* dst = list->getList() + first;
-                if constexpr (std::is_floating_point_v<T>) {
-                    // A long field read as a real stays inside its 4 bytes.
-                    if (c.wide)
-                        fillColumn<T, true, false>(dst, block, m, r, c.offset, 0, m_unknownReal,
-                                                   columnUnknown<T>(1));
-                    else
+    const int64_t blocks = (int64_t(count) + perBlock - 1) / perBlock;
+    // Blocks apart fill apart ranges of the columns: several tasks may read at once, each a
+    // run of consecutive blocks through a buffer of its own. A failed read keeps the records
+    // before the first block that failed, as one pass in order would.
+    const int64_t tasks = parallel ? std::min<int64_t>(blocks, 64) : std::min<int64_t>(blocks, 1);
+    std::vector<int32_t> failedAt(size_t(tasks), count);
+    auto readBlocks = [&](long t) {
+        const int64_t firstBlock = blocks * t / tasks, endBlock = blocks * (t + 1) / tasks;
+        int32_t done = static_cast<int32_t>(firstBlock * perBlock);
+        const int32_t end = static_cast<int32_t>(std::min<int64_t>(endBlock * perBlock, count));
+        std::unique_ptr<unsigned char[]> buf(
+            new unsigned char[size_t(std::min<int64_t>(perBlock, std::max(end - done, 1)) * r)]);
+        int64_t at = m_layout.dataOffsets[0] + int64_t(done) * r;
+        while (done < end) {
+            const int32_t blockCount =
+                static_cast<int32_t>(std::min<int64_t>(perBlock, end - done));
+            if (!readAt(at, buf.get(), size_t(blockCount * r))) {
+                failedAt[size_t(t)] = done;
+                return;
+            }
+            // Column by column over slices small enough to stay in the first-level cache, so
+            // each record's bytes are fetched from memory once for all the columns.
+            constexpr int32_t kSlice = 32;
+            for (int32_t s0 = 0; s0 < blockCount; s0 += kSlice) {
+                const int32_t m = std::min(kSlice, blockCount - s0);
+                const unsigned char* block = buf.get() + s0 * r;
+                const int32_t first = done + s0;
+                if (weights)
+                    fillColumn<double, true, false>(weights->getList() + first, block, m, r, 0, 0,
+                                                    nullptr, 0.0);
+                each([&](Column& c, auto* list) {
+                    using T = std::remove_reference_t<decltype((*list)[0])>;
+                    T* dst = list->getList() + first;
+                    if constexpr (std::is_floating_point_v<T>) {
+                        // A long field read as a real stays inside its 4 bytes.
+                        if (c.wide)
+                            fillColumn<T, true, false>(dst, block, m, r, c.offset, 0, m_unknownReal,
+                                                       columnUnknown<T>(1));
+                        else
+                            fillColumn<T, false, false>(dst, block, m, r, c.offset,
+                                                        m_unknownInteger, nullptr,
+                                                        columnUnknown<T>(1));
+                    } else if constexpr (kIsCode<T>) {
+                        fillColumn<T, false, true>(
+                            dst, block, m, r, c.offset, m_unknownInteger, nullptr,
+                            static_cast<T>(static_cast<uint32_t>(c.unknownCode)));
+                    } else {
                         fillColumn<T, false, false>(dst, block, m, r, c.offset, m_unknownInteger,
                                                     nullptr, columnUnknown<T>(1));
-                } else if constexpr (kIsCode<T>) {
-                    fillColumn<T, false, true>(
-                        dst, block, m, r, c.offset, m_unknownInteger, nullptr,
-                        static_cast<T>(static_cast<uint32_t>(c.unknownCode)));
-                } else {
-                    fillColumn<T, false, false>(dst, block, m, r, c.offset, m_unknownInteger,
-                                                nullptr, columnUnknown<T>(1));
-                }
-            });
+                    }
+                });
+            }
+            done += blockCount;
+            at += blockCount * r;
         }
-        done += blockCount;
-        at += blockCount * r;
-    }
+    };
+    if (tasks > 1)
+        parallel(long(tasks), readBlocks);
+    else if (tasks == 1)
+        readBlocks(0);
+    const int32_t done =
+        failedAt.empty() ? count : *std::min_element(failedAt.begin(), failedAt.end());
+    const int result = done < count ? report(kReadError) : 0;
     if (result) {
         each([&](Column&, auto* list) { keepFirst(list, done); });
         if (weights) keepFirst(weights, done);

@@ -143,9 +143,12 @@ public:
                      int sortFirst);
     // Texts of one record for the given objects, appended to texts.
     int getValueList(const T_KVList<int32_t>& objects, int32_t record, KVStrList& texts);
-    // Every requested column (storage code per object, 0 skips it) and the weights, in one pass.
+    // Runs task(i) for every i below count, on any threads, and returns when all are done.
+    using Parallel = std::function<void(long count, const std::function<void(long)>& task)>;
+    // Every requested column (storage code per object, 0 skips it) and the weights, in one pass
+    // over the records; with parallel, in ranges of records at once.
     int getValueLists(int32_t set, const T_KVList<int32_t>& storage, void** columns,
-                      T_KVList<double>* weights);
+                      T_KVList<double>* weights, const Parallel& parallel = {});
 
     // Sorted orders, cached in the data file.
     static void sortExamplesList(T_KVList<int32_t>& list);

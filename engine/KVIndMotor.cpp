@@ -224,7 +224,10 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
         codes.push(code);
         lists[j] = _KVIndAttributeData::newValueList(code);
     }
-    if (m_data->getValueLists(0, codes, lists.data(), &m_weights) != 0) {
+    auto parallel = [this](long count, const std::function<void(long)>& task) {
+        m_workers->run(count, task);
+    };
+    if (m_data->getValueLists(0, codes, lists.data(), &m_weights, parallel) != 0) {
         // The data base has reported why; a partial load must not be used.
         for (int32_t j = 0; j < m_objectCount; ++j)
             _KVIndAttributeData::deleteValueList(codes[j], lists[j]);

@@ -1,9 +1,14 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 #include "DataFileFixture.h"
 #include "data/KVBinStream.h"
@@ -317,6 +322,82 @@ TEST_F(DataBaseTest, AllColumnsInOnePass) {
     c0.push(42);
     EXPECT_EQ(m_db.getValueLists(0, wrong, columns, nullptr), KVDataBase::kInternalError);
     EXPECT_EQ(c0.getCount(), 6); // nothing read
+}
+
+// The columns read in ranges of records at once are those of one pass, and a read that fails
+// keeps the same first records.
+TEST(DataBase, AllColumnsInRangesAtOnce) {
+    KVAttributeArray dict = mixedDictionary();
+    constexpr int kRecords = 100000; // a few of the blocks the file is read in
+    std::vector<std::vector<double>> rows;
+    std::vector<double> weights;
+    for (int r = 0; r < kRecords; ++r) {
+        const std::vector<double>& row = kRows[size_t(r) % kRows.size()];
+        rows.push_back(row);
+        rows.back()[1] = r % 7 == 0 ? kUnknown : r % 300 - 5;
+        weights.push_back(1.0 + r % 5);
+    }
+    std::string file = path("many.vrd");
+    writeBytes(file, dataFileBytes(dict, rows, weights));
+    KVError e;
+    KVDataBase db(&e);
+    ASSERT_EQ(db.create(dict, file.c_str()), 0);
+    T_KVList<int32_t> storage;
+    for (int32_t code : {KVDataBase::kCode8, KVDataBase::kInt16, KVDataBase::kFloat,
+                         KVDataBase::kDouble, KVDataBase::kNotLoaded, KVDataBase::kDouble})
+        storage.push(code);
+    struct Columns {
+        T_KVList<unsigned char> c0;
+        T_KVList<short> c1;
+        T_KVList<float> c2;
+        T_KVList<double> c3, c5, weights;
+        int read(KVDataBase& db, const T_KVList<int32_t>& storage,
+                 const KVDataBase::Parallel& parallel) {
+            void* columns[] = {&c0, &c1, &c2, &c3, nullptr, &c5};
+            return db.getValueLists(0, storage, columns, &weights, parallel);
+        }
+        bool operator==(const Columns& o) const {
+            auto same = [](const auto& x, const auto& y) {
+                return x.getCount() == y.getCount() &&
+                       std::memcmp(x.getList(), y.getList(), sizeof(x[0]) * size_t(x.getCount())) ==
+                           0;
+            };
+            return same(c0, o.c0) && same(c1, o.c1) && same(c2, o.c2) && same(c3, o.c3) &&
+                   same(c5, o.c5) && same(weights, o.weights);
+        }
+    };
+    // Every task on a thread of its own.
+    int tasks = 0;
+    auto threads = [&](long count, const std::function<void(long)>& task) {
+        tasks = int(count);
+        std::vector<std::thread> all;
+        for (long t = count - 1; t >= 0; --t)
+            all.emplace_back(task, t);
+        for (std::thread& t : all)
+            t.join();
+    };
+    Columns one, many;
+    ASSERT_EQ(one.read(db, storage, {}), 0);
+    ASSERT_EQ(many.read(db, storage, threads), 0);
+    EXPECT_GT(tasks, 2);
+    ASSERT_EQ(one.c1.getCount(), kRecords);
+    EXPECT_EQ(one.c1[8], 3);
+    EXPECT_EQ(one.c1[7], -32768);
+    EXPECT_EQ(one.weights[kRecords - 1], 5.0);
+    EXPECT_TRUE(one == many);
+
+    // The file cut inside a later block: both keep the records before that block.
+    struct stat st = {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    ASSERT_EQ(::truncate(file.c_str(), st.st_size * 2 / 3), 0);
+    Columns cutOne, cutMany;
+    EXPECT_EQ(cutOne.read(db, storage, {}), KVDataBase::kReadError);
+    EXPECT_EQ(cutMany.read(db, storage, threads), KVDataBase::kReadError);
+    EXPECT_TRUE(cutOne == cutMany);
+    const int32_t kept = cutOne.c3.getCount();
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, kRecords * 2 / 3);
+    EXPECT_EQ(std::memcmp(cutOne.c3.getList(), one.c3.getList(), 8 * size_t(kept)), 0);
 }
 
 int openFds() {
