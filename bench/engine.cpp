@@ -19,6 +19,7 @@
 #include "engine/KVIndMotor.h"
 #include "engine/KVIndTree.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -112,7 +113,14 @@ bool generate(const std::string& path, const KVAttributeArray& dict, int records
         if (raw) std::fwrite(row, sizeof(row), 1, raw);
     }
     if (raw) std::fclose(raw);
-    return true;
+    out.getOstream()->flush();
+    if (out.oerr()) return false;
+    // A conversion makes its data file durable before anything reads it: the engine's first
+    // orders then wait for their own writes only.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    return synced;
 }
 
 long nodes(KVIndNode* node) {
