@@ -76,6 +76,21 @@ void KVOleTimeOfDay(double fraction, int& h, int& m, int& s) {
 
 int KVOleDateParse(const char* text, int parts, double& out) {
     if (!text) return 0;
+    // Most fields of a date column are a date alone, four-two-two digits: read at once.
+    // Each test reads a byte only when those before it are no NUL.
+    const auto digit = [text](int i) { return static_cast<unsigned>(text[i] - '0') <= 9; };
+    const auto mark = [](char c) { return c == '-' || c == '/' || c == '.'; };
+    if (parts != kKVOleTimeOnly && digit(0) && digit(1) && digit(2) && digit(3) && mark(text[4]) &&
+        digit(5) && digit(6) && text[7] == text[4] && digit(8) && digit(9) && text[10] == '\0') {
+        const int y =
+            (text[0] - '0') * 1000 + (text[1] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
+        const int m = (text[5] - '0') * 10 + (text[6] - '0');
+        const int d = (text[8] - '0') * 10 + (text[9] - '0');
+        if (y >= 100 && m >= 1 && m <= 12 && d >= 1 && d <= daysInMonth(y, m)) {
+            out = double(daysFromCivil(y, unsigned(m), unsigned(d)) - kOleEpoch);
+            return 1;
+        }
+    }
     const char* p = text;
     while (std::isspace(static_cast<unsigned char>(*p)))
         ++p;

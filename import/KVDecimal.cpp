@@ -43,33 +43,8 @@ bool scan(const char* text, const char*& first, const char*& last) {
 
 } // namespace
 
-int KVParseDecimal(const char* text, double* value) {
+int KVParseDecimalRest(const char* text, double* value) {
     if (!text) return 1;
-    // Fast path: at most 15 digits and a small exponent give an exact mantissa and power of
-    // ten, so one division or multiplication is correctly rounded.
-    static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const char* p = text;
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = (*p++ == '-');
-    uint64_t mantissa = 0;
-    int digits = 0, fraction = 0;
-    while (isDigit(*p))
-        mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0'), ++digits;
-    if (*p == '.') {
-        ++p;
-        while (isDigit(*p))
-            mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0'), ++digits, ++fraction;
-    }
-    if (digits > 0 && digits <= 15 && *p == '\0') {
-        double v = static_cast<double>(mantissa);
-        v = fraction ? v / kPow10[fraction] : v;
-        *value = negative ? -v : v;
-        return 0;
-    }
     const char* first;
     const char* last;
     if (!scan(text, first, last)) return 1;
@@ -80,22 +55,7 @@ int KVParseDecimal(const char* text, double* value) {
     return 0;
 }
 
-int KVParseDecimalLong(const char* text, int32_t* value) {
-    if (!text) return 1;
-    // Plain integers of up to nine digits are the common case: no floating point needed.
-    const char* p = text;
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = (*p++ == '-');
-    int32_t n = 0;
-    int digits = 0;
-    while (isDigit(*p) && digits < 9)
-        n = n * 10 + (*p++ - '0'), ++digits;
-    if (digits > 0 && *p == '\0') {
-        *value = negative ? -n : n;
-        return 0;
-    }
+int KVParseDecimalLongRest(const char* text, int32_t* value) {
     double v;
     if (KVParseDecimal(text, &v)) return 1;
     v = std::trunc(v);

@@ -6,10 +6,60 @@
 // digits with an optional '.' fraction (at least one digit in all), an optional exponent, and
 // nothing after. "nan", "inf", hexadecimal and trailing characters are refused.
 
+// The readers below take the common short forms inline, where the fields are read, and leave
+// the others to these, which read the whole text again.
+int KVParseDecimalRest(const char* text, double* value);
+int KVParseDecimalLongRest(const char* text, int32_t* value);
+
 // 0 and the value, or 1 when the text is not such a number (or overflows a double).
-int KVParseDecimal(const char* text, double* value);
+inline int KVParseDecimal(const char* text, double* value) {
+    if (!text) return 1;
+    // At most 15 digits and no exponent give an exact mantissa and power of ten, so one
+    // division is correctly rounded.
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = (*p++ == '-');
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    while (static_cast<unsigned>(*p - '0') <= 9)
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0'), ++digits;
+    if (*p == '.') {
+        ++p;
+        while (static_cast<unsigned>(*p - '0') <= 9)
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0'), ++digits, ++fraction;
+    }
+    if (digits > 0 && digits <= 15 && *p == '\0') {
+        double v = static_cast<double>(mantissa);
+        v = fraction ? v / kPow10[fraction] : v;
+        *value = negative ? -v : v;
+        return 0;
+    }
+    return KVParseDecimalRest(text, value);
+}
+
 // The number truncated toward zero; 1 when it is not a number or lies outside
 // -2147483647..2147483647 (the lowest int32 is the unknown-integer marker of the data file).
-int KVParseDecimalLong(const char* text, int32_t* value);
+inline int KVParseDecimalLong(const char* text, int32_t* value) {
+    if (!text) return 1;
+    // Plain integers of up to nine digits are the common case: no floating point needed.
+    const char* p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = (*p++ == '-');
+    int32_t n = 0;
+    int digits = 0;
+    while (static_cast<unsigned>(*p - '0') <= 9 && digits < 9)
+        n = n * 10 + (*p++ - '0'), ++digits;
+    if (digits > 0 && *p == '\0') {
+        *value = negative ? -n : n;
+        return 0;
+    }
+    return KVParseDecimalLongRest(text, value);
+}
 // 1 when the text is such a number, else 0.
 int KVIsDecimal(const char* text);

@@ -22,15 +22,18 @@ public:
     void clear();
 
 private:
-    int32_t lookup(const char* text, size_t length, uint32_t hash, size_t& slot) const;
+    int32_t lookup(const char* text, size_t length, uint32_t hash, uint64_t head,
+                   size_t& slot) const;
     void grow();
 
-    // A slot holds what a probe needs, so a hit touches the slot and the key only.
+    // A slot holds what a probe needs, so a hit on a text of up to eight bytes touches the
+    // slot only, and on a longer one the rest of its key.
     struct Slot {
-        uint32_t hash;     // the low half, which also picks the slot
-        uint32_t position; // + 1; 0 is an empty slot
-        uint32_t start;    // of the key in m_keys
-        uint32_t length;
+        uint32_t hash = 0;     // the low half, which also picks the slot
+        uint32_t position = 0; // + 1; 0 is an empty slot
+        uint32_t start = 0;    // of the key in m_keys
+        uint32_t length = 0;
+        uint64_t head = 0; // the first eight folded bytes
     };
     std::vector<Slot> m_slots;
     int32_t m_count = 0;

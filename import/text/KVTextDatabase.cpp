@@ -459,19 +459,6 @@ int64_t KVTextDatabase::GetRecordsOffset() {
     return ::pread(fd, mark, 3, 0) == 3 && std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
 }
 
-int KVTextDatabase::ParseInteger(const char* field, int32_t* value) {
-    if (!field || !*field) return kNoData;
-    return KVParseDecimalLong(field, value) ? kNoData : 0;
-}
-
-int KVTextDatabase::ParseReal(char* field, char decimal, double* value) {
-    if (!field || !*field) return kNoData;
-    if (decimal != '.') {
-        if (char* mark = std::strchr(field, decimal)) *mark = '.';
-    }
-    return KVParseDecimal(field, value) ? kNoData : 0;
-}
-
 int KVTextDatabase::GetValue(int32_t handle, int32_t* value) {
     if (handle < 0) return 1;
     return ParseInteger(GetField(handle), value);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "data/KVFailer.h"
+#include "import/KVDecimal.h"
 #include "import/KVValueIndex.h"
 #include "import/text/KVImportParameters.h"
 #include "import/text/KVTextCharset.h"
@@ -78,9 +80,18 @@ public:
     bool GetConsecutiveAsOne() const { return consecutiveAsOne != 0; }
 
     // A field's value as the GetValue family reads it: 0, or kNoData when it is not one.
-    static int ParseInteger(const char* field, int32_t* value);
+    static int ParseInteger(const char* field, int32_t* value) {
+        if (!field || !*field) return kNoData;
+        return KVParseDecimalLong(field, value) ? kNoData : 0;
+    }
     // Replaces the decimal symbol in place.
-    static int ParseReal(char* field, char decimal, double* value);
+    static int ParseReal(char* field, char decimal, double* value) {
+        if (!field || !*field) return kNoData;
+        if (decimal != '.') {
+            if (char* mark = std::strchr(field, decimal)) *mark = '.';
+        }
+        return KVParseDecimal(field, value) ? kNoData : 0;
+    }
     const char* GetLine() const { return line; }
     int32_t GetFieldCount() const { return fields.getCount(); }
     // Number of columns named by the last GetVarNames.
