@@ -69,8 +69,6 @@ public:
     void clearRecord() { std::memcpy(m_record.data(), m_blank.data(), m_blank.size()); }
     int writeRecords(KVBinStream& out, const unsigned char* records, int32_t count);
 
-private:
-    unsigned char* at(int32_t object) { return m_record.data() + m_offsets[size_t(object)]; }
     // Little-endian whatever the host.
     static void putLong(unsigned char* p, int32_t v) {
         if constexpr (std::endian::native == std::endian::little) {
@@ -93,6 +91,9 @@ private:
         putLong(p, static_cast<int32_t>(static_cast<uint32_t>(bits)));
         putLong(p + 4, static_cast<int32_t>(static_cast<uint32_t>(bits >> 32)));
     }
+
+private:
+    unsigned char* at(int32_t object) { return m_record.data() + m_offsets[size_t(object)]; }
 
     // Copies: the writer may outlive the caller's dictionary.
     KVStrList m_names;

@@ -283,11 +283,11 @@ template <class Source> int KVDBConversion::writeKept(Source& source) {
     }
 
     // What each object takes from a kept row, side by side, so that a record reads one list.
+    KVDataFileWriter record(a);
     enum Kind { kWhole, kReal, kCode };
     struct Put {
         Kind kind;
-        int32_t object;
-        size_t from; // in a kept row
+        size_t from, to; // in a kept row and in a record
         double low, high;
         const int32_t* map;
         size_t mapped;
@@ -296,7 +296,8 @@ template <class Source> int KVDBConversion::writeKept(Source& source) {
     for (int32_t i = 0; i < n; ++i) {
         const int32_t type = a.types[i];
         const size_t k = static_cast<size_t>(i);
-        Put put{kCode, i, kept->offsets[k], 0, 0, codes[k].data(), codes[k].size()};
+        Put put{kCode,           kept->offsets[k], static_cast<size_t>(record.offset(i)), 0, 0,
+                codes[k].data(), codes[k].size()};
         if (!KVIsSymbolicType(type)) {
             put.kind = type == kKVInteger ? kWhole : kReal;
             put.low = (*a.ranges[i])[0];
@@ -308,51 +309,44 @@ template <class Source> int KVDBConversion::writeKept(Source& source) {
     KVCaseStore& store = *kept->store;
     store.rewind();
     progressStep = count / 50 > 0 ? count / 50 : 1;
-    // Records are built apart and written a block at a time.
-    KVDataFileWriter record(a);
+    // Records are built in place a block at a time, each from a record of unknowns weighing
+    // 1, where only the values known are put.
     const size_t size = static_cast<size_t>(record.recordSize());
+    const std::vector<unsigned char> blank(record.record(), record.record() + size);
     constexpr int32_t kBlock = 4096;
-    std::vector<unsigned char> block;
-    block.reserve(size * kBlock);
+    std::vector<unsigned char> block(size * kBlock);
     for (int32_t written = 0; written < count;) {
         const int32_t end = std::min(count, written + kBlock);
-        block.clear();
-        for (int32_t r = written; r < end; ++r) {
+        unsigned char* out = block.data();
+        for (int32_t r = written; r < end; ++r, out += size) {
             const unsigned char* row = store.next();
             if (!row) return report(kError);
             if (source.RecordProgress(kSecondPass, r, count)) return kAborted;
-            record.setWeight(kept->weighted ? Kept::get64(row) : 1.0);
+            std::memcpy(out, blank.data(), size);
+            if (kept->weighted) KVDataFileWriter::putDouble(out, Kept::get64(row));
             for (const Put& put : puts) {
                 const unsigned char* at = row + put.from;
                 switch (put.kind) {
                 case kWhole: {
                     const int32_t v = Kept::get32(at);
                     if (v != kUnknownInteger && !(v < put.low || v > put.high))
-                        record.setLong(put.object, v);
-                    else
-                        record.setUnknown(put.object);
+                        KVDataFileWriter::putLong(out + put.to, v);
                     break;
                 }
                 case kReal: {
                     const double v = Kept::get64(at);
                     if (!std::isnan(v) && !(v < put.low || v > put.high))
-                        record.setDouble(put.object, v);
-                    else
-                        record.setUnknown(put.object);
+                        KVDataFileWriter::putDouble(out + put.to, v);
                     break;
                 }
                 case kCode: {
                     const int32_t position = Kept::get32(at);
-                    record.setLong(put.object,
-                                   position >= 0 && static_cast<size_t>(position) < put.mapped
-                                       ? put.map[position]
-                                       : kUnknownInteger);
+                    if (position >= 0 && static_cast<size_t>(position) < put.mapped)
+                        KVDataFileWriter::putLong(out + put.to, put.map[position]);
                     break;
                 }
                 }
             }
-            block.insert(block.end(), record.record(), record.record() + size);
-            record.clearRecord();
         }
         if (int w = EndRecords(block.data(), end - written)) return w;
         written = end;

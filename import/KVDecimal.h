@@ -11,13 +11,19 @@
 int KVParseDecimalRest(const char* text, double* value);
 int KVParseDecimalLongRest(const char* text, int32_t* value);
 
+// The number of at most 15 digits, fraction of them after the point: the mantissa and the
+// power of ten are exact, so one division is correctly rounded.
+inline double KVDecimalOf(uint64_t mantissa, int fraction, bool negative) {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    double v = static_cast<double>(mantissa);
+    v = fraction ? v / kPow10[fraction] : v;
+    return negative ? -v : v;
+}
+
 // 0 and the value, or 1 when the text is not such a number (or overflows a double).
 inline int KVParseDecimal(const char* text, double* value) {
     if (!text) return 1;
-    // At most 15 digits and no exponent give an exact mantissa and power of ten, so one
-    // division is correctly rounded.
-    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* p = text;
     while (*p == ' ' || *p == '\t')
         ++p;
@@ -33,9 +39,7 @@ inline int KVParseDecimal(const char* text, double* value) {
             mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0'), ++digits, ++fraction;
     }
     if (digits > 0 && digits <= 15 && *p == '\0') {
-        double v = static_cast<double>(mantissa);
-        v = fraction ? v / kPow10[fraction] : v;
-        *value = negative ? -v : v;
+        *value = KVDecimalOf(mantissa, fraction, negative);
         return 0;
     }
     return KVParseDecimalRest(text, value);

@@ -15,6 +15,7 @@
 #include "data/KVOleDate.h"
 #include "engine/KVIndWorkers.h"
 #include "import/KVConversionPasses.h"
+#include "import/KVDecimal.h"
 #include "import/KVValueIndex.h"
 #include "import/text/KVTextCharset.h"
 #include "import/text/KVTextImport.h"
@@ -22,6 +23,18 @@
 #include "util/KVText.h"
 
 namespace {
+
+// An object's field as the passes read it: a number and whether it is one, or a text without
+// the white space at its ends (null when the record has no such field) and the reader's
+// refusal of it.
+struct Value {
+    bool known;
+    int32_t whole;
+    double real;
+    const char* text;
+    size_t length;
+    int refused;
+};
 
 // What the first pass found in one range of records.
 struct ScanPart {
@@ -38,7 +51,9 @@ struct ScanPart {
     std::vector<KVValueIndex> seen;
     std::vector<std::vector<std::string>> texts;
     std::vector<unsigned char> rows; // what is kept for the second pass, when it is
+    size_t used = 0;                 // of rows
     std::vector<char*> fields;
+    std::vector<Value> values; // of the record read, the weight's past the objects'
 };
 
 // The records the second pass made of one range.
@@ -93,6 +108,222 @@ inline bool readText(const char* field, const char*& text, size_t& length) {
     length = static_cast<size_t>(last - field);
     return true;
 }
+
+// How the passes read the objects' fields (and the weight's, read as a real after them in
+// values), by the splitter's fields or straight from a plain record's text.
+class Fields {
+public:
+    Fields(const KVTextSplitter& splitter, const std::vector<int32_t>& types,
+           const std::vector<int32_t>& columns, int32_t weightColumn, bool utf8, char decimal)
+        : m_splitter(splitter), m_types(types), m_columns(columns), m_weightColumn(weightColumn),
+          m_utf8(utf8), m_decimal(decimal) {
+        // A plain record is read a column at a time, each for one object at most; UTF-8 text
+        // is converted where it lies, and collapsed separators shift the columns.
+        m_plain = !utf8 && !splitter.consecutiveAsOne();
+        const size_t objects = types.size();
+        for (size_t k = 0; k <= objects && m_plain; ++k) {
+            const int32_t column = k < objects ? columns[k] : weightColumn;
+            if (k == objects && column < 0) break;
+            if (column < 0 || column > 4096) {
+                m_plain = false;
+                break;
+            }
+            const size_t c = static_cast<size_t>(column);
+            if (m_kinds.size() <= c) m_kinds.resize(c + 1, kSkip), m_objects.resize(c + 1, 0);
+            if (m_kinds[c] != kSkip) m_plain = false;
+            const int32_t type = k < objects ? types[k] : kKVReal;
+            m_kinds[c] = type == kKVInteger                       ? kWhole
+                         : type == kKVReal && decimal == '.'      ? kReal
+                         : type == kKVReal                        ? kRealApart
+                         : type >= kKVDate && type <= kKVDateTime ? kDate
+                                                                  : kText;
+            m_objects[c] = k;
+        }
+    }
+
+    // The next record's values, past the empty lines before it: 0, or the splitter's code.
+    int next(char*& at, char* end, bool last, std::vector<char*>& fields, Value* values) const {
+        while (at < end && (*at == '\n' || *at == '\r'))
+            ++at;
+        if (at == end) return KVTextDatabase::kEnd;
+        if (m_plain && readPlain(at, end, last, values)) return 0;
+        if (const int r = m_splitter.next(at, end, last, fields)) return r;
+        // In the order the first readers read them: a real's decimal symbol is replaced in
+        // place, and an object may share another's column.
+        const size_t objects = m_types.size();
+        if (m_weightColumn >= 0) {
+            Value& w = values[objects];
+            w.known =
+                KVTextDatabase::ParseReal(fieldOf(fields, m_weightColumn), m_decimal, &w.real) == 0;
+        }
+        for (size_t k = 0; k < objects; ++k) {
+            Value& v = values[k];
+            char* field = fieldOf(fields, m_columns[k]);
+            switch (m_types[k]) {
+            case kKVInteger:
+                v.known = KVTextDatabase::ParseInteger(field, &v.whole) == 0;
+                break;
+            case kKVReal:
+            case kKVDate:
+            case kKVTime:
+            case kKVDateTime:
+                v.known = readReal(field, m_types[k], m_decimal, v.real);
+                break;
+            default:
+                v.refused = toDataText(m_utf8, field);
+                if (!readText(field, v.text, v.length)) v.text = nullptr;
+                break;
+            }
+        }
+        return 0;
+    }
+
+private:
+    enum Kind : unsigned char { kSkip, kWhole, kReal, kRealApart, kDate, kText };
+
+    // A field that is not read at once is read from a copy, as the splitter would give it.
+    template <class Read> static bool readApart(const char* from, const char* to, Read read) {
+        char field[64];
+        const size_t length = static_cast<size_t>(to - from);
+        if (length >= sizeof field) return false;
+        std::memcpy(field, from, length);
+        field[length] = '\0';
+        read(field);
+        return true;
+    }
+
+    static bool isDigit(char c) { return static_cast<unsigned>(c - '0') <= 9; }
+
+    // The record at `at` read straight from its text as the splitter and the readers of its
+    // fields would read it: true with the values, `at` past it; false, with the text as it
+    // was, for one the splitter must read (a qualifier or a NUL byte in it, a long field to
+    // read apart, a record longer than the reader takes).
+    bool readPlain(char*& at, const char* end, bool last, Value* values) const {
+        const KVTextSplitter& s = m_splitter;
+        const char* p = at;
+        const size_t columns = m_kinds.size();
+        size_t c = 0;
+        for (;; ++c) {
+            const char* start = p;
+            const Kind kind = c < columns ? m_kinds[c] : kSkip;
+            Value* v = kind == kSkip ? nullptr : &values[m_objects[c]];
+            switch (kind) {
+            case kWhole: {
+                const bool negative = *p == '-';
+                const char* q = p + negative;
+                int32_t n = 0;
+                int digits = 0;
+                while (isDigit(*q) && digits < 9)
+                    n = n * 10 + (*q++ - '0'), ++digits;
+                if (digits && (s.kindOf(*q) == KVTextSplitter::kSeparator ||
+                               s.kindOf(*q) == KVTextSplitter::kEndOfRecord)) {
+                    v->known = true;
+                    v->whole = negative ? -n : n;
+                    p = q;
+                    break;
+                }
+                p = fieldEnd(p);
+                if (!readApart(start, p, [v](char* field) {
+                        v->known = KVTextDatabase::ParseInteger(field, &v->whole) == 0;
+                    }))
+                    return false;
+                break;
+            }
+            case kReal: {
+                const bool negative = *p == '-';
+                const char* q = p + negative;
+                uint64_t mantissa = 0;
+                int digits = 0, fraction = 0;
+                while (isDigit(*q))
+                    mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0'), ++digits;
+                if (*q == '.') {
+                    ++q;
+                    while (isDigit(*q))
+                        mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0'), ++digits,
+                        ++fraction;
+                }
+                if (digits > 0 && digits <= 15 &&
+                    (s.kindOf(*q) == KVTextSplitter::kSeparator ||
+                     s.kindOf(*q) == KVTextSplitter::kEndOfRecord)) {
+                    v->known = true;
+                    v->real = KVDecimalOf(mantissa, fraction, negative);
+                    p = q;
+                    break;
+                }
+                [[fallthrough]];
+            }
+            case kRealApart: {
+                p = fieldEnd(p);
+                const char decimal = m_decimal;
+                if (!readApart(start, p, [v, decimal](char* field) {
+                        v->known = KVTextDatabase::ParseReal(field, decimal, &v->real) == 0;
+                    }))
+                    return false;
+                break;
+            }
+            case kDate: {
+                p = fieldEnd(p);
+                const int parts = KVOleDatePartsOf(m_types[m_objects[c]]);
+                if (!readApart(start, p, [v, parts](char* field) {
+                        v->known = KVOleDateParse(field, parts, v->real) != 0;
+                    }))
+                    return false;
+                break;
+            }
+            case kText: {
+                p = fieldEnd(p);
+                const char* last = p;
+                while (start < last && KVIsSpace(static_cast<unsigned char>(*start)))
+                    ++start;
+                while (last > start && KVIsSpace(static_cast<unsigned char>(last[-1])))
+                    --last;
+                v->text = start;
+                v->length = static_cast<size_t>(last - start);
+                v->refused = 0;
+                break;
+            }
+            case kSkip:
+                p = fieldEnd(p);
+                break;
+            }
+            const unsigned char stop = s.kindOf(*p);
+            if (stop == KVTextSplitter::kSeparator) {
+                ++p;
+                continue;
+            }
+            if (stop != KVTextSplitter::kEndOfRecord) return false; // a qualifier
+            if (static_cast<size_t>(p - at) > size_t{KVTextDatabase::kLongestLine}) return false;
+            if (*p == '\0' && (p != end || !last)) return false;
+            break;
+        }
+        // The columns the record does not reach are missing fields.
+        for (++c; c < columns; ++c) {
+            if (m_kinds[c] == kSkip) continue;
+            Value& v = values[m_objects[c]];
+            v.known = false;
+            v.text = nullptr;
+            v.refused = 0;
+        }
+        at = const_cast<char*>(*p ? p + 1 : p);
+        return true;
+    }
+
+    const char* fieldEnd(const char* p) const {
+        while (m_splitter.kindOf(*p) == KVTextSplitter::kOrdinary)
+            ++p;
+        return p;
+    }
+
+    const KVTextSplitter& m_splitter;
+    const std::vector<int32_t>& m_types;
+    const std::vector<int32_t>& m_columns;
+    int32_t m_weightColumn;
+    bool m_utf8;
+    char m_decimal;
+    bool m_plain = false;
+    std::vector<Kind> m_kinds;     // by column, for a plain record
+    std::vector<size_t> m_objects; // the object read from each column (the weight past them)
+};
 
 } // namespace
 
@@ -217,6 +448,8 @@ int KVTextConversion::scanRanges() {
     const KVTextSplitter splitter(reader->GetSeparators().c(), reader->GetTextQualifier(),
                                   reader->GetConsecutiveAsOne());
     const char decimal = reader->GetDecimalSymbol();
+    const Fields fieldReader(splitter, types, columns, keep && keep->weighted ? weightHandle : -1,
+                             utf8, decimal);
     KVTextWindows windows(reader->GetDescriptor(), reader->GetRecordsOffset(), total, splitter,
                           workers);
     std::vector<ScanPart> parts;
@@ -241,15 +474,17 @@ int KVTextConversion::scanRanges() {
         part.high.assign(objects, -std::numeric_limits<double>::infinity());
         part.seen.resize(objects);
         part.texts.resize(objects);
-        part.rows.clear();
+        part.used = 0;
         for (size_t k = 0; k < objects; ++k) {
             if (!indexed[k]) continue;
             part.seen[k].clear();
             part.texts[k].clear();
         }
         char* at = chunk.begin;
+        part.values.resize(objects + 1);
+        Value* const got = part.values.data();
         for (;;) {
-            const int r = splitter.next(at, chunk.end, chunk.last, part.fields);
+            const int r = fieldReader.next(at, chunk.end, chunk.last, part.fields, got);
             if (r == KVTextDatabase::kEnd) break;
             if (r) {
                 part.error = r;
@@ -259,51 +494,45 @@ int KVTextConversion::scanRanges() {
             part.ends.push_back(chunk.offset + (at - chunk.begin));
             unsigned char* row = nullptr;
             if (keep) {
-                part.rows.resize(part.rows.size() + rowSize);
-                row = part.rows.data() + part.rows.size() - rowSize;
+                // Every byte of a kept row is written below.
+                if (part.rows.size() < part.used + rowSize)
+                    part.rows.resize(std::max(2 * part.rows.size(), part.used + rowSize));
+                row = part.rows.data() + part.used;
+                part.used += rowSize;
                 if (keep->weighted) {
-                    double w = 0;
-                    const int r =
-                        KVTextDatabase::ParseReal(fieldOf(part.fields, weightHandle), decimal, &w);
-                    Kept::put64(row, r == 0 ? w : 1.0);
+                    const Value& w = got[objects];
+                    Kept::put64(row, w.known ? w.real : 1.0);
                 }
             }
-            char* const* fields = part.fields.data();
-            const size_t fieldCount = part.fields.size();
             double* const low = part.low.data();
             double* const high = part.high.data();
             for (size_t k = 0; k < objects; ++k) {
                 const Object& object = reads[k];
-                char* field = static_cast<size_t>(object.handle) < fieldCount
-                                  ? fields[object.handle]
-                                  : nullptr;
+                const Value& value = got[k];
                 unsigned char* kept = row ? row + object.kept : nullptr;
                 double v = 0;
                 switch (object.type) {
-                case kKVInteger: {
-                    int32_t whole = 0;
-                    const bool read = KVTextDatabase::ParseInteger(field, &whole) == 0;
-                    if (kept) Kept::put32(kept, read ? whole : std::numeric_limits<int32_t>::min());
-                    if (!read) continue;
-                    v = whole;
+                case kKVInteger:
+                    if (kept)
+                        Kept::put32(kept, value.known ? value.whole
+                                                      : std::numeric_limits<int32_t>::min());
+                    if (!value.known) continue;
+                    v = value.whole;
                     break;
-                }
                 case kKVReal:
                 case kKVDate:
                 case kKVTime:
-                case kKVDateTime: {
-                    const bool read = readReal(field, object.type, decimal, v);
+                case kKVDateTime:
                     if (kept)
-                        Kept::put64(kept, read ? v : std::numeric_limits<double>::quiet_NaN());
-                    if (!read) continue;
+                        Kept::put64(kept, value.known ? value.real
+                                                      : std::numeric_limits<double>::quiet_NaN());
+                    if (!value.known) continue;
+                    v = value.real;
                     break;
-                }
                 default: { // kKVSymbolic, kKVOrderedSymbolic
                     // Every one is read: an object given the user's order to check its values.
-                    const char* text = nullptr;
-                    size_t length = 0;
-                    if (const int refused = toDataText(utf8, field)) {
-                        part.error = refused;
+                    if (value.refused) {
+                        part.error = value.refused;
                         part.badRecord = part.records;
                         part.badObject = k;
                         break;
@@ -311,7 +540,9 @@ int KVTextConversion::scanRanges() {
                     // The position among the texts met (-1 for none); a text new to the windows
                     // before gets -2 less its position in this range, found once merged.
                     int32_t position = -1;
-                    if (readText(field, text, length) && length) {
+                    if (value.text && value.length) {
+                        const char* text = value.text;
+                        const size_t length = value.length;
                         position = values[k].find(text, length);
                         if (position < 0 && !object.gather) {
                             part.error = kOutOfOrder;
@@ -336,6 +567,7 @@ int KVTextConversion::scanRanges() {
             }
             if (part.error) break;
         }
+        part.rows.resize(part.used);
     };
 
     auto readError = [this](int code) { return readerError(code); };

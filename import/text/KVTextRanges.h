@@ -48,8 +48,12 @@ public:
     // CR, LF and CR LF end records, outside quoted fields.
     KVRecordCuts findEnds(const char* from, const char* to) const override;
 
-private:
+    // What a byte is outside a quoted field, for readers of plain records of their own.
     enum : unsigned char { kOrdinary = 0, kEndOfRecord, kSeparator, kQualifier };
+    unsigned char kindOf(char c) const { return m_outside[static_cast<unsigned char>(c)]; }
+    bool consecutiveAsOne() const { return m_consecutive; }
+
+private:
     unsigned char m_outside[256]; // what splitting stops at outside a quoted field
     unsigned char m_inside[256];  // and inside one: NUL, CR, LF and the qualifier
     char m_qualifier;             // 0 when none, or when it is also a separator

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -234,5 +235,109 @@ TEST(TextRanges, ErrorsAndStopsComeInTheFileOrder) {
         for (size_t i = 1; i < answers.seen.size(); ++i)
             EXPECT_LE(answers.seen[i - 1], answers.seen[i]);
         EXPECT_GE(answers.seen.back(), 97);
+    }
+}
+
+// Plain records are read straight from their text; a qualifier anywhere in a record sends it
+// through the splitter. A twin file whose text column is quoted holds the same values, all
+// read by the splitter: both give the same data file, whatever the fields hold.
+TEST(TextRanges, PlainRecordsReadAsTheSplitterReadsThem) {
+    ScratchDir dir;
+    const std::vector<std::string> wholes = {"0",
+                                             "7",
+                                             "-12",
+                                             "123456789",
+                                             "1234567890",
+                                             "+3",
+                                             " 7",
+                                             "7 ",
+                                             "1e3",
+                                             "3.7",
+                                             "-",
+                                             "",
+                                             "12a",
+                                             "-0",
+                                             "2147483647",
+                                             "2147483648",
+                                             "-999",
+                                             "00042",
+                                             std::string(70, '1')};
+    const std::vector<std::string> reals = {"0",
+                                            "1.5",
+                                            "-2.25",
+                                            ".5",
+                                            "5.",
+                                            "123456789012345",
+                                            "1234567890123456",
+                                            "1e-3",
+                                            " 1.5",
+                                            "1.5 ",
+                                            "+1",
+                                            "-",
+                                            ".",
+                                            "",
+                                            "abc",
+                                            "0.000001",
+                                            "-0.0",
+                                            std::string(80, '2')};
+    const std::vector<std::string> dates = {
+        "2001-02-03",       "1999/12/31", "2001-2-3", "2001-02-29", " 2001-02-03",
+        "2001-02-03 12:30", "12:30",      "",         "x",          "2001.02.03"};
+    const std::vector<std::string> texts = {"abc", "ABC", "  padded  ",         "",
+                                            "a b", "Abc", std::string(90, 'z'), "x\t"};
+    const char* ends[] = {"\n", "\r\n", "\r"};
+    for (const char* separator : {",", ";"}) {
+        // With ';' between fields the decimal symbol is ','.
+        const char decimal = *separator == ',' ? '.' : ',';
+        std::mt19937 random(7);
+        std::string plain = std::string("i") + separator + "r" + separator + "d" + separator + "t" +
+                            separator + "w\n";
+        std::string quoted = plain;
+        for (int record = 0; record < 4000; ++record) {
+            std::string real = reals[random() % reals.size()];
+            if (decimal == ',') std::replace(real.begin(), real.end(), '.', ',');
+            const std::string text = texts[random() % texts.size()];
+            const std::string head = wholes[random() % wholes.size()] + separator + real +
+                                     separator + dates[random() % dates.size()] + separator;
+            std::string tail = std::string(separator) + std::to_string(1 + random() % 3);
+            // Some records stop short, some run past the columns.
+            if (random() % 9 == 0) tail = "";
+            if (random() % 11 == 0) tail += std::string(separator) + "extra";
+            const char* end = record == 3999 ? "" : ends[random() % 3];
+            plain += head + text + tail + end;
+            quoted += head + "\"" + text + "\"" + tail + end;
+            if (random() % 40 == 0) plain += "\n", quoted += "\n";
+        }
+        for (bool weighted : {false, true}) {
+            for (int threads : {1, 3}) {
+                std::vector<std::string> files;
+                for (const std::string* source : {&plain, &quoted}) {
+                    const std::string path = dir.write("p.csv", *source);
+                    CImportSettings s{kImportText, 0, "", CImportSettings::kNoTable};
+                    KVError error;
+                    std::unique_ptr<KVTextImport> importer(
+                        static_cast<KVTextImport*>(KVCreateDBImport(s, &error)));
+                    KVImportParameters p{separator, '"', decimal, 16, 1, 1, 0};
+                    importer->getTextImportDatabase()->setImportParameters(p);
+                    importer->setOldDatabasePath(path.c_str());
+                    ASSERT_EQ(importer->openFile(path.c_str()), 0);
+                    ASSERT_EQ(importer->readAttributes(), 0);
+                    for (int32_t object : {0, 1, 2, 3}) {
+                        T_KVList<int32_t> list;
+                        list.push(object);
+                        importer->setType(list, object == 3 ? 0 : 2 + object);
+                    }
+                    if (weighted) importer->setFrequency(4);
+                    KVTextConversion conversion(importer.get(), nullptr, nullptr, &error);
+                    conversion.setThreadCount(threads);
+                    const std::string target = dir.file("p.vrd");
+                    ASSERT_EQ(conversion.CompleteAttributeArray(), 0);
+                    ASSERT_EQ(conversion.CreateDataFile(target.c_str()), 0);
+                    files.push_back(readBytes(target));
+                }
+                EXPECT_GT(files[0].size(), 100000u);
+                EXPECT_TRUE(files[0] == files[1]) << separator << weighted << threads;
+            }
+        }
     }
 }
