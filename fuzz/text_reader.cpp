@@ -1,19 +1,26 @@
 // Feeds arbitrary bytes to the delimited-text reader, as ANSI or UTF-8 text: names, kinds,
-// records and values; and checks that the records split from windows of the file on threads
-// are the reader's.
+// records and values; checks that the records split from windows of the file on threads are
+// the reader's, and that the conversion's data file is the same whether plain records are
+// read straight from their text or split.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/KVError.h"
 #include "engine/KVIndWorkers.h"
+#include "import/KVImportFactory.h"
 #include "import/text/KVTextCharset.h"
+#include "import/text/KVTextConversion.h"
 #include "import/text/KVTextDatabase.h"
+#include "import/text/KVTextImport.h"
 #include "import/text/KVTextRanges.h"
 
 namespace {
@@ -60,6 +67,41 @@ Records windowRecords(int fd, int64_t size, const KVImportParameters& p, size_t 
     return out;
 }
 
+// The data file of the file's conversion on two threads, or the conversion's code, with
+// records read straight from their text or all split. Object i gets the (first + i)-th
+// type of symbolic, integer, real, date, time, date and time; the second weighs when asked.
+std::string convert(const std::string& path, const KVImportParameters& p, int first, bool weighted,
+                    bool splitterOnly) {
+    CImportSettings s{kImportText, 0, "", CImportSettings::kNoTable};
+    KVError error;
+    std::unique_ptr<KVTextImport> importer(static_cast<KVTextImport*>(KVCreateDBImport(s, &error)));
+    importer->getTextImportDatabase()->setImportParameters(p);
+    importer->setOldDatabasePath(path.c_str());
+    if (importer->openFile(path.c_str()) || importer->readAttributes()) return "no objects";
+    static const int32_t kTypes[] = {0, 2, 3, 4, 5, 6};
+    for (int32_t i = 0; i < importer->getAttCount(); ++i) {
+        T_KVList<int32_t> one;
+        one.push(i);
+        importer->setType(one, kTypes[(first + i) % 6]);
+    }
+    if (weighted) importer->setFrequency(1);
+    KVTextConversion::s_splitterOnly = splitterOnly;
+    KVTextConversion conversion(importer.get(), nullptr, nullptr, &error);
+    conversion.setThreadCount(2);
+    const char* tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    const std::string target = std::string(tmp) + "/fuzz_text_" + std::to_string(getpid()) + ".vrd";
+    int r = conversion.CompleteAttributeArray();
+    if (r == 0) r = conversion.CreateDataFile(target.c_str());
+    KVTextConversion::s_splitterOnly = false;
+    std::string bytes = "code " + std::to_string(r);
+    if (r == 0) {
+        std::ifstream in(target, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::remove(target.c_str());
+    return bytes;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -101,6 +143,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
         reader.Close();
+    }
+    // Plain records read straight from their text give the data file the splitter gives.
+    {
+        const int first = data[1] >> 1;
+        const bool weighted = data[2] & 0x80;
+        if (convert(path, p, first, weighted, false) != convert(path, p, first, weighted, true))
+            std::abort();
     }
     // The UTF-8 step on the whole file as one text: it never grows.
     {

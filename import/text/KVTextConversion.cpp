@@ -63,6 +63,7 @@ struct WritePart {
     std::vector<unsigned char> rows;
     std::unique_ptr<KVDataFileWriter> builder;
     std::vector<char*> fields;
+    std::vector<Value> values; // of the record read, the weight's past the objects'
 };
 
 // The first pass's own refusal: a value the user's order of its object lacks.
@@ -119,7 +120,7 @@ public:
           m_utf8(utf8), m_decimal(decimal) {
         // A plain record is read a column at a time, each for one object at most; UTF-8 text
         // is converted where it lies, and collapsed separators shift the columns.
-        m_plain = !utf8 && !splitter.consecutiveAsOne();
+        m_plain = !utf8 && !splitter.consecutiveAsOne() && !KVTextConversion::s_splitterOnly;
         const size_t objects = types.size();
         for (size_t k = 0; k <= objects && m_plain; ++k) {
             const int32_t column = k < objects ? columns[k] : weightColumn;
@@ -662,6 +663,7 @@ int KVTextConversion::writeRanges(const char* path) {
                           reader->GetTotalSize(), splitter, workers);
     std::vector<WritePart> parts;
 
+    const Fields fieldReader(splitter, types, columns, weighted ? weightHandle : -1, utf8, decimal);
     auto write = [&](const KVTextWindows::Chunk& chunk, WritePart& part) {
         part.error = 0;
         part.records = 0;
@@ -669,52 +671,41 @@ int KVTextConversion::writeRanges(const char* path) {
         if (!part.builder) part.builder = std::make_unique<KVDataFileWriter>(a);
         KVDataFileWriter& record = *part.builder;
         const size_t size = static_cast<size_t>(record.recordSize());
+        part.values.resize(objects + 1);
+        Value* const got = part.values.data();
         char* at = chunk.begin;
         for (;;) {
-            const int r = splitter.next(at, chunk.end, chunk.last, part.fields);
+            const int r = fieldReader.next(at, chunk.end, chunk.last, part.fields, got);
             if (r == KVTextDatabase::kEnd) break;
             if (r) {
                 part.error = r;
                 break;
             }
-            double weight = 1.0;
-            if (weighted) {
-                double w = 0;
-                if (KVTextDatabase::ParseReal(fieldOf(part.fields, weightHandle), decimal, &w) == 0)
-                    weight = w;
-            }
-            record.setWeight(weight);
+            record.setWeight(weighted && got[objects].known ? got[objects].real : 1.0);
             for (size_t k = 0; k < objects; ++k) {
                 const int32_t i = static_cast<int32_t>(k);
-                char* field = fieldOf(part.fields, columns[k]);
+                const Value& v = got[k];
                 switch (types[k]) {
-                case kKVInteger: {
-                    int32_t v = 0;
-                    if (KVTextDatabase::ParseInteger(field, &v) == 0 &&
-                        !(v < low[k] || v > high[k]))
-                        record.setLong(i, v);
+                case kKVInteger:
+                    if (v.known && !(v.whole < low[k] || v.whole > high[k]))
+                        record.setLong(i, v.whole);
                     else
                         record.setUnknown(i);
                     break;
-                }
                 case kKVReal:
                 case kKVDate:
                 case kKVTime:
-                case kKVDateTime: {
-                    double v = 0;
-                    if (readReal(field, types[k], decimal, v) && !(v < low[k] || v > high[k]))
-                        record.setDouble(i, v);
+                case kKVDateTime:
+                    if (v.known && !(v.real < low[k] || v.real > high[k]))
+                        record.setDouble(i, v.real);
                     else
                         record.setUnknown(i);
                     break;
-                }
-                default: { // kKVSymbolic, kKVOrderedSymbolic
-                    const char* text = nullptr;
-                    size_t length = 0;
+                default: { // kKVSymbolic, kKVOrderedSymbolic; the first pass refused what the
+                           // data's text cannot hold
                     int32_t code = kUnknownInteger;
-                    toDataText(utf8, field); // the first pass refused what it cannot hold
-                    if (readText(field, text, length) && length) {
-                        const int32_t found = codes[k].find(text, length);
+                    if (v.text && v.length) {
+                        const int32_t found = codes[k].find(v.text, v.length);
                         if (found >= 0) code = found;
                     }
                     record.setLong(i, code);

@@ -24,6 +24,8 @@ public:
     int32_t getCaseCount() const { return caseCount; }
     // Threads the passes use; 0 (the default) for the engine's count.
     void setThreadCount(int threads) { threadCount = threads; }
+    // Tests only: every record through the splitter, none read straight from its text.
+    static inline bool s_splitterOnly = false;
 
 private:
     int OpenSource(Pass pass);
