@@ -104,9 +104,8 @@ inline int kvindTieRunsFromMarks(const unsigned char* marks, long n, T_KVList<in
 // Per record in value order, 1 when its value equals the one before (left empty when a value
 // is not equal to itself: marks could not stand for such values). Answers as kvindTieRuns
 // does: 1 when every value is equal or there is at most one record.
-template <class T>
-int kvindTieMarks(const T* values, const int32_t* known, long n,
-                  std::vector<unsigned char>& marks) {
+template <class T, class Marks>
+int kvindTieMarks(const T* values, const int32_t* known, long n, Marks& marks) {
     marks.clear();
     if (n <= 1) return 1;
     marks.resize(size_t(n));

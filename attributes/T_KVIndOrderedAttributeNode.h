@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "attributes/T_KVIndConceptNode.h"
@@ -9,6 +11,19 @@
 // values) and those with an unknown value, thresholds by hand and the cuts of the last
 // evaluation. Lists are filtered to the children, merged on insertion, released while the tree
 // node sleeps and rebuilt when it wakes; they are never sorted again.
+// An allocator whose resize leaves new bytes as they are: a split writes every mark and code of
+// a child's lists, so zeroing them first would be one more pass over fresh memory.
+template <class T> struct KVIndUninitialized : std::allocator<T> {
+    template <class U> struct rebind { using other = KVIndUninitialized<U>; };
+    KVIndUninitialized() = default;
+    template <class U> KVIndUninitialized(const KVIndUninitialized<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... A> void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+using KVIndListBytes = std::vector<unsigned char, KVIndUninitialized<unsigned char>>;
+
 template <class T> class T_KVIndOrderedAttributeNode : public T_KVIndConceptNode<T> {
 public:
     using Storage = KVIndStorage<T>;
@@ -46,21 +61,21 @@ public:
     const T_KVList<int32_t>& getCuts() const { return m_cuts; }
     T_KVIndOrderedData<T>* getOrderedColumn() const { return m_data; }
     // Tie marks and class codes kept beside the known records (empty when not known).
-    const std::vector<unsigned char>& getTieMarks() const { return m_marks.ties; }
-    const std::vector<unsigned char>& getClassCodes() const { return m_marks.codes; }
+    const KVIndListBytes& getTieMarks() const { return m_marks.ties; }
+    const KVIndListBytes& getClassCodes() const { return m_marks.codes; }
 
 private:
     // What is kept beside the known records, in their order, through splits: their tie marks
     // (tieMarks; empty when unknown) and the class codes of the object to analyze of codesOf
     // (empty when not read yet), so that the threshold search walks them in order.
     struct ListMarks {
-        std::vector<unsigned char> ties;
-        std::vector<unsigned char> codes;
+        KVIndListBytes ties;
+        KVIndListBytes codes;
         const _KVIndAttributeData* codesOf = nullptr;
         // Gives the memory back: a sleeping node keeps none.
         void clear() {
-            std::vector<unsigned char>().swap(ties);
-            std::vector<unsigned char>().swap(codes);
+            KVIndListBytes().swap(ties);
+            KVIndListBytes().swap(codes);
             codesOf = nullptr;
         }
     };

@@ -76,9 +76,13 @@ void splitPlans(KVIndWorkers& workers, KVIndNode* const* nodes,
         node->makePlannedChildren(plans[k]);
         const long records = long(node->getNumberOfExamples(0)) + 1;
         for (long j = 0; j < node->getNumberAttributeNode(); ++j)
-            if (node->getAttributeNode(j)) {
-                pieces.push_back(Piece{k, j, records});
-                total += records;
+            if (const _KVIndAttributeNode* stats = node->getAttributeNode(j)) {
+                // An unordered object's split only makes its children: its records weigh
+                // nothing in the balance of the tasks.
+                const _KVIndAttributeData* column = stats->getColumn();
+                const long weight = column && column->getType() == 0 ? 1 : records;
+                pieces.push_back(Piece{k, j, weight});
+                total += weight;
             }
         plans[k].split = true;
     }
@@ -735,10 +739,39 @@ void KVIndMotor::evaluateOnThreads(const std::vector<KVIndNode*>& nodes,
     // A symbolic object against a numeric object to analyze reads its values as doubles.
     if (_KVIndAttributeData* column = getAttributedataList(target))
         if (!column->isSymbolicType()) column->growColumn();
-    // One task per object; each node's best object is chosen afterwards in object order.
-    m_workers->run(long(objects.size()), [&](long k) {
-        for (KVIndNode* node : nodes)
-            node->evalDiscriminatingPower(objects[size_t(k)]);
+    // Tasks of one object over consecutive nodes, each about as many records as the others, so
+    // that a level of a few large nodes keeps every thread busy (one task per object left most
+    // of them idle once the first objects were done). Each node's best object is chosen
+    // afterwards in object order.
+    struct Piece {
+        int32_t object;
+        size_t first, last;
+    };
+    std::vector<long> records(nodes.size());
+    long total = 0;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        records[i] = long(nodes[i]->getNumberOfExamples(0)) + 1;
+        total += records[i];
+    }
+    const long share = std::max(total * long(objects.size()) / (4L * m_workers->getThreadCount()),
+                                std::max(m_workers->getParallelRecords(), 1L));
+    std::vector<Piece> pieces;
+    for (int32_t object : objects) {
+        size_t first = 0;
+        long sum = 0;
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            sum += records[i];
+            if (sum >= share || i + 1 == nodes.size()) {
+                pieces.push_back(Piece{object, first, i + 1});
+                first = i + 1;
+                sum = 0;
+            }
+        }
+    }
+    m_workers->run(long(pieces.size()), [&](long t) {
+        const Piece& piece = pieces[size_t(t)];
+        for (size_t i = piece.first; i < piece.last; ++i)
+            nodes[i]->evalDiscriminatingPower(piece.object);
     });
 }
 

@@ -81,6 +81,10 @@ std::vector<int32_t> recordsOf(const KVIndExampleSet& set) {
     return {set.getRecords().getList(), set.getRecords().getList() + set.getCount()};
 }
 
+std::vector<unsigned char> bytesOf(const KVIndListBytes& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
 // A partition of the node's records as the case asks, and the branch of every record.
 std::unique_ptr<KVIndPartition> partitionOf(const SplitCase& c, Ordered* node, std::mt19937& rng,
                                             std::vector<long>& branchOf) {
@@ -137,7 +141,7 @@ Ordered* smallChild(Fixture& f, std::unique_ptr<Ordered>& holder) {
 void expectChildren(const SplitCase& c, Fixture& f, Ordered* node, const KVIndPartition& partition,
                     const std::vector<long>& branchOf, const KVPtrList& out) {
     ASSERT_EQ(out.getCount(), c.branches);
-    const std::vector<unsigned char>& parentCodes = node->getClassCodes();
+    const KVIndListBytes& parentCodes = node->getClassCodes();
     // The children carry weights when a set does (spread with a share, the unknowns give the
     // branch sets weights).
     bool weighted = partition.unknowns && partition.unknowns->getExampleSet()->hasWeights();
@@ -180,8 +184,8 @@ void expectChildren(const SplitCase& c, Fixture& f, Ordered* node, const KVIndPa
                 EXPECT_TRUE(child->getTieMarks().empty()) << where;
                 continue;
             }
-            EXPECT_EQ(child->getTieMarks(), ties) << where;
-            EXPECT_EQ(child->getClassCodes(), codes) << where;
+            EXPECT_EQ(bytesOf(child->getTieMarks()), ties) << where;
+            EXPECT_EQ(bytesOf(child->getClassCodes()), codes) << where;
         }
     }
 }
