@@ -8,6 +8,8 @@
 #include "data/KVDataBase.h"
 #include "data/KVMessageTables.h"
 
+#include <algorithm>
+
 namespace {
 const _KVErrMsg kNoMessages[] = {{-1, "\n"}};
 
@@ -37,11 +39,6 @@ _KVIndAttributeData::_KVIndAttributeData(KVDataBase* data, long object, T_KVList
                                          T_KVList<int32_t>* recordNumbers)
     : KVFailer(data ? data->getError() : nullptr), m_weights(weights),
       m_recordNumbers(recordNumbers), m_data(data), m_object(object) {
-    if (weights) {
-        m_unitWeights = true;
-        for (int32_t i = 0; i < weights->getCount() && m_unitWeights; ++i)
-            m_unitWeights = (*weights)[i] == 1.0;
-    }
     if (data) {
         m_type = data->attributeType(int32_t(object));
         if (m_type == 0 || m_type == 1) m_domainSize = data->domainSize(int32_t(object));
@@ -77,11 +74,25 @@ void _KVIndAttributeData::deleteValueList(int32_t storage, void* list) {
     });
 }
 
+bool _KVIndAttributeData::allUnitWeights(const T_KVList<double>& weights) {
+    // A chunk at a time without a branch per weight.
+    constexpr int32_t kChunk = 4096;
+    const int32_t n = weights.getCount();
+    const double* w = weights.getList();
+    bool unit = true;
+    for (int32_t from = 0; from < n && unit; from += kChunk) {
+        const int32_t to = std::min(n, from + kChunk);
+        for (int32_t i = from; i < to; ++i)
+            unit &= w[i] == 1.0;
+    }
+    return unit;
+}
+
 _KVIndAttributeData* _KVIndAttributeData::create(KVDataBase* data, int32_t object, int32_t type,
                                                  int32_t storage, T_KVList<double>* weights,
                                                  T_KVList<int32_t>* recordNumbers,
                                                  _KVIndAttributeData** cache, void* values,
-                                                 bool orderLater) {
+                                                 bool orderLater, int unitWeights) {
     return withStorage(storage, [&](auto* tag) -> _KVIndAttributeData* {
         using T = std::remove_pointer_t<decltype(tag)>;
         if constexpr (std::is_void_v<T>) {
@@ -96,13 +107,18 @@ _KVIndAttributeData* _KVIndAttributeData::create(KVDataBase* data, int32_t objec
                 delete list;
                 return nullptr;
             }
+            _KVIndAttributeData* column = nullptr;
             if constexpr (code) {
                 if (type == 0)
-                    return new T_KVIndSymbolicData<T>(data, object, weights, recordNumbers, cache,
-                                                      list);
+                    column = new T_KVIndSymbolicData<T>(data, object, weights, recordNumbers, cache,
+                                                        list);
             }
-            return new T_KVIndOrderedData<T>(data, object, weights, recordNumbers, cache, list,
-                                             orderLater);
+            if (!column)
+                column = new T_KVIndOrderedData<T>(data, object, weights, recordNumbers, cache,
+                                                   list, orderLater);
+            column->m_unitWeights =
+                weights && (unitWeights < 0 ? allUnitWeights(*weights) : unitWeights != 0);
+            return column;
         }
     });
 }

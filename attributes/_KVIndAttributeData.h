@@ -87,12 +87,14 @@ public:
     // The column of the class that fits the object's type and storage code; it takes over
     // values (made by newValueList and filled). Ordered columns read their sorted order from
     // the data base, unless orderLater: the caller then fills orderLists(). Null, with values
-    // deleted, for a storage code that fits no column.
+    // deleted, for a storage code that fits no column. unitWeights 0 or 1 says whether every
+    // weight is 1 (the caller looked once for all its columns); -1 looks at them.
     static _KVIndAttributeData* create(KVDataBase* data, int32_t object, int32_t type,
                                        int32_t storage, T_KVList<double>* weights,
                                        T_KVList<int32_t>* recordNumbers,
                                        _KVIndAttributeData** cache, void* values,
-                                       bool orderLater = false);
+                                       bool orderLater = false, int unitWeights = -1);
+    static bool allUnitWeights(const T_KVList<double>& weights);
 
 protected:
     T_KVList<double>* m_weights;

@@ -307,11 +307,14 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
     };
     std::vector<Task> tasks;
     // On several threads the writer comes first: it starts the disk while the others sort, all
-    // columns started at once. On one, each column is sorted whole before the next is started,
-    // so that one sort's work arrays are held at a time.
+    // columns started at once, and the other columns are made by the threads the starts leave
+    // free. On one, each column is sorted whole before the next is started, so that one sort's
+    // work arrays are held at a time.
     if (!toSort.empty() && threads > 1) tasks.push_back({kWrite, 0});
     for (size_t k = 0; k < toSort.size(); ++k)
         if (threads > 1) tasks.push_back({kStart, k});
+    for (size_t k = 0; k < others.size(); ++k)
+        if (threads > 1) tasks.push_back({kOther, k});
     for (size_t k = 0; k < toSort.size(); ++k) {
         if (threads == 1) tasks.push_back({kStart, k});
         for (size_t p = 0; p < pieces; ++p)
@@ -320,13 +323,15 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
     }
     if (!toSort.empty() && threads == 1) tasks.push_back({kWrite, 0});
     for (size_t k = 0; k < others.size(); ++k)
-        tasks.push_back({kOther, k});
+        if (threads == 1) tasks.push_back({kOther, k});
 
+    // Looked at once for all the columns.
+    const int unitWeights = _KVIndAttributeData::allUnitWeights(m_weights) ? 1 : 0;
     auto makeColumn = [&](int32_t j) {
         Made& m = made[size_t(j)];
-        m.column =
-            _KVIndAttributeData::create(m_data, j, m_data->attributeType(j), codes[j], &m_weights,
-                                        &m_recordNumbers, &m_columnCache, lists[size_t(j)], true);
+        m.column = _KVIndAttributeData::create(m_data, j, m_data->attributeType(j), codes[j],
+                                               &m_weights, &m_recordNumbers, &m_columnCache,
+                                               lists[size_t(j)], true, unitWeights);
         return m.column ? m.column->orderLists() : _KVIndAttributeData::OrderLists{};
     };
     m_workers->run(long(tasks.size()), [&](long t) {

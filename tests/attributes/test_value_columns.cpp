@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "attributes/T_KVIndOrderedAttributeNode.h"
@@ -123,4 +124,28 @@ TEST(ValueColumns, StorageThatFitsNoColumnIsRefused) {
     EXPECT_EQ(_KVIndAttributeData::newValueList(7), nullptr);
     EXPECT_EQ(_KVIndAttributeData::newValueList(0), nullptr);
     _KVIndAttributeData::deleteValueList(0, nullptr);
+}
+
+// Whether every weight is 1, looked at by the column or told by its maker: a weight other than
+// 1 anywhere (past the first chunks too) makes the weights count.
+TEST(ValueColumns, UnitWeightsAreLookedAtOrTold) {
+    struct Case {
+        int32_t count, odd; // odd: the index of a weight of 0.5, or -1
+        int told;
+        bool unit;
+    };
+    const Case cases[] = {{0, -1, -1, true},        {10000, -1, -1, true},    {10000, 0, -1, false},
+                          {10000, 9999, -1, false}, {10000, 5000, -1, false}, {10000, -1, 0, false},
+                          {10000, 5000, 1, true}};
+    for (const Case& c : cases) {
+        T_KVList<double> weights(16, 16);
+        for (int32_t i = 0; i < c.count; ++i)
+            weights.push(i == c.odd ? 0.5 : 1.0);
+        EXPECT_EQ(_KVIndAttributeData::allUnitWeights(weights), c.odd < 0) << c.odd;
+        auto* values = static_cast<T_KVList<double>*>(_KVIndAttributeData::newValueList(8));
+        std::unique_ptr<_KVIndAttributeData> column(_KVIndAttributeData::create(
+            nullptr, 0, 3, 8, &weights, nullptr, nullptr, values, true, c.told));
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->getUnitWeights() != nullptr, c.unit) << c.count << " " << c.odd;
+    }
 }
