@@ -476,6 +476,82 @@ template <bool Unit> struct GroupsInOrder {
     }
 };
 
+// The groups of GroupsInOrder<false>, the same ones with the same sums, worked out a block of
+// records at a time without a branch per record: each record either starts a group or adds
+// its weight to the open one, and the group is written out at its last record. The engine's
+// weights, read by record, are gathered for the block first, loads asked well ahead.
+struct WeightedGroups {
+    static constexpr long kBlock = 512;
+    const unsigned char* codes;
+    const unsigned char* marks;
+    const int32_t* rec;
+    KVIndWeightReader weight;
+    long n;
+    long p = 0;            // first record not yet read into the buffer
+    double open = 0.0;     // weight so far of the group the last record read is in
+    bool starts = true;    // whether record p starts a group
+    long at = 0, held = 0; // next group of the buffer to hand out, groups it holds
+    KVIndCutGroup buffer[kBlock];
+
+    WeightedGroups(const unsigned char* codes, const unsigned char* marks, const int32_t* rec,
+                   KVIndWeightReader weight, long n)
+        : codes(codes), marks(marks), rec(rec), weight(weight), n(n) {}
+    bool next(KVIndCutGroup& g) {
+        while (at == held) {
+            if (p >= n) return false;
+            fill();
+        }
+        g = buffer[at++];
+        return true;
+    }
+
+private:
+    void fill() {
+        const long end = std::min(n, p + kBlock);
+        double gathered[kBlock];
+        const double* w = gathered;
+        if (weight.own) {
+            w = weight.own + p;
+        } else if (weight.engine) {
+            const double* engine = weight.engine;
+            for (long i = p; i < end; ++i) {
+                if (i + 4 * kAhead < n) __builtin_prefetch(engine + rec[i + 4 * kAhead]);
+                gathered[i - p] = engine[rec[i]];
+            }
+        } else {
+            std::fill_n(gathered, end - p, 1.0);
+        }
+        // Record n - 1 ends the last group; the others end one when the next record starts one.
+        const long last = std::min(end, n - 1);
+        long k = 0;
+        double sum = open;
+        bool first = starts;
+        // A group's first record adds its weight to +0.0 (its weight itself): the sum is
+        // masked in a vector register, so that a branch is not mispredicted at every other
+        // group and the sum's chain of additions waits on nothing more.
+        using Two = double __attribute__((vector_size(16)));
+        using Mask = long long __attribute__((vector_size(16)));
+        for (long i = p; i < last; ++i) {
+            const Mask keep = {first ? 0LL : -1LL, 0LL};
+            const Two held = {sum, 0.0};
+            sum = ((Two)((Mask)held & keep))[0] + w[i - p];
+            const unsigned char code = codes[i];
+            first = tieEdge(marks, i + 1, n) | (codes[i + 1] != code);
+            buffer[k] = KVIndCutGroup{code, sum, int32_t(i + 1)};
+            k += long(first);
+        }
+        if (last < end) {
+            sum = first ? w[last - p] : sum + w[last - p];
+            buffer[k++] = KVIndCutGroup{codes[last], sum, int32_t(n)};
+        }
+        open = sum;
+        starts = first;
+        p = end;
+        at = 0;
+        held = k;
+    }
+};
+
 // The search of GroupsInOrder<true> record by record: with unit weights every cell is a count,
 // exact whatever the order of the sums, so the counts and their sums of squares are kept as
 // integers and a cut is worked out as a double only when it may beat the best. Answers false,
@@ -702,8 +778,8 @@ int kvindBestCutsSymbolicInOrder(const unsigned char* codes, const unsigned char
             kvind_detail::GroupsInOrder<true>{codes, marks, rec, weight, n}, n, inside,
             conceptCodes, k, unknown, options, power, khi2, cuts);
     return kvind_detail::scoreSymbolicCuts(
-        kvind_detail::GroupsInOrder<false>{codes, marks, rec, weight, n}, n, inside, conceptCodes,
-        k, unknown, options, power, khi2, cuts);
+        kvind_detail::WeightedGroups(codes, marks, rec, weight, n), n, inside, conceptCodes, k,
+        unknown, options, power, khi2, cuts);
 }
 
 // Best binary threshold of a tested ordered object against a numeric object to analyze

@@ -96,6 +96,42 @@ void BM_CutSymbolicInOrder(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The same below a weighted root: weights of its own beside each record (0.5 to 1.5) and
+// records of unknown value (one in 40), spread over the branches by weight as a tree spreads
+// them; or at the root, the engine's weights read by record.
+void BM_CutWeightedInOrder(benchmark::State& state) {
+    Data d(state.range(0), int(state.range(1)), state.range(2) != 0);
+    const bool root = state.range(3) != 0;
+    std::mt19937 rng(11);
+    T_KVList<double> engine(16, 16);
+    for (long r = 0; r < state.range(0); ++r)
+        engine.push(0.5 + double(rng() % 1000) / 1000.0);
+    KVIndExampleSet known(&engine), unknown(&engine);
+    std::vector<unsigned char> codes, marks;
+    for (long p = 0; p < d.known.getCount(); ++p) {
+        const int32_t r = d.known.getRecords()[int32_t(p)];
+        if (r % 40 == 0) {
+            unknown.getRecords().push(r);
+            if (!root) unknown.getWeights().push(engine[r]);
+            continue;
+        }
+        known.getRecords().push(r);
+        if (!root) known.getWeights().push(engine[r]);
+        codes.push_back(d.c[size_t(r)]);
+    }
+    kvindTieMarks(d.x.data(), known.getRecords().getList(), known.getCount(), marks);
+    T_KVList<int32_t> cuts;
+    KVIndCutOptions options;
+    for (auto _ : state) {
+        double power = 0, khi2 = 0;
+        cuts.clear();
+        benchmark::DoNotOptimize(kvindBestCutsSymbolicInOrder(codes.data(), marks.data(),
+                                                              d.c.data(), 3, known, &unknown,
+                                                              options, &power, &khi2, &cuts));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_CutNumeric(benchmark::State& state) {
     Data d(state.range(0), int(state.range(1)));
     T_KVList<int32_t> ties, cuts;
@@ -318,6 +354,13 @@ BENCHMARK(BM_CutSymbolicInOrder)
     ->Args({1000000, 1000000, 0})
     ->Args({1000000, 50, 0})
     ->Args({1000000, 1000000, 1})
+    ->Unit(benchmark::kMillisecond);
+// Values, related, at the root: below the root (weights of its own) and at the root.
+BENCHMARK(BM_CutWeightedInOrder)
+    ->Args({1000000, 1000000, 0, 0})
+    ->Args({1000000, 50, 0, 0})
+    ->Args({1000000, 1000000, 1, 0})
+    ->Args({1000000, 1000000, 0, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutNumeric)
     ->Args({1000000, 1000000})

@@ -323,6 +323,61 @@ TEST(CutSearch, InOrderSearchAnswersExactlyAsTheColumnSearch) {
     EXPECT_GT(cut, 50);
 }
 
+// The weighted search reads its groups a block of records at a time: they must be those the
+// record-by-record walk reads, with the same sums to the bit, around the blocks' edges, in
+// groups and tie runs longer than a block, with weights of the list's own or the engine's.
+TEST(CutSearch, GroupsReadInBlocksAreThoseReadRecordByRecord) {
+    std::mt19937 rng(41);
+    struct Case {
+        long n;
+        int classes;  // 1: one class throughout
+        int tieEvery; // a tie run starts about once in this many records (0: none)
+        long runs;    // length of the tie runs
+    };
+    const Case cases[] = {{1, 3, 0, 1},       {2, 3, 0, 1},    {511, 1, 0, 1},
+                          {512, 3, 0, 1},     {513, 3, 7, 3},  {1025, 1, 0, 1},
+                          {1600, 2, 50, 900}, {3000, 3, 3, 2}, {3000, 2, 0, 1}};
+    for (const Case& c : cases) {
+        for (int engineWeights = 0; engineWeights < 2; ++engineWeights) {
+            std::vector<unsigned char> codes(size_t(c.n)), marks(size_t(c.n), 0);
+            for (auto& code : codes)
+                code = (unsigned char)(rng() % uint32_t(c.classes));
+            for (long p = 1; p < c.n; ++p)
+                if (c.tieEvery && rng() % uint32_t(c.tieEvery) == 0)
+                    for (long q = p; q < std::min(c.n, p + c.runs); ++q)
+                        marks[size_t(q)] = 1;
+            T_KVList<double> engine(16, 16);
+            KVIndExampleSet set(&engine);
+            std::vector<int32_t> records(size_t(c.n));
+            std::iota(records.begin(), records.end(), 0);
+            std::shuffle(records.begin(), records.end(), rng);
+            for (long p = 0; p < c.n; ++p) {
+                const double w = 0.1 + double(rng() % 1000) / 7.0;
+                engine.push(w);
+                set.getRecords().push(records[size_t(p)]);
+            }
+            if (!engineWeights)
+                for (long p = 0; p < c.n; ++p)
+                    set.getWeights().push(0.3 + double(rng() % 999) / 11.0);
+            const KVIndWeightReader weight(set);
+            const int32_t* rec = set.getRecords().getList();
+            kvind_detail::GroupsInOrder<false> one{codes.data(), marks.data(), rec, weight, c.n};
+            kvind_detail::WeightedGroups blocks(codes.data(), marks.data(), rec, weight, c.n);
+            SCOPED_TRACE("n " + std::to_string(c.n) + " engine " + std::to_string(engineWeights));
+            long groups = 0;
+            for (KVIndCutGroup a, b; one.next(a); ++groups) {
+                ASSERT_TRUE(blocks.next(b)) << groups;
+                EXPECT_EQ(a.code, b.code) << groups;
+                EXPECT_EQ(a.end, b.end) << groups;
+                EXPECT_EQ(std::memcmp(&a.weight, &b.weight, sizeof a.weight), 0) << groups;
+            }
+            KVIndCutGroup extra;
+            EXPECT_FALSE(blocks.next(extra));
+            EXPECT_GE(groups, 1);
+        }
+    }
+}
+
 // With unknown tested values the search spreads them per cut without copying its table: it must
 // answer to the bit what spreading a copy of each cut's table and scoring it answers, in every
 // spreading mode, with branches whose weight is too small to count. Weights are multiples of a
