@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -49,10 +50,11 @@ Records readerRecords(const std::string& path, const KVImportParameters& p, int6
     return out;
 }
 
-Records windowRecords(int fd, int64_t size, const KVImportParameters& p, size_t piece, int* code) {
+Records windowRecords(int fd, int64_t start, int64_t size, const KVImportParameters& p,
+                      size_t piece, int* code) {
     KVIndWorkers workers(2);
     KVTextSplitter splitter(p.separators, p.textQualifier, p.consecutiveAsOne != 0);
-    KVTextWindows windows(fd, 0, size, splitter, workers, piece);
+    KVTextWindows windows(fd, start, size, splitter, workers, piece);
     Records out;
     *code = KVTextDatabase::kEnd;
     while (*code == KVTextDatabase::kEnd && windows.next() == 0) {
@@ -168,8 +170,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Records expected = readerRecords(path, p, &longest, &expectedCode);
     const size_t piece = 16 + data[2] % 64;
     if (static_cast<size_t>(longest) < piece) {
+        // The records start past a byte-order mark, as the reader's do.
+        const int64_t start =
+            size - 4 >= 3 && std::memcmp(data + 4, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
         int code = 0;
-        if (windowRecords(fd, static_cast<int64_t>(size - 4), p, piece, &code) != expected ||
+        if (windowRecords(fd, start, static_cast<int64_t>(size - 4), p, piece, &code) != expected ||
             code != expectedCode)
             std::abort();
     }

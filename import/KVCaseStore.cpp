@@ -97,7 +97,9 @@ bool KVCaseStore::finish() {
     return flush();
 }
 
-void KVCaseStore::rewind() {
+void KVCaseStore::rewind(bool once) {
+    if (m_cutEnd > 0) m_failed = true;
+    m_once = once;
     m_readRow = 0;
     m_bufferFirst = 0;
     m_bufferRows = 0;
@@ -111,6 +113,11 @@ const unsigned char* KVCaseStore::next() {
             std::min<int64_t>(left, static_cast<int64_t>(m_buffer.size() / m_rowSize)));
         const size_t bytes = rows * m_rowSize;
         const int64_t at = m_readRow * static_cast<int64_t>(m_rowSize);
+        if (m_once && at > m_cutEnd) {
+            // Only a hint: a file system that cannot cut loses nothing.
+            ::fallocate(m_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, m_cutEnd, at - m_cutEnd);
+            m_cutEnd = at;
+        }
         size_t done = 0;
         while (done < bytes) {
             ssize_t n = ::pread(m_fd, m_buffer.data() + done, bytes - done,

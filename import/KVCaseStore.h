@@ -28,8 +28,9 @@ public:
     size_t rowSize() const { return m_rowSize; }
 
     // Reading starts at the first row; next gives each row in turn, null after the last or
-    // when the file cannot be read.
-    void rewind();
+    // when the file cannot be read. Rows read once only are cut from the file as reading goes
+    // on, so that their memory serves what is written next; they cannot be read again.
+    void rewind(bool once = false);
     const unsigned char* next();
 
 private:
@@ -48,4 +49,6 @@ private:
     int64_t m_readRow = 0;
     int64_t m_bufferFirst = 0; // row at the start of the buffer
     size_t m_bufferRows = 0;
+    bool m_once = false;
+    int64_t m_cutEnd = 0; // bytes cut from the start of the file
 };

@@ -264,9 +264,12 @@ template <class Source> int KVDBConversion::WriteRecords(Source& source, const c
 }
 
 template <class Source> int KVDBConversion::writeKept(Source& source) {
+    // The kept rows serve this pass only, read once: their memory goes to the records as they
+    // are read. A pass run again reads the source again.
+    const std::unique_ptr<Kept> rows = std::move(kept);
     const KVAttributeArray& a = *attributeArray;
     const int32_t n = a.names.getCount();
-    const int32_t count = kept->count;
+    const int32_t count = rows->count;
     if (int r = WriteHeader(*dataStream(), count)) return r;
 
     // The code of each kept text, from the value lists as they are now.
@@ -275,7 +278,7 @@ template <class Source> int KVDBConversion::writeKept(Source& source) {
         const std::vector<ValueCodes> values = valueCodes();
         for (int32_t i = 0; i < n; ++i) {
             if (!KVIsSymbolicType(a.types[i])) continue;
-            for (const std::string& t : kept->texts[static_cast<size_t>(i)]) {
+            for (const std::string& t : rows->texts[static_cast<size_t>(i)]) {
                 const int32_t found = values[static_cast<size_t>(i)].find(t.data(), t.size());
                 codes[static_cast<size_t>(i)].push_back(found >= 0 ? found : kUnknownInteger);
             }
@@ -296,7 +299,7 @@ template <class Source> int KVDBConversion::writeKept(Source& source) {
     for (int32_t i = 0; i < n; ++i) {
         const int32_t type = a.types[i];
         const size_t k = static_cast<size_t>(i);
-        Put put{kCode,           kept->offsets[k], static_cast<size_t>(record.offset(i)), 0, 0,
+        Put put{kCode,           rows->offsets[k], static_cast<size_t>(record.offset(i)), 0, 0,
                 codes[k].data(), codes[k].size()};
         if (!KVIsSymbolicType(type)) {
             put.kind = type == kKVInteger ? kWhole : kReal;
@@ -306,8 +309,8 @@ template <class Source> int KVDBConversion::writeKept(Source& source) {
         puts.push_back(put);
     }
 
-    KVCaseStore& store = *kept->store;
-    store.rewind();
+    KVCaseStore& store = *rows->store;
+    store.rewind(true);
     progressStep = count / 50 > 0 ? count / 50 : 1;
     // Records are built in place a block at a time, each from a record of unknowns weighing
     // 1, where only the values known are put.
@@ -323,7 +326,7 @@ template <class Source> int KVDBConversion::writeKept(Source& source) {
             if (!row) return report(kError);
             if (source.RecordProgress(kSecondPass, r, count)) return kAborted;
             std::memcpy(out, blank.data(), size);
-            if (kept->weighted) KVDataFileWriter::putDouble(out, Kept::get64(row));
+            if (rows->weighted) KVDataFileWriter::putDouble(out, Kept::get64(row));
             for (const Put& put : puts) {
                 const unsigned char* at = row + put.from;
                 switch (put.kind) {

@@ -162,6 +162,10 @@ TEST(ConversionPasses, KeptRecordsWriteTheSameFileAsReadingAgain) {
         EXPECT_EQ(run.error.getMessages().getCount(), 0);
         files.push_back(readBytes(target));
         if (!keep) continue;
+        // The kept rows serve one second pass: another one reads the source again.
+        const std::string again = dir.file("again.vrd");
+        ASSERT_EQ(run.conversion.CreateDataFile(again.c_str()), 0);
+        EXPECT_EQ(readBytes(again), files.back());
         const KVAttributeArray& a = *run.importer.getAttributeArray();
         ASSERT_EQ(a.getCount(), 4); // the weight is no object
         ASSERT_EQ(a.valueNames[0]->getCount(), 2);
