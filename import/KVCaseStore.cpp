@@ -137,3 +137,28 @@ const unsigned char* KVCaseStore::next() {
     ++m_readRow;
     return row;
 }
+
+int KVCaseStore::copyRows(int64_t first, int64_t count, int to, int64_t offset) {
+    if (m_failed || m_fd < 0 || m_used != 0 || first < 0 || count < 0 || first + count > m_rows)
+        return EIO;
+    loff_t from = first * static_cast<int64_t>(m_rowSize);
+    loff_t out = offset;
+    int64_t left = count * static_cast<int64_t>(m_rowSize);
+    bool copied = false;
+    while (left > 0) {
+        const ssize_t n = ::copy_file_range(m_fd, &from, to, &out, static_cast<size_t>(left), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && !copied &&
+            (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            return kCannotCopy;
+        if (n <= 0) return n < 0 && errno ? errno : EIO;
+        copied = true;
+        left -= n;
+    }
+    if (from > m_cutEnd) {
+        // As rows read once: only a hint.
+        ::fallocate(m_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, m_cutEnd, from - m_cutEnd);
+        m_cutEnd = from;
+    }
+    return 0;
+}

@@ -32,6 +32,11 @@ public:
     // on, so that their memory serves what is written next; they cannot be read again.
     void rewind(bool once = false);
     const unsigned char* next();
+    // Or, read once too, count rows from first copied by the kernel to another file at offset:
+    // 0, errno, or kCannotCopy when nothing was copied, the kernel copying nothing between
+    // these files.
+    static constexpr int kCannotCopy = -1;
+    int copyRows(int64_t first, int64_t count, int to, int64_t offset);
 
 private:
     bool flush();

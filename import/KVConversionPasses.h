@@ -17,11 +17,12 @@
 #include "import/KVDBConversion.h"
 #include "import/KVValueIndex.h"
 
-// What the first pass read, one row a record in a temporary store: the weight when the
-// conversion has one, then per object the whole number (INT32_MIN unknown), the real after
-// date conversion (NaN unknown) or the position of its text among the distinct texts met (-1
-// for the empty text). It serves the second pass only while the objects, their types, the
-// frequency weight and the source are as the first pass saw them.
+// What the first pass read, one row a record in a temporary store laid out as the data
+// file's record: the weight (1 without one), then per object the whole number, the real after
+// date conversion or the position of its text among the distinct texts met, each unknown as
+// the data file has it. It serves the second pass only while the objects, their types, the
+// frequency weight and the source are as the first pass saw them; while the value lists and
+// ranges are too, the rows are the records.
 struct KVDBConversion::Kept {
     std::unique_ptr<KVCaseStore> store;
     int32_t count = 0;
@@ -33,18 +34,33 @@ struct KVDBConversion::Kept {
     std::vector<size_t> offsets;                 // of each object in a row
     std::vector<std::vector<std::string>> texts; // of each symbolic object, by position
 
+    std::vector<double> lows, highs; // of each object's range once the first pass ended
+
     // Whole numbers and codes take four bytes of a row, reals and dates eight.
     static size_t valueSize(int32_t type) { return type >= kKVReal && type <= kKVDateTime ? 8 : 4; }
-    static void put32(unsigned char* p, int32_t v) { std::memcpy(p, &v, 4); }
-    static void put64(unsigned char* p, double v) { std::memcpy(p, &v, 8); }
+    static void put32(unsigned char* p, int32_t v) { KVDataFileWriter::putLong(p, v); }
+    static void put64(unsigned char* p, double v) { KVDataFileWriter::putDouble(p, v); }
+    static void putUnknownReal(unsigned char* p) { std::memcpy(p, KVDataFile::kUnknownReal, 8); }
+    void noteRanges(const KVAttributeArray& a) {
+        lows.assign(types.size(), 0);
+        highs.assign(types.size(), 0);
+        for (size_t k = 0; k < types.size(); ++k) {
+            const T_KVList<double>& range = *a.ranges[static_cast<int32_t>(k)];
+            if (KVIsSymbolicType(types[k]) || range.getCount() < 2) continue;
+            lows[k] = range[0];
+            highs[k] = range[1];
+        }
+    }
     static int32_t get32(const unsigned char* p) {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
+        uint32_t v =
+            uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+        return static_cast<int32_t>(v);
     }
     static double get64(const unsigned char* p) {
+        const uint64_t bits =
+            static_cast<uint32_t>(get32(p)) | uint64_t{static_cast<uint32_t>(get32(p + 4))} << 32;
         double v;
-        std::memcpy(&v, p, 8);
+        std::memcpy(&v, &bits, 8);
         return v;
     }
 };
@@ -130,6 +146,8 @@ template <class Source> int KVDBConversion::ScanRecords(Source& source) {
             } else {
                 Kept::put64(row, s == kValue ? w : 1.0);
             }
+        } else if (row) {
+            Kept::put64(row, 1.0);
         }
         for (int32_t i = 0; i < n; ++i) {
             const int32_t type = a.types[i];
@@ -151,7 +169,10 @@ template <class Source> int KVDBConversion::ScanRecords(Source& source) {
                 const ValueState s = source.ReadReal(i, type, v);
                 if (s == kBadValue) return report(kError);
                 if (s == kValue) widen(*a.ranges[i], v);
-                if (at) Kept::put64(at, s == kValue ? v : std::numeric_limits<double>::quiet_NaN());
+                if (at && s == kValue)
+                    Kept::put64(at, v);
+                else if (at)
+                    Kept::putUnknownReal(at);
                 break;
             }
             default: { // kKVSymbolic, kKVOrderedSymbolic
@@ -171,7 +192,7 @@ template <class Source> int KVDBConversion::ScanRecords(Source& source) {
                     return RefuseUnordered(read + 1, i, text, length);
                 if (at) {
                     if (added) keep->texts[static_cast<size_t>(i)].emplace_back(text, length);
-                    Kept::put32(at, position);
+                    Kept::put32(at, position >= 0 ? position : kUnknownInteger);
                 }
                 break;
             }
@@ -181,6 +202,7 @@ template <class Source> int KVDBConversion::ScanRecords(Source& source) {
     if (int r = source.EndOfRecords(kFirstPass)) return r;
     if (keep && keep->store->finish() && source.SourceUnchanged()) {
         keep->count = read;
+        keep->noteRanges(a);
         kept = std::move(keep);
     }
     return 0;
@@ -310,6 +332,37 @@ template <class Source> int KVDBConversion::writeKept(Source& source) {
     }
 
     KVCaseStore& store = *rows->store;
+    // While no value list changed its order and no range was narrowed, the rows are the
+    // records: the kernel copies them.
+    bool same = store.rowSize() == static_cast<size_t>(record.recordSize());
+    for (int32_t i = 0; i < n && same; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        if (KVIsSymbolicType(a.types[i])) {
+            for (size_t v = 0; v < codes[k].size() && same; ++v)
+                same = codes[k][v] == static_cast<int32_t>(v);
+        } else {
+            same = a.ranges[i]->getCount() >= 2 && (*a.ranges[i])[0] == rows->lows[k] &&
+                   (*a.ranges[i])[1] == rows->highs[k];
+        }
+    }
+    if (same) {
+        const int64_t offset = RecordsOffset();
+        if (offset < 0) return RecordsPlaced(0, EIO);
+        progressStep = count / 50 > 0 ? count / 50 : 1;
+        const int64_t bytes = static_cast<int64_t>(store.rowSize());
+        constexpr int32_t kCopy = 65536;
+        int32_t written = 0;
+        while (written < count) {
+            const int32_t part = std::min(count - written, kCopy);
+            const int e = store.copyRows(written, part, dataDescriptor(), offset + written * bytes);
+            if (e == KVCaseStore::kCannotCopy && written == 0) break;
+            const int error = e == KVCaseStore::kCannotCopy ? EIO : e;
+            if (int r = RecordsPlaced(int64_t{part} * bytes, error)) return r;
+            if (RecordsProgress(written, part, count)) return kAborted;
+            written += part;
+        }
+        if (written == count) return CloseDataFile();
+    }
     store.rewind(true);
     progressStep = count / 50 > 0 ? count / 50 : 1;
     // Records are built in place a block at a time, each from a record of unknowns weighing

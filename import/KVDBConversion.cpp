@@ -263,6 +263,10 @@ int KVDBConversion::EndRecords(const unsigned char* records, int32_t count) {
     return 0;
 }
 
+int KVDBConversion::dataDescriptor() const {
+    return dataFile ? dataFile->fd() : -1;
+}
+
 int64_t KVDBConversion::RecordsOffset() {
     return dataFile && stream ? dataFile->flushedEnd() : -1;
 }
@@ -363,7 +367,7 @@ std::unique_ptr<KVDBConversion::Kept> KVDBConversion::startKeeping() {
     k.frequencyIndex = frequencyIndex;
     k.frequencyName = static_cast<const char*>(frequencyName);
     k.weighted = frequencyIndex != -1;
-    size_t size = k.weighted ? 8 : 0;
+    size_t size = 8; // the weight, as in a record
     for (int32_t i = 0; i < a.names.getCount(); ++i) {
         k.types.push_back(a.types[i]);
         k.names.emplace_back(a.names[i]);

@@ -194,4 +194,5 @@ private:
     std::unique_ptr<Placing> placing;
     // Waits for the window being written and moves the file past it: 0, or 3 with a message.
     int windowPlaced();
+    int dataDescriptor() const; // of the data file being written, -1 for none
 };

@@ -500,10 +500,8 @@ int KVTextConversion::scanRanges() {
                     part.rows.resize(std::max(2 * part.rows.size(), part.used + rowSize));
                 row = part.rows.data() + part.used;
                 part.used += rowSize;
-                if (keep->weighted) {
-                    const Value& w = got[objects];
-                    Kept::put64(row, w.known ? w.real : 1.0);
-                }
+                const Value& w = got[objects];
+                Kept::put64(row, keep->weighted && w.known ? w.real : 1.0);
             }
             double* const low = part.low.data();
             double* const high = part.high.data();
@@ -524,9 +522,10 @@ int KVTextConversion::scanRanges() {
                 case kKVDate:
                 case kKVTime:
                 case kKVDateTime:
-                    if (kept)
-                        Kept::put64(kept, value.known ? value.real
-                                                      : std::numeric_limits<double>::quiet_NaN());
+                    if (kept && value.known)
+                        Kept::put64(kept, value.real);
+                    else if (kept)
+                        Kept::putUnknownReal(kept);
                     if (!value.known) continue;
                     v = value.real;
                     break;
@@ -538,9 +537,9 @@ int KVTextConversion::scanRanges() {
                         part.badObject = k;
                         break;
                     }
-                    // The position among the texts met (-1 for none); a text new to the windows
-                    // before gets -2 less its position in this range, found once merged.
-                    int32_t position = -1;
+                    // The position among the texts met (unknown for none); a text new to the
+                    // windows before gets -2 less its position in this range, found once merged.
+                    int32_t position = kUnknownInteger;
                     if (value.text && value.length) {
                         const char* text = value.text;
                         const size_t length = value.length;
@@ -605,7 +604,8 @@ int KVTextConversion::scanRanges() {
                     for (size_t r = 0; r < static_cast<size_t>(part.records); ++r) {
                         unsigned char* at = part.rows.data() + r * rowSize + keep->offsets[k];
                         const int32_t v = Kept::get32(at);
-                        if (v <= -2) Kept::put32(at, positions[static_cast<size_t>(-2 - v)]);
+                        if (v <= -2 && v != kUnknownInteger)
+                            Kept::put32(at, positions[static_cast<size_t>(-2 - v)]);
                     }
                 } else if (part.low[k] <= part.high[k]) {
                     widen(*a.ranges[i], part.low[k]);
@@ -620,6 +620,7 @@ int KVTextConversion::scanRanges() {
     if (scanned) return scanned;
     if (keep && keep->store->finish()) {
         keep->count = caseCount;
+        keep->noteRanges(a);
         kept = std::move(keep);
     }
     if (caseCount == 0) return readerError(KVTextDatabase::kNoData);

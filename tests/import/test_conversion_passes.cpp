@@ -199,6 +199,35 @@ TEST(ConversionPasses, KeptRecordsWriteTheSameFileAsReadingAgain) {
     EXPECT_EQ(files[0], files[1]);
 }
 
+// A range narrowed between the passes makes the kept values outside it unknown, as reading the
+// source again does: the kept rows are then no copy of the records.
+TEST(ConversionPasses, ARangeNarrowedBetweenThePassesMakesValuesUnknown) {
+    ScratchDir dir;
+    std::vector<std::string> files;
+    for (bool keep : {false, true}) {
+        TableRun run(keep);
+        ASSERT_EQ(run.conversion.CompleteAttributeArray(), 0);
+        KVAttributeArray& a = *run.importer.getAttributeArray();
+        ASSERT_DOUBLE_EQ((*a.ranges[2])[1], 7);
+        (*a.ranges[2])[1] = 5;
+        const std::string target = dir.file(keep ? "kept.vrd" : "read.vrd");
+        ASSERT_EQ(run.conversion.CreateDataFile(target.c_str()), 0);
+        files.push_back(readBytes(target));
+        KVError e;
+        KVDataBase db(&e);
+        ASSERT_EQ(db.create(a, target.c_str()), 0);
+        T_KVList<int> codes;
+        ASSERT_EQ(db.getValueList(2, 0, codes), 0);
+        int unknown = 0;
+        for (int32_t r = 0; r < codes.getCount(); ++r) {
+            EXPECT_LE(codes[r], 5) << r;
+            unknown += codes[r] == INT32_MIN;
+        }
+        EXPECT_GE(unknown, 1);
+    }
+    EXPECT_EQ(files[0], files[1]);
+}
+
 // While the source stays as the first pass saw it the kept records are written, not the
 // source read again; once it changed, it is read again.
 TEST(ConversionPasses, AChangedSourceIsReadAgain) {
