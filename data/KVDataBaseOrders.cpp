@@ -247,15 +247,16 @@ public:
             m_buffer.reset(smaller);
             packed = static_cast<unsigned char*>(smaller);
         }
-        for (auto [list, from, count] : {std::tuple{m_known, 0, firstUnknown},
-                                         std::tuple{m_unknown, firstUnknown, n - firstUnknown}}) {
-            list->clear();
-            list->expandLimit(count);
-            if (count > 0)
-                std::memcpy(list->getList(), packed + 4 * size_t(from), 4 * size_t(count));
-            list->setFilledCount(count);
-        }
-        m_buffer.reset();
+        // The unknown records are copied out; the known ones keep the buffer, not a copy.
+        const int32_t unknownCount = n - firstUnknown;
+        m_unknown->clear();
+        m_unknown->expandLimit(unknownCount);
+        if (unknownCount > 0)
+            std::memcpy(m_unknown->getList(), packed + 4 * size_t(firstUnknown),
+                        4 * size_t(unknownCount));
+        m_unknown->setFilledCount(unknownCount);
+        m_known->adopt(reinterpret_cast<int32_t*>(packed), firstUnknown, std::max(n, 1));
+        (void)m_buffer.release();
     }
 
 private:

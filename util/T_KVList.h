@@ -75,6 +75,15 @@ public:
         m_count = n < 0 ? 0 : (n > m_capacity ? m_capacity : n);
     }
     void clear() { m_count = 0; }
+    // Takes items (from malloc, room for capacity values, the first count of them filled) in
+    // place of its own, which it frees.
+    void adopt(T* items, int32_t count, int32_t capacity) {
+        assert(items && count >= 0 && count <= capacity);
+        std::free(m_items);
+        m_items = items;
+        m_capacity = capacity;
+        m_count = count;
+    }
 
     int32_t getCount() const { return m_count; }
     int32_t getCapacity() const { return m_capacity; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "util/KVPtrList.h"
@@ -280,6 +281,26 @@ struct Counted {
 };
 int Counted::alive = 0;
 } // namespace
+
+// A list that takes a malloc'd buffer owns it: it keeps the filled values, grows past the room
+// by its step and frees it (the sanitizers see a leak or a double free).
+TEST(T_KVList, AdoptsABuffer) {
+    T_KVList<int32_t> list(4, 2);
+    list.push(9);
+    auto* items = static_cast<int32_t*>(std::malloc(3 * sizeof(int32_t)));
+    ASSERT_NE(items, nullptr);
+    items[0] = 5, items[1] = 6;
+    list.adopt(items, 2, 3);
+    EXPECT_EQ(list.getCount(), 2);
+    EXPECT_EQ(list.getCapacity(), 3);
+    EXPECT_EQ(list.getList(), items);
+    for (int32_t v : {7, 8})
+        list.push(v);
+    ASSERT_EQ(list.getCount(), 4);
+    EXPECT_EQ(list.getCapacity(), 5);
+    EXPECT_EQ(list[0], 5);
+    EXPECT_EQ(list[3], 8);
+}
 
 TEST(T_KVDeleteList, DeletesOwnedAndCopiesDeep) {
     {
