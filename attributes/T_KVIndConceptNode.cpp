@@ -39,17 +39,15 @@ int T_KVIndConceptNode<T>::bestCutsSymbolic(KVIndExampleSet* known, KVIndExample
 }
 
 template <class T>
-int T_KVIndConceptNode<T>::classCodesInOrder(const KVIndExampleSet& known,
+int T_KVIndConceptNode<T>::classCodesInOrder(const int32_t* rec, long n,
                                              unsigned char* codes) const {
     if constexpr (!KVIndStorage<T>::isCode) {
-        (void)known, (void)codes;
+        (void)rec, (void)n, (void)codes;
         return 0;
     } else {
         const uint32_t k = uint32_t(m_typed->getDomainSize());
         if (k > 255) return 0;
         const T* v = m_typed->values();
-        const int32_t* rec = known.getRecords().getList();
-        const long n = known.getCount();
         for (long p = 0; p < n; ++p) {
             if (p + kvind_detail::kAhead < n) __builtin_prefetch(v + rec[p + kvind_detail::kAhead]);
             // A code past the values (never written by the data base) reads as the unknown class.

@@ -18,7 +18,7 @@ public:
     int bestCutNumeric(KVIndExampleSet* known, KVIndExampleSet* unknown, T_KVList<int32_t>* ties,
                        double* power, double* khi2, T_KVList<int32_t>* cuts, long tested) override;
 
-    int classCodesInOrder(const KVIndExampleSet& known, unsigned char* codes) const override;
+    int classCodesInOrder(const int32_t* records, long n, unsigned char* codes) const override;
     int bestCutsSymbolicInOrder(const unsigned char* codes, const unsigned char* marks,
                                 KVIndExampleSet* known, KVIndExampleSet* unknown, double* power,
                                 double* khi2, T_KVList<int32_t>* cuts, long tested) override;

@@ -1038,7 +1038,8 @@ const unsigned char* T_KVIndOrderedAttributeNode<T>::classCodes(_KVIndAttributeN
     const size_t n = size_t(m_known->getCount());
     if (m_marks.codesOf == column && m_marks.codes.size() == n) return m_marks.codes.data();
     m_marks.codes.resize(n);
-    if (!conceptNode->classCodesInOrder(*m_known, m_marks.codes.data())) {
+    if (!conceptNode->classCodesInOrder(m_known->getRecords().getList(), long(n),
+                                        m_marks.codes.data())) {
         m_marks.codes.clear();
         m_marks.codesOf = nullptr;
         return nullptr;
@@ -1104,6 +1105,64 @@ void T_KVIndOrderedAttributeNode<T>::evaluatePower(_KVIndAttributeNode* conceptN
                                         &m_cuts, this->attributeNumber());
         this->m_khi2 = -1.0;
     }
+}
+
+template <class T>
+long T_KVIndOrderedAttributeNode<T>::evaluationParts(_KVIndAttributeNode* conceptNode,
+                                                     long records) {
+    m_partsMarks = m_partsCodes = false;
+    if (!m_known || !conceptNode || records < 1) return 0;
+    const long n = m_known->getCount();
+    if (n < 2 * records) return 0;
+    const _KVIndAttributeData* column = conceptNode->getColumn();
+    m_partsMarks = !tieMarks();
+    // Codes only where evaluatePower reads them: against a symbolic object, codes that fit.
+    m_partsCodes = column && column->isSymbolicType() &&
+                   !(m_marks.codesOf == column && long(m_marks.codes.size()) == n) &&
+                   conceptNode->classCodesInOrder(nullptr, 0, nullptr);
+    if (!m_partsMarks && !m_partsCodes) return 0;
+    if (m_partsMarks) m_marks.ties.resize(size_t(n));
+    if (m_partsCodes) {
+        m_marks.codes.resize(size_t(n));
+        m_marks.codesOf = column;
+    }
+    const long parts = std::min(n / records, 64L);
+    m_partsUnequal.assign(size_t(parts), 0);
+    return parts;
+}
+
+template <class T>
+void T_KVIndOrderedAttributeNode<T>::fillEvaluationPart(_KVIndAttributeNode* conceptNode, long part,
+                                                        long parts) {
+    const long n = m_known->getCount();
+    const long from = n * part / parts, to = n * (part + 1) / parts;
+    const int32_t* rec = m_known->getRecords().getList();
+    if (m_partsMarks && from < to) {
+        // As kvindTieMarks marks them: 1 when a value equals the one before it.
+        const T* v = m_data->values();
+        unsigned char* marks = m_marks.ties.data();
+        T previous = v[rec[from > 0 ? from - 1 : 0]];
+        bool unequal = false;
+        for (long p = from; p < to; ++p) {
+            if (p + kvind_detail::kAhead < to)
+                __builtin_prefetch(v + rec[p + kvind_detail::kAhead]);
+            const T x = v[rec[p]];
+            marks[size_t(p)] = p > 0 && x == previous ? 1 : 0;
+            unequal = unequal || !(x == x);
+            previous = x;
+        }
+        m_partsUnequal[size_t(part)] = unequal ? 1 : 0;
+    }
+    if (m_partsCodes)
+        conceptNode->classCodesInOrder(rec + from, to - from, m_marks.codes.data() + from);
+}
+
+template <class T> void T_KVIndOrderedAttributeNode<T>::endEvaluationParts() {
+    if (m_partsMarks &&
+        std::find(m_partsUnequal.begin(), m_partsUnequal.end(), 1) != m_partsUnequal.end())
+        m_marks.ties.clear();
+    m_partsMarks = m_partsCodes = false;
+    m_partsUnequal.clear();
 }
 
 template class T_KVIndOrderedAttributeNode<double>;

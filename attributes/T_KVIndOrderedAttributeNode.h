@@ -48,6 +48,11 @@ public:
     void rebuildLists() override;
     KVIndExampleSetByConcept* createExampleSetByConcept(const KVIndExampleSet& records) override;
     void evaluatePower(_KVIndAttributeNode* conceptNode) override;
+    // The tie marks and class codes evaluatePower would gather itself, in parts of at least
+    // `records` records.
+    long evaluationParts(_KVIndAttributeNode* conceptNode, long records) override;
+    void fillEvaluationPart(_KVIndAttributeNode* conceptNode, long part, long parts) override;
+    void endEvaluationParts() override;
     int writeDistribution(cstr* out) override;
     void writeTest(cstr* out, const _KVIndRange* range) override;
     void writeTestSql(cstr* out, const _KVIndRange* range) override;
@@ -131,4 +136,9 @@ private:
     // Every record weighs in these lists what it weighs in the owner's record set; false once a
     // merge gave a list without weights of its own weights of 1.0 beside the engine's.
     bool m_ownerWeights = true;
+    // While evaluationParts' parts are filled: what they gather, and per part whether a value
+    // was not equal to itself (the marks are then dropped, as kvindTieMarks drops them).
+    bool m_partsMarks = false;
+    bool m_partsCodes = false;
+    std::vector<unsigned char> m_partsUnequal;
 };

@@ -43,9 +43,17 @@ int _KVIndAttributeNode::bestCutsSymbolic(KVIndExampleSet*, KVIndExampleSet*, T_
     return kKVIndPowerCannotCut;
 }
 
-int _KVIndAttributeNode::classCodesInOrder(const KVIndExampleSet&, unsigned char*) const {
+int _KVIndAttributeNode::classCodesInOrder(const int32_t*, long, unsigned char*) const {
     return 0;
 }
+
+long _KVIndAttributeNode::evaluationParts(_KVIndAttributeNode*, long) {
+    return 0;
+}
+
+void _KVIndAttributeNode::fillEvaluationPart(_KVIndAttributeNode*, long, long) {}
+
+void _KVIndAttributeNode::endEvaluationParts() {}
 
 int _KVIndAttributeNode::bestCutsSymbolicInOrder(const unsigned char*, const unsigned char*,
                                                  KVIndExampleSet*, KVIndExampleSet*, double*,

@@ -69,9 +69,9 @@ public:
     virtual int bestCutNumeric(KVIndExampleSet* known, KVIndExampleSet* unknown,
                                T_KVList<int32_t>* ties, double* power, double* khi2,
                                T_KVList<int32_t>* cuts, long tested);
-    // Asked of the node of the object to analyze: the class code of each record of known, in
+    // Asked of the node of the object to analyze: the class code of each of n records, in
     // list order, as the threshold search reads it; 0 when the codes do not fit a byte.
-    virtual int classCodesInOrder(const KVIndExampleSet& known, unsigned char* codes) const;
+    virtual int classCodesInOrder(const int32_t* records, long n, unsigned char* codes) const;
     // bestCutsSymbolic over the codes classCodesInOrder gave and the tie marks of known.
     virtual int bestCutsSymbolicInOrder(const unsigned char* codes, const unsigned char* marks,
                                         KVIndExampleSet* known, KVIndExampleSet* unknown,
@@ -80,6 +80,13 @@ public:
     // Asked of the node of the object to analyze: the records grouped by class.
     virtual KVIndExampleSetByConcept* createExampleSetByConcept(const KVIndExampleSet& records) = 0;
     virtual void evaluatePower(_KVIndAttributeNode* conceptNode) = 0;
+    // What evaluatePower reads at random from the columns, gathered beforehand in parts that
+    // several threads fill at once: evaluationParts makes room and answers how many parts
+    // (0: nothing to gather), fillEvaluationPart fills one, and endEvaluationParts, once all
+    // are filled, keeps what evaluatePower would have made itself.
+    virtual long evaluationParts(_KVIndAttributeNode* conceptNode, long records);
+    virtual void fillEvaluationPart(_KVIndAttributeNode* conceptNode, long part, long parts);
+    virtual void endEvaluationParts();
 
     // Evaluates when needed; *out (when given) becomes the power clamped to [0, 1], times the
     // object's weight when weighted. Returns the status.

@@ -739,6 +739,42 @@ std::vector<int32_t> KVIndMotor::objectsBut(int32_t target) const {
     return objects;
 }
 
+void KVIndMotor::gatherInParts(const std::vector<KVIndNode*>& nodes,
+                               const std::vector<long>& records,
+                               const std::vector<int32_t>& objects, int32_t target) {
+    // What the evaluations of a large node read at random from the columns (the tie marks and
+    // class codes of its ordered objects) is gathered first in parts on every thread: alone, one
+    // object's gathers would hold a thread for most of the root's evaluation.
+    struct Part {
+        _KVIndAttributeNode* stats;
+        _KVIndAttributeNode* conceptNode;
+        long part, parts;
+    };
+    std::vector<Part> parts;
+    std::vector<_KVIndAttributeNode*> gathering;
+    const long partRecords = std::max(32L * m_workers->getParallelRecords(), 1L);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        KVIndNode* node = nodes[i];
+        if (records[i] < 2 * partRecords || node->getForcedAttribute() != -1) continue;
+        _KVIndAttributeNode* conceptNode = node->getAttributeNode(target);
+        if (!conceptNode) continue;
+        for (int32_t object : objects)
+            if (_KVIndAttributeNode* stats = node->getAttributeNode(object)) {
+                const long n = stats->evaluationParts(conceptNode, partRecords);
+                for (long k = 0; k < n; ++k)
+                    parts.push_back(Part{stats, conceptNode, k, n});
+                if (n > 0) gathering.push_back(stats);
+            }
+    }
+    if (parts.empty()) return;
+    m_workers->run(long(parts.size()), [&](long t) {
+        const Part& p = parts[size_t(t)];
+        p.stats->fillEvaluationPart(p.conceptNode, p.part, p.parts);
+    });
+    for (_KVIndAttributeNode* stats : gathering)
+        stats->endEvaluationParts();
+}
+
 void KVIndMotor::evaluateOnThreads(const std::vector<KVIndNode*>& nodes,
                                    const std::vector<int32_t>& objects, int32_t target) {
     // A symbolic object against a numeric object to analyze reads its values as doubles.
@@ -760,6 +796,7 @@ void KVIndMotor::evaluateOnThreads(const std::vector<KVIndNode*>& nodes,
     }
     const long share = std::max(total * long(objects.size()) / (4L * m_workers->getThreadCount()),
                                 std::max(m_workers->getParallelRecords(), 1L));
+    gatherInParts(nodes, records, objects, target);
     std::vector<Piece> pieces;
     for (int32_t object : objects) {
         size_t first = 0;

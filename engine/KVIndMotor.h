@@ -99,6 +99,10 @@ private:
     // Evaluates objects on every node on the threads; the nodes are ready (prepareEvaluation).
     void evaluateOnThreads(const std::vector<KVIndNode*>& nodes,
                            const std::vector<int32_t>& objects, int32_t target);
+    // The part of those evaluations that large nodes can do in parts on the threads (records:
+    // each node's count).
+    void gatherInParts(const std::vector<KVIndNode*>& nodes, const std::vector<long>& records,
+                       const std::vector<int32_t>& objects, int32_t target);
     class Ahead;
     // Evaluates at once, on the threads, the nodes among first..last that develop or the
     // regrouping pass would evaluate one by one; what they held before goes to ahead.

@@ -322,3 +322,41 @@ TEST(OrderedSplit, PartitionsMadeByTheNodeGiveTheBranchSetsWeights) {
         partition->deleteBranches();
     }
 }
+
+// Tie marks and class codes gathered in parts on the threads' behalf are those the evaluation
+// gathers itself, and it finds the same cut with them; parts of uneven size, a numeric object
+// to analyze (marks only), and a node too small to be worth parts.
+TEST(OrderedSplit, MarksAndCodesGatheredInPartsAreTheEvaluationsOwn) {
+    struct PartsCase {
+        bool numericTarget;
+        long partRecords;
+        long parts; // expected
+    };
+    // 4,003 known records.
+    const PartsCase cases[] = {{false, 1000, 4}, {false, 7, 64}, {true, 1300, 3}, {false, 3000, 0}};
+    for (const PartsCase& pc : cases) {
+        const SplitCase c = {"parts", 2, false, false, false, 0.0, false, pc.numericTarget, true};
+        Fixture own(c), parted(c);
+        ASSERT_EQ(own.project->initResult, 0);
+        ASSERT_EQ(parted.project->initResult, 0);
+        own.root()->evaluatePower(own.target());
+        const long parts = parted.root()->evaluationParts(parted.target(), pc.partRecords);
+        EXPECT_EQ(parts, pc.parts) << pc.partRecords;
+        // Filled out of order, as threads would.
+        for (long k = parts - 1; k >= 0; --k)
+            parted.root()->fillEvaluationPart(parted.target(), k, parts);
+        parted.root()->endEvaluationParts();
+        if (parts > 0) {
+            EXPECT_EQ(bytesOf(parted.root()->getTieMarks()), bytesOf(own.root()->getTieMarks()));
+            EXPECT_EQ(bytesOf(parted.root()->getClassCodes()),
+                      bytesOf(own.root()->getClassCodes()));
+        } else {
+            EXPECT_TRUE(parted.root()->getTieMarks().empty());
+        }
+        parted.root()->evaluatePower(parted.target());
+        EXPECT_EQ(bytesOf(parted.root()->getTieMarks()), bytesOf(own.root()->getTieMarks()));
+        EXPECT_EQ(parted.root()->getCuts().getCount(), own.root()->getCuts().getCount());
+        for (int32_t i = 0; i < own.root()->getCuts().getCount(); ++i)
+            EXPECT_EQ(parted.root()->getCuts()[i], own.root()->getCuts()[i]);
+    }
+}
