@@ -172,11 +172,9 @@ KVRecordCuts KVTextSplitter::findEnds(const char* from, const char* to) const {
 KVTextWindows::KVTextWindows(int fd, int64_t start, int64_t size, const KVRecordEnds& ends,
                              KVIndWorkers& workers, size_t pieceBytes)
     : m_fd(fd), m_position(start), m_size(size), m_ends(ends), m_workers(workers),
-      // One thread takes whole units: each piece gathers the values it meets apart.
-      m_quarters(workers.getThreadCount() > 1 ? kQuarters : 1),
-      m_pieceBytes(std::max<size_t>(1, pieceBytes / m_quarters)),
+      m_pieceBytes(std::max<size_t>(1, pieceBytes / kQuarters)),
       // Two units at least: a window always holds a record of the longest length.
-      m_pieces(m_quarters * static_cast<size_t>(std::max(2, 2 * workers.getThreadCount()))) {}
+      m_pieces(kQuarters * static_cast<size_t>(std::max(2, 2 * workers.getThreadCount()))) {}
 
 int KVTextWindows::next() {
     m_chunks.clear();
@@ -184,7 +182,7 @@ int KVTextWindows::next() {
     // The first window takes a few units only: each piece gathers every value it meets,
     // and once merged they are known to the threads of the next windows, which need not
     // gather them again each in its range. Its records also reach the disk sooner.
-    const size_t most = m_started ? m_pieces : std::min<size_t>(m_pieces, 4 * m_quarters);
+    const size_t most = m_started ? m_pieces : std::min<size_t>(m_pieces, 4 * kQuarters);
     m_started = true;
     const int64_t length =
         std::min<int64_t>(m_size - m_position, static_cast<int64_t>(most * m_pieceBytes));

@@ -63,8 +63,8 @@ private:
 // A file read from an offset to its end in windows of whole records: each window is read
 // on the threads in pieces of a fixed size, then cut into chunks of whole records, one per
 // piece that holds a record end. A window is two units of pieceBytes a thread (two at least),
-// each read and cut in quarters on several threads, so that a thread held up elsewhere delays
-// a window by a small piece only. Memory stays a window whatever the file's size.
+// each read and cut in quarters, so that a thread held up elsewhere delays a window by a
+// small piece only. Memory stays a window whatever the file's size.
 class KVTextWindows {
 public:
     struct Chunk {
@@ -93,7 +93,6 @@ private:
     int64_t m_size;
     const KVRecordEnds& m_ends;
     KVIndWorkers& m_workers;
-    size_t m_quarters; // pieces of a unit
     size_t m_pieceBytes;
     size_t m_pieces;
     bool m_started = false;
