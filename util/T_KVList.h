@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <utility>
 
+#include <sys/mman.h>
+
 template <class T> class T_KVList {
     static_assert(std::is_trivially_copyable_v<T>, "T_KVList moves its values as bytes");
 
@@ -106,6 +108,17 @@ private:
         if (!p) throw std::bad_alloc();
         m_items = static_cast<T*>(p);
         m_capacity = capacity;
+        adviseLarge(p, sizeof(T) * static_cast<std::size_t>(capacity));
+    }
+    // A list of millions of records is filled at once: its memory is asked in large pages, so
+    // that filling it takes one fault per 2 MB rather than one per 4 KB.
+    static void adviseLarge(void* p, std::size_t bytes) {
+        constexpr std::uintptr_t kLarge = std::uintptr_t(2) << 20;
+        if (bytes < 2 * kLarge) return;
+        const std::uintptr_t from =
+            (reinterpret_cast<std::uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
+        const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kLarge - 1);
+        if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
     }
 
     int32_t m_capacity = 0;
