@@ -21,14 +21,20 @@ inline double KVDecimalOf(uint64_t mantissa, int fraction, bool negative) {
     return negative ? -v : v;
 }
 
+// Past the leading blanks and the sign; negative tells which sign it was.
+inline const char* KVSkipBlanksAndSign(const char* p, bool* negative) {
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    *negative = false;
+    if (*p == '+' || *p == '-') *negative = (*p++ == '-');
+    return p;
+}
+
 // 0 and the value, or 1 when the text is not such a number (or overflows a double).
 inline int KVParseDecimal(const char* text, double* value) {
     if (!text) return 1;
-    const char* p = text;
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = (*p++ == '-');
+    bool negative;
+    const char* p = KVSkipBlanksAndSign(text, &negative);
     uint64_t mantissa = 0;
     int digits = 0, fraction = 0;
     while (static_cast<unsigned>(*p - '0') <= 9)
@@ -50,11 +56,8 @@ inline int KVParseDecimal(const char* text, double* value) {
 inline int KVParseDecimalLong(const char* text, int32_t* value) {
     if (!text) return 1;
     // Plain integers of up to nine digits are the common case: no floating point needed.
-    const char* p = text;
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = (*p++ == '-');
+    bool negative;
+    const char* p = KVSkipBlanksAndSign(text, &negative);
     int32_t n = 0;
     int digits = 0;
     while (static_cast<unsigned>(*p - '0') <= 9 && digits < 9)
