@@ -145,6 +145,7 @@ int KVCaseStore::copyRows(int64_t first, int64_t count, int to, int64_t offset) 
     loff_t out = offset;
     int64_t left = count * static_cast<int64_t>(m_rowSize);
     bool copied = false;
+    if (s_noKernelCopy) return kCannotCopy;
     while (left > 0) {
         const ssize_t n = ::copy_file_range(m_fd, &from, to, &out, static_cast<size_t>(left), 0);
         if (n < 0 && errno == EINTR) continue;

@@ -36,6 +36,8 @@ public:
     // 0, errno, or kCannotCopy when nothing was copied, the kernel copying nothing between
     // these files.
     static constexpr int kCannotCopy = -1;
+    // Tests: every copy answers kCannotCopy, as between file systems the kernel cannot copy.
+    static inline bool s_noKernelCopy = false;
     int copyRows(int64_t first, int64_t count, int to, int64_t offset);
 
 private:

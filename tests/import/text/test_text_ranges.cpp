@@ -14,6 +14,7 @@
 #include "data/KVAttributeArray.h"
 #include "data/KVError.h"
 #include "engine/KVIndWorkers.h"
+#include "import/KVCaseStore.h"
 #include "import/text/KVTextConversion.h"
 #include "import/text/KVTextDatabase.h"
 #include "import/text/KVTextImport.h"
@@ -340,4 +341,38 @@ TEST(TextRanges, PlainRecordsReadAsTheSplitterReadsThem) {
             }
         }
     }
+}
+
+// Where the kernel cannot copy the kept records into the data file they are written one by
+// one, to the same bytes.
+TEST(TextRanges, KeptRecordsTheKernelCannotCopyAreWrittenAsTheSameFile) {
+    ScratchDir dir;
+    std::string text = "i,r\n";
+    for (int record = 0; record < 20000; ++record)
+        text += (record % 7 ? std::to_string(record % 1000 - 500) : std::string()) + "," +
+                (record % 5 ? std::to_string(record) + ".25" : std::string()) + "\n";
+    const std::string path = dir.write("k.csv", text);
+    std::vector<std::string> files;
+    for (bool noCopy : {false, true}) {
+        CImportSettings s{kImportText, 0, "", CImportSettings::kNoTable};
+        KVError error;
+        std::unique_ptr<KVTextImport> importer(
+            static_cast<KVTextImport*>(KVCreateDBImport(s, &error)));
+        KVImportParameters p{",", '"', '.', 16, 1, 1, 0};
+        importer->getTextImportDatabase()->setImportParameters(p);
+        importer->setOldDatabasePath(path.c_str());
+        ASSERT_EQ(importer->openFile(path.c_str()), 0);
+        ASSERT_EQ(importer->readAttributes(), 0);
+        KVTextConversion conversion(importer.get(), nullptr, nullptr, &error);
+        conversion.setThreadCount(1);
+        const std::string target = dir.file(noCopy ? "one-by-one.vrd" : "copied.vrd");
+        ASSERT_EQ(conversion.CompleteAttributeArray(), 0);
+        KVCaseStore::s_noKernelCopy = noCopy;
+        const int r = conversion.CreateDataFile(target.c_str());
+        KVCaseStore::s_noKernelCopy = false;
+        ASSERT_EQ(r, 0) << error.getMessages().getCount();
+        files.push_back(readBytes(target));
+    }
+    EXPECT_GT(files[0].size(), 200000u);
+    EXPECT_TRUE(files[0] == files[1]);
 }
