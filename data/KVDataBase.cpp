@@ -65,15 +65,7 @@ public:
     int64_t pos() const { return m_pos; }
     int64_t left() const { return m_size - m_pos; }
     bool bytes(void* buf, size_t n) {
-        if (int64_t(n) > left()) return false;
-        size_t done = 0;
-        while (done < n) {
-            ssize_t r =
-                pread(m_fd, static_cast<char*>(buf) + done, n - done, m_pos + int64_t(done));
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) return false;
-            done += size_t(r);
-        }
+        if (int64_t(n) > left() || !KVDataFile::readAt(m_fd, m_pos, buf, n)) return false;
         m_pos += int64_t(n);
         return true;
     }
@@ -632,15 +624,7 @@ int32_t KVDataBase::getExamplesNumber(int32_t set) const {
 }
 
 bool KVDataBase::readAt(int64_t offset, void* buf, size_t n) const {
-    if (m_fd < 0 || offset < 0) return false;
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = pread(m_fd, static_cast<char*>(buf) + done, n - done, offset + int64_t(done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        done += size_t(r);
-    }
-    return true;
+    return m_fd >= 0 && offset >= 0 && KVDataFile::readAt(m_fd, offset, buf, n);
 }
 
 int KVDataBase::readRecordNumbers(int index, T_KVList<int32_t>& out) {

@@ -152,17 +152,6 @@ int32_t getLE32(const unsigned char* p) {
                                 uint32_t(p[3]) << 24);
 }
 
-bool readAll(int fd, void* buf, size_t n, int64_t at) {
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = pread(fd, static_cast<char*>(buf) + done, n - done, at + int64_t(done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        done += size_t(r);
-    }
-    return true;
-}
-
 bool writeAll(int fd, const void* buf, size_t n, int64_t at) {
     size_t done = 0;
     while (done < n) {
@@ -567,7 +556,8 @@ void KVDataBase::writeOrders(OrderBatch& batch) const {
         }
         struct stat st = {};
         std::vector<unsigned char> bytes(4 * sortedOffsets.size() + 4);
-        if (r != 0 || fstat(fd, &st) != 0 || !readAll(fd, bytes.data(), bytes.size(), offsetsAt)) {
+        if (r != 0 || fstat(fd, &st) != 0 ||
+            !KVDataFile::readAt(fd, offsetsAt, bytes.data(), bytes.size())) {
             ::close(fd);
             fd = -1;
             return;

@@ -1,7 +1,10 @@
 #include "data/KVDataFile.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 
 #include "data/KVBinStream.h"
 
@@ -10,6 +13,18 @@ double KVDataFile::unknownReal() {
     for (int i = 7; i >= 0; --i)
         bits = bits << 8 | kUnknownReal[i];
     return std::bit_cast<double>(bits);
+}
+
+bool KVDataFile::readAt(int fd, int64_t offset, void* buf, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r =
+            pread(fd, static_cast<char*>(buf) + done, n - done, offset + int64_t(done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        done += size_t(r);
+    }
+    return true;
 }
 
 KVDataFileWriter::KVDataFileWriter(const KVAttributeArray& dict) : m_names(dict.names) {

@@ -21,6 +21,9 @@ inline constexpr char kAllRecordsName[] = "Enregistrements";
 
 // The double whose bytes are the unknown-real marker.
 double unknownReal();
+// n bytes of the open file at offset, read on through short reads and interruptions; false
+// when the file ends first or cannot be read.
+bool readAt(int fd, int64_t offset, void* buf, size_t n);
 // 4 for the types held as a long (0 to 2), 8 for the others.
 inline int32_t fieldWidth(int32_t type) {
     return (type >= kKVSymbolic && type <= kKVInteger) ? 4 : 8;
