@@ -266,13 +266,6 @@ char* KVStrCreateList(std::initializer_list<const char*> parts) {
     return r;
 }
 
-void KVTrimSpan(const char*& first, const char*& last) {
-    while (first < last && KVIsSpace(static_cast<unsigned char>(*first)))
-        ++first;
-    while (last > first && KVIsSpace(static_cast<unsigned char>(last[-1])))
-        --last;
-}
-
 char* KVStrTrim(char* s) {
     if (!s) return s;
     char* r = s;

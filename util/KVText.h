@@ -53,8 +53,14 @@ template <class... Rest> char* KVStrCreate(const char* first, Rest... rest) {
     return KVStrCreateList({first, static_cast<const char*>(rest)...});
 }
 char* KVStrTrim(char* s);
-// Narrows [first, last) to its text without white space at either end.
-void KVTrimSpan(const char*& first, const char*& last);
+// Narrows [first, last) to its text without white space at either end. Inline: the text
+// import trims every field with it.
+inline void KVTrimSpan(const char*& first, const char*& last) {
+    while (first < last && KVIsSpace(static_cast<unsigned char>(*first)))
+        ++first;
+    while (last > first && KVIsSpace(static_cast<unsigned char>(last[-1])))
+        --last;
+}
 
 // Formats into a buffer of the given size, always terminated and never past its end.
 const char* ssprintf(char* buf, std::size_t size, const char* fmt, ...)

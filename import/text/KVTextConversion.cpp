@@ -99,12 +99,8 @@ inline bool readReal(char* field, int32_t type, char decimal, double& value) {
 // The field without the white space at its ends; false when the record has no such field.
 inline bool readText(const char* field, const char*& text, size_t& length) {
     if (!field) return false;
-    // As KVTrimSpan, here where every field passes: the NUL is no white space.
-    while (KVIsSpace(static_cast<unsigned char>(*field)))
-        ++field;
     const char* last = field + std::strlen(field);
-    while (last > field && KVIsSpace(static_cast<unsigned char>(last[-1])))
-        --last;
+    KVTrimSpan(field, last);
     text = field;
     length = static_cast<size_t>(last - field);
     return true;
@@ -274,10 +270,7 @@ private:
             case kText: {
                 p = fieldEnd(p);
                 const char* last = p;
-                while (start < last && KVIsSpace(static_cast<unsigned char>(*start)))
-                    ++start;
-                while (last > start && KVIsSpace(static_cast<unsigned char>(last[-1])))
-                    --last;
+                KVTrimSpan(start, last);
                 v->text = start;
                 v->length = static_cast<size_t>(last - start);
                 v->refused = 0;
