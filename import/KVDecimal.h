@@ -30,13 +30,11 @@ inline const char* KVSkipBlanksAndSign(const char* p, bool* negative) {
     return p;
 }
 
-// 0 and the value, or 1 when the text is not such a number (or overflows a double).
-inline int KVParseDecimal(const char* text, double* value) {
-    if (!text) return 1;
-    bool negative;
-    const char* p = KVSkipBlanksAndSign(text, &negative);
-    uint64_t mantissa = 0;
-    int digits = 0, fraction = 0;
+// The digits at p, with a '.' and the digits after it: their value (only meaningful for 19
+// digits or fewer), their count and the count after the point; answers where they stop.
+inline const char* KVDecimalDigits(const char* p, uint64_t& mantissa, int& digits, int& fraction) {
+    mantissa = 0;
+    digits = fraction = 0;
     while (static_cast<unsigned>(*p - '0') <= 9)
         mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0'), ++digits;
     if (*p == '.') {
@@ -44,6 +42,27 @@ inline int KVParseDecimal(const char* text, double* value) {
         while (static_cast<unsigned>(*p - '0') <= 9)
             mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0'), ++digits, ++fraction;
     }
+    return p;
+}
+
+// At most nine digits at p, which no int32 overflows: their value and count; answers where
+// they stop.
+inline const char* KVWholeDigits(const char* p, int32_t& n, int& digits) {
+    n = 0;
+    digits = 0;
+    while (static_cast<unsigned>(*p - '0') <= 9 && digits < 9)
+        n = n * 10 + (*p++ - '0'), ++digits;
+    return p;
+}
+
+// 0 and the value, or 1 when the text is not such a number (or overflows a double).
+inline int KVParseDecimal(const char* text, double* value) {
+    if (!text) return 1;
+    bool negative;
+    uint64_t mantissa;
+    int digits, fraction;
+    const char* p =
+        KVDecimalDigits(KVSkipBlanksAndSign(text, &negative), mantissa, digits, fraction);
     if (digits > 0 && digits <= 15 && *p == '\0') {
         *value = KVDecimalOf(mantissa, fraction, negative);
         return 0;
@@ -57,11 +76,9 @@ inline int KVParseDecimalLong(const char* text, int32_t* value) {
     if (!text) return 1;
     // Plain integers of up to nine digits are the common case: no floating point needed.
     bool negative;
-    const char* p = KVSkipBlanksAndSign(text, &negative);
-    int32_t n = 0;
-    int digits = 0;
-    while (static_cast<unsigned>(*p - '0') <= 9 && digits < 9)
-        n = n * 10 + (*p++ - '0'), ++digits;
+    int32_t n;
+    int digits;
+    const char* p = KVWholeDigits(KVSkipBlanksAndSign(text, &negative), n, digits);
     if (digits > 0 && *p == '\0') {
         *value = negative ? -n : n;
         return 0;

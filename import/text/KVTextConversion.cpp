@@ -189,8 +189,6 @@ private:
         return true;
     }
 
-    static bool isDigit(char c) { return static_cast<unsigned>(c - '0') <= 9; }
-
     // The record at `at` read straight from its text as the splitter and the readers of its
     // fields would read it: true with the values, `at` past it; false, with the text as it
     // was, for one the splitter must read (a qualifier or a NUL byte in it, a long field to
@@ -207,11 +205,9 @@ private:
             switch (kind) {
             case kWhole: {
                 const bool negative = *p == '-';
-                const char* q = p + negative;
-                int32_t n = 0;
-                int digits = 0;
-                while (isDigit(*q) && digits < 9)
-                    n = n * 10 + (*q++ - '0'), ++digits;
+                int32_t n;
+                int digits;
+                const char* q = KVWholeDigits(p + negative, n, digits);
                 if (digits && (s.kindOf(*q) == KVTextSplitter::kSeparator ||
                                s.kindOf(*q) == KVTextSplitter::kEndOfRecord)) {
                     v->known = true;
@@ -228,17 +224,9 @@ private:
             }
             case kReal: {
                 const bool negative = *p == '-';
-                const char* q = p + negative;
-                uint64_t mantissa = 0;
-                int digits = 0, fraction = 0;
-                while (isDigit(*q))
-                    mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0'), ++digits;
-                if (*q == '.') {
-                    ++q;
-                    while (isDigit(*q))
-                        mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0'), ++digits,
-                        ++fraction;
-                }
+                uint64_t mantissa;
+                int digits, fraction;
+                const char* q = KVDecimalDigits(p + negative, mantissa, digits, fraction);
                 if (digits > 0 && digits <= 15 &&
                     (s.kindOf(*q) == KVTextSplitter::kSeparator ||
                      s.kindOf(*q) == KVTextSplitter::kEndOfRecord)) {
