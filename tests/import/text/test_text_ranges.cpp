@@ -110,6 +110,21 @@ std::string quotedFile(int records, unsigned seed) {
     return text;
 }
 
+// A text importer over path with p, its objects read; null, the test failed, when it cannot
+// be opened.
+std::unique_ptr<KVTextImport> openedText(const std::string& path, const KVImportParameters& p,
+                                         KVError* error) {
+    CImportSettings s{kImportText, 0, "", CImportSettings::kNoTable};
+    std::unique_ptr<KVTextImport> importer(static_cast<KVTextImport*>(KVCreateDBImport(s, error)));
+    importer->getTextImportDatabase()->setImportParameters(p);
+    importer->setOldDatabasePath(path.c_str());
+    if (importer->openFile(path.c_str()) != 0 || importer->readAttributes() != 0) {
+        ADD_FAILURE() << path << " cannot be opened";
+        return nullptr;
+    }
+    return importer;
+}
+
 } // namespace
 
 TEST(TextRanges, SplitLikeTheReaderWhereverTheFileIsCut) {
@@ -160,15 +175,10 @@ TEST(TextRanges, TheDataFileIsTheSameOnOneThreadAndOnMany) {
         std::vector<std::string> files;
         std::vector<std::vector<std::string>> values;
         for (int threads : {1, 3, 8}) {
-            CImportSettings s{kImportText, 0, "", CImportSettings::kNoTable};
             KVError error;
-            std::unique_ptr<KVTextImport> importer(
-                static_cast<KVTextImport*>(KVCreateDBImport(s, &error)));
-            KVImportParameters p{",", '"', '.', 16, 1, 1, 0};
-            importer->getTextImportDatabase()->setImportParameters(p);
-            importer->setOldDatabasePath(path.c_str());
-            ASSERT_EQ(importer->openFile(path.c_str()), 0);
-            ASSERT_EQ(importer->readAttributes(), 0);
+            std::unique_ptr<KVTextImport> importer =
+                openedText(path, KVImportParameters{",", '"', '.', 16, 1, 1, 0}, &error);
+            ASSERT_TRUE(importer);
             if (source == &numbers) importer->setFrequency(2);
             if (source == &text) {
                 // An ordered object in the user's order, the values of the file reversed.
@@ -215,15 +225,10 @@ TEST(TextRanges, ErrorsAndStopsComeInTheFileOrder) {
     text += std::string("bad\0", 4) + "\n1,2\n";
     const std::string path = dir.write("s.csv", text);
     for (int threads : {1, 6}) {
-        CImportSettings s{kImportText, 0, "", CImportSettings::kNoTable};
         KVError error;
-        std::unique_ptr<KVTextImport> importer(
-            static_cast<KVTextImport*>(KVCreateDBImport(s, &error)));
-        KVImportParameters p{",", '"', '.', 16, 1, 1, 0};
-        importer->getTextImportDatabase()->setImportParameters(p);
-        importer->setOldDatabasePath(path.c_str());
-        ASSERT_EQ(importer->openFile(path.c_str()), 0);
-        ASSERT_EQ(importer->readAttributes(), 0);
+        std::unique_ptr<KVTextImport> importer =
+            openedText(path, KVImportParameters{",", '"', '.', 16, 1, 1, 0}, &error);
+        ASSERT_TRUE(importer);
         Answers answers;
         KVTextConversion conversion(importer.get(), Answers::call, &answers, &error);
         conversion.setThreadCount(threads);
@@ -314,15 +319,10 @@ TEST(TextRanges, PlainRecordsReadAsTheSplitterReadsThem) {
                 std::vector<std::string> files;
                 for (const std::string* source : {&plain, &quoted}) {
                     const std::string path = dir.write("p.csv", *source);
-                    CImportSettings s{kImportText, 0, "", CImportSettings::kNoTable};
                     KVError error;
-                    std::unique_ptr<KVTextImport> importer(
-                        static_cast<KVTextImport*>(KVCreateDBImport(s, &error)));
-                    KVImportParameters p{separator, '"', decimal, 16, 1, 1, 0};
-                    importer->getTextImportDatabase()->setImportParameters(p);
-                    importer->setOldDatabasePath(path.c_str());
-                    ASSERT_EQ(importer->openFile(path.c_str()), 0);
-                    ASSERT_EQ(importer->readAttributes(), 0);
+                    std::unique_ptr<KVTextImport> importer = openedText(
+                        path, KVImportParameters{separator, '"', decimal, 16, 1, 1, 0}, &error);
+                    ASSERT_TRUE(importer);
                     for (int32_t object : {0, 1, 2, 3}) {
                         T_KVList<int32_t> list;
                         list.push(object);
@@ -354,15 +354,10 @@ TEST(TextRanges, KeptRecordsTheKernelCannotCopyAreWrittenAsTheSameFile) {
     const std::string path = dir.write("k.csv", text);
     std::vector<std::string> files;
     for (bool noCopy : {false, true}) {
-        CImportSettings s{kImportText, 0, "", CImportSettings::kNoTable};
         KVError error;
-        std::unique_ptr<KVTextImport> importer(
-            static_cast<KVTextImport*>(KVCreateDBImport(s, &error)));
-        KVImportParameters p{",", '"', '.', 16, 1, 1, 0};
-        importer->getTextImportDatabase()->setImportParameters(p);
-        importer->setOldDatabasePath(path.c_str());
-        ASSERT_EQ(importer->openFile(path.c_str()), 0);
-        ASSERT_EQ(importer->readAttributes(), 0);
+        std::unique_ptr<KVTextImport> importer =
+            openedText(path, KVImportParameters{",", '"', '.', 16, 1, 1, 0}, &error);
+        ASSERT_TRUE(importer);
         KVTextConversion conversion(importer.get(), nullptr, nullptr, &error);
         conversion.setThreadCount(1);
         const std::string target = dir.file(noCopy ? "one-by-one.vrd" : "copied.vrd");
