@@ -399,10 +399,16 @@ TEST_F(ImportPagesTest, TablesNamedAfterFilesShowAsTheFileSystemNamesThem) {
     shown.sort();
     EXPECT_EQ(shown, (QStringList{QFile::decodeName(QByteArray::fromStdString(latin)),
                                   QString::fromUtf8(named)}));
-    // The name that does not come back from its text opens all the same.
+    // The name that does not come back from its text, clicked, opens all the same.
+    wizard.show();
+    QApplication::processEvents();
     for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->text() != QString::fromUtf8(named)) list->setCurrentRow(i);
+        if (list->item(i)->text() != QString::fromUtf8(named))
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(i)).center());
+    EXPECT_NE(list->currentItem()->text(), QString::fromUtf8(named));
     ASSERT_TRUE(wizard.PressButton(Button::ButtonNext)) << prompts.texts().join("\n").toStdString();
+    wizard.hide();
     EXPECT_EQ(wizard.GetActivePage()->TemplateId(), ImportIds::ObjectsPage);
     ASSERT_EQ(wizard.Importer()->getAttCount(), 1);
     EXPECT_STREQ(wizard.Importer()->getAttName(0), "PRICE");
