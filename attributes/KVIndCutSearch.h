@@ -655,6 +655,34 @@ bool unitSymbolicCuts(const unsigned char* codes, const unsigned char* marks, lo
                 limit = std::min(limit, TwoBranchBest::weightedOf(tL, tR, sL, sR));
         }
     }
+    // Tighter for few classes: sL/tL + sR/tR is convex in the left counts, so over a block
+    // (each count between those at its start and end) it is at most its largest value at a
+    // corner of that box. Whether that is below `bound` for every corner, the corners walked
+    // one class flipped at a time, exact in integers up to the divisions.
+    constexpr uint32_t kCornerClasses = 8;
+    auto cornersBelow = [&](const int64_t* low, const int32_t* high, double bound) {
+        int64_t tL = 0, sL = 0, sR = 0, highL = 0;
+        for (uint32_t c = 0; c < countedClasses; ++c) {
+            tL += low[c];
+            highL += high[c];
+            sL += low[c] * low[c];
+            sR += (total[c] - low[c]) * (total[c] - low[c]);
+        }
+        if (tL < 1 || counted - highL < 1) return false;
+        uint32_t atHigh = 0;
+        double most = double(sL) / double(tL) + double(sR) / double(counted - tL);
+        for (uint32_t step = 1; step < (1u << countedClasses) && most < bound; ++step) {
+            const uint32_t c = uint32_t(__builtin_ctz(step));
+            atHigh ^= 1u << c;
+            const int64_t from = (atHigh >> c) & 1u ? low[c] : high[c];
+            const int64_t to = (atHigh >> c) & 1u ? high[c] : low[c];
+            tL += to - from;
+            sL += to * to - from * from;
+            sR += (total[c] - to) * (total[c] - to) - (total[c] - from) * (total[c] - from);
+            most = std::max(most, double(sL) / double(tL) + double(sR) / double(counted - tL));
+        }
+        return most < bound;
+    };
     int64_t tl = 0, sl = 0, sr = totalSquares;
     double blockTl[kBlock], blockSl[kBlock], blockSr[kBlock];
     int32_t candidates[kBlock];
@@ -669,7 +697,9 @@ bool unitSymbolicCuts(const unsigned char* codes, const unsigned char* marks, lo
             // least the left counts at its start and at most those at its end, the right ones
             // the other way round: a bound of the sums of squares over the counts.
             bool skip = !std::memchr(marks + start + 1, 0, size_t(count));
-            if (!skip && against < HUGE_VAL) {
+            if (!skip && against < HUGE_VAL && countedClasses <= kCornerClasses) {
+                skip = cornersBelow(left.data(), end, totalCounted - against - 1e-9 * totalCounted);
+            } else if (!skip && against < HUGE_VAL) {
                 double lowL = 0.0, highL = 0.0, squaresL = 0.0, squaresR = 0.0;
                 for (uint32_t c = 0; c < countedClasses; ++c) {
                     const double l = double(end[c]), r = double(total[c] - left[c]);

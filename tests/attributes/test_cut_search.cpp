@@ -323,6 +323,67 @@ TEST(CutSearch, InOrderSearchAnswersExactlyAsTheColumnSearch) {
     EXPECT_GT(cut, 50);
 }
 
+// With unit weights, blocks of cuts are ruled out by a bound on their scores. Where the classes
+// barely depend on the values, every cut scores nearly alike and a bound a little too low rules
+// out the block of the best cut: the answer must still be the column search's, over lists of
+// many blocks, 2 to 9 classes (corners and, past 8, the coarser bound), few and many values.
+TEST(CutSearch, BlocksRuledOutByTheirBoundHoldNoBetterCut) {
+    struct Case {
+        long n;
+        uint32_t k;
+        uint32_t spread; // distinct values
+        int lean;        // in 1000: how often the class follows the value
+        bool unknownIsValue;
+    };
+    const Case cases[] = {
+        {40000, 2, 1000000, 0, false},  {40000, 3, 1000000, 0, false},
+        {40000, 3, 1000000, 30, false}, {40000, 4, 1000000, 0, true},
+        {40000, 5, 300, 10, false},     {30000, 7, 1000000, 0, false},
+        {30000, 8, 1000000, 0, true},   {30000, 9, 1000000, 0, false},
+        {5000, 3, 1000000, 0, false},   {70000, 2, 20, 0, false},
+    };
+    std::mt19937 rng(53);
+    for (const Case& c : cases) {
+        for (int seed = 0; seed < 3; ++seed) {
+            std::vector<double> values(static_cast<size_t>(c.n));
+            std::vector<unsigned char> classes(static_cast<size_t>(c.n));
+            for (long r = 0; r < c.n; ++r) {
+                values[size_t(r)] = double(rng() % c.spread);
+                const bool follow = rng() % 1000 < uint32_t(c.lean);
+                // A class past the values (unknown) now and then.
+                classes[size_t(r)] = rng() % 97 == 0 ? (unsigned char)c.k
+                                     : follow ? (unsigned char)(values[size_t(r)] * c.k / c.spread)
+                                              : (unsigned char)(rng() % c.k);
+            }
+            std::vector<int32_t> records(static_cast<size_t>(c.n));
+            std::iota(records.begin(), records.end(), 0);
+            std::stable_sort(records.begin(), records.end(),
+                             [&](int32_t a, int32_t b) { return values[a] < values[b]; });
+            KVIndExampleSet known = makeSet(records);
+            KVIndCutOptions options;
+            options.conceptUnknownIsValue = c.unknownIsValue ? 1 : 0;
+            std::vector<unsigned char> marks, codes;
+            ASSERT_EQ(kvindTieMarks(values.data(), records.data(), c.n, marks), 0);
+            T_KVList<int32_t> ties(16, 16), cutsA(16, 16), cutsB(16, 16);
+            kvindTieRuns(values.data(), records.data(), c.n, ties);
+            for (int32_t r : records)
+                codes.push_back(classes[size_t(r)]);
+            double powerA = -7, khi2A = -7, powerB = -7, khi2B = -7;
+            const int a = kvindBestCutsSymbolic(classes.data(), c.k, known, nullptr, ties, options,
+                                                &powerA, &khi2A, &cutsA);
+            const int b =
+                kvindBestCutsSymbolicInOrder(codes.data(), marks.data(), classes.data(), c.k, known,
+                                             nullptr, options, &powerB, &khi2B, &cutsB);
+            SCOPED_TRACE("n " + std::to_string(c.n) + " classes " + std::to_string(c.k) + " seed " +
+                         std::to_string(seed));
+            EXPECT_EQ(a, b);
+            EXPECT_EQ(std::memcmp(&powerA, &powerB, sizeof powerA), 0) << powerA << " " << powerB;
+            EXPECT_EQ(std::vector<int32_t>(cutsA.getList(), cutsA.getList() + cutsA.getCount()),
+                      std::vector<int32_t>(cutsB.getList(), cutsB.getList() + cutsB.getCount()));
+        }
+    }
+}
+
 // The weighted search reads its groups a block of records at a time: they must be those the
 // record-by-record walk reads, with the same sums to the bit, around the blocks' edges, in
 // groups and tie runs longer than a block, with weights of the list's own or the engine's.
