@@ -42,10 +42,9 @@ KVDataFileWriter::KVDataFileWriter(const KVAttributeArray& dict) : m_names(dict.
     m_blank = m_record;
 }
 
-int KVDataFileWriter::begin(KVBinStream& out, int32_t recordCount) {
+int KVDataFileWriter::layout(int64_t& headerEnd, int64_t& data) const {
     const auto n = static_cast<int32_t>(m_types.size());
-    if (recordCount < 0) return kBadCount;
-    int64_t headerEnd = KVDataFile::kTagLength + 4 + 4 + 8 + 4;
+    headerEnd = KVDataFile::kTagLength + 4 + 4 + 8 + 4;
     for (int32_t i = 0; i < n; ++i) {
         int32_t type = m_types[size_t(i)];
         if (type < kKVSymbolic || type > kKVDateTime) return kBadType;
@@ -54,11 +53,25 @@ int KVDataFileWriter::begin(KVBinStream& out, int32_t recordCount) {
         headerEnd += 4 + int64_t(len) + 1 + 4 + 4;
     }
     headerEnd += 4 + 4;
+    data = headerEnd + 4 + 4 + int64_t(sizeof KVDataFile::kAllRecordsName) + 4 + 4 +
+           4 * int64_t(n) + 4;
+    return kOk;
+}
+
+int64_t KVDataFileWriter::headerSize() const {
+    int64_t headerEnd = 0, data = 0;
+    return layout(headerEnd, data) == kOk ? data : -1;
+}
+
+int KVDataFileWriter::begin(KVBinStream& out, int32_t recordCount) {
+    const auto n = static_cast<int32_t>(m_types.size());
+    if (recordCount < 0) return kBadCount;
+    int64_t headerEnd = 0, data = 0;
+    if (const int r = layout(headerEnd, data); r != kOk) return r;
     int32_t start = 0;
     if (out.tell(start)) return kWriteFailed;
     headerEnd += start;
-    int64_t data = headerEnd + 4 + 4 + int64_t(sizeof KVDataFile::kAllRecordsName) + 4 + 4 +
-                   4 * int64_t(n) + 4;
+    data += start;
     int64_t end = data + int64_t(recordCount) * m_recordSize;
     if (int64_t(m_recordSize) >= INT32_MAX || end > INT32_MAX) return kTooLarge;
 

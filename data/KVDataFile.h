@@ -52,6 +52,9 @@ public:
     int32_t offset(int32_t object) const { return m_offsets[size_t(object)]; }
     // Offset of the first record once begin has succeeded.
     int32_t dataOffset() const { return m_dataOffset; }
+    // The header's size, the offset of the first record when the header starts a file: known
+    // before the count. -1 for a dictionary begin refuses.
+    int64_t headerSize() const;
 
     int begin(KVBinStream& out, int32_t recordCount);
 
@@ -96,6 +99,9 @@ public:
     }
 
 private:
+    // Where the header's list of sets starts and where the records start, for a header at
+    // offset 0; a Result other than kOk for a dictionary that has no header.
+    int layout(int64_t& headerEnd, int64_t& data) const;
     unsigned char* at(int32_t object) { return m_record.data() + m_offsets[size_t(object)]; }
 
     // Copies: the writer may outlive the caller's dictionary.

@@ -16,7 +16,9 @@ constexpr size_t kBufferBytes = size_t{1} << 20;
 
 } // namespace
 
-KVCaseStore::KVCaseStore(size_t rowSize) : m_rowSize(rowSize ? rowSize : 1) {}
+KVCaseStore::KVCaseStore(size_t rowSize, int64_t lead)
+    : m_rowSize(rowSize ? rowSize : 1), m_lead(lead > 0 ? lead : 0), m_written(m_lead),
+      m_cutEnd(m_lead) {}
 
 KVCaseStore::~KVCaseStore() {
     if (m_fd >= 0) ::close(m_fd);
@@ -59,6 +61,7 @@ bool KVCaseStore::writeAtEnd(const unsigned char* bytes, size_t size) {
         done += static_cast<size_t>(n);
         m_written += n;
     }
+    m_writeBehind.written(m_fd, m_written);
     return true;
 }
 
@@ -98,7 +101,7 @@ bool KVCaseStore::finish() {
 }
 
 void KVCaseStore::rewind(bool once) {
-    if (m_cutEnd > 0) m_failed = true;
+    if (m_cutEnd > m_lead) m_failed = true;
     m_once = once;
     m_readRow = 0;
     m_bufferFirst = 0;
@@ -112,7 +115,7 @@ const unsigned char* KVCaseStore::next() {
         const size_t rows = static_cast<size_t>(
             std::min<int64_t>(left, static_cast<int64_t>(m_buffer.size() / m_rowSize)));
         const size_t bytes = rows * m_rowSize;
-        const int64_t at = m_readRow * static_cast<int64_t>(m_rowSize);
+        const int64_t at = m_lead + m_readRow * static_cast<int64_t>(m_rowSize);
         if (m_once && at > m_cutEnd) {
             // Only a hint: a file system that cannot cut loses nothing.
             ::fallocate(m_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, m_cutEnd, at - m_cutEnd);
@@ -141,7 +144,7 @@ const unsigned char* KVCaseStore::next() {
 int KVCaseStore::copyRows(int64_t first, int64_t count, int to, int64_t offset) {
     if (m_failed || m_fd < 0 || m_used != 0 || first < 0 || count < 0 || first + count > m_rows)
         return EIO;
-    loff_t from = first * static_cast<int64_t>(m_rowSize);
+    loff_t from = m_lead + first * static_cast<int64_t>(m_rowSize);
     loff_t out = offset;
     int64_t left = count * static_cast<int64_t>(m_rowSize);
     bool copied = false;

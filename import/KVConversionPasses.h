@@ -292,7 +292,6 @@ template <class Source> int KVDBConversion::writeKept(Source& source) {
     const KVAttributeArray& a = *attributeArray;
     const int32_t n = a.names.getCount();
     const int32_t count = rows->count;
-    if (int r = WriteHeader(*dataStream(), count)) return r;
 
     // The code of each kept text, from the value lists as they are now.
     std::vector<std::vector<int32_t>> codes(static_cast<size_t>(n));
@@ -345,11 +344,21 @@ template <class Source> int KVDBConversion::writeKept(Source& source) {
                    (*a.ranges[i])[1] == rows->highs[k];
         }
     }
+    progressStep = count / 50 > 0 ? count / 50 : 1;
+    const int64_t bytes = static_cast<int64_t>(store.rowSize());
+    // The rows' own file becomes the data file where it can, the header written in front of
+    // them: the disk has been writing it since the first pass.
+    if (same && store.lead() == record.headerSize() && store.rows() == count &&
+        !KVCaseStore::s_keepApart && AdoptDataFile(store.descriptor())) {
+        if (int r = WriteHeader(*dataStream(), count)) return r;
+        if (int r = RecordsPlaced(int64_t{count} * bytes, 0)) return r;
+        if (RecordsProgress(0, count, count)) return kAborted;
+        return CloseDataFile();
+    }
+    if (int r = WriteHeader(*dataStream(), count)) return r;
     if (same) {
         const int64_t offset = RecordsOffset();
         if (offset < 0) return RecordsPlaced(0, EIO);
-        progressStep = count / 50 > 0 ? count / 50 : 1;
-        const int64_t bytes = static_cast<int64_t>(store.rowSize());
         constexpr int32_t kCopy = 65536;
         int32_t written = 0;
         while (written < count) {
@@ -364,7 +373,6 @@ template <class Source> int KVDBConversion::writeKept(Source& source) {
         if (written == count) return CloseDataFile();
     }
     store.rewind(true);
-    progressStep = count / 50 > 0 ? count / 50 : 1;
     // Records are built in place a block at a time, each from a record of unknowns weighing
     // 1, where only the values known are put.
     const size_t size = static_cast<size_t>(record.recordSize());

@@ -229,6 +229,10 @@ int KVDBConversion::OpenDataFile(const char* path) {
     return 0;
 }
 
+bool KVDBConversion::AdoptDataFile(int fd) {
+    return dataFile && stream && dataFile->adopt(fd) == 0;
+}
+
 int KVDBConversion::CloseDataFile() {
     if (!dataFile) return report(kWriteError);
     if (int r = windowPlaced()) {
@@ -375,7 +379,9 @@ std::unique_ptr<KVDBConversion::Kept> KVDBConversion::startKeeping() {
         size += Kept::valueSize(a.types[i]);
     }
     k.texts.resize(static_cast<size_t>(a.names.getCount()));
-    k.store = std::make_unique<KVCaseStore>(size);
+    // Room for the header in front: the file itself may become the data file.
+    const int64_t header = KVDataFileWriter(a).headerSize();
+    k.store = std::make_unique<KVCaseStore>(size, header > 0 ? header : 0);
     if (!k.store->open()) keep.reset();
     return keep;
 }

@@ -90,6 +90,10 @@ protected:
     // be written, flushed or synced.
     int CloseDataFile();
     void DiscardDataFile();
+    // Before anything is written to it: a file this process made unnamed on the data file's
+    // file system, open at fd, becomes the data file in place of the one OpenDataFile began
+    // (KVNewFile::adopt); false, the data file as it was, when it cannot.
+    bool AdoptDataFile(int fd);
 
     enum Pass { kFirstPass, kSecondPass };
     // What a value reader answers: a value, none (unknown), or one the reader refuses, which

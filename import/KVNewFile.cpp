@@ -30,16 +30,8 @@ bool KVFdOutBuf::flushBuffer() {
         m_flushed += n;
     }
     setp(m_buffer.get(), m_buffer.get() + m_capacity);
-    if (!m_failed) startWriteback();
+    if (!m_failed) m_writeBehind.written(m_fd, m_flushed);
     return !m_failed;
-}
-
-void KVFdOutBuf::startWriteback() {
-    constexpr int64_t kWritebackBytes = int64_t{8} << 20;
-    if (m_flushed - m_writeback < kWritebackBytes) return;
-    // Only a hint: a descriptor that is no file, or a kernel that declines, loses nothing.
-    ::sync_file_range(m_fd, m_writeback, m_flushed - m_writeback, SYNC_FILE_RANGE_WRITE);
-    m_writeback = m_flushed;
 }
 
 bool KVFdOutBuf::skip(int64_t bytes) {
@@ -49,7 +41,7 @@ bool KVFdOutBuf::skip(int64_t bytes) {
         return false;
     }
     m_flushed += bytes;
-    startWriteback();
+    m_writeBehind.written(m_fd, m_flushed);
     return true;
 }
 
@@ -108,8 +100,21 @@ int KVNewFile::create(const char* destination) {
     if (::stat(destination, &st) == 0 && !S_ISREG(st.st_mode)) return EINVAL;
     // A data file gets the permissions of any new file.
     if (int e = m_file.create(destination, 0666)) return e;
+    m_destination = destination;
     m_buf = std::make_unique<KVFdOutBuf>(m_file.fd());
     m_stream = std::make_unique<std::ostream>(m_buf.get());
+    return 0;
+}
+
+int KVNewFile::adopt(int fd) {
+    if (!m_buf || m_buf->failed() || m_buf->written() != 0) return EINVAL;
+    KVTempFile file;
+    if (int e = file.adopt(fd, m_destination, 0666)) return e;
+    if (::lseek(file.fd(), 0, SEEK_SET) < 0) return errno;
+    m_file.swap(file); // and the file create made goes with file
+    auto buf = std::make_unique<KVFdOutBuf>(m_file.fd());
+    m_stream->rdbuf(buf.get());
+    m_buf = std::move(buf);
     return 0;
 }
 
@@ -127,6 +132,7 @@ int KVNewFile::commit() {
 }
 
 void KVNewFile::discard() {
+    m_destination.clear();
     m_stream.reset();
     m_buf.reset();
     m_file.discard();

@@ -33,15 +33,11 @@ protected:
 
 private:
     bool flushBuffer();
-    // Has the kernel start writing what was written since the last call, once there is
-    // enough of it: the final sync then waits for the tail only, not for the whole file.
-    void startWriteback();
-
     int m_fd;
     std::unique_ptr<char[]> m_buffer;
     size_t m_capacity;
     int64_t m_flushed = 0;
-    int64_t m_writeback = 0; // where the kernel was last asked to start writing from
+    KVWriteBehind m_writeBehind;
     int m_failed = 0;
 };
 
@@ -59,6 +55,10 @@ public:
     // 0, or errno when the new file cannot be created. A destination that exists and is not
     // a regular file is refused with EINVAL.
     int create(const char* destination);
+    // Before anything is written: makes a file of this process's, unnamed on the destination's
+    // file system and open at fd, the new file in place of the one create made (see
+    // KVTempFile::adopt), the stream at its start. 0, or errno with the file create made kept.
+    int adopt(int fd);
     std::ostream* stream() { return m_stream.get(); }
     // For records written at their places from several threads: the descriptor, and the
     // offset where they go once what the stream holds is sent (-1 when anything failed).
@@ -72,6 +72,7 @@ public:
     void discard();
 
 private:
+    std::string m_destination;
     KVTempFile m_file;
     std::unique_ptr<KVFdOutBuf> m_buf;
     std::unique_ptr<std::ostream> m_stream;

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -135,10 +138,54 @@ int KVTempFile::create(const std::string& destination, mode_t mode) {
     }
     if (m_fd < 0) return EEXIST;
     ::flock(m_fd, LOCK_EX);
+    takeFolderOwnership(mode);
+    return 0;
+}
+
+int KVTempFile::adopt(int fd, const std::string& destination, mode_t mode) {
+    discard();
+    if (fd < 0) return EBADF;
+    m_destination = destination;
+    removeStale(destination);
+    // Locked before it has a name, so that no other process takes it for a stale one.
+    m_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (m_fd < 0) return errno;
+    ::flock(m_fd, LOCK_EX);
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    std::mt19937 random(std::random_device{}());
+    step("adopt");
+    int e = EEXIST;
+    for (int attempt = 0; attempt < 100 && e == EEXIST; ++attempt) {
+        m_name = tempNameFor(destination, random);
+        e = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_name.c_str(), AT_SYMLINK_FOLLOW) == 0
+                ? 0
+                : errno;
+    }
+    if (e) {
+        m_name.clear();
+        discard();
+        return e;
+    }
+    takeFolderOwnership(mode);
+    return 0;
+}
+
+void KVTempFile::swap(KVTempFile& other) {
+    std::swap(m_fd, other.m_fd);
+    std::swap(m_unnamed, other.m_unnamed);
+    m_destination.swap(other.m_destination);
+    m_name.swap(other.m_name);
+}
+
+void KVTempFile::takeFolderOwnership(mode_t mode) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(m_fd, mode & ~mask);
-    return 0;
+    // A folder whose files take its group (set-group-ID) gives it to this one too.
+    const std::string folder = folderOf(m_destination);
+    struct stat st {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && (st.st_mode & S_ISGID))
+        ::fchown(m_fd, static_cast<uid_t>(-1), st.st_gid);
 }
 
 int KVTempFile::replace() {
@@ -202,4 +249,31 @@ int KVTempFile::keepBackup(const std::string& path, const std::string& backup) {
     if (!e) e = copy.replace();
     ::close(in);
     return e;
+}
+
+KVWriteBehind::~KVWriteBehind() {
+    if (m_sync.valid()) m_sync.wait();
+}
+
+void KVWriteBehind::written(int fd, int64_t end) {
+    constexpr int64_t kWriteBytes = int64_t{8} << 20;
+    constexpr int64_t kSyncBytes = int64_t{32} << 20;
+    if (end - m_from < kWriteBytes) return;
+    ::sync_file_range(fd, m_from, end - m_from, SYNC_FILE_RANGE_WRITE);
+    m_from = end;
+    if (end - m_synced < kSyncBytes) return;
+    if (m_sync.valid() && m_sync.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    // The thread syncs a descriptor of its own, which the file's owner may close meanwhile.
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return;
+    m_synced = end;
+    try {
+        m_sync = std::async(std::launch::async, [own] {
+            ::fdatasync(own);
+            ::close(own);
+        });
+    } catch (const std::system_error&) {
+        ::close(own);
+    }
 }

@@ -2,7 +2,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
+#include <future>
 #include <string>
 
 // A new file beside its destination that has no name until it is complete, so that a save
@@ -20,6 +22,12 @@ public:
 
     // 0 or errno. The file is open for writing with the given permissions (less the umask).
     int create(const std::string& destination, mode_t mode);
+    // Or takes as the new file one this process made unnamed elsewhere on the destination's
+    // file system (O_TMPFILE), open at fd: it gets a temporary name beside the destination at
+    // once, as in the named form, and a descriptor of its own; fd stays the caller's. 0 or
+    // errno (EXDEV on another file system), nothing left beside the destination on failure.
+    int adopt(int fd, const std::string& destination, mode_t mode);
+    void swap(KVTempFile& other);
     int fd() const { return m_fd; }
     // Syncs the file, gives it its name in place of the destination's file and syncs the
     // folder; 0 or errno (the destination is then as it was). The file is closed.
@@ -40,12 +48,36 @@ public:
     // Tests only: make create() take the named form as on a file system without unnamed files.
     static inline bool s_namedOnly = false;
     // Tests stop here: called before each step that changes the disk ("sync", "link",
-    // "backup", "rename"), with the step's name.
+    // "adopt", "backup", "rename"), with the step's name.
     static std::function<void(const char* step)>& StepHook();
 
 private:
+    // Where the file's group and permissions come from the folder and the umask as for a
+    // file created there.
+    void takeFolderOwnership(mode_t mode);
+
     int m_fd = -1;
     bool m_unnamed = false;
     std::string m_destination;
     std::string m_name; // of the named form
+};
+
+// Has the kernel start writing a file's new bytes whenever some megabytes have come since it
+// was last asked, and every few tens of megabytes makes them durable on a thread of its own
+// (fdatasync), so that the sync that makes the file durable waits for the tail only, not for
+// the whole file. Only hints: a kernel or a disk that declines loses nothing.
+class KVWriteBehind {
+public:
+    KVWriteBehind() = default;
+    ~KVWriteBehind(); // waits for a sync under way
+    KVWriteBehind(const KVWriteBehind&) = delete;
+    KVWriteBehind& operator=(const KVWriteBehind&) = delete;
+
+    // The file's bytes before end are written.
+    void written(int fd, int64_t end);
+
+private:
+    int64_t m_from = 0;   // where the kernel was last asked to start writing from
+    int64_t m_synced = 0; // where the last sync on the thread was asked for
+    std::future<void> m_sync;
 };

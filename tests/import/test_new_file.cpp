@@ -88,3 +88,65 @@ TEST(NewFile, FullDiskIsAnErrorNotSuccess) {
     }
     ::close(fd);
 }
+
+// A file made unnamed in another folder of the same file system becomes the new file, what is
+// already in it kept after what the stream writes; it is named only when committed.
+TEST(NewFile, AdoptsAnUnnamedFileOfTheSameFileSystem) {
+    ScratchDir dir, elsewhere;
+    const std::string target = dir.write("data.vrd", "old contents");
+    auto unnamed = [&] {
+        const int fd = ::open(elsewhere.path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            EXPECT_EQ(::pwrite(fd, "rows", 4, 5), 4);
+        }
+        return fd;
+    };
+    for (bool commit : {true, false}) {
+        SCOPED_TRACE(commit);
+        const int fd = unnamed();
+        ASSERT_GE(fd, 0);
+        {
+            KVNewFile f;
+            ASSERT_EQ(f.create(target.c_str()), 0);
+            ASSERT_EQ(f.adopt(fd), 0);
+            *f.stream() << "HEAD:";
+            ASSERT_TRUE(f.skip(4));
+            EXPECT_EQ(readBytes(target), "old contents");
+            if (commit) {
+                EXPECT_EQ(f.commit(), 0);
+            }
+        }
+        ::close(fd);
+        EXPECT_EQ(readBytes(target), commit ? "HEAD:rows" : "old contents");
+        EXPECT_EQ(dir.files().size(), 1u);
+        EXPECT_TRUE(elsewhere.files().empty());
+        if (commit) {
+            struct stat st;
+            ASSERT_EQ(::stat(target.c_str(), &st), 0);
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+        }
+        dir.write("data.vrd", "old contents");
+    }
+
+    // Refused: once the stream wrote, and a file that can have no name again (one unlinked).
+    // The file create made stays the new file.
+    const std::string gone = elsewhere.write("gone", "");
+    const int unlinked = ::open(gone.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(unlinked, 0);
+    ::unlink(gone.c_str());
+    const int fd = unnamed();
+    ASSERT_GE(fd, 0);
+    KVNewFile f;
+    ASSERT_EQ(f.create(target.c_str()), 0);
+    EXPECT_NE(f.adopt(unlinked), 0);
+    *f.stream() << "new";
+    EXPECT_EQ(f.adopt(fd), EINVAL);
+    EXPECT_EQ(f.commit(), 0);
+    EXPECT_EQ(readBytes(target), "new");
+    EXPECT_EQ(dir.files().size(), 1u);
+    EXPECT_TRUE(elsewhere.files().empty());
+    ::close(unlinked);
+    ::close(fd);
+}

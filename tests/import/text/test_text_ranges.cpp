@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "import/text/KVTextDatabase.h"
 #include "import/text/KVTextImport.h"
 #include "import/text/KVTextRanges.h"
+#include "util/KVTempFile.h"
 
 namespace {
 
@@ -343,31 +345,72 @@ TEST(TextRanges, PlainRecordsReadAsTheSplitterReadsThem) {
     }
 }
 
-// Where the kernel cannot copy the kept records into the data file they are written one by
-// one, to the same bytes.
-TEST(TextRanges, KeptRecordsTheKernelCannotCopyAreWrittenAsTheSameFile) {
-    ScratchDir dir;
-    std::string text = "i,r\n";
+// The kept records on one thread reach the data file three ways, to the same bytes: their own
+// file becomes the data file (where both are on one file system), else the kernel copies them,
+// else they are written one by one. A stop once the file was taken leaves nothing.
+TEST(TextRanges, KeptRecordsBecomeTheDataFileOrAreCopiedOrWrittenAsTheSameFile) {
+    ScratchDir dir, temporary;
+    const char* const oldTemporary = std::getenv("TMPDIR");
+    const std::string restore = oldTemporary ? oldTemporary : "";
+    ::setenv("TMPDIR", temporary.path().c_str(), 1);
+    std::string text = "i,r,s\n";
     for (int record = 0; record < 20000; ++record)
         text += (record % 7 ? std::to_string(record % 1000 - 500) : std::string()) + "," +
-                (record % 5 ? std::to_string(record) + ".25" : std::string()) + "\n";
+                (record % 5 ? std::to_string(record) + ".25" : std::string()) + "," +
+                (record % 3 ? "v" + std::to_string(record % 11) : std::string()) + "\n";
     const std::string path = dir.write("k.csv", text);
+    const std::string old = dir.write("old.vrd", "old contents");
+    struct Way {
+        const char* name;
+        bool apart, noCopy, stop;
+    };
+    const Way ways[] = {{"adopted.vrd", false, false, false},
+                        {"copied.vrd", true, false, false},
+                        {"one-by-one.vrd", true, true, false},
+                        {"old.vrd", false, false, true}};
     std::vector<std::string> files;
-    for (bool noCopy : {false, true}) {
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
         KVError error;
         std::unique_ptr<KVTextImport> importer =
             openedText(path, KVImportParameters{",", '"', '.', 16, 1, 1, 0}, &error);
         ASSERT_TRUE(importer);
-        KVTextConversion conversion(importer.get(), nullptr, nullptr, &error);
+        // Reports go on while some are left: the stop comes at the second report of the
+        // second pass, once the file was taken.
+        int left = 1 << 30;
+        auto stopWhenNoneLeft = [](int, void* user) {
+            return (*static_cast<int*>(user))-- > 0 ? 1 : 0;
+        };
+        KVTextConversion conversion(importer.get(), way.stop ? +stopWhenNoneLeft : nullptr, &left,
+                                    &error);
         conversion.setThreadCount(1);
-        const std::string target = dir.file(noCopy ? "one-by-one.vrd" : "copied.vrd");
+        const std::string target = dir.file(way.name);
         ASSERT_EQ(conversion.CompleteAttributeArray(), 0);
-        KVCaseStore::s_noKernelCopy = noCopy;
+        left = 1;
+        std::vector<std::string> steps;
+        KVTempFile::StepHook() = [&steps](const char* step) { steps.emplace_back(step); };
+        KVCaseStore::s_keepApart = way.apart;
+        KVCaseStore::s_noKernelCopy = way.noCopy;
         const int r = conversion.CreateDataFile(target.c_str());
+        KVCaseStore::s_keepApart = false;
         KVCaseStore::s_noKernelCopy = false;
+        KVTempFile::StepHook() = nullptr;
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), "adopt"), way.apart ? 0 : 1);
+        if (way.stop) {
+            EXPECT_EQ(r, KVDBConversion::kAborted);
+            EXPECT_EQ(readBytes(target), "old contents");
+            continue;
+        }
         ASSERT_EQ(r, 0) << error.getMessages().getCount();
         files.push_back(readBytes(target));
     }
-    EXPECT_GT(files[0].size(), 200000u);
+    if (oldTemporary)
+        ::setenv("TMPDIR", restore.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_GT(files[0].size(), 300000u);
     EXPECT_TRUE(files[0] == files[1]);
+    EXPECT_TRUE(files[0] == files[2]);
+    EXPECT_EQ(dir.files().size(), 5u); // the source, the old file and the three made
+    EXPECT_TRUE(temporary.files().empty());
 }
