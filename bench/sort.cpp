@@ -1,17 +1,19 @@
 // Sorting record numbers by the values of a column, as the data base builds its sorted orders:
 // the library sort alone, and the order of a new data file's column (KVDataBase::orderExamples)
 // for a real, an integer and an ordered symbolic object, with the comparator sort that order
-// was first made with as the yardstick, and the same order sorted in pieces on threads.
+// was first made with as the yardstick, and the same order sorted in parts on threads.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <random>
 #include <string>
@@ -149,24 +151,43 @@ void orderColumn(benchmark::State& state, int32_t object, int32_t storage, T_KVL
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
-// The same order in pieces on as many threads as there are pieces (levels halvings first), as
-// the engine sorts a column when it has more threads than columns; it must leave the serial
+// The same order in parts on threads, as the engine sorts its columns: a thread takes a
+// part and sorts it, or partitions it and gives its two parts back; it must leave the serial
 // permutation.
-void orderInPieces(benchmark::State& state, int32_t object, int32_t storage, auto column) {
+void orderInParts(benchmark::State& state, int32_t object, int32_t storage, auto column) {
     const int32_t n = int32_t(state.range(0));
-    const unsigned levels = unsigned(state.range(1));
+    const int threadCount = int(state.range(1));
     KVDataBase& db = orderBase(n).db;
     T_KVList<int32_t> known, unknown, serialKnown, serialUnknown;
     if (db.orderExamples(object, serialKnown, serialUnknown, storage, &column, 0)) std::abort();
     for (auto _ : state) {
         std::unique_ptr<KVDataBase::OrderJob> job;
-        if (db.orderExamples(object, known, unknown, storage, &column, 0, levels, job))
-            std::abort();
+        if (db.orderExamples(object, known, unknown, storage, &column, 0, job)) std::abort();
         if (job) {
+            std::mutex mutex;
+            std::condition_variable changed;
+            std::vector<kvsort::Part> parts{job->whole()};
+            size_t unfinished = 1;
+            auto work = [&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                for (;;) {
+                    changed.wait(lock, [&] { return !parts.empty() || unfinished == 0; });
+                    if (parts.empty()) return;
+                    const kvsort::Part part = parts.back();
+                    parts.pop_back();
+                    lock.unlock();
+                    kvsort::Part more[2];
+                    const int left = job->sortPart(part, 1 << 16, more);
+                    lock.lock();
+                    parts.insert(parts.end(), more, more + left);
+                    unfinished += size_t(left) - 1;
+                    changed.notify_all();
+                }
+            };
             std::vector<std::thread> threads;
-            for (size_t k = 1; k < job->pieceCount(); ++k)
-                threads.emplace_back([&job, k] { job->sortPiece(k); });
-            job->sortPiece(0);
+            for (int k = 1; k < threadCount; ++k)
+                threads.emplace_back(work);
+            work();
             for (std::thread& t : threads)
                 t.join();
             job->finish();
@@ -175,17 +196,17 @@ void orderInPieces(benchmark::State& state, int32_t object, int32_t storage, aut
     }
     if (known.getCount() != serialKnown.getCount() ||
         std::memcmp(known.getList(), serialKnown.getList(), 4 * size_t(known.getCount())) != 0)
-        state.SkipWithError("the pieces left another permutation");
+        state.SkipWithError("the parts left another permutation");
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
-void OrderRealColumnInPieces(benchmark::State& state) {
-    orderInPieces(state, 0, KVDataBase::kDouble, realColumn(int32_t(state.range(0))));
+void OrderRealColumnInParts(benchmark::State& state) {
+    orderInParts(state, 0, KVDataBase::kDouble, realColumn(int32_t(state.range(0))));
 }
 
-void OrderSymbolicColumnInPieces(benchmark::State& state) {
-    orderInPieces(state, 2, KVDataBase::kCode8,
-                  codeColumn<unsigned char>(int32_t(state.range(0)), 50, 50));
+void OrderSymbolicColumnInParts(benchmark::State& state) {
+    orderInParts(state, 2, KVDataBase::kCode8,
+                 codeColumn<unsigned char>(int32_t(state.range(0)), 50, 50));
 }
 
 void OrderRealColumn(benchmark::State& state) {
@@ -239,14 +260,16 @@ BENCHMARK(SortRecordNumbers)
 BENCHMARK(ComparatorOrderRealColumn)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(OrderRealColumn)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(OrderIntegerColumn)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(OrderRealColumnInPieces)
-    ->Args({1000000, 0})
-    ->Args({1000000, 2})
-    ->Args({1000000, 3})
+BENCHMARK(OrderRealColumnInParts)
+    ->Args({1000000, 1})
+    ->Args({1000000, 4})
+    ->Args({1000000, 8})
+    ->Args({8000000, 1})
+    ->Args({8000000, 15})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(OrderSymbolicColumnInPieces)
-    ->Args({1000000, 3})
+BENCHMARK(OrderSymbolicColumnInParts)
+    ->Args({1000000, 8})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(OrderSymbolicColumn)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 
 #include "data/KVAttributeArray.h"
 #include "data/KVFailer.h"
+#include "util/KVQuicksort.h"
 #include "util/KVStrList.h"
 #include "util/T_KVList.h"
 #include "util/cstr.h"
@@ -166,18 +167,19 @@ public:
     int orderExamples(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
                       int32_t storage, void* column, int32_t firstRecord = 1) const;
     // The same order in steps, so that one column's sort can run on several threads: the job
-    // (null when the order was made at once) sorts each of its pieces once, on any threads,
-    // then fills known and unknown with finish. levels: how many times the records are halved
-    // before the pieces (at most 2^levels of them) are taken.
+    // (null when the order was made at once) sorts its whole part, and each part a sortPart
+    // leaves, once, on any threads, then fills known and unknown with finish. sortPart sorts a
+    // part of at most most records and answers 0, else partitions it once and answers 2, more
+    // holding the two parts to sort next.
     class OrderJob {
     public:
         virtual ~OrderJob() = default;
-        virtual size_t pieceCount() const = 0;
-        virtual void sortPiece(size_t k) = 0;
+        virtual kvsort::Part whole() const = 0;
+        virtual int sortPart(const kvsort::Part& part, unsigned most, kvsort::Part (&more)[2]) = 0;
         virtual void finish() = 0;
     };
     int orderExamples(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
-                      int32_t storage, void* column, int32_t firstRecord, unsigned levels,
+                      int32_t storage, void* column, int32_t firstRecord,
                       std::unique_ptr<OrderJob>& job) const;
     // Orders of set 0 cached together, as getExamplesOrdered caches one: the pairs appended in
     // the batch's order and made durable, then the end offset, then the orders' offsets, so
@@ -271,7 +273,7 @@ private:
     // Orders known (the records of the set at index) by the column; false when the column does
     // not hold one value per record.
     bool orderColumn(int index, int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
-                     int32_t storage, void* column, int32_t firstRecord = 1, unsigned levels = 0,
+                     int32_t storage, void* column, int32_t firstRecord = 1,
                      std::unique_ptr<OrderJob>* job = nullptr) const;
     int writeExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& known,
                              T_KVList<int32_t>& unknown);

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
-#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -210,15 +210,17 @@ public:
     KeyedOrder(const V* column, int32_t n, ToKey toKey, IsUnknown isUnknown,
                T_KVList<int32_t>* known, T_KVList<int32_t>* unknown, int32_t firstRecord)
         : m_column(column), m_count(n), m_isUnknown(isUnknown), m_known(known), m_unknown(unknown),
-          m_firstRecord(firstRecord), m_buffer(std::malloc(sizeof(Item) * size_t(std::max(n, 1)))) {
+          m_firstRecord(firstRecord), m_buffer(std::malloc(sizeof(Item) * size_t(std::max(n, 1)))),
+          m_parts(items(), size_t(n), KeyLess{}) {
         if (!m_buffer) throw std::bad_alloc();
         Item* keyed = items();
         for (int32_t j = 0; j < n; ++j)
             keyed[j] = {toKey(column[j]), j};
     }
-    void start(unsigned levels) { m_pieces.emplace(items(), size_t(m_count), KeyLess{}, levels); }
-    size_t pieceCount() const override { return m_pieces->pieceCount(); }
-    void sortPiece(size_t k) override { m_pieces->sortPiece(k); }
+    kvsort::Part whole() const override { return m_parts.whole(); }
+    int sortPart(const kvsort::Part& part, unsigned most, kvsort::Part (&more)[2]) override {
+        return m_parts.sortPart(part, most, more);
+    }
     void finish() override {
         const int32_t n = m_count;
         const Item* keyed = items();
@@ -261,7 +263,7 @@ private:
     T_KVList<int32_t>* m_unknown;
     int32_t m_firstRecord;
     std::unique_ptr<void, Free> m_buffer;
-    std::optional<KVQuicksortPieces<Item, KeyLess>> m_pieces;
+    KVQuicksortParts<Item, KeyLess> m_parts;
 };
 
 // The keyed order of a column, its keys made; null (nothing changed) when a value has no key.
@@ -347,7 +349,7 @@ int KVDataBase::getExamplesOrdered(int32_t set, int32_t a, T_KVList<int32_t>& kn
 }
 
 bool KVDataBase::orderColumn(int i, int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
-                             int32_t storage, void* column, int32_t firstRecord, unsigned levels,
+                             int32_t storage, void* column, int32_t firstRecord,
                              std::unique_ptr<OrderJob>* job) const {
     // The column must hold one value per record of the set. The records of set 0 are the record
     // numbers in order: known need not hold them, and its memory goes while the sort runs.
@@ -371,12 +373,12 @@ bool KVDataBase::orderColumn(int i, int32_t a, T_KVList<int32_t>& known, T_KVLis
         known = T_KVList<int32_t>(known.getStep(), known.getStep());
         if (auto keyed = keyedOrder(list->getList(), count, known, unknown, toKey, isUnknown, noKey,
                                     firstRecord)) {
-            keyed->start(job ? levels : 0);
             if (job) {
                 *job = std::move(keyed);
                 return;
             }
-            keyed->sortPiece(0);
+            kvsort::Part none[2];
+            keyed->sortPart(keyed->whole(), UINT_MAX, none);
             keyed->finish();
         } else
             orderByColumn(list->getList(), count, known, unknown, cmp, isUnknown, firstRecord);
@@ -449,13 +451,12 @@ int KVDataBase::orderExamples(int32_t a, T_KVList<int32_t>& known, T_KVList<int3
 }
 
 int KVDataBase::orderExamples(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
-                              int32_t storage, void* column, int32_t firstRecord, unsigned levels,
+                              int32_t storage, void* column, int32_t firstRecord,
                               std::unique_ptr<OrderJob>& job) const {
     job.reset();
     if (int rc = orderArguments(a, storage, column)) return rc;
-    return orderColumn(0, a, known, unknown, storage, column, firstRecord, levels, &job)
-               ? 0
-               : kInternalError;
+    return orderColumn(0, a, known, unknown, storage, column, firstRecord, &job) ? 0
+                                                                                 : kInternalError;
 }
 
 bool KVDataBase::isOrderCached(int32_t a) const {

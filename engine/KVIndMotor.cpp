@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <queue>
 #include <unordered_map>
 #include <vector>
 
@@ -241,8 +243,8 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
         return 2;
     }
     // The columns are made on the threads. An ordered column whose order the data file holds
-    // reads it; the others are sorted, each in pieces on several threads, first things first,
-    // and one more task appends their orders to the data file in object order as they come.
+    // reads it; the others are sorted in parts on any threads, and one more task appends their
+    // orders to the data file in object order as they come.
     enum Outcome { kDone, kUnsorted, kUnread };
     struct Made {
         _KVIndAttributeData* column = nullptr;
@@ -260,70 +262,46 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
     for (int32_t j : toSort)
         batch.orders.push_back({j});
 
-    // A sort task's pieces wait for its start, its finish for its pieces, the writer for the
-    // finishes. Every other task waits only for tasks placed before it, and the writer, placed
-    // first, waits only while other threads work (on one thread it comes last), so none waits
-    // for ever.
-    const int threads = m_workers->getThreadCount();
-    unsigned levels = 0;
-    while (threads > 1 && levels < 4 && (toSort.size() << levels) < size_t(4 * threads))
-        ++levels;
-    const size_t pieces = size_t(1) << levels;
     struct Sort {
         std::unique_ptr<KVDataBase::OrderJob> job;
-        bool started = false, finished = false;
-        size_t piecesDone = 0;
+        size_t partsLeft = 0; // given out and not yet sorted
+        bool failed = false, finished = false;
     };
     std::vector<Sort> sorts(toSort.size());
-    std::mutex gateMutex;
-    std::condition_variable gateChanged;
-    auto await = [&](auto&& ready) {
-        std::unique_lock<std::mutex> lock(gateMutex);
-        gateChanged.wait(lock, ready);
-    };
-    // Marks a step done even when it throws, so that nothing waits for it in vain.
-    auto markAfter = [&](auto&& step, auto&& mark) {
-        struct Mark {
-            std::remove_reference_t<decltype(mark)>& fn;
-            std::mutex& mutex;
-            std::condition_variable& changed;
-            ~Mark() {
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    fn();
-                }
-                changed.notify_all();
-            }
-        } guard{mark, gateMutex, gateChanged};
-        step();
-    };
-    batch.awaitOrder = [&](size_t k) { await([&] { return sorts[k].finished; }); };
-
-    enum Kind { kStart, kPiece, kFinish, kWrite, kOther };
-    struct Task {
+    // A column to sort starts with its keys; then its parts; the other columns are made alone.
+    enum Kind { kStart, kPart, kOther };
+    struct Work {
         Kind kind;
-        size_t index;
-        size_t piece = 0;
+        size_t index; // in toSort or others
+        kvsort::Part part;
     };
-    std::vector<Task> tasks;
-    // On several threads the writer comes first: it starts the disk while the others sort, all
-    // columns started at once, and the other columns are made by the threads the starts leave
-    // free. On one, each column is sorted whole before the next is started, so that one sort's
-    // work arrays are held at a time.
-    if (!toSort.empty() && threads > 1) tasks.push_back({kWrite, 0});
+    const int threads = m_workers->getThreadCount();
+    // A column's work comes before the next one's, so that its order is written while the next
+    // are sorted, and on one thread one sort's work arrays are held at a time. Among a column's
+    // parts, on several threads the largest first (none is left alone with a large part at the
+    // end); on one, the serial sort's order, which finishes what is in the cache.
+    auto later = [&](const Work& x, const Work& y) {
+        const size_t rx = x.kind == kOther ? toSort.size() + x.index : x.index;
+        const size_t ry = y.kind == kOther ? toSort.size() + y.index : y.index;
+        if (rx != ry) return rx > ry;
+        if (threads > 1) return x.part.to - x.part.from < y.part.to - y.part.from;
+        return x.part.from > y.part.from;
+    };
+    std::priority_queue<Work, std::vector<Work>, decltype(later)> queue(later);
     for (size_t k = 0; k < toSort.size(); ++k)
-        if (threads > 1) tasks.push_back({kStart, k});
+        queue.push({kStart, k, {}});
     for (size_t k = 0; k < others.size(); ++k)
-        if (threads > 1) tasks.push_back({kOther, k});
-    for (size_t k = 0; k < toSort.size(); ++k) {
-        if (threads == 1) tasks.push_back({kStart, k});
-        for (size_t p = 0; p < pieces; ++p)
-            tasks.push_back({kPiece, k, p});
-        tasks.push_back({kFinish, k});
-    }
-    if (!toSort.empty() && threads == 1) tasks.push_back({kWrite, 0});
-    for (size_t k = 0; k < others.size(); ++k)
-        if (threads == 1) tasks.push_back({kOther, k});
+        queue.push({kOther, k, {}});
+    size_t unfinished = queue.size(); // work waiting or being done
+    std::mutex mutex;
+    std::condition_variable workChanged, sortEnded;
+    std::exception_ptr thrown;
+    batch.awaitOrder = [&](size_t k) {
+        std::unique_lock<std::mutex> lock(mutex);
+        sortEnded.wait(lock, [&] { return sorts[k].finished; });
+    };
+    // Parts this short are sorted whole by one thread: they fit in its core's cache.
+    constexpr unsigned kMostPart = 1 << 16;
 
     // Looked at once for all the columns.
     const int unitWeights = _KVIndAttributeData::allUnitWeights(m_weights) ? 1 : 0;
@@ -334,59 +312,94 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
                                                lists[size_t(j)], true, unitWeights);
         return m.column ? m.column->orderLists() : _KVIndAttributeData::OrderLists{};
     };
-    m_workers->run(long(tasks.size()), [&](long t) {
-        const Task& task = tasks[size_t(t)];
-        Sort* sort = task.kind <= kFinish ? &sorts[task.index] : nullptr;
-        switch (task.kind) {
-        case kStart:
-            markAfter(
-                [&] {
-                    const int32_t j = toSort[task.index];
+    // Takes work until there is none left. A failure drops the column's order (nothing waits
+    // for it in vain) and is passed on once all the work has ended.
+    auto work = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            workChanged.wait(lock, [&] { return !queue.empty() || unfinished == 0; });
+            if (queue.empty()) return;
+            const Work w = queue.top();
+            queue.pop();
+            Sort* sort = w.kind == kOther ? nullptr : &sorts[w.index];
+            const bool skip = sort && sort->failed;
+            lock.unlock();
+            kvsort::Part more[2];
+            int parts = 0; // more holds the parts w leaves to sort
+            std::exception_ptr failure;
+            try {
+                if (w.kind == kStart) {
+                    const int32_t j = toSort[w.index];
                     const _KVIndAttributeData::OrderLists order = makeColumn(j);
-                    KVDataBase::OrderBatch::Order& o = batch.orders[task.index];
+                    KVDataBase::OrderBatch::Order& o = batch.orders[w.index];
                     if (order.known &&
                         m_data->orderExamples(j, *order.known, *order.unknown, codes[j],
-                                              lists[size_t(j)], 0, levels, sort->job) == 0) {
+                                              lists[size_t(j)], 0, sort->job) == 0) {
                         o.known = order.known;
                         o.unknown = order.unknown;
+                        if (sort->job) more[parts++] = sort->job->whole();
                     } else
                         made[size_t(j)].outcome = kUnsorted;
-                },
-                [&] { sort->started = true; });
-            break;
-        case kPiece:
-            await([&] { return sort->started; });
-            markAfter(
-                [&] {
-                    if (sort->job && task.piece < sort->job->pieceCount())
-                        sort->job->sortPiece(task.piece);
-                },
-                [&] { ++sort->piecesDone; });
-            break;
-        case kFinish:
-            await([&] { return sort->piecesDone == pieces; });
-            markAfter(
-                [&] {
-                    if (sort->job) sort->job->finish();
-                    sort->job.reset();
-                },
-                [&] { sort->finished = true; });
-            break;
-        case kWrite:
-            m_data->writeOrders(batch);
-            break;
-        case kOther: {
-            const int32_t j = others[task.index];
-            const _KVIndAttributeData::OrderLists order = makeColumn(j);
-            if (order.known) {
-                Made& m = made[size_t(j)];
-                m.code = m_data->readOrder(j, *order.known, *order.unknown, 0);
-                if (m.code) m.outcome = kUnread;
+                } else if (w.kind == kPart) {
+                    if (!skip) parts = sort->job->sortPart(w.part, kMostPart, more);
+                } else {
+                    const int32_t j = others[w.index];
+                    const _KVIndAttributeData::OrderLists order = makeColumn(j);
+                    if (order.known) {
+                        Made& m = made[size_t(j)];
+                        m.code = m_data->readOrder(j, *order.known, *order.unknown, 0);
+                        if (m.code) m.outcome = kUnread;
+                    }
+                }
+            } catch (...) {
+                failure = std::current_exception();
+                parts = 0;
             }
-            break;
+            lock.lock();
+            if (failure && !thrown) thrown = failure;
+            for (int p = 0; p < parts; ++p)
+                queue.push({kPart, w.index, more[p]});
+            unfinished += size_t(parts);
+            if (parts) workChanged.notify_all();
+            if (sort) {
+                sort->failed = sort->failed || failure;
+                sort->partsLeft += size_t(parts);
+                if (w.kind == kPart) --sort->partsLeft;
+                if (sort->partsLeft == 0) {
+                    // The column's last part: its order is made.
+                    lock.unlock();
+                    if (!sort->failed && sort->job) try {
+                            sort->job->finish();
+                        } catch (...) {
+                            failure = std::current_exception();
+                        }
+                    sort->job.reset();
+                    lock.lock();
+                    if (failure && !thrown) thrown = failure;
+                    sort->failed = sort->failed || failure;
+                    if (sort->failed) {
+                        batch.orders[w.index].known = nullptr;
+                        batch.orders[w.index].unknown = nullptr;
+                    }
+                    sort->finished = true;
+                    sortEnded.notify_all();
+                }
+            }
+            if (--unfinished == 0) workChanged.notify_all();
         }
-        }
+    };
+    // The writer and the takers run at once on several threads (the disk starts on the first
+    // orders while the others are sorted). Where the tasks run one after the other, the writer
+    // comes last, when every order is made, so that it never waits in vain.
+    const bool writer = !toSort.empty();
+    const long tasks = threads > 1 ? threads : 1 + (writer ? 1 : 0);
+    m_workers->run(tasks, [&](long t) {
+        if (writer && t == tasks - 1)
+            m_data->writeOrders(batch);
+        else
+            work();
     });
+    if (thrown) std::rethrow_exception(thrown);
     m_data->commitOrders(batch);
 
     // What could not be ordered is reported in object order, as each column reports it.

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <utility>
-#include <vector>
 
 namespace kvsort {
 
@@ -117,20 +116,32 @@ template <class Seq> void quicksort(Seq& s, unsigned n) {
     insertionPass(s, 0, n);
 }
 
-// The first levels of quicksort's partitions; pending receives, in position order, the ranges
-// still to partition (all of lo..hi at level 0).
-template <class Seq>
-void partitionLevels(Seq& s, unsigned lo, unsigned hi, unsigned levels,
-                     std::vector<Range>& pending) {
-    if (levels == 0) {
-        pending.push_back({lo, hi});
-        return;
+// A stretch from..to-1 of the array still to sort: every element before from sorts no later
+// than every element from it on, and likewise at to. When ranged, from..to-1 is a range still
+// to partition; else only its stretch of the insertion pass is left.
+struct Part {
+    unsigned from = 0, to = 0;
+    bool ranged = false;
+};
+
+// The part as the serial sort would leave it, when it holds at most most elements: answers 0.
+// Else one partition, answering 2, more holding what it leaves (the low part first). Parts
+// apart touch no common element, so they may be sorted in any order, or at once.
+template <class Seq> int sortPart(Seq& s, const Part& p, unsigned most, Part (&more)[2]) {
+    if (p.ranged && p.to - p.from > most) {
+        unsigned left, right;
+        bool lowShort, highShort;
+        partitionOnce(s, p.from, p.to - 1, left, right, lowShort, highShort);
+        // lo..right and left..hi remain; what lies between is the pivot's and stays in place
+        // (no element crosses left in the insertion pass).
+        more[0] = {p.from, left, !lowShort};
+        more[1] = {left, p.to, !highShort};
+        if (more[0].ranged) more[0].to = right + 1;
+        return 2;
     }
-    unsigned left, right;
-    bool lowShort, highShort;
-    partitionOnce(s, lo, hi, left, right, lowShort, highShort);
-    if (!lowShort) partitionLevels(s, lo, right, levels - 1, pending);
-    if (!highShort) partitionLevels(s, left, hi, levels - 1, pending);
+    if (p.ranged) partitionAll(s, p.from, p.to - 1);
+    insertionPass(s, p.from, p.to);
+    return 0;
 }
 
 // The moves both typed sequences make: elements of an array and one held element.
@@ -229,34 +240,20 @@ template <class T, class Less> void KVQuicksortLess(T* a, std::size_t count, Les
     kvsort::quicksort(s, static_cast<unsigned>(count));
 }
 
-// KVQuicksortLess in pieces that may run at once on different threads, leaving the very same
-// order: the constructor makes the first levels of partitions; then every piece (the ranges
-// they leave, each with its stretch of the insertion pass) is sorted once, in any order.
-template <class T, class Less> class KVQuicksortPieces {
+// KVQuicksortLess in parts that may run at once on different threads, leaving the very same
+// order: sortPart sorts the whole part or partitions it once into two parts to sort alike.
+template <class T, class Less> class KVQuicksortParts {
 public:
-    KVQuicksortPieces(T* a, std::size_t count, Less less, unsigned levels)
-        : m_items(a), m_count(static_cast<unsigned>(count)), m_less(less) {
-        kvsort::Ordered<T, Less> s{{a, T{}}, m_less};
-        if (m_count > kvsort::kThreshold + 1)
-            kvsort::partitionLevels(s, 0, m_count - 1, levels, m_ranges);
-        // Each piece's stretch runs from its range's start (the first from 0) to the next one's.
-        m_starts.push_back(0);
-        for (std::size_t k = 1; k < m_ranges.size(); ++k)
-            m_starts.push_back(m_ranges[k].lo);
-        m_starts.push_back(m_count);
-    }
-    // At least 1: an array too short to partition is one piece.
-    std::size_t pieceCount() const { return m_starts.size() - 1; }
-    void sortPiece(std::size_t k) {
+    KVQuicksortParts(T* a, std::size_t count, Less less)
+        : m_items(a), m_count(static_cast<unsigned>(count)), m_less(less) {}
+    kvsort::Part whole() const { return {0, m_count, m_count > kvsort::kThreshold + 1}; }
+    int sortPart(const kvsort::Part& part, unsigned most, kvsort::Part (&more)[2]) {
         kvsort::Ordered<T, Less> s{{m_items, T{}}, m_less};
-        if (k < m_ranges.size()) kvsort::partitionAll(s, m_ranges[k].lo, m_ranges[k].hi);
-        kvsort::insertionPass(s, m_starts[k], m_starts[k + 1]);
+        return kvsort::sortPart(s, part, most, more);
     }
 
 private:
     T* m_items;
     unsigned m_count;
     Less m_less;
-    std::vector<kvsort::Range> m_ranges;
-    std::vector<unsigned> m_starts;
 };

@@ -331,20 +331,23 @@ void checkKeyedOrder(const char* storageName, int32_t object, int32_t storage,
             Sorted expected = referenceOrder(column, cmp, isUnknown);
             EXPECT_TRUE(got == expected) << storageName << ", pattern " << int(pattern) << ", " << n
                                          << " records, first value " << shown(column[0]);
-            // In pieces, sorted in reverse, as column indexes.
+            // In parts of at most 8, the last given first, as column indexes.
             std::unique_ptr<KVDataBase::OrderJob> job;
-            ASSERT_EQ(baseOf(n).orderExamples(object, known, unknown, storage, &list, 0, 3, job),
-                      0);
+            ASSERT_EQ(baseOf(n).orderExamples(object, known, unknown, storage, &list, 0, job), 0);
             if (job) {
-                for (size_t k = job->pieceCount(); k-- > 0;)
-                    job->sortPiece(k);
+                std::vector<kvsort::Part> parts{job->whole()};
+                while (!parts.empty()) {
+                    kvsort::Part part = parts.back(), more[2];
+                    parts.pop_back();
+                    parts.insert(parts.end(), more, more + job->sortPart(part, 8, more));
+                }
                 job->finish();
             }
             for (std::vector<int32_t>* records : {&expected.known, &expected.unknown})
                 for (int32_t& record : *records)
                     --record;
             EXPECT_TRUE((Sorted{values(known), values(unknown)} == expected))
-                << storageName << " in pieces, pattern " << int(pattern) << ", " << n << " records";
+                << storageName << " in parts, pattern " << int(pattern) << ", " << n << " records";
         }
     }
 }

@@ -135,42 +135,81 @@ TEST(KVSort, LessOrderMakesTheComparatorsMoves) {
             }
 }
 
-// The pieces of a sort leave the serial sort's permutation, whatever the order they are sorted
-// in or the threads they run on: ties-heavy keys and sizes around the insertion threshold.
-TEST(KVSort, PiecesMakeTheSerialSortsPermutation) {
+// The parts of a sort leave the serial sort's permutation whatever their size, the order they
+// are taken in or the threads they run on: ties-heavy keys and sizes around the insertion
+// threshold and the partition's blocks.
+TEST(KVSort, PartsMakeTheSerialSortsPermutation) {
     struct Item {
         uint32_t key;
         int32_t index;
     };
     auto less = [](const Item& x, const Item& y) { return x.key < y.key; };
+    using Parts = KVQuicksortParts<Item, decltype(less)>;
+    enum Taken { kLast, kFirst, kRandom, kThreads };
     std::mt19937 rng(29);
+    // Takes every part (the last given, the first, one at random), sorting the short ones.
+    auto sortAll = [&](Parts& parts, unsigned most, Taken taken) {
+        std::vector<kvsort::Part> open{parts.whole()};
+        while (!open.empty()) {
+            const size_t k = taken == kLast    ? open.size() - 1
+                             : taken == kFirst ? 0
+                                               : rng() % open.size();
+            const kvsort::Part part = open[k];
+            open.erase(open.begin() + std::ptrdiff_t(k));
+            kvsort::Part more[2];
+            const int left = parts.sortPart(part, most, more);
+            ASSERT_TRUE(left == 0 || left == 2);
+            open.insert(open.end(), more, more + left);
+        }
+    };
+    // The top partitions first, then each part they leave on a thread of its own.
+    auto sortOnThreads = [&](Parts& parts, unsigned most) {
+        std::vector<kvsort::Part> open{parts.whole()}, leaves;
+        for (int level = 0; level < 3; ++level) {
+            std::vector<kvsort::Part> next;
+            for (const kvsort::Part& part : open) {
+                kvsort::Part more[2];
+                const int left = parts.sortPart(part, most, more);
+                next.insert(next.end(), more, more + left);
+            }
+            open = next;
+        }
+        std::vector<std::thread> threads;
+        for (const kvsort::Part& part : open)
+            threads.emplace_back([&parts, part] {
+                kvsort::Part more[2];
+                std::vector<kvsort::Part> mine{part};
+                while (!mine.empty()) {
+                    const kvsort::Part p = mine.back();
+                    mine.pop_back();
+                    const int left = parts.sortPart(p, 0, more);
+                    mine.insert(mine.end(), more, more + left);
+                }
+            });
+        for (std::thread& t : threads)
+            t.join();
+    };
     for (uint32_t distinct : {1u, 2u, 3u, 17u, 100000u})
         for (unsigned n : {0u, 1u, 5u, 6u, 7u, 12u, 40u, 300u, 5000u, 200000u})
-            for (unsigned levels : {0u, 1u, 2u, 3u, 5u}) {
-                std::vector<Item> a(n);
-                for (unsigned i = 0; i < n; ++i)
-                    a[i] = {i % 7 == 0 ? uint32_t(i) % distinct : uint32_t(rng() % distinct),
-                            int32_t(i)};
-                std::vector<Item> b = a;
-                KVQuicksortLess(a.data(), n, less);
-                KVQuicksortPieces<Item, decltype(less)> pieces(b.data(), n, less, levels);
-                ASSERT_GE(pieces.pieceCount(), 1u);
-                ASSERT_LE(pieces.pieceCount(), size_t(1) << levels);
-                if (n >= 5000) {
-                    std::vector<std::thread> threads;
-                    for (size_t k = 0; k < pieces.pieceCount(); ++k)
-                        threads.emplace_back([&pieces, k] { pieces.sortPiece(k); });
-                    for (std::thread& t : threads)
-                        t.join();
-                } else {
-                    for (size_t k = pieces.pieceCount(); k-- > 0;)
-                        pieces.sortPiece(k);
+            for (unsigned most : {0u, 5u, 64u, 4096u, ~0u})
+                for (Taken taken : {kLast, kFirst, kRandom, kThreads}) {
+                    if ((taken == kThreads) != (n >= 5000) || (n >= 200000 && most < 64)) continue;
+                    std::vector<Item> a(n);
+                    for (unsigned i = 0; i < n; ++i)
+                        a[i] = {i % 7 == 0 ? uint32_t(i) % distinct : uint32_t(rng() % distinct),
+                                int32_t(i)};
+                    std::vector<Item> b = a;
+                    KVQuicksortLess(a.data(), n, less);
+                    Parts parts(b.data(), n, less);
+                    if (taken == kThreads)
+                        sortOnThreads(parts, most);
+                    else
+                        sortAll(parts, most, taken);
+                    bool same = std::equal(a.begin(), a.end(), b.begin(),
+                                           [](auto& x, auto& y) { return x.index == y.index; });
+                    EXPECT_TRUE(same) << distinct << " keys, " << n << " items, parts of " << most
+                                      << ", taken " << int(taken);
                 }
-                bool same = std::equal(a.begin(), a.end(), b.begin(),
-                                       [](auto& x, auto& y) { return x.index == y.index; });
-                EXPECT_TRUE(same) << distinct << " keys, " << n << " items, " << levels
-                                  << " levels";
-            }
 }
 
 TEST(GeneSort, PermutationLeavesInputInPlace) {
