@@ -324,6 +324,8 @@ void T_KVIndOrderedAttributeNode<T>::mergeSorted(_KVIndAttributeNode* otherNode)
     if (!other || other == this) return;
     wakeOwner();
     other->wakeOwner();
+    dropGatheredWeights();
+    other->dropGatheredWeights();
     // A side without weights takes 1.0 here, where the owner's records take the engine's.
     auto mixed = [](const KVIndExampleSet& a, const KVIndExampleSet& b) {
         return a.getCount() > 0 && b.getCount() > 0 && a.hasWeights() != b.hasWeights();
@@ -373,6 +375,8 @@ template <class T> void T_KVIndOrderedAttributeNode<T>::absorbNode(_KVIndAttribu
     }
     wakeOwner();
     other->wakeOwner();
+    dropGatheredWeights();
+    other->dropGatheredWeights();
     if (m_known->getCount() + m_unknown->getCount() > 0) {
         mergeSorted(other);
     } else {
@@ -979,6 +983,7 @@ void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, 
 }
 
 template <class T> void T_KVIndOrderedAttributeNode<T>::releaseLists() {
+    m_gatheredWeights = false;
     delete m_known;
     delete m_unknown;
     m_known = nullptr;
@@ -990,6 +995,7 @@ template <class T> void T_KVIndOrderedAttributeNode<T>::releaseLists() {
 template <class T> void T_KVIndOrderedAttributeNode<T>::takeLists(_KVIndAttributeNode* otherNode) {
     auto* other = dynamic_cast<T_KVIndOrderedAttributeNode<T>*>(otherNode);
     if (m_known || !other || other == this) return;
+    other->dropGatheredWeights();
     m_known = other->m_known;
     m_unknown = other->m_unknown;
     m_marks = std::move(other->m_marks);
@@ -1051,6 +1057,11 @@ const unsigned char* T_KVIndOrderedAttributeNode<T>::classCodes(_KVIndAttributeN
 template <class T>
 void T_KVIndOrderedAttributeNode<T>::evaluatePower(_KVIndAttributeNode* conceptNode) {
     wakeOwner();
+    // Weights gathered for this evaluation go once it is done: the lists are kept without.
+    struct Drop {
+        T_KVIndOrderedAttributeNode* node;
+        ~Drop() { node->dropGatheredWeights(); }
+    } drop{this};
     m_cuts.clear();
     this->m_computed = 1;
     auto oneValue = [&] {
@@ -1110,7 +1121,7 @@ void T_KVIndOrderedAttributeNode<T>::evaluatePower(_KVIndAttributeNode* conceptN
 template <class T>
 long T_KVIndOrderedAttributeNode<T>::evaluationParts(_KVIndAttributeNode* conceptNode,
                                                      long records) {
-    m_partsMarks = m_partsCodes = false;
+    m_partsMarks = m_partsCodes = m_partsWeights = false;
     if (!m_known || !conceptNode || records < 1) return 0;
     const long n = m_known->getCount();
     if (n < 2 * records) return 0;
@@ -1120,7 +1131,12 @@ long T_KVIndOrderedAttributeNode<T>::evaluationParts(_KVIndAttributeNode* concep
     m_partsCodes = column && column->isSymbolicType() &&
                    !(m_marks.codesOf == column && long(m_marks.codes.size()) == n) &&
                    conceptNode->classCodesInOrder(nullptr, 0, nullptr);
-    if (!m_partsMarks && !m_partsCodes) return 0;
+    // Weights only where the search would read the engine's by record (not when all are 1).
+    const T_KVList<double>* engine = m_known->getEngineWeights();
+    m_partsWeights = !m_known->hasWeights() && engine && engine->getCount() > 0 && column &&
+                     engine != column->getUnitWeights();
+    if (!m_partsMarks && !m_partsCodes && !m_partsWeights) return 0;
+    if (m_partsWeights) m_known->getWeights().expandLimit(int32_t(n));
     if (m_partsMarks) m_marks.ties.resize(size_t(n));
     if (m_partsCodes) {
         m_marks.codes.resize(size_t(n));
@@ -1155,13 +1171,26 @@ void T_KVIndOrderedAttributeNode<T>::fillEvaluationPart(_KVIndAttributeNode* con
     }
     if (m_partsCodes)
         conceptNode->classCodesInOrder(rec + from, to - from, m_marks.codes.data() + from);
+    if (m_partsWeights) {
+        const double* engine = m_known->getEngineWeights()->getList();
+        double* w = m_known->getWeights().getList();
+        for (long p = from; p < to; ++p) {
+            if (p + kvind_detail::kAhead < to)
+                __builtin_prefetch(engine + rec[p + kvind_detail::kAhead]);
+            w[p] = engine[rec[p]];
+        }
+    }
 }
 
 template <class T> void T_KVIndOrderedAttributeNode<T>::endEvaluationParts() {
     if (m_partsMarks &&
         std::find(m_partsUnequal.begin(), m_partsUnequal.end(), 1) != m_partsUnequal.end())
         m_marks.ties.clear();
-    m_partsMarks = m_partsCodes = false;
+    if (m_partsWeights) {
+        m_known->getWeights().setFilledCount(int32_t(m_known->getCount()));
+        m_gatheredWeights = true;
+    }
+    m_partsMarks = m_partsCodes = m_partsWeights = false;
     m_partsUnequal.clear();
 }
 

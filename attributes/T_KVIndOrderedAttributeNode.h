@@ -140,5 +140,13 @@ private:
     // was not equal to itself (the marks are then dropped, as kvindTieMarks drops them).
     bool m_partsMarks = false;
     bool m_partsCodes = false;
+    // The known records' engine weights, gathered by the parts into the list's own weights
+    // (the same values) for the evaluation alone, which then reads them in order.
+    bool m_partsWeights = false;
+    bool m_gatheredWeights = false;
+    void dropGatheredWeights() {
+        if (m_gatheredWeights && m_known) m_known->getWeights() = T_KVList<double>(0, 16);
+        m_gatheredWeights = false;
+    }
     std::vector<unsigned char> m_partsUnequal;
 };

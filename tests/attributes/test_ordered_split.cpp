@@ -325,17 +325,24 @@ TEST(OrderedSplit, PartitionsMadeByTheNodeGiveTheBranchSetsWeights) {
 
 // Tie marks and class codes gathered in parts on the threads' behalf are those the evaluation
 // gathers itself, and it finds the same cut with them; parts of uneven size, a numeric object
-// to analyze (marks only), and a node too small to be worth parts.
+// to analyze (marks only), and a node too small to be worth parts. On a weighted base the parts
+// also gather the engine's weights in list order for the evaluation alone.
 TEST(OrderedSplit, MarksAndCodesGatheredInPartsAreTheEvaluationsOwn) {
     struct PartsCase {
         bool numericTarget;
         long partRecords;
         long parts; // expected
+        bool weighted;
     };
     // 4,003 known records.
-    const PartsCase cases[] = {{false, 1000, 4}, {false, 7, 64}, {true, 1300, 3}, {false, 3000, 0}};
+    const PartsCase cases[] = {{false, 1000, 4, false}, {false, 7, 64, false},
+                               {true, 1300, 3, false},  {false, 3000, 0, false},
+                               {false, 7, 64, true},    {true, 1300, 3, true},
+                               {false, 3000, 0, true}};
     for (const PartsCase& pc : cases) {
-        const SplitCase c = {"parts", 2, false, false, false, 0.0, false, pc.numericTarget, true};
+        SCOPED_TRACE(testing::Message() << pc.partRecords << (pc.weighted ? " weighted" : ""));
+        const SplitCase c = {"parts",          2,   false, false, pc.weighted, 0.0, false,
+                             pc.numericTarget, true};
         Fixture own(c), parted(c);
         ASSERT_EQ(own.project->initResult, 0);
         ASSERT_EQ(parted.project->initResult, 0);
@@ -353,10 +360,25 @@ TEST(OrderedSplit, MarksAndCodesGatheredInPartsAreTheEvaluationsOwn) {
         } else {
             EXPECT_TRUE(parted.root()->getTieMarks().empty());
         }
+        const KVIndExampleSet& known = *parted.root()->getKnown();
+        ASSERT_EQ(known.hasWeights() != 0, pc.weighted && parts > 0);
+        if (known.hasWeights()) {
+            ASSERT_EQ(known.getWeights().getCount(), known.getCount());
+            const double* engine = known.getEngineWeights()->getList();
+            for (int32_t i = 0; i < known.getCount(); ++i)
+                ASSERT_EQ(known.getWeights()[i], engine[known.getRecords()[i]]) << i;
+        }
         parted.root()->evaluatePower(parted.target());
+        // The lists keep no weights of their own after the evaluation.
+        EXPECT_FALSE(known.hasWeights());
         EXPECT_EQ(bytesOf(parted.root()->getTieMarks()), bytesOf(own.root()->getTieMarks()));
+        ASSERT_GT(own.root()->getCuts().getCount(), 0);
         EXPECT_EQ(parted.root()->getCuts().getCount(), own.root()->getCuts().getCount());
         for (int32_t i = 0; i < own.root()->getCuts().getCount(); ++i)
             EXPECT_EQ(parted.root()->getCuts()[i], own.root()->getCuts()[i]);
+        double ownPower = -1.0, partedPower = -2.0;
+        own.root()->getPower(&ownPower, 1, own.target());
+        parted.root()->getPower(&partedPower, 1, parted.target());
+        EXPECT_EQ(partedPower, ownPower);
     }
 }
