@@ -635,18 +635,23 @@ bool unitSymbolicCuts(const unsigned char* codes, const unsigned char* marks, lo
         *sL = double(sq);
         *sR = double(rq);
     };
-    // The left counts at the end of each block, kept (as many as the records over 1024 times
-    // the classes), and the limit from the allowed cuts there.
+    // The left counts at the end of each block, kept (the classes times at most about a
+    // thousand blocks, or the records over 1024), and the limit from the allowed cuts there.
     double limit = HUGE_VAL;
     const size_t classes = size_t(k) + 1;
-    const long blocks = (n - 1 + kBlock - 1) / kBlock;
+    // Blocks shorter in short lists, where a bound over 1024 records is too loose to rule out
+    // any: about a thousand blocks a list, of 64 to 1024 records.
+    long step = 64;
+    while (step < kBlock && step * 1024 < n)
+        step *= 2;
+    const long blocks = (n - 1 + step - 1) / step;
     std::vector<int32_t> ends;
     std::vector<int64_t> blockEnd(classes, 0);
     if (bounded && score.N > kKVIndMinWeight) {
         ends.resize(size_t(blocks) * classes);
         for (long b = 0; b < blocks; ++b) {
-            const long end = std::min(n - 1, (b + 1) * kBlock);
-            addBlock(b * kBlock, end, blockEnd.data());
+            const long end = std::min(n - 1, (b + 1) * step);
+            addBlock(b * step, end, blockEnd.data());
             std::copy(blockEnd.begin(), blockEnd.end(), ends.begin() + long(size_t(b) * classes));
             if (!allowedAt(end)) continue;
             double tL, tR, sL, sR;
@@ -688,8 +693,8 @@ bool unitSymbolicCuts(const unsigned char* codes, const unsigned char* marks, lo
     int32_t candidates[kBlock];
     long bestEnd = -1;
     for (long b = 0; score.N > kKVIndMinWeight && b < blocks; ++b) {
-        const long start = b * kBlock;
-        const long count = std::min(kBlock, n - 1 - start);
+        const long start = b * step;
+        const long count = std::min(step, n - 1 - start);
         const double against = std::min(limit, score.bestWeighted);
         if (bounded) {
             const int32_t* end = ends.data() + size_t(b) * classes;
