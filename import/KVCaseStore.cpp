@@ -24,11 +24,16 @@ KVCaseStore::~KVCaseStore() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
-bool KVCaseStore::open() {
+bool KVCaseStore::open(const char* near) {
     const char* dir = std::getenv("TMPDIR");
     if (!dir || !*dir) dir = "/tmp";
 #ifdef O_TMPFILE
-    m_fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    // Beside near only unnamed: no name may appear among the user's files.
+    if (near && *near) {
+        const std::string folder = KVTempFile::folderOf(near);
+        m_fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    }
+    if (m_fd < 0) m_fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 #endif
     if (m_fd < 0) {
         // A file system without unnamed files: a named one, unlinked at once.

@@ -19,8 +19,9 @@ public:
     KVCaseStore(const KVCaseStore&) = delete;
     KVCaseStore& operator=(const KVCaseStore&) = delete;
 
-    // Creates the file in the temporary folder (TMPDIR, else /tmp); false when it cannot.
-    bool open();
+    // Creates the file unnamed in the folder of near where it can, so that it can become a file
+    // there, else in the temporary folder (TMPDIR, else /tmp); false when it cannot.
+    bool open(const char* near = nullptr);
     // Room for the next row, to be filled before the next call; null once anything failed.
     unsigned char* append();
     // Rows filled elsewhere, count of them one after the other; false once anything failed.

@@ -382,7 +382,9 @@ std::unique_ptr<KVDBConversion::Kept> KVDBConversion::startKeeping() {
     // Room for the header in front: the file itself may become the data file.
     const int64_t header = KVDataFileWriter(a).headerSize();
     k.store = std::make_unique<KVCaseStore>(size, header > 0 ? header : 0);
-    if (!k.store->open()) keep.reset();
+    // Beside the data file to be when the importer names it, so that the rows' own file can
+    // become it wherever the temporary folder is.
+    if (!k.store->open(importer ? importer->getNewDataFilePath() : nullptr)) keep.reset();
     return keep;
 }
 

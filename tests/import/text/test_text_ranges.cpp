@@ -347,7 +347,8 @@ TEST(TextRanges, PlainRecordsReadAsTheSplitterReadsThem) {
 
 // The kept records on one thread reach the data file three ways, to the same bytes: their own
 // file becomes the data file (where both are on one file system), else the kernel copies them,
-// else they are written one by one. A stop once the file was taken leaves nothing.
+// else they are written one by one. A data file named before the first pass has them kept
+// beside it, whatever the temporary folder. A stop once the file was taken leaves nothing.
 TEST(TextRanges, KeptRecordsBecomeTheDataFileOrAreCopiedOrWrittenAsTheSameFile) {
     ScratchDir dir, temporary;
     const char* const oldTemporary = std::getenv("TMPDIR");
@@ -362,12 +363,13 @@ TEST(TextRanges, KeptRecordsBecomeTheDataFileOrAreCopiedOrWrittenAsTheSameFile) 
     const std::string old = dir.write("old.vrd", "old contents");
     struct Way {
         const char* name;
-        bool apart, noCopy, stop;
+        bool apart, noCopy, named, stop;
     };
-    const Way ways[] = {{"adopted.vrd", false, false, false},
-                        {"copied.vrd", true, false, false},
-                        {"one-by-one.vrd", true, true, false},
-                        {"old.vrd", false, false, true}};
+    const Way ways[] = {{"adopted.vrd", false, false, false, false},
+                        {"copied.vrd", true, false, false, false},
+                        {"one-by-one.vrd", true, true, false, false},
+                        {"named.vrd", false, false, true, false},
+                        {"old.vrd", false, false, false, true}};
     std::vector<std::string> files;
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
@@ -385,7 +387,13 @@ TEST(TextRanges, KeptRecordsBecomeTheDataFileOrAreCopiedOrWrittenAsTheSameFile) 
                                     &error);
         conversion.setThreadCount(1);
         const std::string target = dir.file(way.name);
+        // No temporary folder to keep the records in: only beside the data file named.
+        if (way.named) {
+            importer->setNewDataFilePath(target.c_str());
+            ::setenv("TMPDIR", dir.file("missing").c_str(), 1);
+        }
         ASSERT_EQ(conversion.CompleteAttributeArray(), 0);
+        ::setenv("TMPDIR", temporary.path().c_str(), 1);
         left = 1;
         std::vector<std::string> steps;
         KVTempFile::StepHook() = [&steps](const char* step) { steps.emplace_back(step); };
@@ -411,6 +419,7 @@ TEST(TextRanges, KeptRecordsBecomeTheDataFileOrAreCopiedOrWrittenAsTheSameFile) 
     EXPECT_GT(files[0].size(), 300000u);
     EXPECT_TRUE(files[0] == files[1]);
     EXPECT_TRUE(files[0] == files[2]);
-    EXPECT_EQ(dir.files().size(), 5u); // the source, the old file and the three made
+    EXPECT_TRUE(files[0] == files[3]);
+    EXPECT_EQ(dir.files().size(), 6u); // the source, the old file and the four made
     EXPECT_TRUE(temporary.files().empty());
 }
