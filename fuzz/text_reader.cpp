@@ -69,11 +69,12 @@ Records windowRecords(int fd, int64_t start, int64_t size, const KVImportParamet
     return out;
 }
 
-// The data file of the file's conversion on two threads, or the conversion's code, with
+// The data file of the file's conversion on the threads, or the conversion's code, with
 // records read straight from their text or all split. Object i gets the (first + i)-th
 // type of symbolic, integer, real, date, time, date and time; the second weighs when asked.
+// On one thread the second pass writes what the first kept.
 std::string convert(const std::string& path, const KVImportParameters& p, int first, bool weighted,
-                    bool splitterOnly) {
+                    bool splitterOnly, int threads) {
     CImportSettings s{kImportText, 0, "", CImportSettings::kNoTable};
     KVError error;
     std::unique_ptr<KVTextImport> importer(static_cast<KVTextImport*>(KVCreateDBImport(s, &error)));
@@ -89,7 +90,7 @@ std::string convert(const std::string& path, const KVImportParameters& p, int fi
     if (weighted) importer->setFrequency(1);
     KVTextConversion::s_splitterOnly = splitterOnly;
     KVTextConversion conversion(importer.get(), nullptr, nullptr, &error);
-    conversion.setThreadCount(2);
+    conversion.setThreadCount(threads);
     const char* tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
     const std::string target = std::string(tmp) + "/fuzz_text_" + std::to_string(getpid()) + ".vrd";
     int r = conversion.CompleteAttributeArray();
@@ -146,11 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         reader.Close();
     }
-    // Plain records read straight from their text give the data file the splitter gives.
+    // Plain records read straight from their text give the data file the splitter gives, and
+    // so do the records kept on one thread.
     {
         const int first = data[1] >> 1;
         const bool weighted = data[2] & 0x80;
-        if (convert(path, p, first, weighted, false) != convert(path, p, first, weighted, true))
+        const std::string plain = convert(path, p, first, weighted, false, 2);
+        if (plain != convert(path, p, first, weighted, true, 2) ||
+            plain != convert(path, p, first, weighted, false, 1))
             std::abort();
     }
     // The UTF-8 step on the whole file as one text: it never grows.

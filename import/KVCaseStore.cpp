@@ -87,6 +87,7 @@ unsigned char* KVCaseStore::append() {
 
 bool KVCaseStore::append(const unsigned char* rows, size_t count) {
     if (m_failed || m_fd < 0) return false;
+    if (count == 0) return true; // rows may then be null
     const size_t bytes = count * m_rowSize;
     if (m_used + bytes <= m_buffer.size()) {
         std::memcpy(m_buffer.data() + m_used, rows, bytes);
