@@ -101,8 +101,11 @@ TEST(NewFile, AdoptsAnUnnamedFileOfTheSameFileSystem) {
         }
         return fd;
     };
-    for (bool commit : {true, false}) {
-        SCOPED_TRACE(commit);
+    // Also in place of the named form that create takes where there are no unnamed files.
+    for (int run = 0; run < 4; ++run) {
+        const bool commit = run % 2 == 0;
+        KVTempFile::s_namedOnly = run >= 2;
+        SCOPED_TRACE(run);
         const int fd = unnamed();
         ASSERT_GE(fd, 0);
         {
@@ -112,10 +115,12 @@ TEST(NewFile, AdoptsAnUnnamedFileOfTheSameFileSystem) {
             *f.stream() << "HEAD:";
             ASSERT_TRUE(f.skip(4));
             EXPECT_EQ(readBytes(target), "old contents");
+            EXPECT_EQ(dir.files().size(), 2u); // beside it, its temporary name
             if (commit) {
                 EXPECT_EQ(f.commit(), 0);
             }
         }
+        KVTempFile::s_namedOnly = false;
         ::close(fd);
         EXPECT_EQ(readBytes(target), commit ? "HEAD:rows" : "old contents");
         EXPECT_EQ(dir.files().size(), 1u);
