@@ -340,9 +340,24 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
                         if (sort->job) more[parts++] = sort->job->whole();
                     } else
                         made[size_t(j)].outcome = kUnsorted;
-                } else if (w.kind == kPart) {
-                    if (!skip) parts = sort->job->sortPart(w.part, kMostPart, more);
-                } else {
+                } else if (w.kind == kPart && !skip) {
+                    // On several threads a thread goes on with the smaller part a partition
+                    // leaves, still in its cache, and gives the other to any thread.
+                    kvsort::Part part = w.part;
+                    while ((parts = sort->job->sortPart(part, kMostPart, more)) == 2 &&
+                           threads > 1) {
+                        const int keep =
+                            more[0].to - more[0].from <= more[1].to - more[1].from ? 0 : 1;
+                        {
+                            std::lock_guard<std::mutex> guard(mutex);
+                            queue.push({kPart, w.index, more[1 - keep]});
+                            ++unfinished;
+                            ++sort->partsLeft;
+                        }
+                        workChanged.notify_one();
+                        part = more[keep];
+                    }
+                } else if (w.kind == kOther) {
                     const int32_t j = others[w.index];
                     const _KVIndAttributeData::OrderLists order = makeColumn(j);
                     if (order.known) {
