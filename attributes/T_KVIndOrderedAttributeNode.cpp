@@ -11,6 +11,7 @@
 #include "engine/KVIndNode.h"
 #include "engine/KVIndPartition.h"
 #include "engine/KVIndTree.h"
+#include "engine/KVIndWorkers.h"
 #include "engine/_KVIndRange.h"
 #include "util/KVPtrList.h"
 #include "util/T_KVPtrList.h"
@@ -203,28 +204,52 @@ void splitTwoWays(const int32_t* __restrict r, long n, Take take,
 // Works out the branch of each of the owner's records from its value, in the owner's list
 // order, and builds a partition of `branches` branches from them; an unknown value goes to no
 // branch. Null when the unknowns met are not `unknowns` (the lists do not hold the owner's
-// records), or with refuseNaN when a value is not equal to itself.
+// records), or with refuseNaN when a value is not equal to itself. A large node's values are
+// read in parts on workers.
 template <class T, class BranchOf>
 KVIndPartition* partitionInListOrder(const KVIndExampleSetByConcept& source, const T* v,
                                      long unknowns, long branches, bool refuseNaN,
-                                     KVIndScratch& scratch, BranchOf&& branchOf) {
+                                     KVIndScratch& scratch, KVIndWorkers* workers,
+                                     BranchOf&& branchOf) {
     using Storage = KVIndStorage<T>;
     const int32_t* all = source.getExampleSet()->getRecords().getList();
     const long count = source.getCount();
+    const long least = workers ? std::max(workers->getParallelRecords(), 1L) : count;
+    const long parts = workers && workers->getThreadCount() > 1 && count >= 2 * least
+                           ? std::min(64L, count / least)
+                           : 1;
     auto fill = [&](auto* at) -> KVIndPartition* {
         using B = std::remove_pointer_t<decltype(at)>;
-        long met = 0;
-        for (long i = 0; i < count; ++i) {
-            if (i + kvind_detail::kAhead < count)
-                __builtin_prefetch(v + all[i + kvind_detail::kAhead]);
-            const T x = v[all[i]];
-            const bool unknown = Storage::isUnknown(x, 0);
-            if constexpr (std::is_floating_point_v<T>)
-                if (refuseNaN && !unknown && std::isnan(x)) return nullptr;
-            met += unknown;
-            at[i] = B(unknown ? branches : branchOf(x));
+        std::vector<long> met(size_t(parts), 0);
+        std::vector<unsigned char> refused(size_t(parts), 0);
+        auto part = [&](long k) {
+            const long from = count * k / parts, to = count * (k + 1) / parts;
+            long m = 0;
+            for (long i = from; i < to; ++i) {
+                if (i + kvind_detail::kAhead < to)
+                    __builtin_prefetch(v + all[i + kvind_detail::kAhead]);
+                const T x = v[all[i]];
+                const bool unknown = Storage::isUnknown(x, 0);
+                if constexpr (std::is_floating_point_v<T>)
+                    if (refuseNaN && !unknown && std::isnan(x)) {
+                        refused[size_t(k)] = 1;
+                        return;
+                    }
+                m += unknown;
+                at[i] = B(unknown ? branches : branchOf(x));
+            }
+            met[size_t(k)] = m;
+        };
+        if (parts > 1)
+            workers->run(parts, part);
+        else
+            part(0);
+        long total = 0;
+        for (long k = 0; k < parts; ++k) {
+            if (refused[size_t(k)]) return nullptr;
+            total += met[size_t(k)];
         }
-        if (met != unknowns) return nullptr;
+        if (total != unknowns) return nullptr;
         return KVIndPartition::buildInListOrder(source, at, branches);
     };
     return branches < 255 ? fill(scratch.marks(count)) : fill(scratch.branches(count));
@@ -435,9 +460,9 @@ T_KVIndOrderedAttributeNode<T>::partitionFromRanges(const T_KVPtrList<_KVIndRang
     // each record's branch is worked out from its value in the owner's list order, and the
     // partition reads them in that order.
     if (!Storage::isCode && m_known->getCount() + m_unknown->getCount() == count) {
-        if (KVIndPartition* p =
-                partitionInListOrder(*source, v, m_unknown->getCount(), n, false, m_data->scratch(),
-                                     [&](T x) { return branchOf(Storage::toDouble(x)); }))
+        if (KVIndPartition* p = partitionInListOrder(
+                *source, v, m_unknown->getCount(), n, false, m_data->scratch(),
+                m_data->getWorkers(), [&](T x) { return branchOf(Storage::toDouble(x)); }))
             return p;
     }
     int32_t* branch = m_data->scratch().branches(m_data->getCount());
@@ -514,7 +539,7 @@ template <class T> KVIndPartition* T_KVIndOrderedAttributeNode<T>::makePartition
         if (KVIndPartition* partition =
                 partitionInListOrder(*source, m_data->values(), m_unknown->getCount(), n + 1,
                                      /* a value not equal to itself has no place by value */ true,
-                                     m_data->scratch(), branchOf)) {
+                                     m_data->scratch(), m_data->getWorkers(), branchOf)) {
             if (byHand) m_thresholds.clear();
             addRanges(partition, thresholds);
             return partition;

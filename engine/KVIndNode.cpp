@@ -19,7 +19,15 @@
 
 namespace {
 constexpr double kEmptyWeight = 0.0001;
+
+// The engine's threads, as the statistics' columns know them; null when none does.
+KVIndWorkers* workersOf(const T_KVPtrList<_KVIndAttributeNode>& stats) {
+    for (long j = 0; j < stats.getCount(); ++j)
+        if (stats[j] && stats[j]->getColumn())
+            if (KVIndWorkers* workers = stats[j]->getColumn()->getWorkers()) return workers;
+    return nullptr;
 }
+} // namespace
 
 KVIndNode::KVIndNode()
     : m_children(0, 16), m_forced(0, 16), m_attributeNodes(0, 16), m_insertedNodes(0, 16) {
@@ -442,7 +450,8 @@ KVIndNode::DevelopPlan KVIndNode::planDevelop(int oneLevel, bool justEvaluated) 
     plan.partition = plan.chosen->makePartition();
     if (!plan.partition) return leaf(-1);
     plan.partition->distributeUnknowns(
-        KVIndOpt::longOr(getIndPreferences(), KVIndOpt::unknownDistribution, 1));
+        KVIndOpt::longOr(getIndPreferences(), KVIndOpt::unknownDistribution, 1),
+        workersOf(m_attributeNodes));
     plan.outs.resize(size_t(m_attributeNodes.getCount()));
     return plan;
 }
@@ -548,9 +557,7 @@ void KVIndNode::splitEach(const T_KVPtrList<_KVIndAttributeNode>& stats, KVIndPa
                           long records, bool wake, std::vector<std::unique_ptr<KVPtrList>>& outs,
                           bool release) {
     const long count = stats.getCount();
-    KVIndWorkers* workers = nullptr;
-    for (long j = 0; j < count && !workers; ++j)
-        if (stats[j] && stats[j]->getColumn()) workers = stats[j]->getColumn()->getWorkers();
+    KVIndWorkers* workers = workersOf(stats);
     outs.clear();
     outs.resize(static_cast<size_t>(count));
     auto split = [&](long j) {

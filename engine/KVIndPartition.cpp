@@ -1,7 +1,9 @@
 #include "engine/KVIndPartition.h"
 
+#include "engine/KVIndWorkers.h"
 #include "engine/_KVIndRange.h"
 
+#include <functional>
 #include <vector>
 
 KVIndPartition::~KVIndPartition() {
@@ -114,24 +116,35 @@ KVIndPartition* KVIndPartition::buildInListOrder(const KVIndExampleSetByConcept&
     return buildInOrder(source, branchAt, branchCount);
 }
 
-void KVIndPartition::distributeUnknowns(long mode) {
+void KVIndPartition::distributeUnknowns(long mode, KVIndWorkers* workers) {
     if (!unknowns || unknowns->getCount() == 0) return;
     const long n = branchSets.getCount();
     // Spread twice, a record is twice in a branch: the weights are then read from the branches.
     if (!unknownShares.empty()) source = nullptr;
+    long records = unknowns->getCount();
+    for (long b = 0; b < n; ++b)
+        records += branchSets[b] ? branchSets[b]->getCount() : 0;
+    // Each branch's sum and merge read and write only that branch.
+    auto eachBranch = [&](const std::function<void(long)>& task) {
+        if (workers && workers->getThreadCount() > 1 && records >= workers->getParallelRecords())
+            workers->run(n, task);
+        else
+            for (long b = 0; b < n; ++b)
+                task(b);
+    };
     std::vector<double> shares(static_cast<size_t>(n), 1.0);
     if (mode == 1) {
         std::vector<double> totals(static_cast<size_t>(n), 0.0);
+        eachBranch([&](long b) { totals[b] = branchSets[b] ? branchSets[b]->getWeight() : 0.0; });
         double sum = 0.0;
-        for (long b = 0; b < n; ++b) {
-            totals[b] = branchSets[b] ? branchSets[b]->getWeight() : 0.0;
+        for (long b = 0; b < n; ++b)
             sum += totals[b];
-        }
         if (sum < 0.0001) return;
         for (long b = 0; b < n; ++b)
             shares[size_t(b)] = totals[b] / sum;
     }
-    for (long b = 0; b < n; ++b)
+    eachBranch([&](long b) {
         if (branchSets[b]) branchSets[b]->merge(unknowns, shares[size_t(b)]);
+    });
     unknownShares = std::move(shares);
 }

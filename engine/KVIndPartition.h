@@ -6,6 +6,7 @@
 #include "util/T_KVPtrList.h"
 
 class _KVIndRange;
+class KVIndWorkers;
 
 // The split of a node's records by a test: one grouped record set and one range per branch,
 // plus the records that reach no branch because their value is unknown.
@@ -45,6 +46,7 @@ struct KVIndPartition {
                                             const unsigned char* branchAt, long branchCount);
     static KVIndPartition* buildInListOrder(const KVIndExampleSetByConcept& source,
                                             const int32_t* branchAt, long branchCount);
-    // Spreads the unknown-value records over the branches (mode 1: in proportion to their weights).
-    void distributeUnknowns(long mode);
+    // Spreads the unknown-value records over the branches (mode 1: in proportion to their weights),
+    // a branch a task on workers when given and the node is large.
+    void distributeUnknowns(long mode, KVIndWorkers* workers = nullptr);
 };

@@ -1,9 +1,12 @@
 #include "engine/KVIndPartition.h"
+#include "engine/KVIndWorkers.h"
 #include "engine/_KVIndRange.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -163,4 +166,53 @@ TEST(Partition, DistributeUnknownsByBranchWeight) {
     EXPECT_EQ(q->branchSets[0]->getWeight(), 5.0);
     EXPECT_EQ(q->branchSets[1]->getWeight(), 3.0);
     q->deleteBranches();
+}
+
+// Spread a branch a task on the threads, the unknowns give each branch the records, weights and
+// groups that the spread on one thread gives it, to the bit.
+TEST(Partition, DistributeUnknownsOnThreadsAsOnOne) {
+    setenv("ORE_PARALLEL_RECORDS", "0", 1);
+    KVIndWorkers workers(3);
+    unsetenv("ORE_PARALLEL_RECORDS");
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const int32_t records = 2000;
+    T_KVList<double> engine(16, 16);
+    std::vector<std::vector<int32_t>> groups(3);
+    for (int32_t r = 0; r < records; ++r) {
+        engine.push(0.5 + u(rng));
+        groups[size_t(r % 3)].push_back(r);
+    }
+    std::unique_ptr<KVIndExampleSetByConcept> src(grouped(groups, &engine));
+    struct Case {
+        long branches, mode;
+    };
+    for (const Case c : {Case{2, 1}, Case{5, 1}, Case{2, 0}, Case{5, 0}}) {
+        std::vector<int32_t> branchOf(size_t(records), 0), sizes(size_t(c.branches + 1), 0);
+        for (int32_t r = 0; r < records; ++r) {
+            // One record in ten unknown, the rest spread unevenly.
+            const double x = u(rng);
+            branchOf[size_t(r)] =
+                x < 0.1 ? int32_t(c.branches) : int32_t(x * x * double(c.branches));
+            ++sizes[size_t(branchOf[size_t(r)])];
+        }
+        std::unique_ptr<KVIndPartition> one(
+            KVIndPartition::build(*src, branchOf.data(), c.branches, sizes.data()));
+        std::unique_ptr<KVIndPartition> many(
+            KVIndPartition::build(*src, branchOf.data(), c.branches, sizes.data()));
+        one->distributeUnknowns(c.mode);
+        many->distributeUnknowns(c.mode, &workers);
+        EXPECT_EQ(many->unknownShares, one->unknownShares);
+        for (int32_t b = 0; b < c.branches; ++b) {
+            const KVIndExampleSet& a = *one->branchSets[b]->getExampleSet();
+            const KVIndExampleSet& m = *many->branchSets[b]->getExampleSet();
+            EXPECT_GT(a.getCount(), sizes[size_t(b)]);
+            EXPECT_EQ(vec(m.getRecords()), vec(a.getRecords())) << b;
+            EXPECT_EQ(vec(m.getWeights()), vec(a.getWeights())) << b;
+            EXPECT_EQ(vec(*many->branchSets[b]->getGroupStarts()),
+                      vec(*one->branchSets[b]->getGroupStarts()));
+        }
+        one->deleteBranches();
+        many->deleteBranches();
+    }
 }
