@@ -665,7 +665,7 @@ bool unitSymbolicCuts(const unsigned char* codes, const unsigned char* marks, lo
     // corner of that box. Whether that is below `bound` for every corner, the corners walked
     // one class flipped at a time, exact in integers up to the divisions.
     constexpr uint32_t kCornerClasses = 8;
-    auto cornersBelow = [&](const int64_t* low, const int32_t* high, double bound) {
+    auto cornersBelow = [&](const int64_t* low, const auto* high, double bound) {
         int64_t tL = 0, sL = 0, sR = 0, highL = 0;
         for (uint32_t c = 0; c < countedClasses; ++c) {
             tL += low[c];
@@ -692,42 +692,37 @@ bool unitSymbolicCuts(const unsigned char* codes, const unsigned char* marks, lo
     double blockTl[kBlock], blockSl[kBlock], blockSr[kBlock];
     int32_t candidates[kBlock];
     long bestEnd = -1;
-    for (long b = 0; score.N > kKVIndMinWeight && b < blocks; ++b) {
-        const long start = b * step;
-        const long count = std::min(step, n - 1 - start);
-        const double against = std::min(limit, score.bestWeighted);
-        if (bounded) {
-            const int32_t* end = ends.data() + size_t(b) * classes;
-            // Inside one tie run no cut is allowed. Otherwise every cut of the block has at
-            // least the left counts at its start and at most those at its end, the right ones
-            // the other way round: a bound of the sums of squares over the counts.
-            bool skip = !std::memchr(marks + start + 1, 0, size_t(count));
-            if (!skip && against < HUGE_VAL && countedClasses <= kCornerClasses) {
-                skip = cornersBelow(left.data(), end, totalCounted - against - 1e-9 * totalCounted);
-            } else if (!skip && against < HUGE_VAL) {
-                double lowL = 0.0, highL = 0.0, squaresL = 0.0, squaresR = 0.0;
-                for (uint32_t c = 0; c < countedClasses; ++c) {
-                    const double l = double(end[c]), r = double(total[c] - left[c]);
-                    lowL += double(left[c]);
-                    highL += l;
-                    squaresL += l * l;
-                    squaresR += r * r;
-                }
-                const double lowR = totalCounted - highL;
-                skip = lowL >= 1.0 && lowR >= 1.0 &&
-                       totalCounted - (squaresL / lowL + squaresR / lowR) >
-                           against + 1e-9 * totalCounted;
-            }
-            if (skip) {
-                std::copy(end, end + classes, left.begin());
-                double tL, tR, sL, sR;
-                sides(left.data(), &tL, &tR, &sL, &sR);
-                tl = int64_t(tL);
-                sl = int64_t(sL);
-                sr = int64_t(sR);
-                continue;
-            }
+    // Inside one tie run no cut is allowed. Otherwise every cut of the records [start, start +
+    // count) has at least the left counts at its start and at most those at its end (`end`),
+    // the right ones the other way round: a bound of the sums of squares over the counts.
+    auto ruledOut = [&](long start, long count, const auto* end, double against) {
+        if (!std::memchr(marks + start + 1, 0, size_t(count))) return true;
+        if (!(against < HUGE_VAL)) return false;
+        if (countedClasses <= kCornerClasses)
+            return cornersBelow(left.data(), end, totalCounted - against - 1e-9 * totalCounted);
+        double lowL = 0.0, highL = 0.0, squaresL = 0.0, squaresR = 0.0;
+        for (uint32_t c = 0; c < countedClasses; ++c) {
+            const double l = double(end[c]), r = double(total[c] - left[c]);
+            lowL += double(left[c]);
+            highL += l;
+            squaresL += l * l;
+            squaresR += r * r;
         }
+        const double lowR = totalCounted - highL;
+        return lowL >= 1.0 && lowR >= 1.0 &&
+               totalCounted - (squaresL / lowL + squaresR / lowR) > against + 1e-9 * totalCounted;
+    };
+    // Past records ruled out: the left counts become those at their end.
+    auto passTo = [&](const auto* end) {
+        std::copy(end, end + classes, left.begin());
+        double tL, tR, sL, sR;
+        sides(left.data(), &tL, &tR, &sL, &sR);
+        tl = int64_t(tL);
+        sl = int64_t(sL);
+        sr = int64_t(sR);
+    };
+    // Scores the cuts after each of the records [start, start + count).
+    auto scan = [&](long start, long count, double against) {
         for (long i = 0; i < count; ++i) {
             const unsigned c = codes[start + i];
             const int64_t one = c != nv ? 1 : 0;
@@ -764,6 +759,39 @@ bool unitSymbolicCuts(const unsigned char* codes, const unsigned char* marks, lo
             const long i = candidates[j];
             const double tL = blockTl[i];
             if (score.take(tL, totalCounted - tL, blockSl[i], blockSr[i])) bestEnd = start + i + 1;
+        }
+    };
+    // A long block not ruled out whole is bounded again in parts, each part's end counts
+    // tallied on the way: far cheaper than scoring its cuts.
+    constexpr long kPart = 64;
+    const bool inParts = bounded && step > kPart && countedClasses <= kCornerClasses;
+    int64_t partEnd[65];
+    for (long b = 0; score.N > kKVIndMinWeight && b < blocks; ++b) {
+        const long start = b * step;
+        const long count = std::min(step, n - 1 - start);
+        const double against = std::min(limit, score.bestWeighted);
+        if (!bounded) {
+            scan(start, count, against);
+            continue;
+        }
+        const int32_t* end = ends.data() + size_t(b) * classes;
+        if (ruledOut(start, count, end, against)) {
+            passTo(end);
+            continue;
+        }
+        if (!inParts || !(against < HUGE_VAL)) {
+            scan(start, count, against);
+            continue;
+        }
+        for (long from = start; from < start + count; from += kPart) {
+            const long part = std::min(kPart, start + count - from);
+            std::copy(left.begin(), left.end(), partEnd);
+            addBlock(from, from + part, partEnd);
+            const double now = std::min(limit, score.bestWeighted);
+            if (ruledOut(from, part, partEnd, now))
+                passTo(partEnd);
+            else
+                scan(from, part, now);
         }
     }
     // The best cut's left counts, counted again.

@@ -326,7 +326,8 @@ TEST(CutSearch, InOrderSearchAnswersExactlyAsTheColumnSearch) {
 // With unit weights, blocks of cuts are ruled out by a bound on their scores. Where the classes
 // barely depend on the values, every cut scores nearly alike and a bound a little too low rules
 // out the block of the best cut: the answer must still be the column search's, over lists of
-// many blocks, 2 to 9 classes (corners and, past 8, the coarser bound), few and many values.
+// many blocks (long ones bounded again in parts), 2 to 9 classes (corners and, past 8, the
+// coarser bound), few and many values.
 TEST(CutSearch, BlocksRuledOutByTheirBoundHoldNoBetterCut) {
     struct Case {
         long n;
@@ -341,6 +342,7 @@ TEST(CutSearch, BlocksRuledOutByTheirBoundHoldNoBetterCut) {
         {40000, 5, 300, 10, false},     {30000, 7, 1000000, 0, false},
         {30000, 8, 1000000, 0, true},   {30000, 9, 1000000, 0, false},
         {5000, 3, 1000000, 0, false},   {70000, 2, 20, 0, false},
+        {200000, 3, 1000000, 0, false}, {140000, 4, 1000000, 5, true},
     };
     std::mt19937 rng(53);
     for (const Case& c : cases) {
