@@ -113,6 +113,47 @@ TEST(Motor, InitAnswersOneWhenTheCollectorHoldsAnything) {
     EXPECT_EQ(motor.getAttributedataList().getCount(), 3);
 }
 
+// Columns longer than the part one thread sorts whole, heavy with ties and unknowns: on any
+// threads init leaves each column the order one thread leaves (and the data file caches).
+TEST(Motor, ThreadsSortTheColumnsIntoTheOneThreadsOrders) {
+    const size_t n = 150000;
+    std::mt19937 rng(11);
+    std::vector<double> few(n), many(n), blanks(n), classes(n);
+    for (size_t i = 0; i < n; ++i) {
+        few[i] = double(rng() % 500) / 10.0;
+        many[i] = double(rng() % 100000) / 1000.0;
+        blanks[i] = rng() % 20 == 0 ? NAN : double(rng() % 3000);
+        classes[i] = double(rng() % 2);
+    }
+    const std::vector<Column> columns = {real("few", few), real("many", many),
+                                         real("blanks", blanks),
+                                         symbolic("class", {"yes", "no"}, classes)};
+    using Orders = std::vector<std::vector<int32_t>>;
+    auto ordersOf = [&](const char* threads) {
+        setenv("ORE_THREADS", threads, 1);
+        Project p(std::string("sorted-") + threads, columns, 3);
+        unsetenv("ORE_THREADS");
+        Orders orders;
+        EXPECT_EQ(p.initResult, 0) << threads;
+        if (!p.motor) return orders;
+        for (int32_t j = 0; j < 3; ++j) {
+            auto* column =
+                dynamic_cast<T_KVIndOrderedData<double>*>(p.motor->getAttributedataList(j));
+            EXPECT_TRUE(column && p.base.data->isOrderCached(j)) << threads << " " << j;
+            if (!column) continue;
+            for (const T_KVList<int32_t>* list : {&column->getKnown(), &column->getUnknown()})
+                orders.emplace_back(list->getList(), list->getList() + list->getCount());
+        }
+        return orders;
+    };
+    const Orders one = ordersOf("1");
+    ASSERT_EQ(one.size(), 6u);
+    EXPECT_EQ(one[0].size() + one[1].size(), n);
+    EXPECT_GT(one[5].size(), 0u); // the blanks' unknowns
+    for (const char* threads : {"2", "7"})
+        EXPECT_TRUE(ordersOf(threads) == one) << threads << " threads";
+}
+
 // An order the data file cannot take is reported for its column and loading goes on; the
 // orders appended before it stay cached. Whatever the threads, the columns hold their orders.
 TEST(Motor, InitGoesOnWhenAnOrderCannotBeCached) {
