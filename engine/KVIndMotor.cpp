@@ -499,7 +499,7 @@ int KVIndMotor::insertExamples(KVIndNode* node, const T_KVList<int32_t>& records
     };
     if (m_workers && m_workers->getThreadCount() > 1 && m_columns.getCount() > 1 &&
         indexes.getCount() >= m_workers->getParallelRecords())
-        m_workers->run(m_columns.getCount(), make);
+        m_workers->runPinned(m_columns.getCount(), make);
     else
         for (int32_t j = 0; j < m_columns.getCount(); ++j)
             make(j);

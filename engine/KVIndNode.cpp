@@ -570,7 +570,9 @@ void KVIndNode::splitEach(const T_KVPtrList<_KVIndAttributeNode>& stats, KVIndPa
         records >= workers->getParallelRecords()) {
         // Waking touches the father: done once here, before the tasks.
         if (wake && isAsleep()) wakeUp();
-        workers->run(count, split);
+        // Each object on the same thread at every node: its children's lists reuse the memory
+        // its father's lists gave back.
+        workers->runPinned(count, split);
     } else if (workers) {
         // One after the other on this thread, the objects share the partition's branch map.
         KVIndSharedSplits shared(workers->scratch());

@@ -52,14 +52,21 @@ KVIndScratch& KVIndWorkers::scratch() {
 }
 
 void KVIndWorkers::drain() {
-    for (long i = m_next.fetch_add(1); i < m_count; i = m_next.fetch_add(1)) {
+    auto one = [&](long i) {
         try {
             (*m_task)(i);
         } catch (...) {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_error) m_error = std::current_exception();
         }
+    };
+    if (m_pinned) {
+        for (long i = tPool == this ? tIndex : 0; i < m_count; i += m_takers)
+            one(i);
+        return;
     }
+    for (long i = m_next.fetch_add(1); i < m_count; i = m_next.fetch_add(1))
+        one(i);
 }
 
 void KVIndWorkers::wakeFrom(int index) {
@@ -85,6 +92,15 @@ void KVIndWorkers::work(int index) {
 }
 
 void KVIndWorkers::run(long count, const std::function<void(long)>& task, int threads) {
+    start(count, task, threads, false);
+}
+
+void KVIndWorkers::runPinned(long count, const std::function<void(long)>& task) {
+    start(count, task, 0, true);
+}
+
+void KVIndWorkers::start(long count, const std::function<void(long)>& task, int threads,
+                         bool pinned) {
     if (count <= 0) return;
     // One thread, one task, or a task that asks for more: all on the calling thread.
     if (m_threadCount == 1 || count == 1 || threads == 1 || tPool == this || m_running) {
@@ -106,6 +122,8 @@ void KVIndWorkers::run(long count, const std::function<void(long)>& task, int th
     m_task = &task;
     m_count = count;
     m_takers = takers;
+    // Pinned: every taker has its tasks, and m_next stays 0 so that wakeFrom wakes them all.
+    m_pinned = pinned;
     m_next.store(0);
     m_woken.store(0);
     m_ended = 0;

@@ -31,6 +31,11 @@ public:
     // once every task has ended. threads above 0: only the calling thread and the first
     // threads of the pool up to that many take tasks, so that only their work arrays grow.
     void run(long count, const std::function<void(long)>& task, int threads = 0);
+    // As run, but task(i) runs on the caller (i mod n == 0) or the pool's thread i mod n, n the
+    // threads: from one call to the next, the tasks of one index take their memory from the
+    // same thread's heap, where the last call's gave theirs back. Large lists made again at
+    // every level of a tree then reuse that memory instead of spreading over every heap.
+    void runPinned(long count, const std::function<void(long)>& task);
     // The work arrays of the calling thread.
     KVIndScratch& scratch();
 
@@ -40,6 +45,7 @@ public:
 private:
     void work(int index);
     void drain();
+    void start(long count, const std::function<void(long)>& task, int threads, bool pinned);
     // Wakes the threads that index wakes in a run: the caller (0) wakes 1 and 2, thread k wakes
     // 2k+1 and 2k+2, so that no thread pays for waking all the others.
     void wakeFrom(int index);
@@ -54,6 +60,7 @@ private:
     const std::function<void(long)>* m_task = nullptr;
     long m_count = 0;
     int m_takers = 0; // threads with an index below it take part in the run
+    bool m_pinned = false;
     std::atomic<long> m_next{0};
     // Threads woken in the run and threads that have ended it; once equal, none wakes another.
     std::atomic<int> m_woken{0};
