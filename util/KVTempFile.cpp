@@ -145,29 +145,37 @@ int KVTempFile::create(const std::string& destination, mode_t mode) {
 int KVTempFile::adopt(int fd, const std::string& destination, mode_t mode) {
     discard();
     if (fd < 0) return EBADF;
+#ifdef O_TMPFILE
+    // It keeps no name until replace, as the unnamed form: only a file made unnamed and never
+    // named can still be given one, and only on the destination's file system.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return errno;
+    if ((flags & O_TMPFILE) != O_TMPFILE || ::access("/proc/self/fd", X_OK) != 0) return EINVAL;
+    struct stat file {
+    }, folder{};
+    const std::string dir = folderOf(destination);
+    if (::fstat(fd, &file) != 0 || ::stat(dir.empty() ? "." : dir.c_str(), &folder) != 0)
+        return errno;
+    if (file.st_nlink != 0) return EINVAL;
+    if (file.st_dev != folder.st_dev) return EXDEV;
     m_destination = destination;
     removeStale(destination);
-    // Locked before it has a name, so that no other process takes it for a stale one.
-    m_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (m_fd < 0) return errno;
-    ::flock(m_fd, LOCK_EX);
-    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
-    std::mt19937 random(std::random_device{}());
     step("adopt");
-    int e = EEXIST;
-    for (int attempt = 0; attempt < 100 && e == EEXIST; ++attempt) {
-        m_name = tempNameFor(destination, random);
-        e = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_name.c_str(), AT_SYMLINK_FOLLOW) == 0
-                ? 0
-                : errno;
-    }
-    if (e) {
-        m_name.clear();
+    m_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (m_fd < 0) {
+        const int e = errno;
         discard();
         return e;
     }
+    m_unnamed = true;
+    ::flock(m_fd, LOCK_EX);
     takeFolderOwnership(mode);
     return 0;
+#else
+    (void)destination;
+    (void)mode;
+    return EINVAL;
+#endif
 }
 
 void KVTempFile::swap(KVTempFile& other) {

@@ -22,10 +22,10 @@ public:
 
     // 0 or errno. The file is open for writing with the given permissions (less the umask).
     int create(const std::string& destination, mode_t mode);
-    // Or takes as the new file one this process made unnamed elsewhere on the destination's
-    // file system (O_TMPFILE), open at fd: it gets a temporary name beside the destination at
-    // once, as in the named form, and a descriptor of its own; fd stays the caller's. 0 or
-    // errno (EXDEV on another file system), nothing left beside the destination on failure.
+    // Or takes as the new file one made unnamed (O_TMPFILE) and never named, anywhere on the
+    // destination's file system, open at fd: it stays unnamed until replace, as in the unnamed
+    // form, with a descriptor of its own; fd stays the caller's. 0 or errno (EXDEV on another
+    // file system, EINVAL for a file that can have no name), nothing left beside the destination.
     int adopt(int fd, const std::string& destination, mode_t mode);
     void swap(KVTempFile& other);
     int fd() const { return m_fd; }
@@ -48,7 +48,7 @@ public:
     // Tests only: make create() take the named form as on a file system without unnamed files.
     static inline bool s_namedOnly = false;
     // Tests stop here: called before each step that changes the disk ("sync", "link",
-    // "adopt", "backup", "rename"), with the step's name.
+    // "backup", "rename"), and before a file is adopted ("adopt"), with the step's name.
     static std::function<void(const char* step)>& StepHook();
 
 private:

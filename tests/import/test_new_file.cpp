@@ -115,7 +115,8 @@ TEST(NewFile, AdoptsAnUnnamedFileOfTheSameFileSystem) {
             *f.stream() << "HEAD:";
             ASSERT_TRUE(f.skip(4));
             EXPECT_EQ(readBytes(target), "old contents");
-            EXPECT_EQ(dir.files().size(), 2u); // beside it, its temporary name
+            // No name beside it before commit: a stop here leaves nothing.
+            EXPECT_EQ(dir.files().size(), 1u);
             if (commit) {
                 EXPECT_EQ(f.commit(), 0);
             }
