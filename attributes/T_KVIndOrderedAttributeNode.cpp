@@ -291,6 +291,7 @@ template <class T> _KVIndAttributeNode* T_KVIndOrderedAttributeNode<T>::copyNode
     copy->m_thresholds = m_thresholds;
     copy->m_cuts = m_cuts;
     copy->m_ownerWeights = m_ownerWeights;
+    if (m_gatheredWeights) copy->m_known->getWeights() = T_KVList<double>(0, 16);
     if (m_known) copy->m_marks = m_marks;
     this->copyEvaluation(copy);
     return copy;
@@ -1005,6 +1006,7 @@ void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, 
         }
         out->add(child);
     }
+    dropGatheredWeights();
 }
 
 template <class T> void T_KVIndOrderedAttributeNode<T>::releaseLists() {
@@ -1082,11 +1084,6 @@ const unsigned char* T_KVIndOrderedAttributeNode<T>::classCodes(_KVIndAttributeN
 template <class T>
 void T_KVIndOrderedAttributeNode<T>::evaluatePower(_KVIndAttributeNode* conceptNode) {
     wakeOwner();
-    // Weights gathered for this evaluation go once it is done: the lists are kept without.
-    struct Drop {
-        T_KVIndOrderedAttributeNode* node;
-        ~Drop() { node->dropGatheredWeights(); }
-    } drop{this};
     m_cuts.clear();
     this->m_computed = 1;
     auto oneValue = [&] {

@@ -141,7 +141,9 @@ private:
     bool m_partsMarks = false;
     bool m_partsCodes = false;
     // The known records' engine weights, gathered by the parts into the list's own weights
-    // (the same values) for the evaluation alone, which then reads them in order.
+    // (the same values) for the evaluation and the split that follows, which then read them in
+    // order; the split drops them. The parents' weights then cost what a split below the root
+    // costs anyway, where every list carries weights.
     bool m_partsWeights = false;
     bool m_gatheredWeights = false;
     void dropGatheredWeights() {

@@ -325,8 +325,9 @@ TEST(OrderedSplit, PartitionsMadeByTheNodeGiveTheBranchSetsWeights) {
 
 // Tie marks and class codes gathered in parts on the threads' behalf are those the evaluation
 // gathers itself, and it finds the same cut with them; parts of uneven size, a numeric object
-// to analyze (marks only), and a node too small to be worth parts. On a weighted base the parts
-// also gather the engine's weights in list order for the evaluation alone.
+// to analyze (marks only), and a node too small to be worth parts. On a weighted base (with
+// unknown values, so that the split's children carry weights) the parts also gather the
+// engine's weights in list order for the evaluation and the split, which drops them.
 TEST(OrderedSplit, MarksAndCodesGatheredInPartsAreTheEvaluationsOwn) {
     struct PartsCase {
         bool numericTarget;
@@ -334,15 +335,15 @@ TEST(OrderedSplit, MarksAndCodesGatheredInPartsAreTheEvaluationsOwn) {
         long parts; // expected
         bool weighted;
     };
-    // 4,003 known records.
+    // 4,003 known records; about 3,600 with unknown values.
     const PartsCase cases[] = {{false, 1000, 4, false}, {false, 7, 64, false},
                                {true, 1300, 3, false},  {false, 3000, 0, false},
-                               {false, 7, 64, true},    {true, 1300, 3, true},
+                               {false, 7, 64, true},    {true, 1100, 3, true},
                                {false, 3000, 0, true}};
     for (const PartsCase& pc : cases) {
         SCOPED_TRACE(testing::Message() << pc.partRecords << (pc.weighted ? " weighted" : ""));
-        const SplitCase c = {"parts",          2,   false, false, pc.weighted, 0.0, false,
-                             pc.numericTarget, true};
+        const SplitCase c = {"parts", 2,     pc.weighted,      false, pc.weighted,
+                             0.0,     false, pc.numericTarget, true};
         Fixture own(c), parted(c);
         ASSERT_EQ(own.project->initResult, 0);
         ASSERT_EQ(parted.project->initResult, 0);
@@ -369,8 +370,7 @@ TEST(OrderedSplit, MarksAndCodesGatheredInPartsAreTheEvaluationsOwn) {
                 ASSERT_EQ(known.getWeights()[i], engine[known.getRecords()[i]]) << i;
         }
         parted.root()->evaluatePower(parted.target());
-        // The lists keep no weights of their own after the evaluation.
-        EXPECT_FALSE(known.hasWeights());
+        EXPECT_EQ(known.hasWeights() != 0, pc.weighted && parts > 0);
         EXPECT_EQ(bytesOf(parted.root()->getTieMarks()), bytesOf(own.root()->getTieMarks()));
         ASSERT_GT(own.root()->getCuts().getCount(), 0);
         EXPECT_EQ(parted.root()->getCuts().getCount(), own.root()->getCuts().getCount());
@@ -380,5 +380,39 @@ TEST(OrderedSplit, MarksAndCodesGatheredInPartsAreTheEvaluationsOwn) {
         own.root()->getPower(&ownPower, 1, own.target());
         parted.root()->getPower(&partedPower, 1, parted.target());
         EXPECT_EQ(partedPower, ownPower);
+        // The split that follows (here by a threshold given) gives the children the split
+        // without parts gives them.
+        struct Lists {
+            std::vector<int32_t> records;
+            std::vector<double> weights;
+            bool operator==(const Lists&) const = default;
+        };
+        auto splitOf = [](Fixture& f) {
+            T_KVList<double> threshold(16, 16);
+            threshold.push(30.0);
+            std::unique_ptr<KVIndPartition> partition(
+                f.root()->setThresholds(threshold) == 0 ? f.root()->makePartition() : nullptr);
+            std::vector<Lists> lists;
+            if (!partition) return lists;
+            partition->distributeUnknowns(1);
+            KVPtrList out(16, 16);
+            f.root()->splitToChildren(partition.get(), &out);
+            for (int32_t b = 0; b < out.getCount(); ++b) {
+                auto* child = static_cast<Ordered*>(out[b]);
+                for (const KVIndExampleSet* set : {child->getKnown(), child->getUnknown()}) {
+                    const double* w = set->getWeights().getList();
+                    lists.push_back({recordsOf(*set),
+                                     std::vector<double>(w, w + set->getWeights().getCount())});
+                }
+                delete child;
+            }
+            partition->deleteBranches();
+            return lists;
+        };
+        const std::vector<Lists> children = splitOf(own);
+        ASSERT_EQ(children.size(), 4u);
+        EXPECT_EQ(children[0].weights.empty(), !pc.weighted);
+        EXPECT_TRUE(splitOf(parted) == children);
+        EXPECT_FALSE(known.hasWeights());
     }
 }
