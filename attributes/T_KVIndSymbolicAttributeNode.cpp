@@ -287,9 +287,11 @@ void T_KVIndSymbolicAttributeNode<T>::evaluatePower(_KVIndAttributeNode* concept
             for (long g = 0; g < groups && g <= K; ++g) {
                 kvindTally(
                     starts[int32_t(g)], starts[int32_t(g + 1)], size_t(C),
-                    [&](long i) {
+                    // By value, so that the tally's stores are not taken to move them.
+                    [values, rec, n, last = uint32_t(d)](long i) {
                         if (i + 64 < n) __builtin_prefetch(values + rec[i + 64]);
-                        return code(rec[i]);
+                        const uint32_t c = uint32_t(values[rec[i]]);
+                        return c > last ? last : c;
                     },
                     counts.data());
                 for (long v = 0; v < C; ++v)
