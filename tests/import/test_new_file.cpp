@@ -89,6 +89,49 @@ TEST(NewFile, FullDiskIsAnErrorNotSuccess) {
     ::close(fd);
 }
 
+// A process killed at any step of committing an adopted file leaves the old file or the whole
+// new one. Only a kill between link and rename leaves a name beside it, which the next file
+// made for the destination takes away.
+TEST(NewFile, AKilledCommitOfAnAdoptedFileLeavesTheOldOrTheNewFile) {
+    ScratchDir dir, elsewhere;
+    const std::string target = dir.write("data.vrd", "old contents");
+    for (const char* stop : {"adopt", "sync", "link", "rename", ""}) {
+        SCOPED_TRACE(stop);
+        dir.write("data.vrd", "old contents");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const std::string at = stop;
+            KVTempFile::StepHook() = [at](const char* step) {
+                if (at == step) ::kill(::getpid(), SIGKILL);
+            };
+            const int fd = ::open(elsewhere.path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+            KVNewFile f;
+            if (fd < 0 || ::pwrite(fd, "rows", 4, 5) != 4 || f.create(target.c_str()) != 0 ||
+                f.adopt(fd) != 0)
+                ::_exit(2);
+            *f.stream() << "HEAD:";
+            ::_exit(f.commit() == 0 ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (*stop) {
+            EXPECT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(readBytes(target), "old contents");
+        } else {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(readBytes(target), "HEAD:rows");
+        }
+        if (std::string(stop) == "rename") {
+            EXPECT_EQ(dir.files().size(), 2u);
+            KVTempFile::removeStale(target);
+        }
+        EXPECT_EQ(dir.files().size(), 1u);
+        EXPECT_TRUE(elsewhere.files().empty());
+    }
+}
+
 // A file made unnamed in another folder of the same file system becomes the new file, what is
 // already in it kept after what the stream writes; it is named only when committed.
 TEST(NewFile, AdoptsAnUnnamedFileOfTheSameFileSystem) {
