@@ -250,7 +250,7 @@ KVIndPartition* partitionInListOrder(const KVIndExampleSetByConcept& source, con
             total += met[size_t(k)];
         }
         if (total != unknowns) return nullptr;
-        return KVIndPartition::buildInListOrder(source, at, branches);
+        return KVIndPartition::buildInListOrder(source, at, branches, workers);
     };
     return branches < 255 ? fill(scratch.marks(count)) : fill(scratch.branches(count));
 }

@@ -92,7 +92,7 @@ T_KVIndSymbolicAttributeNode<T>::partitionByCode(const std::vector<int32_t>& bra
             if (i + 24 < n) __builtin_prefetch(m_data->values() + rec[i + 24]);
             at[i] = static_cast<std::remove_pointer_t<decltype(at)>>(branchOfCode[code(rec[i])]);
         }
-        return KVIndPartition::buildInListOrder(*source, at, branches);
+        return KVIndPartition::buildInListOrder(*source, at, branches, m_data->getWorkers());
     };
     KVIndScratch& scratch = m_data->scratch();
     if (branches < 255) return fill(scratch.marks(n));

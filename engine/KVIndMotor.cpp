@@ -635,10 +635,21 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
                 if (!early.empty()) level[early[0]]->stopTestsBefore();
                 // On every thread: a plan's partition is made from an array of branches as long
                 // as its node, in list order, never one as long as the columns.
-                m_workers->run(long(early.size()), [&](long t) {
+                auto planOne = [&](long t) {
                     const size_t k = early[size_t(t)];
                     plans[k - pos] = level[k]->planDevelop(oneLevel, justEvaluated[k - pos] != 0);
-                });
+                };
+                // Fewer nodes than threads, each large enough to be partitioned in parts on
+                // the threads: one after the other, so that every thread works on each.
+                bool oneByOne = long(early.size()) < m_workers->getThreadCount();
+                for (size_t k : early)
+                    oneByOne = oneByOne && level[k]->getNumberOfExamples(0) >=
+                                               2.0 * double(m_workers->getParallelRecords());
+                if (oneByOne)
+                    for (size_t t = 0; t < early.size(); ++t)
+                        planOne(long(t));
+                else
+                    m_workers->run(long(early.size()), planOne);
             }
             long planned = created;
             bool stopped = false;

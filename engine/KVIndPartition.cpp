@@ -3,6 +3,7 @@
 #include "engine/KVIndWorkers.h"
 #include "engine/_KVIndRange.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -83,9 +84,95 @@ KVIndPartition* buildPartition(const KVIndExampleSetByConcept& source, BranchAt&
     return partition;
 }
 
+// As buildPartition from branchAt in list order, the source cut into parts on the threads:
+// each part counts its records per group and branch, then writes them where the parts before
+// it end, so each branch holds its records in the same order as one pass would give.
+template <class B>
+KVIndPartition* buildInParts(const KVIndExampleSetByConcept& source, const B* branchAt,
+                             long branchCount, long parts, KVIndWorkers& workers) {
+    const KVIndExampleSet& src = *source.getExampleSet();
+    const bool weighted = src.hasWeights();
+    const long sets = branchCount + 1;
+    const long groups = source.getGroupCount();
+    const int32_t* groupStarts = source.getGroupStarts()->getList();
+    const long count = groups > 0 ? groupStarts[groups] : 0;
+    const int32_t* records = src.getRecords().getList();
+    const double* weights = weighted ? src.getWeights().getList() : nullptr;
+    auto branchOf = [&](long i) {
+        const long b = long(branchAt[i]);
+        return b < 0 || b > branchCount ? branchCount : b;
+    };
+    // at[(k * groups + g) * sets + b]: records of part k in group g going to branch b, then
+    // where the first of them goes in b's list.
+    std::vector<long> at(size_t(parts * groups * sets), 0);
+    auto eachGroup = [&](long k, auto&& body) {
+        const long from = count * k / parts, to = count * (k + 1) / parts;
+        for (long g = 0; g < groups; ++g) {
+            const long first = std::max<long>(from, groupStarts[g]);
+            const long last = std::min<long>(to, groupStarts[g + 1]);
+            if (first < last) body(&at[size_t((k * groups + g) * sets)], first, last);
+        }
+    };
+    workers.run(parts, [&](long k) {
+        eachGroup(k, [&](long* n, long first, long last) {
+            for (long i = first; i < last; ++i)
+                ++n[branchOf(i)];
+        });
+    });
+    std::vector<KVIndExampleSet*> out(static_cast<size_t>(sets));
+    std::vector<T_KVList<int32_t>*> starts(static_cast<size_t>(sets));
+    for (long b = 0; b < sets; ++b) {
+        starts[b] = new T_KVList<int32_t>(16, 16);
+        starts[b]->push(0);
+        long filled = 0;
+        for (long g = 0; g < groups; ++g) {
+            for (long k = 0; k < parts; ++k) {
+                long& n = at[size_t((k * groups + g) * sets + b)];
+                const long here = n;
+                n = filled;
+                filled += here;
+            }
+            starts[b]->push(int32_t(filled));
+        }
+        out[b] = new KVIndExampleSet(src.getEngineWeights());
+        out[b]->getRecords().expandLimit(int32_t(filled));
+        out[b]->getRecords().setFilledCount(int32_t(filled));
+        if (weighted) {
+            out[b]->getWeights().expandLimit(int32_t(filled));
+            out[b]->getWeights().setFilledCount(int32_t(filled));
+        }
+    }
+    workers.run(parts, [&](long k) {
+        eachGroup(k, [&](long* next, long first, long last) {
+            for (long i = first; i < last; ++i) {
+                const long b = branchOf(i);
+                const long to = next[b]++;
+                out[size_t(b)]->getRecords().getList()[to] = records[i];
+                if (weighted) out[size_t(b)]->getWeights().getList()[to] = weights[i];
+            }
+        });
+    });
+    auto* partition = new KVIndPartition;
+    for (long b = 0; b < sets; ++b) {
+        auto* set = new KVIndExampleSetByConcept(out[b], source.getGroupingObject(), starts[b]);
+        if (b < branchCount)
+            partition->branchSets.add(set);
+        else
+            partition->unknowns = set;
+    }
+    partition->source = &source;
+    return partition;
+}
+
 template <class B>
 KVIndPartition* buildInOrder(const KVIndExampleSetByConcept& source, const B* branchAt,
-                             long branchCount) {
+                             long branchCount, KVIndWorkers* workers) {
+    const long count = source.getCount();
+    const long least = workers ? std::max(workers->getParallelRecords(), 1L) : count;
+    if (workers && workers->getThreadCount() > 1 && count >= 2 * least &&
+        source.getGroupCount() > 0 &&
+        source.getGroupStarts()->getList()[source.getGroupCount()] == count)
+        return buildInParts(source, branchAt, branchCount, std::min(64L, count / least), *workers);
     std::vector<int32_t> sizes(static_cast<size_t>(branchCount + 1), 0);
     for (long i = 0; i < source.getCount(); ++i) {
         long b = long(branchAt[i]);
@@ -107,13 +194,15 @@ KVIndPartition* KVIndPartition::build(const KVIndExampleSetByConcept& source,
 }
 
 KVIndPartition* KVIndPartition::buildInListOrder(const KVIndExampleSetByConcept& source,
-                                                 const unsigned char* branchAt, long branchCount) {
-    return buildInOrder(source, branchAt, branchCount);
+                                                 const unsigned char* branchAt, long branchCount,
+                                                 KVIndWorkers* workers) {
+    return buildInOrder(source, branchAt, branchCount, workers);
 }
 
 KVIndPartition* KVIndPartition::buildInListOrder(const KVIndExampleSetByConcept& source,
-                                                 const int32_t* branchAt, long branchCount) {
-    return buildInOrder(source, branchAt, branchCount);
+                                                 const int32_t* branchAt, long branchCount,
+                                                 KVIndWorkers* workers) {
+    return buildInOrder(source, branchAt, branchCount, workers);
 }
 
 void KVIndPartition::distributeUnknowns(long mode, KVIndWorkers* workers) {

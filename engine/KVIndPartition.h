@@ -41,11 +41,14 @@ struct KVIndPartition {
                                  const int32_t* branchOfRecord, long branchCount,
                                  const int32_t* branchSizes);
     // The same from the branch of each record of the source's list, by position in that list
-    // (read in order: no column-sized array read at random), the sizes counted from it.
+    // (read in order: no column-sized array read at random), the sizes counted from it; a
+    // large source in parts on workers when given.
     static KVIndPartition* buildInListOrder(const KVIndExampleSetByConcept& source,
-                                            const unsigned char* branchAt, long branchCount);
+                                            const unsigned char* branchAt, long branchCount,
+                                            KVIndWorkers* workers = nullptr);
     static KVIndPartition* buildInListOrder(const KVIndExampleSetByConcept& source,
-                                            const int32_t* branchAt, long branchCount);
+                                            const int32_t* branchAt, long branchCount,
+                                            KVIndWorkers* workers = nullptr);
     // Spreads the unknown-value records over the branches (mode 1: in proportion to their weights),
     // a branch a task on workers when given and the node is large.
     void distributeUnknowns(long mode, KVIndWorkers* workers = nullptr);

@@ -216,3 +216,72 @@ TEST(Partition, DistributeUnknownsOnThreadsAsOnOne) {
         many->deleteBranches();
     }
 }
+
+// Built in parts on the threads, a partition from branches in list order holds in each branch
+// (and among the unknowns) the records, weights and groups that one pass gives it.
+TEST(Partition, BuiltInPartsAsInOnePass) {
+    setenv("ORE_PARALLEL_RECORDS", "0", 1);
+    KVIndWorkers workers(3);
+    unsetenv("ORE_PARALLEL_RECORDS");
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    T_KVList<double> engine(16, 16);
+    for (int32_t r = 0; r < 3000; ++r)
+        engine.push(0.5 + u(rng));
+    struct Case {
+        std::vector<int32_t> groupSizes; // an empty group, groups shorter than a part
+        long branches;
+        bool ownWeights;
+    };
+    for (const Case& c : {Case{{900, 0, 1100, 7}, 2, false}, Case{{900, 0, 1100, 7}, 5, true},
+                          Case{{3, 1, 2, 60}, 3, true}, Case{{2500}, 1, false}}) {
+        std::vector<std::vector<int32_t>> groups;
+        std::vector<double> own;
+        int32_t next = 0;
+        for (int32_t size : c.groupSizes) {
+            groups.emplace_back();
+            for (int32_t i = 0; i < size; ++i) {
+                groups.back().push_back((next++ * 7919) % 3000);
+                if (c.ownWeights) own.push_back(u(rng));
+            }
+        }
+        std::unique_ptr<KVIndExampleSetByConcept> src(grouped(groups, &engine, own));
+        // Branches skewed, one in ten unknown, and codes past the last branch (no branch).
+        std::vector<unsigned char> small(static_cast<size_t>(next));
+        std::vector<int32_t> wide(static_cast<size_t>(next));
+        for (int32_t i = 0; i < next; ++i) {
+            const double x = u(rng);
+            wide[size_t(i)] = x < 0.05   ? -1
+                              : x < 0.1  ? int32_t(c.branches + 3)
+                              : x < 0.15 ? int32_t(c.branches)
+                                         : int32_t(x * x * double(c.branches));
+            small[size_t(i)] = wide[size_t(i)] < 0 ? 200 : (unsigned char)(wide[size_t(i)]);
+        }
+        auto same = [&](KVIndPartition* one, KVIndPartition* many) {
+            ASSERT_EQ(many->getBranchCount(), one->getBranchCount());
+            EXPECT_EQ(many->source, src.get());
+            for (long b = 0; b <= c.branches; ++b) {
+                const KVIndExampleSetByConcept* a =
+                    b < c.branches ? one->branchSets[b] : one->unknowns;
+                const KVIndExampleSetByConcept* m =
+                    b < c.branches ? many->branchSets[b] : many->unknowns;
+                EXPECT_EQ(vec(m->getExampleSet()->getRecords()),
+                          vec(a->getExampleSet()->getRecords()))
+                    << b;
+                EXPECT_EQ(vec(m->getExampleSet()->getWeights()),
+                          vec(a->getExampleSet()->getWeights()))
+                    << b;
+                EXPECT_EQ(vec(*m->getGroupStarts()), vec(*a->getGroupStarts())) << b;
+                EXPECT_EQ(m->getGroupingObject(), a->getGroupingObject());
+            }
+            one->deleteBranches();
+            many->deleteBranches();
+            delete one;
+            delete many;
+        };
+        same(KVIndPartition::buildInListOrder(*src, small.data(), c.branches),
+             KVIndPartition::buildInListOrder(*src, small.data(), c.branches, &workers));
+        same(KVIndPartition::buildInListOrder(*src, wide.data(), c.branches),
+             KVIndPartition::buildInListOrder(*src, wide.data(), c.branches, &workers));
+    }
+}
