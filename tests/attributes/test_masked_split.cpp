@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "attributes/KVIndMaskedSplit.h"
+
+namespace {
+// A list split between two children against a plain reading: child k takes the records whose
+// bit k is set, in order; a taken record ties when the child has a record before it and every
+// record of the list since that one ties with its predecessor.
+struct MaskedCase {
+    const char* name;
+    long n;
+    std::vector<long> pieces; // lengths of the successive calls (the rest in the last)
+    int takes;                // 0: one child each, 1: both, none or one, 2: all to child 0
+    double tieShare;          // share of the records that tie with the one before
+    bool marking, coding;
+};
+
+struct Child {
+    std::vector<int32_t> records;
+    std::vector<unsigned char> ties, codes;
+};
+
+TEST(MaskedSplit, ChildrenMatchAPlainReadingOfTheBits) {
+    if (!kvindMaskedSplitRuns()) GTEST_SKIP() << "no compress instructions on this processor";
+    const std::vector<MaskedCase> cases = {
+        {"one", 1, {}, 0, 0.5, true, true},
+        {"underWord", 63, {}, 1, 0.5, true, true},
+        {"word", 64, {}, 0, 0.9, true, true},
+        {"overWord", 65, {}, 1, 0.9, true, false},
+        {"piecesCarryTies", 4200, {2048, 2048}, 0, 0.97, true, true},
+        {"piecesBothOrNone", 4200, {2048, 64}, 1, 0.97, true, true},
+        {"allToOne", 1000, {512}, 2, 0.8, true, true},
+        {"noTies", 777, {}, 0, 0.0, true, true},
+        {"allTies", 777, {}, 1, 1.0, true, true},
+        {"recordsOnly", 3001, {2048}, 1, 0.5, false, false},
+    };
+    for (const MaskedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        std::vector<int32_t> r(size_t(c.n));
+        std::vector<unsigned char> marks(size_t(c.n)), codes(size_t(c.n));
+        std::vector<unsigned> take(size_t(c.n));
+        for (long i = 0; i < c.n; ++i) {
+            r[size_t(i)] = int32_t(rng() % 1000000);
+            marks[size_t(i)] = i > 0 && u(rng) < c.tieShare ? 1 : 0;
+            codes[size_t(i)] = static_cast<unsigned char>(rng() % 5);
+            take[size_t(i)] = c.takes == 0 ? 1u + (rng() & 1u) : c.takes == 1 ? rng() % 4 : 1u;
+        }
+        Child expected[2];
+        long last[2] = {-1, -1}, lastBreak = 0;
+        for (long i = 0; i < c.n; ++i) {
+            if (!marks[size_t(i)]) lastBreak = i;
+            for (int k = 0; k < 2; ++k)
+                if ((take[size_t(i)] >> k) & 1u) {
+                    expected[k].records.push_back(r[size_t(i)]);
+                    expected[k].ties.push_back(last[k] >= 0 && lastBreak <= last[k] ? 1 : 0);
+                    expected[k].codes.push_back(codes[size_t(i)]);
+                    last[k] = i;
+                }
+        }
+
+        constexpr unsigned char kUntouched = 0xab;
+        Child got[2];
+        KVIndSplitStreams out{};
+        for (int k = 0; k < 2; ++k) {
+            got[k].records.assign(size_t(c.n + 1), -7);
+            got[k].ties.assign(size_t(c.n + 1), kUntouched);
+            got[k].codes.assign(size_t(c.n + 1), kUntouched);
+            out.records[k] = got[k].records.data();
+            out.ties[k] = c.marking ? got[k].ties.data() : nullptr;
+            out.codes[k] = c.coding ? got[k].codes.data() : nullptr;
+        }
+        out.broken = 3;
+        long from = 0;
+        std::vector<long> pieces = c.pieces;
+        pieces.push_back(c.n);
+        for (long piece : pieces) {
+            const long count = std::min(piece, c.n - from);
+            if (count <= 0) break;
+            std::vector<uint64_t> bits[2];
+            for (int k = 0; k < 2; ++k) {
+                bits[k].assign(size_t((count + 63) / 64), 0);
+                for (long i = 0; i < count; ++i)
+                    if ((take[size_t(from + i)] >> k) & 1u)
+                        bits[k][size_t(i / 64)] |= uint64_t(1) << (i % 64);
+            }
+            kvindSplitMasked(r.data() + from, count, bits[0].data(), bits[1].data(),
+                             c.marking ? marks.data() + from : nullptr,
+                             c.marking && c.coding ? codes.data() + from : nullptr, out);
+            from += count;
+        }
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            const size_t filled = expected[k].records.size();
+            ASSERT_EQ(out.filled[k], long(filled));
+            EXPECT_EQ(
+                std::vector<int32_t>(got[k].records.begin(), got[k].records.begin() + long(filled)),
+                expected[k].records);
+            EXPECT_EQ(got[k].records[filled], -7);
+            if (c.marking) {
+                EXPECT_EQ(std::vector<unsigned char>(got[k].ties.begin(),
+                                                     got[k].ties.begin() + long(filled)),
+                          expected[k].ties);
+                EXPECT_EQ(got[k].ties[filled], kUntouched);
+            }
+            if (c.coding) {
+                EXPECT_EQ(std::vector<unsigned char>(got[k].codes.begin(),
+                                                     got[k].codes.begin() + long(filled)),
+                          expected[k].codes);
+                EXPECT_EQ(got[k].codes[filled], kUntouched);
+            } else {
+                EXPECT_EQ(got[k].codes[0], kUntouched);
+            }
+        }
+    }
+}
+} // namespace
