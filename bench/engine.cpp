@@ -145,6 +145,7 @@ uint64_t recordDigest(KVIndTree& tree) {
 
 struct Result {
     double init = 0, build = 0, peak = 0, cachedInit = 0;
+    double durable = 0; // from the init's start until its orders are on the disk
     uint64_t digest = 0;
     long nodeCount = 0;
     double deepBuild = 0;
@@ -192,6 +193,7 @@ Result run(int records, int depth, const char* rawPath, bool quiet, bool digest,
     if (depth > 0) options.set(2, int32_t(depth));
     KVIndMotor motor(&data, &options);
     t = std::chrono::steady_clock::now();
+    const auto initStart = t;
     motor.initMotor(nullptr, nullptr);
     result.init = seconds(t);
     const double beforeBuild = peakMB();
@@ -201,6 +203,9 @@ Result run(int records, int depth, const char* rawPath, bool quiet, bool digest,
     t = std::chrono::steady_clock::now();
     motor.start(&sorted, &tree, nullptr, nullptr);
     result.build = seconds(t);
+    // The orders the init cached reach the disk while the tree is built.
+    data.finishOrders();
+    result.durable = seconds(initStart);
     result.peak = peakMB();
     result.nodeCount = nodes(&tree);
     if (digest) result.digest = recordDigest(tree);
@@ -265,8 +270,8 @@ int main(int argc, char** argv) {
     }
     Result r = run(records, depth, rawPath, false, digest, weighted, unknowns);
     std::printf("records: %d\ndepth: %d\nnodes: %ld\ninit: %.3f s\ninit with cached orders: "
-                "%.3f s\nbuild: %.3f s\n",
-                records, depth ? depth : 4, r.nodeCount, r.init, r.cachedInit, r.build);
+                "%.3f s\nbuild: %.3f s\norders durable: %.3f s after the init's start\n",
+                records, depth ? depth : 4, r.nodeCount, r.init, r.cachedInit, r.build, r.durable);
     if (digest) std::printf("tree digest: %016" PRIx64 "\n", r.digest);
     if (r.deepNodes)
         std::printf("build at depth 10: %.3f s, %ld nodes\n", r.deepBuild, r.deepNodes);

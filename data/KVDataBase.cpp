@@ -107,8 +107,11 @@ KVDataBase::KVDataBase(KVError* error) : KVFailer(error) {}
 KVDataBase::KVDataBase(const KVDataBase& other)
     : KVFailer(other), attributeArray(other.attributeArray), m_fileName(other.m_fileName),
       m_labelFlag(other.m_labelFlag), m_labelValFlag(other.m_labelValFlag),
-      m_fileSize(other.m_fileSize), m_layout(other.m_layout),
       m_unknownInteger(other.m_unknownInteger) {
+    // Not while the other base's layout may still change.
+    other.finishOrders();
+    m_fileSize = other.m_fileSize;
+    m_layout = other.m_layout;
     std::memcpy(m_unknownReal, other.m_unknownReal, 8);
     // The open file belongs to one base: the copy opens its own.
     if (other.m_fd >= 0) openFile();
@@ -116,6 +119,7 @@ KVDataBase::KVDataBase(const KVDataBase& other)
 
 KVDataBase& KVDataBase::operator=(const KVDataBase& other) {
     if (this == &other) return *this;
+    other.finishOrders();
     closeFile();
     KVFailer::operator=(other);
     attributeArray = other.attributeArray;
@@ -131,6 +135,8 @@ KVDataBase& KVDataBase::operator=(const KVDataBase& other) {
 }
 
 KVDataBase::~KVDataBase() {
+    // The orders are made durable; no one is left to hear of a failure.
+    finishOrders(false);
     closeFile();
 }
 
@@ -143,6 +149,7 @@ int KVDataBase::openFile() {
 }
 
 void KVDataBase::closeFile() {
+    finishOrders();
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
 }

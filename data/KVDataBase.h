@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,13 @@ public:
         bool endWritten = false;
         int32_t newEnd = 0;
         std::vector<int32_t> fileOffsets;
+        // The syncs and the header writes that make the appended pairs durable finish on a
+        // thread of their own: commitOrders then answers only the orders that could not be
+        // appended, and the base takes in the rest (or reports them, twice each, as the engine
+        // reports an order it could not cache) when it next uses its file or is closed.
+        bool behind = false;
+        struct Tail;
+        std::shared_ptr<Tail> tail; // what writeOrders leaves to commitOrders
     };
     // The file's part of caching a batch. It changes nothing of the base, so it may run on
     // another thread while this one reads columns and cached orders (nothing else of this
@@ -210,7 +218,9 @@ public:
     void writeOrders(OrderBatch& batch) const;
     // Back on the base's thread: takes in what writeOrders cached. Answers the number of orders
     // it could not cache (kFailed), for which the caller reports the write error.
-    int commitOrders(const OrderBatch& batch);
+    int commitOrders(OrderBatch& batch);
+    // Waits for orders cached behind (see OrderBatch::behind) and takes them in.
+    void finishOrders() const;
     // Whether the order of set 0 by the object is cached in the data file.
     bool isOrderCached(int32_t a) const;
     // The cached order of set 0, numbered from firstRecord, without reporting (safe on several
@@ -292,6 +302,12 @@ private:
     int m_fd = -1;
     int64_t m_fileSize = 0;
     Layout m_layout;
+    struct Behind;
+    void finishOrders(bool reporting) const;
+    int takeOrders(const OrderBatch& batch);
+    // A commit of orders still finishing; taken in by finishOrders, on any thread.
+    mutable std::mutex m_behindMutex;
+    mutable std::shared_ptr<Behind> m_behind;
     int32_t m_unknownInteger = INT32_MIN;
     unsigned char m_unknownReal[8] = {0xFF, 0xFF, 0xD1, 0, 0, 0, 0, 0};
 };

@@ -9,11 +9,14 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -337,6 +340,7 @@ int KVDataBase::getExamplesOrdered(int32_t set, int32_t a, T_KVList<int32_t>& kn
 
 int KVDataBase::getExamplesOrdered(int32_t set, int32_t a, T_KVList<int32_t>& known,
                                    T_KVList<int32_t>& unknown, int32_t storage, void* column) {
+    finishOrders();
     int i = getId(set);
     if (i < 0) return report(kUnknownSet);
     if (!validAttribute(a) || !column || storage < kInt8 || storage > kDouble || storage == kFloat)
@@ -460,6 +464,7 @@ int KVDataBase::orderExamples(int32_t a, T_KVList<int32_t>& known, T_KVList<int3
 }
 
 bool KVDataBase::isOrderCached(int32_t a) const {
+    finishOrders();
     return getId(0) == 0 && validAttribute(a) && m_layout.sortedOffsets[0][size_t(a)] != -1;
 }
 
@@ -476,7 +481,52 @@ int KVDataBase::writeExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& kn
     return commitOrders(batch) ? reportFile(kWriteError) : 0;
 }
 
+// The file's part of a batch past the appending of its pairs, and what the pairs' writing
+// shares with it. It reads nothing of the base or of the lists, so that it may finish on a
+// thread of its own while the lists are used (and freed) and the base goes on.
+struct KVDataBase::OrderBatch::Tail {
+    int fd = -1;
+    int step = 0;            // the fault steps counted so far
+    int64_t end = 0;         // the end offset this base read
+    int64_t fileEnd = 0;     // the file's end offset under the lock
+    int64_t at = 0;          // where the next pair goes
+    int64_t sizeBefore = -1; // the file's size under the lock: what a failure puts back
+    int64_t endAt = 0, offsetsAt = 0;
+    std::vector<int32_t> fileOffsets;
+    std::vector<char> took; // orders the other copy cached, taken as they are
+    bool taken = false;
+    size_t written = 0; // pairs appended
+
+    bool faulty() { return s_orderWriteFault && s_orderWriteFault(step++); }
+    bool write(const void* buf, size_t n, int64_t to) {
+        if (faulty()) {
+            // A failure in the middle of a write leaves part of it behind.
+            if (n > 4) writeAll(fd, buf, n / 2, to);
+            return false;
+        }
+        return writeAll(fd, buf, n, to);
+    }
+    bool sync() { return !faulty() && fdatasync(fd) == 0; }
+    static void fail(OrderBatch& batch, Status from) {
+        for (Order& o : batch.orders)
+            if (o.status == from) o.status = kFailed;
+    }
+    // What the other copy wrote becomes this base's too.
+    void takeFile(OrderBatch& batch, int64_t newEnd) const {
+        batch.endWritten = true;
+        batch.newEnd = int32_t(newEnd);
+        batch.fileOffsets = fileOffsets;
+    }
+    // A failure before the end offset is written leaves the file as it was, bytes and size.
+    void putBack() const {
+        if (sizeBefore >= 0 && ftruncate(fd, sizeBefore) == 0) fdatasync(fd);
+    }
+    void finish(OrderBatch& batch);
+};
+
 void KVDataBase::writeOrders(OrderBatch& batch) const {
+    finishOrders();
+    batch.tail.reset();
     // Only the last set's segment can grow (see writeExamplesOrdered).
     const int index = batch.setIndex;
     const bool lastSet = index >= 0 && size_t(index) + 1 == m_layout.setIds.size();
@@ -497,39 +547,24 @@ void KVDataBase::writeOrders(OrderBatch& batch) const {
         setAt += 4 + int64_t(m_layout.setNames[size_t(s)].size()) + 1 + 8 +
                  4 * int64_t(m_layout.sortedOffsets[size_t(s)].size());
     const std::vector<int32_t>& sortedOffsets = m_layout.sortedOffsets[size_t(index)];
-    const int64_t offsetsAt = setAt + 4 + int64_t(m_layout.setNames[size_t(index)].size()) + 1 + 8;
-    const int64_t endAt = offsetsAt + 4 * int64_t(sortedOffsets.size());
-    int fd = -1;
+    auto tail = std::make_shared<OrderBatch::Tail>();
+    OrderBatch::Tail& t = *tail;
+    int& fd = t.fd;
+    t.offsetsAt = setAt + 4 + int64_t(m_layout.setNames[size_t(index)].size()) + 1 + 8;
+    t.endAt = t.offsetsAt + 4 * int64_t(sortedOffsets.size());
     bool opened = false;
-    int step = 0;
-    auto faulty = [&] { return s_orderWriteFault && s_orderWriteFault(step++); };
-    auto write = [&](const void* buf, size_t n, int64_t at) {
-        if (faulty()) {
-            // A failure in the middle of a write leaves part of it behind.
-            if (n > 4) writeAll(fd, buf, n / 2, at);
-            return false;
-        }
-        return writeAll(fd, buf, n, at);
-    };
-    auto sync = [&] { return !faulty() && fdatasync(fd) == 0; };
-    auto fail = [&](OrderBatch::Status from) {
-        for (OrderBatch::Order& o : batch.orders)
-            if (o.status == from) o.status = OrderBatch::kFailed;
-    };
 
     // Each pair goes out through a buffer of a few hundred kilobytes: the lists stay as they
     // are (another thread may be reading them), their numbers shifted as they are copied.
     constexpr size_t kBuffer = 1 << 18;
     std::vector<unsigned char> buffer;
-    int64_t at = end;
-    size_t written = 0; // pairs appended
+    t.end = t.fileEnd = t.at = end;
     // Another copy of the program may cache orders into the same file. The file is written
     // under a lock, after reading again the end offset and the orders' offsets that copy may
     // have written since this base read them: the pairs go after its end, and an order it
     // cached is taken as it is. A file that has replaced the one this base reads (a save of
     // the other copy) is left alone: its layout is not this base's.
-    std::vector<int32_t> fileOffsets = sortedOffsets;
-    int64_t sizeBefore = -1; // the file's size under the lock: what a failure puts back
+    t.fileOffsets = sortedOffsets;
     if (std::any_of(batch.orders.begin(), batch.orders.end(),
                     [](const OrderBatch::Order& o) { return o.status == OrderBatch::kPending; })) {
         fd = ::open(m_fileName.c(), O_RDWR | O_CLOEXEC);
@@ -549,7 +584,6 @@ void KVDataBase::writeOrders(OrderBatch& batch) const {
     // Taken once the first order is ready, so that the other copy does not wait while this one
     // sorts.
     bool locked = false;
-    int64_t fileEnd = end; // the file's end offset under the lock
     auto lock = [&] {
         locked = true;
         int r;
@@ -558,31 +592,30 @@ void KVDataBase::writeOrders(OrderBatch& batch) const {
         struct stat st = {};
         std::vector<unsigned char> bytes(4 * sortedOffsets.size() + 4);
         if (r != 0 || fstat(fd, &st) != 0 ||
-            !KVDataFile::readAt(fd, offsetsAt, bytes.data(), bytes.size())) {
+            !KVDataFile::readAt(fd, t.offsetsAt, bytes.data(), bytes.size())) {
             ::close(fd);
             fd = -1;
             return;
         }
-        sizeBefore = st.st_size;
+        t.sizeBefore = st.st_size;
         const int64_t theirs = getLE32(bytes.data() + bytes.size() - 4);
-        if (theirs >= end && theirs <= sizeBefore) {
-            at = fileEnd = theirs;
-            for (size_t j = 0; j < fileOffsets.size(); ++j)
-                fileOffsets[j] = getLE32(bytes.data() + 4 * j);
+        if (theirs >= end && theirs <= t.sizeBefore) {
+            t.at = t.fileEnd = theirs;
+            for (size_t j = 0; j < t.fileOffsets.size(); ++j)
+                t.fileOffsets[j] = getLE32(bytes.data() + 4 * j);
         }
     };
-    bool taken = false; // orders the other copy cached, taken as they are
-    std::vector<char> took(batch.orders.size(), 0);
+    t.took.assign(batch.orders.size(), 0);
     for (size_t k = 0; k < batch.orders.size(); ++k) {
         OrderBatch::Order& o = batch.orders[k];
         if (o.status != OrderBatch::kPending) continue;
         if (batch.awaitOrder) batch.awaitOrder(k);
         if (fd >= 0 && !locked) lock();
-        if (fd >= 0 && fileOffsets[size_t(o.object)] != -1) {
-            o.offset = fileOffsets[size_t(o.object)];
+        if (fd >= 0 && t.fileOffsets[size_t(o.object)] != -1) {
+            o.offset = t.fileOffsets[size_t(o.object)];
             o.status = OrderBatch::kCached;
-            took[k] = 1;
-            taken = true;
+            t.took[k] = 1;
+            t.taken = true;
             continue;
         }
         if (!o.known || !o.unknown) { // the caller could not make it
@@ -591,7 +624,7 @@ void KVDataBase::writeOrders(OrderBatch& batch) const {
         }
         const int32_t n = o.known->getCount(), m = o.unknown->getCount();
         const int64_t bytes = 8 + 4 * (int64_t(n) + m);
-        if (at + bytes > INT32_MAX) { // caching would pass the 32-bit offsets
+        if (t.at + bytes > INT32_MAX) { // caching would pass the 32-bit offsets
             o.status = OrderBatch::kSkipped;
             continue;
         }
@@ -601,8 +634,8 @@ void KVDataBase::writeOrders(OrderBatch& batch) const {
         }
         if (fd < 0) break;
         buffer.resize(size_t(std::min<int64_t>(bytes, kBuffer)));
-        const bool fault = faulty();
-        int64_t to = at;
+        const bool fault = t.faulty();
+        int64_t to = t.at;
         size_t filled = 0;
         bool ok = true;
         auto flush = [&] {
@@ -643,33 +676,29 @@ void KVDataBase::writeOrders(OrderBatch& batch) const {
         if (!ok) break;
         // The disk starts on this pair while the next ones are made: the sync after the last
         // one then waits for little more than its own.
-        sync_file_range(fd, at, bytes, SYNC_FILE_RANGE_WRITE);
-        o.offset = static_cast<int32_t>(at - m_layout.dataOffsets[size_t(index)]);
+        sync_file_range(fd, t.at, bytes, SYNC_FILE_RANGE_WRITE);
+        o.offset = static_cast<int32_t>(t.at - m_layout.dataOffsets[size_t(index)]);
         o.status = OrderBatch::kCached;
-        at += bytes;
-        ++written;
+        t.at += bytes;
+        ++t.written;
     }
     // The orders not appended could not be cached.
-    fail(OrderBatch::kPending);
-    // What the other copy wrote becomes this base's too.
-    auto takeFile = [&](int64_t newEnd) {
-        batch.endWritten = true;
-        batch.newEnd = int32_t(newEnd);
-        batch.fileOffsets = fileOffsets;
-    };
-    // A failure before the end offset is written leaves the file as it was, bytes and size.
-    auto putBack = [&] {
-        if (sizeBefore >= 0 && ftruncate(fd, sizeBefore) == 0) fdatasync(fd);
-    };
-    if (written == 0) {
+    OrderBatch::Tail::fail(batch, OrderBatch::kPending);
+    if (t.written == 0) {
         if (fd >= 0) {
-            if (sizeBefore >= 0 && (fileEnd != end || taken)) takeFile(fileEnd);
-            putBack();
+            if (t.sizeBefore >= 0 && (t.fileEnd != end || t.taken)) t.takeFile(batch, t.fileEnd);
+            t.putBack();
             ::close(fd);
         }
         return;
     }
+    if (batch.behind)
+        batch.tail = std::move(tail);
+    else
+        t.finish(batch);
+}
 
+void KVDataBase::OrderBatch::Tail::finish(OrderBatch& batch) {
     const int32_t newEnd = static_cast<int32_t>(at);
     unsigned char endBytes[4];
     putLE32(endBytes, newEnd);
@@ -677,36 +706,120 @@ void KVDataBase::writeOrders(OrderBatch& batch) const {
     if (!ok) putBack();
     ok = ok && write(endBytes, 4, endAt) && sync();
     if (ok) {
-        takeFile(newEnd);
+        takeFile(batch, newEnd);
         // One write for the offsets from the first cached object to the last; the others
         // between them keep what they hold.
         int32_t first = INT32_MAX, last = -1;
-        for (const OrderBatch::Order& o : batch.orders)
-            if (o.status == OrderBatch::kCached)
+        for (const Order& o : batch.orders)
+            if (o.status == kCached)
                 first = std::min(first, o.object), last = std::max(last, o.object);
         std::vector<int32_t> offsets(fileOffsets.begin() + first, fileOffsets.begin() + last + 1);
-        for (const OrderBatch::Order& o : batch.orders)
-            if (o.status == OrderBatch::kCached) offsets[size_t(o.object - first)] = o.offset;
+        for (const Order& o : batch.orders)
+            if (o.status == kCached) offsets[size_t(o.object - first)] = o.offset;
         std::vector<unsigned char> bytes(4 * offsets.size());
         for (size_t j = 0; j < offsets.size(); ++j)
             putLE32(bytes.data() + 4 * j, offsets[j]);
         ok = write(bytes.data(), bytes.size(), offsetsAt + 4 * int64_t(first)) && sync();
     }
     if (!ok) {
-        fail(OrderBatch::kCached);
+        fail(batch, kCached);
         for (size_t k = 0; k < took.size(); ++k)
-            if (took[k]) batch.orders[k].status = OrderBatch::kCached;
-        if (!batch.endWritten && (fileEnd != end || taken)) takeFile(fileEnd);
+            if (took[k]) batch.orders[k].status = kCached;
+        if (!batch.endWritten && (fileEnd != end || taken)) takeFile(batch, fileEnd);
     }
     // Nothing is left past the end offset but what was there before.
     if (batch.endWritten && sizeBefore >= 0 &&
         std::any_of(batch.orders.begin(), batch.orders.end(),
-                    [](const OrderBatch::Order& o) { return o.status == OrderBatch::kFailed; }))
+                    [](const Order& o) { return o.status == kFailed; }))
         if (ftruncate(fd, std::max<int64_t>(batch.newEnd, sizeBefore)) == 0) fdatasync(fd);
+    // Closing lets the other copy of the program in.
     ::close(fd);
+    fd = -1;
 }
 
-int KVDataBase::commitOrders(const OrderBatch& batch) {
+namespace {
+
+// Tails still finishing; a program that ends normally waits for them, whether or not it closed
+// its bases.
+struct Running {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+
+Running& running() {
+    static Running* r = [] {
+        auto* made = new Running;
+        std::atexit([] {
+            Running& x = running();
+            std::unique_lock<std::mutex> lock(x.mutex);
+            x.ended.wait(lock, [&] { return x.count == 0; });
+        });
+        return made;
+    }();
+    return *r;
+}
+
+} // namespace
+
+// A batch whose tail finishes on its own thread. Nothing of the base is read there: the
+// batch is a copy without the lists.
+struct KVDataBase::Behind {
+    OrderBatch batch;
+    int failedBefore = 0; // already answered by commitOrders
+    std::thread thread;
+};
+
+int KVDataBase::commitOrders(OrderBatch& batch) {
+    const int failed =
+        int(std::count_if(batch.orders.begin(), batch.orders.end(), [](const OrderBatch::Order& o) {
+            return o.status == OrderBatch::kFailed;
+        }));
+    std::shared_ptr<OrderBatch::Tail> tail = std::move(batch.tail);
+    if (!tail) return takeOrders(batch), failed;
+    auto behind = std::make_shared<Behind>();
+    behind->batch.orders = batch.orders;
+    for (OrderBatch::Order& o : behind->batch.orders)
+        o.known = o.unknown = nullptr;
+    behind->batch.setIndex = batch.setIndex;
+    behind->batch.firstRecord = batch.firstRecord;
+    behind->failedBefore = failed;
+    std::lock_guard<std::mutex> guard(m_behindMutex);
+    // writeOrders finished any earlier batch: one tail at a time writes the file.
+    Running& r = running();
+    {
+        std::lock_guard<std::mutex> count(r.mutex);
+        ++r.count;
+    }
+    behind->thread = std::thread([b = behind.get(), tail, &r] {
+        tail->finish(b->batch);
+        std::lock_guard<std::mutex> count(r.mutex);
+        if (--r.count == 0) r.ended.notify_all();
+    });
+    m_behind = std::move(behind);
+    return failed;
+}
+
+void KVDataBase::finishOrders() const {
+    finishOrders(true);
+}
+
+void KVDataBase::finishOrders(bool reporting) const {
+    std::lock_guard<std::mutex> guard(m_behindMutex);
+    if (!m_behind) return;
+    std::shared_ptr<Behind> behind = std::move(m_behind);
+    behind->thread.join();
+    // The layout is the file's: taking in what the file now holds keeps the base as it was
+    // for its callers (only its cached orders grow).
+    const int failed =
+        const_cast<KVDataBase*>(this)->takeOrders(behind->batch) - behind->failedBefore;
+    if (reporting)
+        for (int k = 0; k < 2 * failed; ++k)
+            reportFile(kWriteError);
+}
+
+// Takes in the end offset and the orders a batch cached: the number of orders it failed.
+int KVDataBase::takeOrders(const OrderBatch& batch) {
     if (batch.endWritten && !m_layout.dataOffsets.empty()) {
         m_layout.dataOffsets.back() = batch.newEnd;
         m_fileSize = std::max<int64_t>(m_fileSize, batch.newEnd);
@@ -734,6 +847,7 @@ int KVDataBase::readExamplesOrdered(int index, int32_t a, T_KVList<int32_t>& kno
 
 int KVDataBase::readOrder(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
                           int32_t firstRecord) const {
+    finishOrders();
     if (getId(0) != 0) return kUnknownSet;
     if (!validAttribute(a) || m_layout.sortedOffsets[0][size_t(a)] == -1) return kInternalError;
     return loadOrder(0, a, known, unknown, firstRecord);

@@ -33,6 +33,7 @@ int64_t sectionEnd(const std::vector<std::string>& names, int32_t setSectionOffs
 } // namespace
 
 int KVDataBase::changeNames(int backup, const std::function<int()>& beforeReplace) {
+    finishOrders();
     if (m_fd < 0 || m_layout.setIds.empty()) return report(kReadError);
     // The records stay as they are: every object must keep its place and its field's width
     // (Symbolic may become Ordered Symbolic, an Integer cannot become a Real).
@@ -54,6 +55,7 @@ int KVDataBase::changeNames(int backup, const std::function<int()>& beforeReplac
 
 int KVDataBase::addExampleSet(const char* name, const T_KVList<int32_t>& records,
                               const T_KVList<double>& weights, int32_t& newId, int backup) {
+    finishOrders();
     if (m_fd < 0 || m_layout.setIds.empty()) return report(kReadError);
     const int32_t n = records.getCount();
     std::string setName(name ? name : "");
@@ -95,6 +97,7 @@ int KVDataBase::addExampleSet(const char* name, const T_KVList<int32_t>& records
 }
 
 int KVDataBase::removeExampleSet(int32_t id, int backup) {
+    finishOrders();
     if (m_fd < 0) return report(kReadError);
     const int i = getId(id);
     if (i < 0) return report(kUnknownSet);

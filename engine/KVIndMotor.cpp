@@ -259,6 +259,8 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
             .push_back(j);
     KVDataBase::OrderBatch batch;
     batch.firstRecord = 0; // the columns hold indexes
+    // The build needs the orders in memory only: they become durable while it starts.
+    batch.behind = true;
     for (int32_t j : toSort)
         batch.orders.push_back({j});
 

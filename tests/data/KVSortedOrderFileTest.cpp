@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,6 +51,18 @@ KVAttributeArray threeReals() {
     if (int r = db.create(threeReals(), file.c_str()))
         return ::testing::AssertionFailure() << "does not open: code " << r;
     return ordersHold(db);
+}
+
+// A batch of the three orders, held in lists.
+KVDataBase::OrderBatch threeOrders(T_KVList<int32_t> (&lists)[3][2]) {
+    KVDataBase::OrderBatch batch;
+    for (int32_t a = 0; a < 3; ++a) {
+        for (int l = 0; l < 2; ++l)
+            for (int32_t record : kOrders[a][l])
+                lists[a][l].push(record);
+        batch.orders.push_back({a, &lists[a][0], &lists[a][1]});
+    }
+    return batch;
 }
 
 // Runs work in a forked copy of this process: the copy's wait status.
@@ -102,43 +115,72 @@ TEST(KVSortedOrderFile, AFullDiskLeavesTheFileAsItWasAndNamesIt) {
 }
 
 // Killed before each step of caching three orders (each pair, then the syncs and the header
-// writes), the file opens and gives every order, cached or not.
+// writes, at once or behind on a thread of their own), the file opens and gives every order,
+// cached or not.
 TEST(KVSortedOrderFile, KilledAtAnyStepTheFileReadsWhole) {
     const std::string file = path("killed.vrd");
     const std::string before = dataFileBytes(threeReals(), kRows);
     static int stop;
-    for (stop = 0; stop <= 8; ++stop) {
-        writeBytes(file, before);
-        const int status = inForkedCopy([&file] {
-            KVDataBase::s_orderWriteFault = [](int step) {
-                if (step == stop) ::raise(SIGKILL);
-                return false;
-            };
-            KVError error;
-            KVDataBase db(&error);
-            if (db.create(threeReals(), file.c_str())) return 2;
-            T_KVList<int32_t> lists[3][2];
-            KVDataBase::OrderBatch batch;
-            for (int32_t a = 0; a < 3; ++a) {
-                for (int l = 0; l < 2; ++l)
-                    for (int32_t record : kOrders[a][l])
-                        lists[a][l].push(record);
-                batch.orders.push_back({a, &lists[a][0], &lists[a][1]});
+    for (const bool behind : {false, true})
+        for (stop = 0; stop <= 8; ++stop) {
+            SCOPED_TRACE(behind ? "behind" : "at once");
+            writeBytes(file, before);
+            const int status = inForkedCopy([&file, behind] {
+                KVDataBase::s_orderWriteFault = [](int step) {
+                    if (step == stop) ::raise(SIGKILL);
+                    return false;
+                };
+                KVError error;
+                KVDataBase db(&error);
+                if (db.create(threeReals(), file.c_str())) return 2;
+                T_KVList<int32_t> lists[3][2];
+                KVDataBase::OrderBatch batch = threeOrders(lists);
+                batch.behind = behind;
+                db.writeOrders(batch);
+                return db.commitOrders(batch) == 0 ? 0 : 1;
+            });
+            // Steps: three pairs, sync, end offset, sync, offsets, sync.
+            if (stop < 8) {
+                EXPECT_TRUE(WIFSIGNALED(status)) << stop;
+            } else {
+                ASSERT_TRUE(WIFEXITED(status));
+                EXPECT_EQ(WEXITSTATUS(status), 0);
             }
-            db.writeOrders(batch);
-            return db.commitOrders(batch) == 0 ? 0 : 1;
-        });
-        // Steps: three pairs, sync, end offset, sync, offsets, sync.
-        if (stop < 8) {
-            EXPECT_TRUE(WIFSIGNALED(status)) << stop;
-        } else {
-            ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(readBytes(file).substr(0, 60), before.substr(0, 60)) << stop;
+            EXPECT_TRUE(ordersHold(file)) << "killed before step " << stop;
         }
-        EXPECT_EQ(readBytes(file).substr(0, 60), before.substr(0, 60)) << stop;
-        EXPECT_TRUE(ordersHold(file)) << "killed before step " << stop;
-    }
     KVDataBase::s_orderWriteFault = nullptr;
+}
+
+// A program that ends normally without closing its base still makes durable the orders it
+// left to finish behind.
+TEST(KVSortedOrderFile, OrdersLeftBehindAreDurableWhenTheProgramEnds) {
+    const std::string file = path("ended.vrd");
+    writeBytes(file, dataFileBytes(threeReals(), kRows));
+    const int status = inForkedCopy([&file] {
+        KVDataBase::s_orderWriteFault = [](int step) {
+            // The sync after the three pairs ends late: the header is written after it.
+            if (step == 3) ::usleep(50000);
+            return false;
+        };
+        static KVError error;
+        static KVDataBase* kept = new KVDataBase(&error); // never closed
+        if (kept->create(threeReals(), file.c_str())) return 2;
+        T_KVList<int32_t> lists[3][2];
+        KVDataBase::OrderBatch batch = threeOrders(lists);
+        batch.behind = true;
+        kept->writeOrders(batch);
+        if (kept->commitOrders(batch)) return 1;
+        std::exit(0);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    KVError error;
+    KVDataBase db(&error);
+    ASSERT_EQ(db.create(threeReals(), file.c_str()), 0);
+    for (int32_t a = 0; a < 3; ++a)
+        EXPECT_TRUE(db.isOrderCached(a)) << a;
+    EXPECT_TRUE(ordersHold(db));
 }
 
 // Two copies of the program over one data file, each having read it before the other cached

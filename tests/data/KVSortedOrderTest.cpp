@@ -431,7 +431,8 @@ TEST(KVSortedOrder, KeyedOrderIsTheComparatorsOrder) {
 
 } // namespace
 
-// A batch appends its pairs in its order, as caching them one by one does, and syncs once.
+// A batch appends its pairs in its order, as caching them one by one does, and syncs once;
+// the same when its syncs and header writes finish behind, on a thread of their own.
 TEST(KVSortedOrder, BatchFailingAtAnyStepLeavesAReadableFile) {
     static int failAt;
     static bool armed;
@@ -447,60 +448,72 @@ TEST(KVSortedOrder, BatchFailingAtAnyStepLeavesAReadableFile) {
         ASSERT_EQ(oneByOne.db.getExamplesOrdered(0, a, known, unknown), 0);
     }
     // Steps: the two pairs, sync, end offset, sync, the offsets, sync.
-    for (failAt = 0; failAt <= 7; ++failAt) {
-        OrderFile f("order_batch.vrd", dict, rows);
-        const std::string before = readBytes(f.file);
-        // The lists hold column indexes; the file holds record numbers.
-        T_KVList<int32_t> lists[2][2];
-        for (int k = 0; k < 2; ++k)
-            for (int l = 0; l < 2; ++l)
-                for (int32_t record : expected[k][l])
-                    lists[k][l].push(record - 1);
-        KVDataBase::OrderBatch batch;
-        batch.firstRecord = 0;
-        batch.orders = {{0, &lists[0][0], &lists[0][1]}, {2, &lists[1][0], &lists[1][1]}};
-        armed = true;
-        f.db.writeOrders(batch);
-        armed = false;
-        const int failed = f.db.commitOrders(batch);
-        // A failed pair leaves the ones before it cached; a failed header write, none.
-        const int cached = failAt == 1 ? 1 : failAt >= 7 ? 2 : 0;
-        EXPECT_EQ(failed, 2 - cached) << failAt;
-        EXPECT_EQ(f.error.getMessages().getCount(), 0) << failAt; // the caller reports
-        EXPECT_EQ(f.db.isOrderCached(0), cached >= 1) << failAt;
-        EXPECT_EQ(f.db.isOrderCached(2), cached == 2) << failAt;
-        if (failAt == 7) {
-            EXPECT_EQ(readBytes(f.file), readBytes(oneByOne.file));
-        }
-        // The file as the failure left it reads whole, with what was cached, and the base that
-        // failed caches the rest after it.
-        const std::string copy = path("order_batch_copy.vrd");
-        writeBytes(copy, readBytes(f.file));
-        KVError e1, e2;
-        KVDataBase atFailure(&e1), after(&e2);
-        ASSERT_EQ(atFailure.create(dict, copy.c_str()), 0) << failAt;
-        // A failed offsets write (half of it) or its sync may leave offsets in the file that the
-        // base does not count on.
-        EXPECT_EQ(atFailure.isOrderCached(0), cached >= 1 || failAt >= 5) << failAt;
-        EXPECT_EQ(atFailure.isOrderCached(2), cached == 2 || failAt == 6) << failAt;
-        for (KVDataBase* db : {&atFailure, &f.db, &after}) {
-            if (db == &after) {
-                ASSERT_EQ(after.create(dict, f.file.c_str()), 0) << failAt;
+    for (const bool behind : {false, true})
+        for (failAt = 0; failAt <= 7; ++failAt) {
+            SCOPED_TRACE(behind ? "behind" : "at once");
+            OrderFile f("order_batch.vrd", dict, rows);
+            const std::string before = readBytes(f.file);
+            // The lists hold column indexes; the file holds record numbers.
+            T_KVList<int32_t> lists[2][2];
+            for (int k = 0; k < 2; ++k)
+                for (int l = 0; l < 2; ++l)
+                    for (int32_t record : expected[k][l])
+                        lists[k][l].push(record - 1);
+            KVDataBase::OrderBatch batch;
+            batch.firstRecord = 0;
+            batch.orders = {{0, &lists[0][0], &lists[0][1]}, {2, &lists[1][0], &lists[1][1]}};
+            batch.behind = behind;
+            armed = true;
+            f.db.writeOrders(batch);
+            // What is left behind reads none of the lists.
+            for (auto& pair : lists)
+                for (T_KVList<int32_t>& list : pair)
+                    list.clear();
+            const int failed = f.db.commitOrders(batch);
+            // A failed pair leaves the ones before it cached; a failed header write, none.
+            const int cached = failAt == 1 ? 1 : failAt >= 7 ? 2 : 0;
+            // Behind, commitOrders answers only the pairs not appended; the base reports the
+            // rest (twice each, as the engine does) once it has waited for them.
+            const int failedBehind = behind && failAt >= 2 ? 2 - cached : 0;
+            EXPECT_EQ(failed, 2 - cached - failedBehind) << failAt;
+            EXPECT_EQ(f.error.getMessages().getCount(), 0) << failAt; // the caller reports
+            f.db.finishOrders();
+            armed = false;
+            EXPECT_EQ(f.error.getMessages().getCount(), 2 * failedBehind) << failAt;
+            EXPECT_EQ(f.db.isOrderCached(0), cached >= 1) << failAt;
+            EXPECT_EQ(f.db.isOrderCached(2), cached == 2) << failAt;
+            if (failAt == 7) {
+                EXPECT_EQ(readBytes(f.file), readBytes(oneByOne.file));
             }
-            for (int k = 0; k < 2; ++k) {
-                T_KVList<int32_t> known, unknown;
-                ASSERT_EQ(db->getExamplesOrdered(0, k * 2, known, unknown), 0) << failAt;
-                EXPECT_EQ(values(known), expected[k][0]) << failAt;
-                EXPECT_EQ(values(unknown), expected[k][1]) << failAt;
-                // The cached order reads back as column indexes too.
-                ASSERT_EQ(db->readOrder(k * 2, known, unknown, 0), 0) << failAt;
-                EXPECT_EQ(values(known)[0], expected[k][0][0] - 1) << failAt;
+            // The file as the failure left it reads whole, with what was cached, and the base that
+            // failed caches the rest after it.
+            const std::string copy = path("order_batch_copy.vrd");
+            writeBytes(copy, readBytes(f.file));
+            KVError e1, e2;
+            KVDataBase atFailure(&e1), after(&e2);
+            ASSERT_EQ(atFailure.create(dict, copy.c_str()), 0) << failAt;
+            // A failed offsets write (half of it) or its sync may leave offsets in the file that
+            // the base does not count on.
+            EXPECT_EQ(atFailure.isOrderCached(0), cached >= 1 || failAt >= 5) << failAt;
+            EXPECT_EQ(atFailure.isOrderCached(2), cached == 2 || failAt == 6) << failAt;
+            for (KVDataBase* db : {&atFailure, &f.db, &after}) {
+                if (db == &after) {
+                    ASSERT_EQ(after.create(dict, f.file.c_str()), 0) << failAt;
+                }
+                for (int k = 0; k < 2; ++k) {
+                    T_KVList<int32_t> known, unknown;
+                    ASSERT_EQ(db->getExamplesOrdered(0, k * 2, known, unknown), 0) << failAt;
+                    EXPECT_EQ(values(known), expected[k][0]) << failAt;
+                    EXPECT_EQ(values(unknown), expected[k][1]) << failAt;
+                    // The cached order reads back as column indexes too.
+                    ASSERT_EQ(db->readOrder(k * 2, known, unknown, 0), 0) << failAt;
+                    EXPECT_EQ(values(known)[0], expected[k][0][0] - 1) << failAt;
+                }
+                T_KVList<int> codes;
+                ASSERT_EQ(db->getValueList(1, 0, codes), 0);
+                EXPECT_EQ(codes[1], 1);
             }
-            T_KVList<int> codes;
-            ASSERT_EQ(db->getValueList(1, 0, codes), 0);
-            EXPECT_EQ(codes[1], 1);
+            EXPECT_EQ(readBytes(f.file).substr(0, 60), before.substr(0, 60));
         }
-        EXPECT_EQ(readBytes(f.file).substr(0, 60), before.substr(0, 60));
-    }
     KVDataBase::s_orderWriteFault = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "attributes/T_KVIndOrderedData.h"
 #include "attributes/_KVIndAttributeNode.h"
+#include "data/KVBinStream.h"
 #include "data/KVIndPreferences.h"
 #include "engine/KVIndExampleSetByConcept.h"
 #include "engine/KVIndMotor.h"
@@ -12,10 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace kvtest;
@@ -155,48 +163,169 @@ TEST(Motor, ThreadsSortTheColumnsIntoTheOneThreadsOrders) {
 }
 
 // An order the data file cannot take is reported for its column and loading goes on; the
-// orders appended before it stay cached. Whatever the threads, the columns hold their orders.
+// orders appended before it stay cached. A pair that cannot be appended is reported by the
+// init; a failure of the syncs and header writes that finish behind it, when the base next
+// looks at its orders. Whatever the threads, the columns hold their orders.
 TEST(Motor, InitGoesOnWhenAnOrderCannotBeCached) {
-    static bool armed;
-    KVDataBase::s_orderWriteFault = [](int step) { return armed && step == 1; }; // second pair
+    static std::atomic<int> failAt;
+    KVDataBase::s_orderWriteFault = [](int step) { return step == failAt; };
     const std::vector<Column> columns = {
         real("a", {3, 1, 2, 5, 4, 0}), real("b", {1, 1, 0, 2, 0, 1}), real("c", {6, 5, 4, 3, 2, 1}),
         symbolic("class", {"yes", "no"}, {0, 1, 0, 1, 0, 1})};
-    for (const char* threads : {"1", "4"}) {
-        setenv("ORE_THREADS", threads, 1);
-        armed = true;
-        Project p(std::string("uncached-") + threads, columns, 3);
-        armed = false;
-        ASSERT_TRUE(p.motor);
-        EXPECT_EQ(p.initResult, 1) << threads;
-        // b and c: the data base's message and the column's, each naming the data file.
-        ASSERT_EQ(p.base.error.getMessages().getCount(), 4) << threads;
-        const std::string file = p.base.data->getExampleFileName();
-        for (int32_t i = 0; i < 4; ++i)
-            EXPECT_EQ(p.base.error.getMessages()[i],
-                      "An error occured while writing Orevane data file.\n" + file + ".");
-        ASSERT_EQ(p.base.error.getFileNames().getCount(), 1);
-        EXPECT_EQ(p.base.error.getFileNames()[0], file);
-        EXPECT_TRUE(p.base.data->isOrderCached(0));
-        EXPECT_FALSE(p.base.data->isOrderCached(1));
-        EXPECT_FALSE(p.base.data->isOrderCached(2));
-        KVIndMotor again(p.base.data.get(), p.options.get());
-        p.base.error.clear();
-        EXPECT_EQ(again.initMotor(nullptr, nullptr), 0);
-        for (int32_t j = 0; j < 3; ++j) {
-            EXPECT_TRUE(p.base.data->isOrderCached(j));
-            auto* failed =
-                dynamic_cast<T_KVIndOrderedData<double>*>(p.motor->getAttributedataList(j));
-            auto* read = dynamic_cast<T_KVIndOrderedData<double>*>(again.getAttributedataList(j));
-            ASSERT_TRUE(failed && read);
-            EXPECT_EQ(
-                std::vector<int32_t>(failed->getKnown().getList(),
-                                     failed->getKnown().getList() + 6),
-                std::vector<int32_t>(read->getKnown().getList(), read->getKnown().getList() + 6))
-                << threads << " " << j;
+    struct Case {
+        int failAt; // steps: the three pairs, then the first sync
+        int initResult, messagesAtInit, messages;
+        bool cached[3];
+    };
+    for (const Case& c : {Case{1, 1, 4, 4, {true, false, false}}, Case{3, 0, 0, 6, {}}})
+        for (const char* threads : {"1", "4"}) {
+            SCOPED_TRACE(std::string("fault at ") + std::to_string(c.failAt) + ", " + threads);
+            setenv("ORE_THREADS", threads, 1);
+            failAt = c.failAt;
+            Project p(std::string("uncached-") + threads, columns, 3);
+            ASSERT_TRUE(p.motor);
+            EXPECT_EQ(p.initResult, c.initResult);
+            EXPECT_EQ(p.base.error.getMessages().getCount(), c.messagesAtInit);
+            for (int32_t j = 0; j < 3; ++j)
+                EXPECT_EQ(p.base.data->isOrderCached(j), c.cached[j]) << j;
+            failAt = -1;
+            // The data base's message and the column's, each naming the data file.
+            ASSERT_EQ(p.base.error.getMessages().getCount(), c.messages);
+            const std::string file = p.base.data->getExampleFileName();
+            for (int32_t i = 0; i < c.messages; ++i)
+                EXPECT_EQ(p.base.error.getMessages()[i],
+                          "An error occured while writing Orevane data file.\n" + file + ".");
+            ASSERT_EQ(p.base.error.getFileNames().getCount(), 1);
+            EXPECT_EQ(p.base.error.getFileNames()[0], file);
+            KVIndMotor again(p.base.data.get(), p.options.get());
+            p.base.error.clear();
+            EXPECT_EQ(again.initMotor(nullptr, nullptr), 0);
+            for (int32_t j = 0; j < 3; ++j) {
+                EXPECT_TRUE(p.base.data->isOrderCached(j));
+                auto* failed =
+                    dynamic_cast<T_KVIndOrderedData<double>*>(p.motor->getAttributedataList(j));
+                auto* read =
+                    dynamic_cast<T_KVIndOrderedData<double>*>(again.getAttributedataList(j));
+                ASSERT_TRUE(failed && read);
+                EXPECT_EQ(std::vector<int32_t>(failed->getKnown().getList(),
+                                               failed->getKnown().getList() + 6),
+                          std::vector<int32_t>(read->getKnown().getList(),
+                                               read->getKnown().getList() + 6))
+                    << j;
+            }
         }
-    }
     unsetenv("ORE_THREADS");
+    KVDataBase::s_orderWriteFault = nullptr;
+}
+
+namespace {
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string savedTree(KVIndTree& tree) {
+    std::ostringstream out(std::ios::binary);
+    KVBinStream s(&out);
+    tree.setBinStream(&s);
+    EXPECT_EQ(tree.write(0), 0);
+    tree.setBinStream(nullptr);
+    return out.str();
+}
+
+// Holds the syncs that make the init's orders durable (the fault step after the pairs) until
+// released, and notes when the last one has passed.
+struct HeldCommit {
+    static inline int firstSync = 0, lastSync = 0;
+    static inline std::atomic<bool> released{false}, held{false}, ended{false};
+    static bool step(int k) {
+        if (k == lastSync) ended = true;
+        if (k != firstSync) return false;
+        held = true;
+        for (int wait = 0; !released && wait < 3000; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return false;
+    }
+};
+
+} // namespace
+
+// The tree does not wait for its orders to reach the disk: built while they are held back, it
+// is the tree built once they are there, and the data file ends the same, byte for byte.
+TEST(Motor, TreeBuiltBeforeTheOrdersAreDurableIsTheSame) {
+    std::vector<double> weights;
+    const std::vector<Column> columns = generated(3000, &weights, true);
+    std::string trees[2], files[2];
+    for (const bool hold : {false, true}) {
+        // Steps: the pairs of x and n, sync, end offset, sync, offsets, sync.
+        HeldCommit::firstSync = 2;
+        HeldCommit::lastSync = 6;
+        HeldCommit::released = HeldCommit::held = HeldCommit::ended = false;
+        KVDataBase::s_orderWriteFault = hold ? &HeldCommit::step : nullptr;
+        Project p(hold ? "held-commit" : "durable-commit", columns, 3, weights);
+        ASSERT_TRUE(p.motor);
+        EXPECT_EQ(p.initResult, 0);
+        if (!hold) {
+            EXPECT_TRUE(p.base.data->isOrderCached(0));
+        }
+        p.options->set(KVIndPreferences::kMaxDepth, 6);
+        EXPECT_EQ(p.build(), 0);
+        if (hold) {
+            // The tree is built and the orders are not yet durable.
+            EXPECT_FALSE(HeldCommit::ended);
+            HeldCommit::released = true;
+            p.base.data->finishOrders();
+            EXPECT_TRUE(HeldCommit::held && HeldCommit::ended);
+        }
+        EXPECT_TRUE(p.base.data->isOrderCached(0) && p.base.data->isOrderCached(1));
+        trees[hold] = savedTree(*p.tree);
+        files[hold] = fileBytes(p.base.data->getExampleFileName());
+    }
+    KVDataBase::s_orderWriteFault = nullptr;
+    EXPECT_GT(trees[0].size(), 100u);
+    EXPECT_TRUE(trees[0] == trees[1]);
+    EXPECT_TRUE(files[0] == files[1]);
+}
+
+// Closing or destroying the base, or copying it, waits for the orders it left to finish: the
+// file then holds them, and a new base reads them.
+TEST(Motor, ClosingTheBaseWaitsForItsOrders) {
+    std::vector<double> weights;
+    const std::vector<Column> columns = generated(500, &weights, true);
+    for (const char* way : {"close", "destroy", "copy"}) {
+        SCOPED_TRACE(way);
+        // The last sync (two pairs, sync, end offset, sync, offsets, sync) ends late.
+        static std::atomic<bool> ended;
+        ended = false;
+        KVDataBase::s_orderWriteFault = [](int step) {
+            if (step == 6) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                ended = true;
+            }
+            return false;
+        };
+        auto p = std::make_unique<Project>(std::string("close-") + way, columns, 3, weights);
+        ASSERT_TRUE(p->motor);
+        const std::string file = p->base.data->getExampleFileName();
+        const KVAttributeArray dict = p->base.data->getAttributeArray();
+        if (!std::strcmp(way, "close")) {
+            p->base.data->closeFile();
+            EXPECT_TRUE(ended);
+        } else if (!std::strcmp(way, "destroy")) {
+            p.reset();
+            EXPECT_TRUE(ended);
+        } else {
+            KVDataBase copy(*p->base.data);
+            EXPECT_TRUE(ended);
+            EXPECT_TRUE(copy.isOrderCached(0) && copy.isOrderCached(1));
+        }
+        KVError error;
+        KVDataBase reopened(&error);
+        ASSERT_EQ(reopened.create(dict, file.c_str()), 0);
+        EXPECT_TRUE(reopened.isOrderCached(0) && reopened.isOrderCached(1));
+        p.reset();
+    }
     KVDataBase::s_orderWriteFault = nullptr;
 }
 
