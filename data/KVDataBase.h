@@ -76,8 +76,11 @@ public:
     void closeFile();
     const char* getExampleFileName() const { return m_fileName.c(); }
     // The open data file (-1 when closed): the file read, even after its name was given to
-    // another one.
-    int getFileDescriptor() const { return m_fd; }
+    // another one, holding every order the base has cached (to be copied whole).
+    int getFileDescriptor() const {
+        finishOrders();
+        return m_fd;
+    }
     // The message of code followed by the data file's name, as the messages about a file name
     // theirs; reportFile appends it to the collector (marked when first), recording the name
     // so that it shows as the file system names it. Answers code.

@@ -288,12 +288,12 @@ TEST(Motor, TreeBuiltBeforeTheOrdersAreDurableIsTheSame) {
     EXPECT_TRUE(files[0] == files[1]);
 }
 
-// Closing or destroying the base, or copying it, waits for the orders it left to finish: the
-// file then holds them, and a new base reads them.
+// Closing or destroying the base, copying it or handing out its file (a save copies it) waits
+// for the orders it left to finish: the file then holds them, and a new base reads them.
 TEST(Motor, ClosingTheBaseWaitsForItsOrders) {
     std::vector<double> weights;
     const std::vector<Column> columns = generated(500, &weights, true);
-    for (const char* way : {"close", "destroy", "copy"}) {
+    for (const char* way : {"close", "destroy", "copy", "descriptor"}) {
         SCOPED_TRACE(way);
         // The last sync (two pairs, sync, end offset, sync, offsets, sync) ends late.
         static std::atomic<bool> ended;
@@ -314,6 +314,9 @@ TEST(Motor, ClosingTheBaseWaitsForItsOrders) {
             EXPECT_TRUE(ended);
         } else if (!std::strcmp(way, "destroy")) {
             p.reset();
+            EXPECT_TRUE(ended);
+        } else if (!std::strcmp(way, "descriptor")) {
+            EXPECT_GE(p->base.data->getFileDescriptor(), 0);
             EXPECT_TRUE(ended);
         } else {
             KVDataBase copy(*p->base.data);
