@@ -76,6 +76,36 @@ KVIND_WIDE void block(const int32_t* r, long count, uint64_t take0, uint64_t tak
         out.filled[c] = at;
     }
 }
+// Take bits of up to 64 records, r valid for 64 entries of reading.
+KVIND_WIDE void takeBlock(const int32_t* r, long count, const uint64_t* map, int bits,
+                          uint64_t* take0, uint64_t* take1) {
+    const uint64_t valid = lowBits(count);
+    uint64_t t0 = 0, t1 = 0;
+    const __m512i low5 = _mm512_set1_epi32(31), low4 = _mm512_set1_epi32(15);
+    const __m512i one = _mm512_set1_epi32(1), two = _mm512_set1_epi32(2);
+    for (int q = 0; q < 4; ++q) {
+        const __mmask16 m = __mmask16(valid >> (16 * q));
+        if (!m) break;
+        const __m512i rec = _mm512_maskz_loadu_epi32(m, r + 16 * q);
+        if (bits == 1) {
+            const __m512i word = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), m,
+                                                             _mm512_srli_epi32(rec, 5), map, 4);
+            const __m512i bit = _mm512_srlv_epi32(word, _mm512_and_si512(rec, low5));
+            const __mmask16 second = _mm512_mask_test_epi32_mask(m, bit, one);
+            t1 |= uint64_t(second) << (16 * q);
+            t0 |= uint64_t(__mmask16(m & ~second)) << (16 * q);
+        } else {
+            const __m512i word = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), m,
+                                                             _mm512_srli_epi32(rec, 4), map, 4);
+            const __m512i pair =
+                _mm512_srlv_epi32(word, _mm512_slli_epi32(_mm512_and_si512(rec, low4), 1));
+            t0 |= uint64_t(_mm512_mask_test_epi32_mask(m, pair, one)) << (16 * q);
+            t1 |= uint64_t(_mm512_mask_test_epi32_mask(m, pair, two)) << (16 * q);
+        }
+    }
+    *take0 = t0;
+    *take1 = t1;
+}
 } // namespace
 
 bool kvindMaskedSplitRuns() {
@@ -103,7 +133,20 @@ void kvindSplitMasked(const int32_t* r, long n, const uint64_t* take0, const uin
     block(lastRecords, rest, take0[whole], take1[whole], marks ? lastMarks : nullptr,
           marks && codes ? lastCodes : nullptr, out);
 }
+
+void kvindTakeBits(const int32_t* r, long n, const uint64_t* map, int bits, uint64_t* take0,
+                   uint64_t* take1) {
+    const long whole = n / 64;
+    for (long w = 0; w < whole; ++w)
+        takeBlock(r + 64 * w, 64, map, bits, take0 + w, take1 + w);
+    const long rest = n - 64 * whole;
+    if (rest == 0) return;
+    int32_t lastRecords[64] = {};
+    std::memcpy(lastRecords, r + 64 * whole, size_t(rest) * sizeof(int32_t));
+    takeBlock(lastRecords, rest, map, bits, take0 + whole, take1 + whole);
+}
 #else
+void kvindTakeBits(const int32_t*, long, const uint64_t*, int, uint64_t*, uint64_t*) {}
 bool kvindMaskedSplitRuns() {
     return false;
 }

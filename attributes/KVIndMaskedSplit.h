@@ -25,3 +25,9 @@ bool kvindMaskedSplitRuns();
 void kvindSplitMasked(const int32_t* r, long n, const uint64_t* take0, const uint64_t* take1,
                       const unsigned char* marks, const unsigned char* codes,
                       KVIndSplitStreams& out);
+
+// The take bits of kvindSplitMasked for records r[0, n) from a map of the column's records with
+// `bits` bits a record (1: set when child 1 takes it, else child 0; 2: bit k set when child k
+// takes it), read with gathers. Same condition as kvindSplitMasked.
+void kvindTakeBits(const int32_t* r, long n, const uint64_t* map, int bits, uint64_t* take0,
+                   uint64_t* take1);

@@ -43,6 +43,7 @@ void forEachRecord(const KVIndExampleSet* known, const KVIndExampleSet* unknown,
 // Which of two children take each record, two bits a record (bit k: child k takes it), so
 // that the map of a large column stays in the cache: 2 MB for 8,000,000 records.
 struct TwoWayMap {
+    static constexpr int kBits = 2;
     uint64_t* words;
     const uint64_t* line(int32_t record) const { return words + (record >> 5); }
     unsigned take(int32_t record) const {
@@ -96,6 +97,7 @@ void addRanges(KVIndPartition* partition, const T_KVList<double>& thresholds) {
 
 // The same when every record goes to exactly one child: bit set, child 1.
 struct OneWayMap {
+    static constexpr int kBits = 1;
     uint64_t* words;
     const uint64_t* line(int32_t record) const { return words + (record >> 6); }
     unsigned take(int32_t record) const {
@@ -132,10 +134,13 @@ struct ListWeights {
 // records. take(i, record) gives the children's bits of the record at position i. By blocks:
 // the records first, then their marks and codes from the bits kept, so that each loop keeps its
 // few pointers in registers.
+// takeMap: the map that take reads, whose bits are gathered 16 records at a time where the
+// processor can (null: take alone).
 template <bool Marking, bool Coding, bool Weighting, class Take>
-void splitTwoWays(const int32_t* __restrict r, long n, Take take,
-                  const unsigned char* __restrict marks, const unsigned char* __restrict codes,
-                  const ListWeights& weights, TwoWayOut& out) {
+void splitTwoWays(const int32_t* __restrict r, long n, Take take, const uint64_t* takeMap,
+                  int takeBits, const unsigned char* __restrict marks,
+                  const unsigned char* __restrict codes, const ListWeights& weights,
+                  TwoWayOut& out) {
     constexpr long kBlock = 2048;
     if constexpr (!Weighting) {
         if (kvindMaskedSplitRuns()) {
@@ -148,7 +153,8 @@ void splitTwoWays(const int32_t* __restrict r, long n, Take take,
             uint64_t take0[kBlock / 64], take1[kBlock / 64];
             for (long start = 0; start < n; start += kBlock) {
                 const long end = std::min(n, start + kBlock);
-                for (long from = start, w = 0; from < end; from += 64, ++w) {
+                if (takeMap) kvindTakeBits(r + start, end - start, takeMap, takeBits, take0, take1);
+                for (long from = start, w = 0; !takeMap && from < end; from += 64, ++w) {
                     const long to = std::min(end, from + 64);
                     uint64_t a = 0, b = 0;
                     for (long i = from; i < to; ++i) {
@@ -694,10 +700,14 @@ void T_KVIndOrderedAttributeNode<T>::fillTwoChildren(const KVIndPartition* parti
             auto split = [&](auto take, auto markingAsType, auto codingAsType) {
                 constexpr bool Marking = decltype(markingAsType)::value;
                 constexpr bool Coding = decltype(codingAsType)::value;
+                const uint64_t* takeMap = side == 0 ? map.words : nullptr;
+                const int bits = std::decay_t<decltype(map)>::kBits;
                 if (weighted)
-                    splitTwoWays<Marking, Coding, true>(r, n, take, marks, codes, weights, out);
+                    splitTwoWays<Marking, Coding, true>(r, n, take, takeMap, bits, marks, codes,
+                                                        weights, out);
                 else
-                    splitTwoWays<Marking, Coding, false>(r, n, take, marks, codes, weights, out);
+                    splitTwoWays<Marking, Coding, false>(r, n, take, takeMap, bits, marks, codes,
+                                                         weights, out);
             };
             if (side == 0) {
                 auto take = [&](long i, int32_t record) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "attributes/KVIndMaskedSplit.h"
@@ -118,5 +119,40 @@ TEST(MaskedSplit, ChildrenMatchAPlainReadingOfTheBits) {
             }
         }
     }
+}
+
+// The take bits read with gathers against the bits of the map read one record at a time: one
+// bit a record (child 1 when set, else child 0) or two (bit k: child k).
+TEST(MaskedSplit, TakeBitsAreTheMapsBits) {
+    if (!kvindMaskedSplitRuns()) GTEST_SKIP() << "no gathers on this processor";
+    constexpr long kColumn = 100003;
+    std::mt19937_64 rng(11);
+    std::vector<uint64_t> map(size_t(kColumn / 32 + 1));
+    for (uint64_t& w : map)
+        w = rng();
+    for (int bits : {1, 2})
+        for (long n : {1L, 15L, 16L, 63L, 64L, 65L, 1000L, 2053L}) {
+            SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(n) + " records");
+            std::vector<int32_t> r(static_cast<size_t>(n));
+            for (int32_t& x : r)
+                x = int32_t(rng() % kColumn);
+            r[0] = kColumn - 1; // the map's last word
+            const size_t words = size_t((n + 63) / 64);
+            std::vector<uint64_t> take0(words, ~uint64_t(0)), take1(words, ~uint64_t(0));
+            kvindTakeBits(r.data(), n, map.data(), bits, take0.data(), take1.data());
+            std::vector<uint64_t> want0(words, 0), want1(words, 0);
+            for (long i = 0; i < n; ++i) {
+                const uint64_t rec = uint64_t(r[size_t(i)]);
+                unsigned t;
+                if (bits == 1)
+                    t = ((map[rec / 64] >> (rec % 64)) & 1u) ? 2u : 1u;
+                else
+                    t = unsigned(map[rec / 32] >> ((rec % 32) * 2)) & 3u;
+                want0[size_t(i / 64)] |= uint64_t(t & 1u) << (i % 64);
+                want1[size_t(i / 64)] |= uint64_t(t >> 1) << (i % 64);
+            }
+            EXPECT_EQ(take0, want0);
+            EXPECT_EQ(take1, want1);
+        }
 }
 } // namespace
