@@ -782,7 +782,8 @@ std::vector<int32_t> KVIndMotor::objectsBut(int32_t target) const {
 
 void KVIndMotor::gatherInParts(const std::vector<KVIndNode*>& nodes,
                                const std::vector<long>& records,
-                               const std::vector<int32_t>& objects, int32_t target) {
+                               const std::vector<int32_t>& objects, int32_t target,
+                               long partRecords) {
     // What the evaluations of a large node read at random from the columns (the tie marks and
     // class codes of its ordered objects) is gathered first in parts on every thread: alone, one
     // object's gathers would hold a thread for most of the root's evaluation.
@@ -793,7 +794,6 @@ void KVIndMotor::gatherInParts(const std::vector<KVIndNode*>& nodes,
     };
     std::vector<Part> parts;
     std::vector<_KVIndAttributeNode*> gathering;
-    const long partRecords = std::max(32L * m_workers->getParallelRecords(), 1L);
     for (size_t i = 0; i < nodes.size(); ++i) {
         KVIndNode* node = nodes[i];
         if (records[i] < 2 * partRecords || node->getForcedAttribute() != -1) continue;
@@ -837,7 +837,6 @@ void KVIndMotor::evaluateOnThreads(const std::vector<KVIndNode*>& nodes,
     }
     const long share = std::max(total * long(objects.size()) / (4L * m_workers->getThreadCount()),
                                 std::max(m_workers->getParallelRecords(), 1L));
-    gatherInParts(nodes, records, objects, target);
     std::vector<Piece> pieces;
     for (int32_t object : objects) {
         size_t first = 0;
@@ -851,6 +850,11 @@ void KVIndMotor::evaluateOnThreads(const std::vector<KVIndNode*>& nodes,
             }
         }
     }
+    // Too few pieces to keep every thread busy twice over (a level of one or two large nodes):
+    // smaller parts, so that the gathers of the largest objects spread over the threads.
+    const bool few = long(pieces.size()) < 2L * m_workers->getThreadCount();
+    gatherInParts(nodes, records, objects, target,
+                  std::max((few ? 8L : 32L) * m_workers->getParallelRecords(), 1L));
     m_workers->run(long(pieces.size()), [&](long t) {
         const Piece& piece = pieces[size_t(t)];
         for (size_t i = piece.first; i < piece.last; ++i)

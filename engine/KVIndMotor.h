@@ -100,9 +100,9 @@ private:
     void evaluateOnThreads(const std::vector<KVIndNode*>& nodes,
                            const std::vector<int32_t>& objects, int32_t target);
     // The part of those evaluations that large nodes can do in parts on the threads (records:
-    // each node's count).
+    // each node's count; nodes of at least two parts of partRecords).
     void gatherInParts(const std::vector<KVIndNode*>& nodes, const std::vector<long>& records,
-                       const std::vector<int32_t>& objects, int32_t target);
+                       const std::vector<int32_t>& objects, int32_t target, long partRecords);
     class Ahead;
     // Evaluates at once, on the threads, the nodes among first..last that develop or the
     // regrouping pass would evaluate one by one; what they held before goes to ahead.
