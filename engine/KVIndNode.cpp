@@ -479,14 +479,12 @@ void KVIndNode::splitPlanned(DevelopPlan& plan, long object) {
     if (!stats || !plan.partition) return;
     if (plan.children.empty()) {
         auto out = std::make_unique<KVPtrList>(16, 16);
-        stats->splitToChildren(plan.partition, out.get());
-        stats->releaseLists();
+        stats->splitAndRelease(plan.partition, out.get());
         plan.outs[size_t(object)] = std::move(out);
         return;
     }
     KVPtrList out(16, 16);
-    stats->splitToChildren(plan.partition, &out);
-    stats->releaseLists();
+    stats->splitAndRelease(plan.partition, &out);
     const long chosen = plan.chosen->attributeNumber();
     KVDataBase* data = getData();
     const bool markUsed = object == chosen && data && data->attributeType(chosen) == 0;
@@ -563,8 +561,10 @@ void KVIndNode::splitEach(const T_KVPtrList<_KVIndAttributeNode>& stats, KVIndPa
     auto split = [&](long j) {
         if (!stats[j]) return;
         outs[size_t(j)] = std::make_unique<KVPtrList>(16, 16);
-        stats[j]->splitToChildren(partition, outs[size_t(j)].get());
-        if (release) stats[j]->releaseLists();
+        if (release)
+            stats[j]->splitAndRelease(partition, outs[size_t(j)].get());
+        else
+            stats[j]->splitToChildren(partition, outs[size_t(j)].get());
     };
     if (workers && workers->getThreadCount() > 1 && count > 1 &&
         records >= workers->getParallelRecords()) {
