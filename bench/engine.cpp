@@ -1,7 +1,7 @@
 // Times the induction engine on a generated data base: 10 real and 10 symbolic objects
 // (2 to 50 values) and a 3-valued symbolic object to analyze.
 //   bench_engine [--records N] [--depth D] [--export raw-file] [--growth] [--digest] [--weighted]
-//                [--unknowns]
+//                [--unknowns] [--durable]
 // Without --depth it builds at the default depth and then at depth 10 on the same engine.
 // --weighted gives the records uneven weights (0.5 to 1.5) and unknown values (one in 40 of the
 // reals, one in 50 of the symbolic values), as a weighted base with blanks. --unknowns gives the
@@ -9,6 +9,8 @@
 // --digest prints a digest of the tree's saved record, to check that a change grows the same
 // tree.
 // --export writes the records as float64 rows (20 objects, then the class) for bench/compare.
+// The orders the init caches become durable while the tree is built; --durable waits for them
+// before the build instead, to time the init until they are on the disk.
 #include "attributes/_KVIndAttributeData.h"
 #include "data/KVAttributeArray.h"
 #include "data/KVBinStream.h"
@@ -166,6 +168,8 @@ double columnsMB(KVIndMotor& motor) {
     return bytes / (1024.0 * 1024.0);
 }
 
+bool g_durableFirst = false;
+
 Result run(int records, int depth, const char* rawPath, bool quiet, bool digest, bool weighted,
            bool unknowns) {
     const char* dir = std::getenv("TMPDIR");
@@ -196,6 +200,10 @@ Result run(int records, int depth, const char* rawPath, bool quiet, bool digest,
     const auto initStart = t;
     motor.initMotor(nullptr, nullptr);
     result.init = seconds(t);
+    if (g_durableFirst) {
+        data.finishOrders();
+        result.durable = seconds(initStart);
+    }
     const double beforeBuild = peakMB();
     KVIndTree tree(&data, &motor, &error, nullptr);
     T_KVList<int32_t> sorted(16, 16);
@@ -204,8 +212,10 @@ Result run(int records, int depth, const char* rawPath, bool quiet, bool digest,
     motor.start(&sorted, &tree, nullptr, nullptr);
     result.build = seconds(t);
     // The orders the init cached reach the disk while the tree is built.
-    data.finishOrders();
-    result.durable = seconds(initStart);
+    if (!g_durableFirst) {
+        data.finishOrders();
+        result.durable = seconds(initStart);
+    }
     result.peak = peakMB();
     result.nodeCount = nodes(&tree);
     if (digest) result.digest = recordDigest(tree);
@@ -258,6 +268,8 @@ int main(int argc, char** argv) {
             weighted = unknowns = true;
         else if (!std::strcmp(argv[i], "--unknowns"))
             unknowns = true;
+        else if (!std::strcmp(argv[i], "--durable"))
+            g_durableFirst = true;
     }
     if (growth) {
         for (int n : {100000, 1000000, 4000000}) {
@@ -270,8 +282,9 @@ int main(int argc, char** argv) {
     }
     Result r = run(records, depth, rawPath, false, digest, weighted, unknowns);
     std::printf("records: %d\ndepth: %d\nnodes: %ld\ninit: %.3f s\ninit with cached orders: "
-                "%.3f s\nbuild: %.3f s\norders durable: %.3f s after the init's start\n",
-                records, depth ? depth : 4, r.nodeCount, r.init, r.cachedInit, r.build, r.durable);
+                "%.3f s\nbuild: %.3f s\norders durable: %.3f s after the init's start%s\n",
+                records, depth ? depth : 4, r.nodeCount, r.init, r.cachedInit, r.build, r.durable,
+                g_durableFirst ? " (waited for before the build)" : " (by the build's end)");
     if (digest) std::printf("tree digest: %016" PRIx64 "\n", r.digest);
     if (r.deepNodes)
         std::printf("build at depth 10: %.3f s, %ld nodes\n", r.deepBuild, r.deepNodes);
