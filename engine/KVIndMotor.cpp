@@ -734,6 +734,93 @@ int KVIndMotor::develop(const T_KVPtrList<KVIndNode>& nodes, T_KVList<int32_t>* 
                               evaluatedAhead);
                 evaluated = leaves.size();
             }
+            if (ahead) {
+                // The leaves from i on whose best object the evaluation ahead gave are developed
+                // together: planned and split on the threads, then regrouped in order. The scan
+                // ends at a leaf the walk below would have to ask or wake.
+                std::vector<size_t> picked;
+                size_t end = i;
+                for (; end < evaluated; ++end) {
+                    KVIndNode* leaf = leaves[end];
+                    if (!leaf->getFather()) continue;
+                    const long forced = leaf->getForcedAttribute();
+                    const long best = forced != -1 ? forced : evaluatedAhead.bestOf(leaf);
+                    if (best != -1 && best != -2 && best != leaf->getSplittingAttribute()) continue;
+                    if (forced != -1 ? best == -1 : best == -2 || !evaluatedAhead.holds(leaf))
+                        break;
+                    if (best == -1) continue;
+                    if (forced != -1 || leaf->isAsleep() || !leaf->groupedBy(target)) break;
+                    picked.push_back(end);
+                }
+                if (end > i) {
+                    std::vector<KVIndNode*> grown(picked.size());
+                    std::vector<double> records(picked.size());
+                    std::vector<KVIndNode::DevelopPlan> plans(picked.size());
+                    Ahead speculative;
+                    for (size_t p = 0; p < picked.size(); ++p) {
+                        grown[p] = leaves[picked[p]];
+                        records[p] = grown[p]->getNumberOfExamples(0);
+                        if (cb) speculative.save(grown[p]);
+                    }
+                    // The tree caches what the stop tests read of the root: filled here, once.
+                    if (!grown.empty()) grown[0]->stopTestsBefore();
+                    m_workers->run(long(picked.size()), [&](long p) {
+                        plans[size_t(p)] = grown[size_t(p)]->planDevelop(1, true);
+                    });
+                    // The walk one leaf at a time would have been stopped before leaf k, with
+                    // the leaves before it developed.
+                    long planned = created;
+                    bool stopped = false;
+                    size_t k = i, made = 0;
+                    for (; k < end; ++k) {
+                        if (stops(cb, user, planned)) {
+                            stopped = true;
+                            break;
+                        }
+                        evaluatedAhead.settle(leaves[k], true);
+                        if (made < picked.size() && picked[made] == k) {
+                            speculative.settle(leaves[k], true);
+                            if (!plans[made].leaf)
+                                planned += plans[made].partition->getBranchCount();
+                            ++made;
+                        }
+                    }
+                    if (stopped) {
+                        for (size_t p = made; p < picked.size(); ++p)
+                            grown[p]->discardPlan(plans[p]);
+                        speculative.restoreAll();
+                    }
+                    plans.resize(made);
+                    splitPlans(*m_workers, grown.data(), plans);
+                    std::vector<KVIndNode*> kept;
+                    for (size_t p = 0; p < made; ++p) {
+                        KVIndNode* father = grown[p]->getFather();
+                        children.clear();
+                        grown[p]->finishDevelop(plans[p], &children);
+                        created += children.getCount();
+                        father->gatherNodes2Levels();
+                        for (int32_t c = 0; c < children.getCount(); ++c)
+                            if (children[c]->getNumberOfExamples(0) < records[p])
+                                kept.push_back(children[c]);
+                    }
+                    // The developed leaves leave the list; their children join its end.
+                    size_t to = i;
+                    for (size_t from = i, p = 0; from < leaves.size(); ++from)
+                        if (p < made && picked[p] == from)
+                            ++p;
+                        else
+                            leaves[to++] = leaves[from];
+                    leaves.resize(to);
+                    leaves.insert(leaves.end(), kept.begin(), kept.end());
+                    evaluated -= made;
+                    i = k - made;
+                    if (stopped) {
+                        evaluatedAhead.restoreAll();
+                        return 0;
+                    }
+                    continue;
+                }
+            }
             if (stops(cb, user, created)) {
                 evaluatedAhead.restoreAll();
                 return 0;
