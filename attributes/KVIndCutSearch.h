@@ -260,7 +260,14 @@ struct UnknownSpread {
     // The spread branches' totals and sums of squared class weights; false when nothing is
     // spread (no branch holds weight, or the mode spreads nothing).
     bool branches(double& tL, double& tR, double& sL, double& sR) const {
-        const bool left = totals[0] > kKVIndMinWeight, right = totals[1] > kKVIndMinWeight;
+        return sides(
+            totals[0], totals[1], [this](long v, long j) { return c[v * 4 + j]; }, tL, tR, sL, sR);
+    }
+    // The same from the branch columns' cells cell(v, j) and totals t0, t1 (j = 0, 1).
+    template <class Cell>
+    bool sides(double t0, double t1, Cell&& cell, double& tL, double& tR, double& sL,
+               double& sR) const {
+        const bool left = t0 > kKVIndMinWeight, right = t1 > kKVIndMinWeight;
         const long nonEmpty = long(left) + long(right);
         if (nonEmpty == 0 || mode < 0 || mode > 2) return false;
         double share[2];
@@ -268,25 +275,26 @@ struct UnknownSpread {
             const bool full = j == 0 ? left : right;
             share[j] = mode == 0   ? (full ? 1.0 / nonEmpty : 0.0)
                        : mode == 1 ? 1.0 / 2
-                                   : (full ? totals[j] / totals[3] : 0.0);
+                                   : (full ? (j == 0 ? t0 : t1) / totals[3] : 0.0);
         }
-        column(0, share[0], tL, sL);
-        column(1, share[1], tR, sR);
+        column(0, t0, share[0], cell, tL, sL);
+        column(1, t1, share[1], cell, tR, sR);
         return true;
     }
-    void column(long j, double share, double& t, double& s) const {
-        t = totals[j];
+    template <class Cell>
+    void column(long j, double total, double share, Cell& cell, double& t, double& s) const {
+        t = total;
         s = 0.0;
         if (share != 0.0) {
             t += share * totals[2];
             for (long v = 0; v < classes; ++v) {
-                double x = c[v * 4 + j];
+                double x = cell(v, j);
                 x += share * c[v * 4 + 2];
                 s += x * x;
             }
         } else {
             for (long v = 0; v < classes; ++v) {
-                const double x = c[v * 4 + j];
+                const double x = cell(v, j);
                 s += x * x;
             }
         }
@@ -343,7 +351,72 @@ int scoreSymbolicCuts(const Reader& reader, long n, Inside&& inside, const Tc* c
     };
     Reader walk = reader;
     KVIndCutGroup g;
-    if (considerUnknowns) {
+    const double* totalsNow = table.getCells() + totalsRow * 4;
+    if (considerUnknowns && nv + 1 <= 4 && totalsNow[3] + totalsNow[2] > kKVIndMinWeight) {
+        // The branch columns of rows 0..3 (classes, then the unknown class) and their totals
+        // in registers, moved by masked sums: a sum only ever adds weights to +0.0 or takes
+        // them from a total, so adding or taking +0.0 where a group is not of a row's class
+        // leaves it as it is. The same sums in the same order as the table's cells.
+        using Two = double __attribute__((vector_size(16)));
+        using Mask = long long __attribute__((vector_size(16)));
+        UnknownSpread spread(table, long(nv), totalsRow, options.unknownTreatment);
+        TwoBranchBest score{spread.whole, spread.N};
+        double* cells = table.getCells();
+        Two left[2], right[2];
+        for (int h = 0; h < 2; ++h) {
+            for (int lane = 0; lane < 2; ++lane) {
+                const long v = 2 * h + lane;
+                left[h][lane] = v <= long(nv) ? cells[v * 4] : 0.0;
+                right[h][lane] = v <= long(nv) ? cells[v * 4 + 1] : 0.0;
+            }
+        }
+        double t0 = cells[totalsRow * 4], t1 = cells[totalsRow * 4 + 1];
+        const Mask lanes[2] = {{0, 1}, {2, 3}};
+        auto cell = [&](long v, long j) {
+            return j == 0 ? left[v / 2][v % 2] : right[v / 2][v % 2];
+        };
+        while (walk.next(g) && g.end < n) {
+            const Mask at = {g.code, g.code};
+            const Two w = {g.weight, g.weight};
+            for (int h = 0; h < 2; ++h) {
+                const Two moved = (Two)((Mask)w & (lanes[h] == at));
+                left[h] += moved;
+                right[h] -= moved;
+            }
+            const double counted = uint32_t(g.code) != nv ? g.weight : 0.0;
+            t0 += counted;
+            t1 -= counted;
+            if (inside(long(g.end))) continue;
+            double tL, tR, sL, sR;
+            if (spread.sides(t0, t1, cell, tL, tR, sL, sR)) {
+                if (score.clearlyWorse(tL, tR, sL, sR) || !score.take(tL, tR, sL, sR)) continue;
+            } else {
+                // Nothing to spread over: the table, brought up to date, scored as it stands,
+                // and the best so far no longer bounds the next cuts' weighted impurity.
+                for (long v = 0; v <= long(nv); ++v) {
+                    cells[v * 4] = cell(v, 0);
+                    cells[v * 4 + 1] = cell(v, 1);
+                }
+                cells[totalsRow * 4] = t0;
+                cells[totalsRow * 4 + 1] = t1;
+                double p = 0.0;
+                if (table.giniPower(&p) != 0 || !(p > score.best)) continue;
+                score.best = p;
+                score.bestWeighted = HUGE_VAL;
+            }
+            bestEnd = g.end;
+            bestTable = table;
+            double* b = bestTable.getCells();
+            for (long v = 0; v <= long(nv); ++v) {
+                b[v * 4] = cell(v, 0);
+                b[v * 4 + 1] = cell(v, 1);
+            }
+            b[totalsRow * 4] = t0;
+            b[totalsRow * 4 + 1] = t1;
+        }
+        best = score.best;
+        if (bestEnd >= 0) bestTable.distributeUnknowns(options.unknownTreatment);
+    } else if (considerUnknowns) {
         UnknownSpread spread(table, long(nv), totalsRow, options.unknownTreatment);
         TwoBranchBest score{spread.whole, spread.N};
         while (walk.next(g) && g.end < n) {
