@@ -1,7 +1,6 @@
 #include "attributes/T_KVIndOrderedAttributeNode.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -15,7 +14,6 @@
 #include "engine/KVIndTree.h"
 #include "engine/KVIndWorkers.h"
 #include "engine/_KVIndRange.h"
-#include "util/KVPagesBehind.h"
 #include "util/KVPtrList.h"
 #include "util/T_KVPtrList.h"
 
@@ -135,14 +133,14 @@ struct ListWeights {
 // it in those that take it: no branch per record, but one slot of room past each child's
 // records. take(i, record) gives the children's bits of the record at position i. By blocks:
 // the records first, then their marks and codes from the bits kept, so that each loop keeps its
-// few pointers in registers. behind.passed follows each block.
+// few pointers in registers.
 // takeMap: the map that take reads, whose bits are gathered 16 records at a time where the
 // processor can (null: take alone).
 template <bool Marking, bool Coding, bool Weighting, class Take>
 void splitTwoWays(const int32_t* __restrict r, long n, Take take, const uint64_t* takeMap,
                   int takeBits, const unsigned char* __restrict marks,
-                  const unsigned char* __restrict codes, const ListWeights& weights, TwoWayOut& out,
-                  KVPagesBehind& behind) {
+                  const unsigned char* __restrict codes, const ListWeights& weights,
+                  TwoWayOut& out) {
     constexpr long kBlock = 2048;
     if constexpr (!Weighting) {
         if (kvindMaskedSplitRuns()) {
@@ -170,7 +168,6 @@ void splitTwoWays(const int32_t* __restrict r, long n, Take take, const uint64_t
                 kvindSplitMasked(r + start, end - start, take0, take1,
                                  Marking ? marks + start : nullptr,
                                  Coding ? codes + start : nullptr, s);
-                if (behind.any()) behind.passed(end);
             }
             out.filled[0] = s.filled[0];
             out.filled[1] = s.filled[1];
@@ -237,7 +234,6 @@ void splitTwoWays(const int32_t* __restrict r, long n, Take take, const uint64_t
                 j1 += long(t >> 1);
             }
         }
-        if (behind.any()) behind.passed(end);
     }
     out.filled[0] = k0;
     out.filled[1] = k1;
@@ -650,9 +646,8 @@ void T_KVIndOrderedAttributeNode<T>::fillTwoChildren(const KVIndPartition* parti
             if (!scratch.shareSplits) kvindReleaseTwoWays(scratch);
         }
     } release{scratch};
-    // Writes both children's lists from a map of the records' children; last: nothing reads
-    // the lists after this, so their pages go back as the split passes them.
-    auto fillFrom = [&](const auto& map, bool last) {
+    // Writes both children's lists from a map of the records' children.
+    auto fillFrom = [&](const auto& map) {
         for (int side = 0; side < 2; ++side) {
             const KVIndExampleSet* list = side == 0 ? m_known : m_unknown;
             std::vector<KVIndExampleSet*>& dest = side == 0 ? known : unknown;
@@ -701,13 +696,6 @@ void T_KVIndOrderedAttributeNode<T>::fillTwoChildren(const KVIndPartition* parti
             const ListWeights weights{
                 KVIndWeightReader(*list),
                 partition->unknownShares.empty() ? nullptr : partition->unknownShares.data()};
-            KVPagesBehind behind;
-            if (last) {
-                behind.add(r, sizeof(int32_t), n);
-                if (marking) behind.add(marks, 1, n);
-                if (coding) behind.add(codes, 1, n);
-                if (weighted) behind.add(weights.list.own, sizeof(double), n);
-            }
             // The tests of marking, coding and weighting taken out of the loops.
             auto split = [&](auto take, auto markingAsType, auto codingAsType) {
                 constexpr bool Marking = decltype(markingAsType)::value;
@@ -716,10 +704,10 @@ void T_KVIndOrderedAttributeNode<T>::fillTwoChildren(const KVIndPartition* parti
                 const int bits = std::decay_t<decltype(map)>::kBits;
                 if (weighted)
                     splitTwoWays<Marking, Coding, true>(r, n, take, takeMap, bits, marks, codes,
-                                                        weights, out, behind);
+                                                        weights, out);
                 else
                     splitTwoWays<Marking, Coding, false>(r, n, take, takeMap, bits, marks, codes,
-                                                         weights, out, behind);
+                                                         weights, out);
             };
             if (side == 0) {
                 auto take = [&](long i, int32_t record) {
@@ -746,9 +734,9 @@ void T_KVIndOrderedAttributeNode<T>::fillTwoChildren(const KVIndPartition* parti
             }
         }
     };
-    // Every record of the lists in exactly one child: the one-bit map, when the sets hold the
-    // owner's records once each (a record in no set would be put in a child its set did not
-    // size), checked afterwards by the children's sizes.
+    // Every record of the lists in exactly one child: the one-bit map, when the sets hold as
+    // many records as the owner (a record in no set would be put in a child its set did not
+    // size, past the child's room), checked afterwards by the children's sizes.
     const KVIndExampleSetByConcept* owner = this->getExampleSetByConcept();
     long inSets = 0;
     for (long b = 0; b < 2; ++b)
@@ -764,15 +752,13 @@ void T_KVIndOrderedAttributeNode<T>::fillTwoChildren(const KVIndPartition* parti
                     map.assign(s->getExampleSet()->getRecords().getList(), s->getCount(), b == 1);
             scratch.oneWayOf = partition;
         }
-        fillFrom(map, m_lastRead);
+        fillFrom(map);
         bool whole = true;
         for (long b = 0; b < 2; ++b) {
             const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)];
             whole = whole && known[size_t(b)]->getCount() + unknown[size_t(b)]->getCount() ==
                                  (s ? s->getCount() : 0);
         }
-        // Sets of one record each hold it whole: the lists, given back, are not read again.
-        assert(whole || !m_lastRead);
         if (whole) return;
         scratch.oneWayOf = nullptr;
     }
@@ -805,7 +791,7 @@ void T_KVIndOrderedAttributeNode<T>::fillTwoChildren(const KVIndPartition* parti
             map.assign(unknowns, unknownsCount, 3u);
         }
     }
-    fillFrom(map, m_lastRead);
+    fillFrom(map);
 }
 
 template <class T>
@@ -889,14 +875,6 @@ void T_KVIndOrderedAttributeNode<T>::fillChildren(
             std::vector<unsigned char*> codeAt(static_cast<size_t>(coding ? branches : 0));
             std::vector<double*> weightAt(static_cast<size_t>(weighted ? branches : 0));
             const ListWeights weights{KVIndWeightReader(*list), shares};
-            // Nothing reads the lists after this pass: their pages go back as it passes them.
-            KVPagesBehind behind;
-            if (m_lastRead) {
-                behind.add(r, sizeof(int32_t), n);
-                if (marking) behind.add(marks, 1, n);
-                if (coding) behind.add(codes, 1, n);
-                if (weighted) behind.add(weights.list.own, sizeof(double), n);
-            }
             for (long b = 0; b < branches; ++b) {
                 T_KVList<int32_t>& out = dest[size_t(b)]->getRecords();
                 out.clear();
@@ -922,32 +900,26 @@ void T_KVIndOrderedAttributeNode<T>::fillChildren(
                 constexpr bool Marking = decltype(markingAsType)::value;
                 constexpr bool Coding = decltype(codingAsType)::value;
                 constexpr bool Weighting = decltype(weightingAsType)::value;
-                constexpr long kBlock = 2048;
-                for (long start = 0; start < n; start += kBlock) {
-                    const long end = std::min(n, start + kBlock);
-                    for (long i = start; i < end; ++i) {
-                        if (direct && i + 24 < n) __builtin_prefetch(branch + r[i + 24]);
-                        if (Weighting && weights.list.engine && i + 24 < n)
-                            __builtin_prefetch(weights.list.engine + r[i + 24]);
-                        const B b = direct ? branch[r[i]] : gathered[size_t(i)];
-                        if (Marking && !marks[i]) lastBreak = i;
-                        if (b == every) {
-                            const double w = Weighting ? weights.list(i, r[i]) : 0.0;
-                            for (long k = 0; k < branches; ++k) {
-                                *at[size_t(k)]++ = r[i];
-                                if constexpr (Marking) *markAt[size_t(k)]++ = markOf(k, i);
-                                if constexpr (Coding) *codeAt[size_t(k)]++ = codes[i];
-                                if constexpr (Weighting)
-                                    *weightAt[size_t(k)]++ = weights.every(w, k);
-                            }
-                        } else if (b != none) {
-                            *at[size_t(b)]++ = r[i];
-                            if constexpr (Marking) *markAt[size_t(b)]++ = markOf(long(b), i);
-                            if constexpr (Coding) *codeAt[size_t(b)]++ = codes[i];
-                            if constexpr (Weighting) *weightAt[size_t(b)]++ = weights.list(i, r[i]);
+                for (long i = 0; i < n; ++i) {
+                    if (direct && i + 24 < n) __builtin_prefetch(branch + r[i + 24]);
+                    if (Weighting && weights.list.engine && i + 24 < n)
+                        __builtin_prefetch(weights.list.engine + r[i + 24]);
+                    const B b = direct ? branch[r[i]] : gathered[size_t(i)];
+                    if (Marking && !marks[i]) lastBreak = i;
+                    if (b == every) {
+                        const double w = Weighting ? weights.list(i, r[i]) : 0.0;
+                        for (long k = 0; k < branches; ++k) {
+                            *at[size_t(k)]++ = r[i];
+                            if constexpr (Marking) *markAt[size_t(k)]++ = markOf(k, i);
+                            if constexpr (Coding) *codeAt[size_t(k)]++ = codes[i];
+                            if constexpr (Weighting) *weightAt[size_t(k)]++ = weights.every(w, k);
                         }
+                    } else if (b != none) {
+                        *at[size_t(b)]++ = r[i];
+                        if constexpr (Marking) *markAt[size_t(b)]++ = markOf(long(b), i);
+                        if constexpr (Coding) *codeAt[size_t(b)]++ = codes[i];
+                        if constexpr (Weighting) *weightAt[size_t(b)]++ = weights.list(i, r[i]);
                     }
-                    if (behind.any()) behind.passed(end);
                 }
             };
             auto fillWeighted = [&](auto markingAsType, auto codingAsType) {
@@ -1083,25 +1055,6 @@ void T_KVIndOrderedAttributeNode<T>::splitToChildren(KVIndPartition* partition, 
         out->add(child);
     }
     dropGatheredWeights();
-}
-
-template <class T>
-void T_KVIndOrderedAttributeNode<T>::splitAndRelease(KVIndPartition* partition, KVPtrList* out) {
-    // The split may give back the lists' pages as it reads them: whatever happens, the lists
-    // go, so that none is read again.
-    struct Last {
-        T_KVIndOrderedAttributeNode& node;
-        ~Last() {
-            node.m_lastRead = false;
-            node.releaseLists();
-        }
-    } last{*this};
-    // On one thread the heap hands a freed list's memory straight to the next lists: giving its
-    // pages back would only make them fresh again. On several, what each thread's heap keeps
-    // adds up.
-    const KVIndWorkers* workers = m_data->getWorkers();
-    m_lastRead = workers && workers->getThreadCount() > 1;
-    splitToChildren(partition, out);
 }
 
 template <class T> void T_KVIndOrderedAttributeNode<T>::releaseLists() {

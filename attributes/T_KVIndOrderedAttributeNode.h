@@ -43,7 +43,6 @@ public:
     KVIndPartition* makePartition() override;
     void splitToChildren(KVIndPartition* partition, KVPtrList* out) override;
     void releaseLists() override;
-    void splitAndRelease(KVIndPartition* partition, KVPtrList* out) override;
     int hasNoLists() const override { return m_known ? 0 : 1; }
     void takeLists(_KVIndAttributeNode* other) override;
     void rebuildLists() override;
@@ -146,9 +145,6 @@ private:
     // order; the split drops them. The parents' weights then cost what a split below the root
     // costs anyway, where every list carries weights.
     bool m_partsWeights = false;
-    // Within splitAndRelease on several threads: the split reads the lists for the last time
-    // and gives their pages back as it goes.
-    bool m_lastRead = false;
     bool m_gatheredWeights = false;
     void dropGatheredWeights() {
         if (m_gatheredWeights && m_known) m_known->getWeights() = T_KVList<double>(0, 16);

@@ -51,12 +51,6 @@ public:
     // Appends one new node per branch to out; the caller owns them.
     virtual void splitToChildren(KVIndPartition* partition, KVPtrList* out) = 0;
     virtual void releaseLists() = 0;
-    // splitToChildren, then releaseLists; a node may give its lists' memory back as the split
-    // reads them.
-    virtual void splitAndRelease(KVIndPartition* partition, KVPtrList* out) {
-        splitToChildren(partition, out);
-        releaseLists();
-    }
     virtual int hasNoLists() const = 0;
     virtual void takeLists(_KVIndAttributeNode* other) = 0;
     virtual void rebuildLists() = 0;

@@ -479,12 +479,14 @@ void KVIndNode::splitPlanned(DevelopPlan& plan, long object) {
     if (!stats || !plan.partition) return;
     if (plan.children.empty()) {
         auto out = std::make_unique<KVPtrList>(16, 16);
-        stats->splitAndRelease(plan.partition, out.get());
+        stats->splitToChildren(plan.partition, out.get());
+        stats->releaseLists();
         plan.outs[size_t(object)] = std::move(out);
         return;
     }
     KVPtrList out(16, 16);
-    stats->splitAndRelease(plan.partition, &out);
+    stats->splitToChildren(plan.partition, &out);
+    stats->releaseLists();
     const long chosen = plan.chosen->attributeNumber();
     KVDataBase* data = getData();
     const bool markUsed = object == chosen && data && data->attributeType(chosen) == 0;
@@ -561,10 +563,8 @@ void KVIndNode::splitEach(const T_KVPtrList<_KVIndAttributeNode>& stats, KVIndPa
     auto split = [&](long j) {
         if (!stats[j]) return;
         outs[size_t(j)] = std::make_unique<KVPtrList>(16, 16);
-        if (release)
-            stats[j]->splitAndRelease(partition, outs[size_t(j)].get());
-        else
-            stats[j]->splitToChildren(partition, outs[size_t(j)].get());
+        stats[j]->splitToChildren(partition, outs[size_t(j)].get());
+        if (release) stats[j]->releaseLists();
     };
     if (workers && workers->getThreadCount() > 1 && count > 1 &&
         records >= workers->getParallelRecords()) {

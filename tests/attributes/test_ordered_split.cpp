@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -418,117 +417,18 @@ TEST(OrderedSplit, MarksAndCodesGatheredInPartsAreTheEvaluationsOwn) {
     }
 }
 
-// A split whose lists go right after it (splitAndRelease) gives back their pages as it reads
-// them: on a node large enough for that, it gives the children exactly what a split that keeps
-// the lists gives, along every path (one map, sets that leave records out, two maps, many
-// branches, records not the owner's), and leaves no list to read. The engine runs on two
-// threads, as pages only go back when splits run side by side.
-TEST(OrderedSplit, ASplitThatGivesItsListsBackMakesTheSameChildren) {
-    struct ReleaseCase {
-        const char* name;
-        long branches;
-        bool ownerSource;   // the partition is of the owner's records
-        double inNoBranch;  // share of the records in no branch set
-        bool unknownsToAll; // records of unknown value go to every child
-    };
-    const ReleaseCase cases[] = {
-        {"one_map", 2, true, 0.0, false},        {"leaving_records_out", 2, true, 0.1, false},
-        {"two_maps", 2, true, 0.0, true},        {"five", 5, true, 0.05, true},
-        {"other_records", 2, false, 0.0, false},
-    };
-    struct Lists {
-        std::vector<int32_t> known, unknown;
-        std::vector<double> weights;
-        std::vector<unsigned char> ties, codes;
-        bool operator==(const Lists&) const = default;
-    };
-    // Enough records that the records, tie marks and class codes each span many pages.
-    constexpr long kLarge = 300000;
-    for (const bool weighted : {false, true}) {
-        std::mt19937 rng(7);
-        std::uniform_real_distribution<double> u(0.0, 1.0);
-        std::vector<double> x, cls, weights;
-        for (long r = 0; r < kLarge; ++r) {
-            x.push_back(u(rng) < 0.05 ? NAN : std::floor(u(rng) * 5000.0));
-            cls.push_back(std::floor(u(rng) * 3.0));
-            weights.push_back(0.5 + u(rng));
-        }
-        // Pages go back when splits run on several threads.
-        const char* threads = std::getenv("ORE_THREADS");
-        const std::string before = threads ? threads : "";
-        setenv("ORE_THREADS", "2", 1);
-        Project project(weighted ? "ord_release_w" : "ord_release",
-                        {real("x", x), symbolic("class", {"a", "b", "c"}, cls)}, 1,
-                        weighted ? weights : std::vector<double>{});
-        if (threads)
-            setenv("ORE_THREADS", before.c_str(), 1);
-        else
-            unsetenv("ORE_THREADS");
-        ASSERT_EQ(project.initResult, 0);
-        T_KVList<int32_t> none(16, 16);
-        project.motor->newRoot(&none, project.tree.get());
-        auto* root = dynamic_cast<Ordered*>(project.tree->getAttributeNode(0));
-        root->evaluatePower(project.tree->getAttributeNode(1));
-        ASSERT_EQ(root->getTieMarks().size(), size_t(root->getKnown()->getCount()));
-        ASSERT_EQ(root->getClassCodes().size(), root->getTieMarks().size());
-        KVIndExampleSetByConcept* ownerSet = root->getExampleSetByConcept();
-        for (const ReleaseCase& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.name << (weighted ? " weighted" : ""));
-            std::vector<std::vector<int32_t>> sets(size_t(c.branches));
-            std::vector<int32_t> unknowns;
-            for (const KVIndExampleSet* list : {root->getKnown(), root->getUnknown()})
-                for (int32_t r : recordsOf(*list)) {
-                    if (u(rng) < c.inNoBranch) continue;
-                    if (list == root->getUnknown() && c.unknownsToAll)
-                        unknowns.push_back(r);
-                    else
-                        sets[size_t(u(rng) * double(c.branches))].push_back(r);
-                }
-            // On the weighted base, each record weighs in its set what it weighs in the base.
-            KVIndPartition partition;
-            for (const auto& s : sets) {
-                std::vector<double> w;
-                for (int32_t r : s)
-                    w.push_back(weights[size_t(r)]);
-                partition.branchSets.add(setOf(s, weighted ? &w : nullptr));
-            }
-            if (!unknowns.empty()) partition.unknowns = setOf(unknowns, nullptr);
-            if (c.ownerSource) partition.source = ownerSet;
-            if (c.unknownsToAll) partition.distributeUnknowns(1);
-            auto childrenOf = [&](bool release) {
-                std::unique_ptr<Ordered> node(static_cast<Ordered*>(root->copyNode()));
-                node->setOwner(project.tree.get(), &ownerSet);
-                KVPtrList out(16, 16);
-                if (release) {
-                    node->splitAndRelease(&partition, &out);
-                    EXPECT_TRUE(node->hasNoLists());
-                    EXPECT_TRUE(node->getTieMarks().empty());
-                } else {
-                    node->splitToChildren(&partition, &out);
-                }
-                std::vector<Lists> children;
-                for (int32_t b = 0; b < out.getCount(); ++b) {
-                    std::unique_ptr<Ordered> child(static_cast<Ordered*>(out[b]));
-                    const T_KVList<double>& w = child->getKnown()->getWeights();
-                    children.push_back({recordsOf(*child->getKnown()),
-                                        recordsOf(*child->getUnknown()),
-                                        {w.getList(), w.getList() + w.getCount()},
-                                        bytesOf(child->getTieMarks()),
-                                        bytesOf(child->getClassCodes())});
-                }
-                return children;
-            };
-            const std::vector<Lists> kept = childrenOf(false), released = childrenOf(true);
-            ASSERT_EQ(kept.size(), size_t(c.branches));
-            long records = 0;
-            for (const Lists& child : kept)
-                records += long(child.known.size() + child.unknown.size());
-            EXPECT_GT(records, kLarge / 2);
-            EXPECT_EQ(kept[0].weights.empty(), !weighted && !c.unknownsToAll);
-            ASSERT_EQ(released.size(), kept.size());
-            for (size_t b = 0; b < kept.size(); ++b)
-                EXPECT_TRUE(released[b] == kept[b]) << "branch " << b;
-            partition.deleteBranches();
-        }
-    }
+// A partition of the owner's records whose sets leave some of them out (and hold a few twice)
+// gives each child only its set's records: the one-bit map, which would put every record in a
+// child, is not used for it.
+TEST(OrderedSplit, OwnersRecordsLeftOutOfEverySetGoToNoChild) {
+    const SplitCase c = {"owner_holes", 2, false, false, false, 0.1, false, false, true};
+    Fixture f(c);
+    ASSERT_EQ(f.project->initResult, 0);
+    f.root()->evaluatePower(f.target());
+    std::vector<long> branchOf;
+    std::unique_ptr<KVIndPartition> partition = partitionOf(c, f.root(), f.rng, branchOf);
+    partition->source = f.root()->getExampleSetByConcept();
+    ASSERT_NE(partition->source, nullptr);
+    splitAndCompare(c, f, f.root(), partition.get(), &branchOf);
+    partition->deleteBranches();
 }
