@@ -312,6 +312,8 @@ TEST_F(ImportWizardTest, TheOpenProjectCannotBeChosenAsTheNewOne) {
     });
     CVorelDoc* first = newProject();
     ASSERT_NE(first, nullptr);
+    // The orders the new project cached may still be reaching its data file.
+    first->GetProject()->GetDataBase()->finishOrders();
     const std::string before = readFile(path("sales.vrd"));
     prompts->requests.clear();
     drive([&](CImportWizard& s) {
