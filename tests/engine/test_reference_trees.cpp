@@ -252,6 +252,8 @@ TEST(ReferenceTrees, ThreadsCacheTheSameSortedOrders) {
         Project p(name, columns, kClass, weights);
         unsetenv("ORE_THREADS");
         EXPECT_EQ(p.initResult, 0);
+        // The orders reach the file behind the init.
+        p.base.data->finishOrders();
         std::ifstream in(tempPath(name), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
