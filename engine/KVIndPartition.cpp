@@ -23,6 +23,23 @@ void KVIndPartition::deleteBranches() {
 }
 
 namespace {
+// The partition of the branches' sets and group starts (the last set holds the unknowns).
+KVIndPartition* partitionOf(const KVIndExampleSetByConcept& source,
+                            const std::vector<KVIndExampleSet*>& out,
+                            const std::vector<T_KVList<int32_t>*>& starts, long branchCount) {
+    auto* partition = new KVIndPartition;
+    for (long b = 0; b <= branchCount; ++b) {
+        auto* set = new KVIndExampleSetByConcept(out[size_t(b)], source.getGroupingObject(),
+                                                 starts[size_t(b)]);
+        if (b < branchCount)
+            partition->branchSets.add(set);
+        else
+            partition->unknowns = set;
+    }
+    partition->source = &source;
+    return partition;
+}
+
 // The partition of the source's records, the branch of the record at position i of its list
 // being branchAt(i, record) (branchCount for no branch), at most branchSizes[b] records in b.
 template <class BranchAt>
@@ -67,21 +84,14 @@ KVIndPartition* buildPartition(const KVIndExampleSetByConcept& source, BranchAt&
             starts[b]->push(filled[b]);
     }
 
-    auto* partition = new KVIndPartition;
     for (long b = 0; b < sets; ++b) {
         // Keep counts exact should the announced sizes exceed what arrived.
         while (out[b]->getRecords().getCount() > filled[b])
             out[b]->getRecords().removeIndex(out[b]->getRecords().getCount() - 1);
         while (out[b]->getWeights().getCount() > filled[b])
             out[b]->getWeights().removeIndex(out[b]->getWeights().getCount() - 1);
-        auto* set = new KVIndExampleSetByConcept(out[b], source.getGroupingObject(), starts[b]);
-        if (b < branchCount)
-            partition->branchSets.add(set);
-        else
-            partition->unknowns = set;
     }
-    partition->source = &source;
-    return partition;
+    return partitionOf(source, out, starts, branchCount);
 }
 
 // As buildPartition from branchAt in list order, the source cut into parts on the threads:
@@ -152,16 +162,7 @@ KVIndPartition* buildInParts(const KVIndExampleSetByConcept& source, const B* br
             }
         });
     });
-    auto* partition = new KVIndPartition;
-    for (long b = 0; b < sets; ++b) {
-        auto* set = new KVIndExampleSetByConcept(out[b], source.getGroupingObject(), starts[b]);
-        if (b < branchCount)
-            partition->branchSets.add(set);
-        else
-            partition->unknowns = set;
-    }
-    partition->source = &source;
-    return partition;
+    return partitionOf(source, out, starts, branchCount);
 }
 
 template <class B>

@@ -225,15 +225,6 @@ std::string fileBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string savedTree(KVIndTree& tree) {
-    std::ostringstream out(std::ios::binary);
-    KVBinStream s(&out);
-    tree.setBinStream(&s);
-    EXPECT_EQ(tree.write(0), 0);
-    tree.setBinStream(nullptr);
-    return out.str();
-}
-
 // Holds the syncs that make the init's orders durable (the fault step after the pairs) until
 // released, and notes when the last one has passed.
 struct HeldCommit {
@@ -279,7 +270,7 @@ TEST(Motor, TreeBuiltBeforeTheOrdersAreDurableIsTheSame) {
             EXPECT_TRUE(HeldCommit::held && HeldCommit::ended);
         }
         EXPECT_TRUE(p.base.data->isOrderCached(0) && p.base.data->isOrderCached(1));
-        trees[hold] = savedTree(*p.tree);
+        trees[hold] = treeRecord(*p.tree);
         files[hold] = fileBytes(p.base.data->getExampleFileName());
     }
     KVDataBase::s_orderWriteFault = nullptr;

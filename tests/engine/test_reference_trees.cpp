@@ -78,15 +78,6 @@ uint64_t fnv1a(const std::string& bytes) {
     return h;
 }
 
-std::string savedRecord(KVIndTree& tree) {
-    std::ostringstream out(std::ios::binary);
-    KVBinStream s(&out);
-    tree.setBinStream(&s);
-    EXPECT_EQ(tree.write(0), 0);
-    tree.setBinStream(nullptr);
-    return out.str();
-}
-
 // Stops a build at its calls-th callback.
 struct StopAt {
     long calls;
@@ -127,7 +118,7 @@ std::string grow(const Case& c, const char* threads = "1", long stopAt = 0, long
     StopAt stop{budget};
     EXPECT_EQ(budget > 0 ? p.build(&StopAt::callback, &stop) : p.build(), 0);
     if (calls) *calls = budget - stop.calls;
-    return savedRecord(*p.tree);
+    return treeRecord(*p.tree);
 }
 
 const Case kCases[] = {

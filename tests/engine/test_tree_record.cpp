@@ -17,15 +17,6 @@ using namespace kvtest;
 
 namespace {
 
-std::string recordOf(KVIndTree& tree) {
-    std::ostringstream out(std::ios::binary);
-    KVBinStream s(&out);
-    tree.setBinStream(&s);
-    EXPECT_EQ(tree.write(0), 0);
-    tree.setBinStream(nullptr);
-    return out.str();
-}
-
 // A tree made as the project file makes one before reading, then read from bytes.
 struct Loaded {
     std::unique_ptr<KVIndTree> tree;
@@ -82,7 +73,7 @@ TEST(TreeRecord, RoundTripGivesTheSameTreeAndTheSameBytes) {
     Grown g;
     Project& p = g.p;
     ASSERT_GT(p.tree->getTrueChildrenCount(), 0);
-    const std::string bytes = recordOf(*p.tree);
+    const std::string bytes = treeRecord(*p.tree);
     ASSERT_EQ(bytes.substr(0, 10), "Vorel_tree");
 
     Loaded back(p, bytes);
@@ -117,14 +108,14 @@ TEST(TreeRecord, RoundTripGivesTheSameTreeAndTheSameBytes) {
             }
         }
     }
-    const std::string again = recordOf(*back.tree);
+    const std::string again = treeRecord(*back.tree);
     size_t diff = 0;
     while (diff < again.size() && diff < bytes.size() && again[diff] == bytes[diff])
         ++diff;
     EXPECT_EQ(diff, bytes.size()) << "records differ from byte " << diff;
     EXPECT_EQ(again.size(), bytes.size());
     Loaded bare(p, bytes, false);
-    EXPECT_TRUE(recordOf(*bare.tree) == bytes);
+    EXPECT_TRUE(treeRecord(*bare.tree) == bytes);
     // Registry counts hold after the copy of a read tree too.
     std::unique_ptr<KVIndTree> copy(back.tree->copy());
     for (long i = 0; i < back.tree->getPrefCount(); ++i)
@@ -136,12 +127,12 @@ TEST(TreeRecord, TreeOfARootAloneHasNoTestAndNoChildren) {
     ASSERT_TRUE(p.motor);
     T_KVList<int32_t> sorted(16, 16);
     p.motor->newRoot(&sorted, p.tree.get());
-    const std::string bytes = recordOf(*p.tree);
+    const std::string bytes = treeRecord(*p.tree);
     Loaded back(p, bytes);
     ASSERT_EQ(back.result, 0);
     EXPECT_EQ(back.tree->getTrueChildrenCount(), 0);
     EXPECT_EQ(back.tree->getPrefCount(), 0);
-    EXPECT_EQ(recordOf(*back.tree), bytes);
+    EXPECT_EQ(treeRecord(*back.tree), bytes);
     // The record ends with the root's child count 0.
     EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string(4, '\0'));
 }
@@ -150,7 +141,7 @@ TEST(TreeRecord, TagAndVersionAreChecked) {
     Project p("record_tag", twoClasses(), 2);
     ASSERT_TRUE(p.motor);
     p.build();
-    std::string bytes = recordOf(*p.tree);
+    std::string bytes = treeRecord(*p.tree);
     std::string badTag = bytes;
     badTag[0] = 'W';
     p.base.error.clear();
@@ -172,7 +163,7 @@ TEST(TreeRecord, TagAndVersionAreChecked) {
 TEST(TreeRecord, DamagedRecordsLeaveNoHalfBuiltTree) {
     Grown g;
     Project& p = g.p;
-    const std::string bytes = recordOf(*p.tree);
+    const std::string bytes = treeRecord(*p.tree);
     // Only a bad tag or version says so; a short or damaged record answers its code alone
     // (a damaged option record may also leave the nodes without an object to analyze).
     auto checkEmpty = [&](const Loaded& l) {
@@ -263,7 +254,7 @@ TEST(TreeRecord, DeepChainReadsWritesAndFrees) {
         ++levels;
     }
     EXPECT_EQ(levels, depth);
-    EXPECT_EQ(recordOf(*l.tree), b.s);
+    EXPECT_EQ(treeRecord(*l.tree), b.s);
 }
 
 TEST(TreeRecord, CountsBeyondTheRecordAreRefused) {
@@ -469,7 +460,7 @@ std::vector<double> recordsAndWeights(KVIndNode* node) {
 TEST(TreeRecord, RecordsGivenForLaterAreThoseGivenAtOnce) {
     Grown g;
     Project& p = g.p;
-    const std::string bytes = recordOf(*p.tree);
+    const std::string bytes = treeRecord(*p.tree);
     Loaded now(p, bytes);
     ASSERT_EQ(now.result, 0);
     Loaded later(p, bytes, false);
@@ -478,7 +469,7 @@ TEST(TreeRecord, RecordsGivenForLaterAreThoseGivenAtOnce) {
     p.base.data->getExamples(0, *all);
     p.motor->insertExamplesLater(later.tree.get(), all);
     EXPECT_TRUE(later.tree->hasPendingRecords());
-    EXPECT_TRUE(recordOf(*later.tree) == bytes);
+    EXPECT_TRUE(treeRecord(*later.tree) == bytes);
     EXPECT_TRUE(later.tree->hasPendingRecords());
 
     // Another object to analyze before the records are taken: they go down as they were given.
@@ -500,5 +491,5 @@ TEST(TreeRecord, RecordsGivenForLaterAreThoseGivenAtOnce) {
         EXPECT_EQ(recordsAndWeights(a[i]), recordsAndWeights(b[i]));
         EXPECT_EQ(recordsAndWeights(a[i]), recordsAndWeights(c[i]));
     }
-    EXPECT_TRUE(recordOf(*later.tree) == bytes);
+    EXPECT_TRUE(treeRecord(*later.tree) == bytes);
 }

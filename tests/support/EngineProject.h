@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,16 @@ inline std::string tempPath(const std::string& name) {
     if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
         path += std::string("-") + test->test_suite_name() + "." + test->name();
     return path + ".vrd";
+}
+
+// The tree's record as a project file holds it.
+inline std::string treeRecord(KVIndTree& tree) {
+    std::ostringstream out(std::ios::binary);
+    KVBinStream s(&out);
+    tree.setBinStream(&s);
+    EXPECT_EQ(tree.write(0), 0);
+    tree.setBinStream(nullptr);
+    return out.str();
 }
 
 // A data base, a setup over all objects with the given object to analyze, an engine and a tree.
