@@ -227,7 +227,9 @@ public:
     // Whether the order of set 0 by the object is cached in the data file.
     bool isOrderCached(int32_t a) const;
     // The cached order of set 0, numbered from firstRecord, without reporting (safe on several
-    // threads at once): 0, or the code getExamplesOrdered would report.
+    // threads at once): 0, or the code getExamplesOrdered would report. Orders still being
+    // made durable are waited for, and their failures reported: callers that read on threads
+    // ask isOrderCached on their own thread first, which waits for them there.
     int readOrder(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
                   int32_t firstRecord) const;
 
