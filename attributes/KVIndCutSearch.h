@@ -375,6 +375,15 @@ int scoreSymbolicCuts(const Reader& reader, long n, Inside&& inside, const Tc* c
         auto cell = [&](long v, long j) {
             return j == 0 ? left[v / 2][v % 2] : right[v / 2][v % 2];
         };
+        // The branch columns and their totals written into a table's cells.
+        auto writeColumns = [&](double* to) {
+            for (long v = 0; v <= long(nv); ++v) {
+                to[v * 4] = cell(v, 0);
+                to[v * 4 + 1] = cell(v, 1);
+            }
+            to[totalsRow * 4] = t0;
+            to[totalsRow * 4 + 1] = t1;
+        };
         while (walk.next(g) && g.end < n) {
             const Mask at = {g.code, g.code};
             const Two w = {g.weight, g.weight};
@@ -393,12 +402,7 @@ int scoreSymbolicCuts(const Reader& reader, long n, Inside&& inside, const Tc* c
             } else {
                 // Nothing to spread over: the table, brought up to date, scored as it stands,
                 // and the best so far no longer bounds the next cuts' weighted impurity.
-                for (long v = 0; v <= long(nv); ++v) {
-                    cells[v * 4] = cell(v, 0);
-                    cells[v * 4 + 1] = cell(v, 1);
-                }
-                cells[totalsRow * 4] = t0;
-                cells[totalsRow * 4 + 1] = t1;
+                writeColumns(cells);
                 double p = 0.0;
                 if (table.giniPower(&p) != 0 || !(p > score.best)) continue;
                 score.best = p;
@@ -406,13 +410,7 @@ int scoreSymbolicCuts(const Reader& reader, long n, Inside&& inside, const Tc* c
             }
             bestEnd = g.end;
             bestTable = table;
-            double* b = bestTable.getCells();
-            for (long v = 0; v <= long(nv); ++v) {
-                b[v * 4] = cell(v, 0);
-                b[v * 4 + 1] = cell(v, 1);
-            }
-            b[totalsRow * 4] = t0;
-            b[totalsRow * 4 + 1] = t1;
+            writeColumns(bestTable.getCells());
         }
         best = score.best;
         if (bestEnd >= 0) bestTable.distributeUnknowns(options.unknownTreatment);
