@@ -1,5 +1,6 @@
 #include "attributes/KVIndMaskedSplit.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -76,6 +77,27 @@ KVIND_WIDE void block(const int32_t* r, long count, uint64_t take0, uint64_t tak
         out.filled[c] = at;
     }
 }
+// The weights of up to 64 records; masked loads read nothing past count.
+KVIND_WIDE void weightBlock(const double* w, long count, uint64_t take0, uint64_t take1,
+                            const double* shares, double* const out[2], long filled[2]) {
+    const uint64_t valid = lowBits(count);
+    const uint64_t both = take0 & take1;
+    for (int q = 0; q < 8 && (valid >> (8 * q)); ++q) {
+        const __m512d v = _mm512_maskz_loadu_pd(__mmask8(valid >> (8 * q)), w + 8 * q);
+        const __mmask8 every = __mmask8(both >> (8 * q));
+        for (int c = 0; c < 2; ++c) {
+            const __mmask8 m = __mmask8((c == 0 ? take0 : take1) >> (8 * q));
+            if (!m) continue;
+            const __m512d x = shares ? _mm512_mask_mul_pd(v, every, v, _mm512_set1_pd(shares[c]))
+                                     : _mm512_mask_mov_pd(v, every, _mm512_setzero_pd());
+            const int k = __builtin_popcount(unsigned(m));
+            _mm512_mask_storeu_pd(out[c] + filled[c], __mmask8((1u << k) - 1),
+                                  _mm512_maskz_compress_pd(m, x));
+            filled[c] += k;
+        }
+    }
+}
+
 // Take bits of up to 64 records, r valid for 64 entries of reading.
 KVIND_WIDE void takeBlock(const int32_t* r, long count, const uint64_t* map, int bits,
                           uint64_t* take0, uint64_t* take1) {
@@ -134,6 +156,12 @@ void kvindSplitMasked(const int32_t* r, long n, const uint64_t* take0, const uin
           marks && codes ? lastCodes : nullptr, out);
 }
 
+void kvindSplitWeightsMasked(const double* w, long n, const uint64_t* take0, const uint64_t* take1,
+                             const double* shares, double* const out[2], long filled[2]) {
+    for (long b = 0; 64 * b < n; ++b)
+        weightBlock(w + 64 * b, std::min(64L, n - 64 * b), take0[b], take1[b], shares, out, filled);
+}
+
 void kvindTakeBits(const int32_t* r, long n, const uint64_t* map, int bits, uint64_t* take0,
                    uint64_t* take1) {
     const long whole = n / 64;
@@ -146,6 +174,8 @@ void kvindTakeBits(const int32_t* r, long n, const uint64_t* map, int bits, uint
     takeBlock(lastRecords, rest, map, bits, take0 + whole, take1 + whole);
 }
 #else
+void kvindSplitWeightsMasked(const double*, long, const uint64_t*, const uint64_t*, const double*,
+                             double* const[2], long[2]) {}
 void kvindTakeBits(const int32_t*, long, const uint64_t*, int, uint64_t*, uint64_t*) {}
 bool kvindMaskedSplitRuns() {
     return false;

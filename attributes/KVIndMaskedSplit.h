@@ -26,6 +26,12 @@ void kvindSplitMasked(const int32_t* r, long n, const uint64_t* take0, const uin
                       const unsigned char* marks, const unsigned char* codes,
                       KVIndSplitStreams& out);
 
+// The weights w[0, n) of the records kvindSplitMasked appends with the same take bits, appended
+// to out[k] from filled[k] on: a record both children take (an unknown value of the test) weighs
+// w times the child's share there (0 without shares). Writes no slot past a child's weights.
+void kvindSplitWeightsMasked(const double* w, long n, const uint64_t* take0, const uint64_t* take1,
+                             const double* shares, double* const out[2], long filled[2]);
+
 // The take bits of kvindSplitMasked for records r[0, n) from a map of the column's records with
 // `bits` bits a record (1: set when child 1 takes it, else child 0; 2: bit k set when child k
 // takes it), read with gathers. Same condition as kvindSplitMasked.

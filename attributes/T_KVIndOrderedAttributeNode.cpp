@@ -142,37 +142,50 @@ void splitTwoWays(const int32_t* __restrict r, long n, Take take, const uint64_t
                   const unsigned char* __restrict codes, const ListWeights& weights,
                   TwoWayOut& out) {
     constexpr long kBlock = 2048;
-    if constexpr (!Weighting) {
-        if (kvindMaskedSplitRuns()) {
-            // The children's bits of a block gathered first, then written 64 records at a time.
-            KVIndSplitStreams s{{out.records[0], out.records[1]},
-                                {Marking ? out.ties[0] : nullptr, Marking ? out.ties[1] : nullptr},
-                                {Coding ? out.codes[0] : nullptr, Coding ? out.codes[1] : nullptr},
-                                {0, 0},
-                                3};
-            uint64_t take0[kBlock / 64], take1[kBlock / 64];
-            for (long start = 0; start < n; start += kBlock) {
-                const long end = std::min(n, start + kBlock);
-                if (takeMap) kvindTakeBits(r + start, end - start, takeMap, takeBits, take0, take1);
-                for (long from = start, w = 0; !takeMap && from < end; from += 64, ++w) {
-                    const long to = std::min(end, from + 64);
-                    uint64_t a = 0, b = 0;
-                    for (long i = from; i < to; ++i) {
-                        const unsigned t = take(i, r[i]);
-                        a |= uint64_t(t & 1u) << (i - from);
-                        b |= uint64_t(t >> 1) << (i - from);
-                    }
-                    take0[w] = a;
-                    take1[w] = b;
+    if (kvindMaskedSplitRuns()) {
+        // The children's bits of a block gathered first, then written 64 records at a time.
+        KVIndSplitStreams s{{out.records[0], out.records[1]},
+                            {Marking ? out.ties[0] : nullptr, Marking ? out.ties[1] : nullptr},
+                            {Coding ? out.codes[0] : nullptr, Coding ? out.codes[1] : nullptr},
+                            {0, 0},
+                            3};
+        uint64_t take0[kBlock / 64], take1[kBlock / 64];
+        long weightsFilled[2] = {0, 0};
+        for (long start = 0; start < n; start += kBlock) {
+            const long end = std::min(n, start + kBlock);
+            if (takeMap) kvindTakeBits(r + start, end - start, takeMap, takeBits, take0, take1);
+            for (long from = start, w = 0; !takeMap && from < end; from += 64, ++w) {
+                const long to = std::min(end, from + 64);
+                uint64_t a = 0, b = 0;
+                for (long i = from; i < to; ++i) {
+                    const unsigned t = take(i, r[i]);
+                    a |= uint64_t(t & 1u) << (i - from);
+                    b |= uint64_t(t >> 1) << (i - from);
                 }
-                kvindSplitMasked(r + start, end - start, take0, take1,
-                                 Marking ? marks + start : nullptr,
-                                 Coding ? codes + start : nullptr, s);
+                take0[w] = a;
+                take1[w] = b;
             }
-            out.filled[0] = s.filled[0];
-            out.filled[1] = s.filled[1];
-            return;
+            if constexpr (Weighting) {
+                // A list without weights of its own reads the engine's at random: gathered for
+                // the block first.
+                double gathered[kBlock];
+                const double* w = weights.list.own ? weights.list.own + start : gathered;
+                if (!weights.list.own)
+                    for (long i = start; i < end; ++i) {
+                        if (weights.list.engine && i + kvind_detail::kAhead < n)
+                            __builtin_prefetch(weights.list.engine + r[i + kvind_detail::kAhead]);
+                        gathered[i - start] = weights.list(i, r[i]);
+                    }
+                kvindSplitWeightsMasked(w, end - start, take0, take1, weights.shares, out.weights,
+                                        weightsFilled);
+            }
+            kvindSplitMasked(r + start, end - start, take0, take1,
+                             Marking ? marks + start : nullptr, Coding ? codes + start : nullptr,
+                             s);
         }
+        out.filled[0] = s.filled[0];
+        out.filled[1] = s.filled[1];
+        return;
     }
     unsigned char takes[kBlock];
     long k0 = 0, k1 = 0;

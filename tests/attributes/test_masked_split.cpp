@@ -121,6 +121,79 @@ TEST(MaskedSplit, ChildrenMatchAPlainReadingOfTheBits) {
     }
 }
 
+// The weights of a split against a plain reading: child k gets the weights of the records whose
+// bit k is set, in order; a record both take weighs its weight times the child's share, or 0
+// without shares. Successive calls carry on from the counts left.
+TEST(MaskedSplit, WeightsMatchAPlainReadingOfTheBits) {
+    if (!kvindMaskedSplitRuns()) GTEST_SKIP() << "no compress instructions on this processor";
+    struct WeightCase {
+        const char* name;
+        long n;
+        std::vector<long> pieces;
+        bool shares;
+    };
+    const std::vector<WeightCase> cases = {
+        {"one", 1, {}, true},
+        {"underLane", 7, {}, true},
+        {"underWord", 63, {}, false},
+        {"word", 64, {}, true},
+        {"overWord", 65, {}, true},
+        {"pieces", 2100, {2048}, true},
+        {"piecesNoShares", 700, {64, 100}, false},
+    };
+    const double shares[2] = {0.3, 0.7};
+    for (const WeightCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> u(0.5, 1.5);
+        std::vector<double> w(size_t(c.n));
+        std::vector<unsigned> take(size_t(c.n));
+        for (long i = 0; i < c.n; ++i) {
+            w[size_t(i)] = u(rng);
+            take[size_t(i)] = rng() % 4;
+        }
+        std::vector<double> expected[2];
+        for (long i = 0; i < c.n; ++i)
+            for (int k = 0; k < 2; ++k)
+                if ((take[size_t(i)] >> k) & 1u)
+                    expected[k].push_back(take[size_t(i)] != 3u ? w[size_t(i)]
+                                          : c.shares            ? w[size_t(i)] * shares[k]
+                                                                : 0.0);
+        constexpr double kUntouched = -9.0;
+        std::vector<double> got[2];
+        double* out[2];
+        for (int k = 0; k < 2; ++k) {
+            got[k].assign(size_t(c.n + 1), kUntouched);
+            out[k] = got[k].data();
+        }
+        long filled[2] = {0, 0};
+        long from = 0;
+        std::vector<long> pieces = c.pieces;
+        pieces.push_back(c.n);
+        for (long piece : pieces) {
+            const long count = std::min(piece, c.n - from);
+            if (count <= 0) break;
+            std::vector<uint64_t> bits[2];
+            for (int k = 0; k < 2; ++k) {
+                bits[k].assign(size_t((count + 63) / 64), 0);
+                for (long i = 0; i < count; ++i)
+                    if ((take[size_t(from + i)] >> k) & 1u)
+                        bits[k][size_t(i / 64)] |= uint64_t(1) << (i % 64);
+            }
+            kvindSplitWeightsMasked(w.data() + from, count, bits[0].data(), bits[1].data(),
+                                    c.shares ? shares : nullptr, out, filled);
+            from += count;
+        }
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            const size_t n = expected[k].size();
+            ASSERT_EQ(filled[k], long(n));
+            EXPECT_EQ(std::vector<double>(got[k].begin(), got[k].begin() + long(n)), expected[k]);
+            EXPECT_EQ(got[k][n], kUntouched);
+        }
+    }
+}
+
 // The take bits read with gathers against the bits of the map read one record at a time: one
 // bit a record (child 1 when set, else child 0) or two (bit k: child k).
 TEST(MaskedSplit, TakeBitsAreTheMapsBits) {
