@@ -1107,6 +1107,24 @@ template <class T> void T_KVIndOrderedAttributeNode<T>::rebuildLists() {
     m_unknown = setOf(m_data->getUnknown(), m_data->getWeights());
     m_marks.clear();
     m_ownerWeights = true;
+    tieMarksFromColumn();
+}
+
+template <class T> void T_KVIndOrderedAttributeNode<T>::tieMarksFromColumn() {
+    const std::vector<uint64_t>& bits = m_data->getTieBits();
+    const long n = m_known ? m_known->getCount() : 0;
+    if (n < 2 || n != m_data->getKnown().getCount() || long(bits.size()) != (n + 63) / 64) return;
+    m_marks.ties.resize(size_t(n));
+    unsigned char* marks = m_marks.ties.data();
+    const long whole = n / 64;
+    for (long w = 0; w < whole; ++w) {
+        const uint64_t word = bits[size_t(w)];
+        for (int k = 0; k < 64; ++k)
+            marks[64 * w + k] = static_cast<unsigned char>(word >> k & 1);
+    }
+    for (long p = 64 * whole; p < n; ++p)
+        marks[p] = static_cast<unsigned char>(bits[size_t(whole)] >> (p - 64 * whole) & 1);
+    m_data->dropTieBits();
 }
 
 template <class T>

@@ -67,6 +67,9 @@ public:
     T_KVIndOrderedData<T>* getOrderedColumn() const { return m_data; }
     // Tie marks and class codes kept beside the known records (empty when not known).
     const KVIndListBytes& getTieMarks() const { return m_marks.ties; }
+    // Tie marks from the column's tie bits, which it takes, when the known records are all the
+    // column's (in value order, so with the same marks); nothing otherwise.
+    void tieMarksFromColumn();
     const KVIndListBytes& getClassCodes() const { return m_marks.codes; }
 
 private:

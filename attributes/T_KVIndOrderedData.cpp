@@ -49,7 +49,9 @@ _KVIndAttributeNode* T_KVIndOrderedData<T>::childAttributeNode(const T_KVList<in
                 if (mask[(*from)[i]]) to->getRecords().push((*from)[i]);
         }
     }
-    return new T_KVIndOrderedAttributeNode<T>(this, known, unknown);
+    auto* node = new T_KVIndOrderedAttributeNode<T>(this, known, unknown);
+    if (allRecords) node->tieMarksFromColumn();
+    return node;
 }
 
 template <class T>

@@ -21,11 +21,19 @@ public:
     void attachRootAttributeNode(KVIndNode* node) override;
     KVIndExampleSetByConcept* createRootExampleSetByConcept() override;
 
-    _KVIndAttributeData::OrderLists orderLists() override { return {&m_known, &m_unknown}; }
+    _KVIndAttributeData::OrderLists orderLists() override {
+        return {&m_known, &m_unknown, &m_tieBits};
+    }
     const T_KVList<int32_t>& getKnown() const { return m_known; }
     const T_KVList<int32_t>& getUnknown() const { return m_unknown; }
+    // Per known record, a bit set when its value equals the one before (bit p of word p / 64);
+    // empty unless the engine sorted the column itself and no root has taken them yet (the
+    // first tree's root, made right after the sort, takes them: later roots read the values).
+    const std::vector<uint64_t>& getTieBits() const { return m_tieBits; }
+    void dropTieBits() { std::vector<uint64_t>().swap(m_tieBits); }
 
 private:
     T_KVList<int32_t> m_known;
     T_KVList<int32_t> m_unknown;
+    std::vector<uint64_t> m_tieBits;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "data/KVFailer.h"
 #include "util/T_KVList.h"
@@ -34,7 +35,7 @@ public:
     virtual void insertChildAttributeNode(KVIndNode* node, const T_KVList<int32_t>* records) = 0;
     // The same statistics, owned by the caller (null from a column that makes none);
     // allRecords: records holds every index of the column in order. Reads and changes nothing
-    // shared but this thread's scratch.
+    // shared but this thread's scratch and this column's own tie bits.
     virtual _KVIndAttributeNode* childAttributeNode(const T_KVList<int32_t>*, bool) {
         return nullptr;
     }
@@ -56,9 +57,11 @@ public:
     // An ordered column's lists of column indexes, known records in value order then unknown
     // ones, for the engine to fill when it made the column without its order; nulls for a
     // symbolic column.
+    // ties: the known records' tie bits, as KVDataBase::OrderJob::finish fills them.
     struct OrderLists {
         T_KVList<int32_t>* known = nullptr;
         T_KVList<int32_t>* unknown = nullptr;
+        std::vector<uint64_t>* ties = nullptr;
     };
     virtual OrderLists orderLists() { return {}; }
 

@@ -174,13 +174,15 @@ public:
     // (null when the order was made at once) sorts its whole part, and each part a sortPart
     // leaves, once, on any threads, then fills known and unknown with finish. sortPart sorts a
     // part of at most most records and answers 0, else partitions it once and answers 2, more
-    // holding the two parts to sort next.
+    // holding the two parts to sort next. finish also fills ties, when given, with a bit per
+    // known record in order (bit p of word p / 64): set when its value equals the one before,
+    // read off the sorted keys.
     class OrderJob {
     public:
         virtual ~OrderJob() = default;
         virtual kvsort::Part whole() const = 0;
         virtual int sortPart(const kvsort::Part& part, unsigned most, kvsort::Part (&more)[2]) = 0;
-        virtual void finish() = 0;
+        virtual void finish(std::vector<uint64_t>* ties = nullptr) = 0;
     };
     int orderExamples(int32_t a, T_KVList<int32_t>& known, T_KVList<int32_t>& unknown,
                       int32_t storage, void* column, int32_t firstRecord,

@@ -224,16 +224,25 @@ public:
     int sortPart(const kvsort::Part& part, unsigned most, kvsort::Part (&more)[2]) override {
         return m_parts.sortPart(part, most, more);
     }
-    void finish() override {
+    void finish(std::vector<uint64_t>* ties) override {
         const int32_t n = m_count;
         const Item* keyed = items();
         int32_t firstUnknown = n;
         while (firstUnknown > 0 && m_isUnknown(m_column[keyed[firstUnknown - 1].record]))
             --firstUnknown;
-        // Record j goes to bytes 4j..4j+3, over items already read.
+        // Record j goes to bytes 4j..4j+3, over items already read. Equal keys are equal
+        // values: the ties come with this pass, which reads the keys in order, instead of from
+        // the values at random.
         unsigned char* packed = static_cast<unsigned char*>(m_buffer.get());
+        if (ties) ties->assign(size_t(firstUnknown + 63) / 64, 0);
+        uint64_t* word = ties ? ties->data() : nullptr;
+        Key previous = n > 0 ? keyed[0].key : Key();
         for (int32_t j = 0; j < n; ++j) {
+            const Key key = keyed[j].key;
             const int32_t record = keyed[j].record + m_firstRecord;
+            if (word && j < firstUnknown)
+                word[j / 64] |= uint64_t(j > 0 && key == previous) << (j % 64);
+            previous = key;
             std::memcpy(packed + 4 * size_t(j), &record, 4);
         }
         if (void* smaller = std::realloc(m_buffer.get(), 4 * size_t(std::max(n, 1)))) {
@@ -383,7 +392,7 @@ bool KVDataBase::orderColumn(int i, int32_t a, T_KVList<int32_t>& known, T_KVLis
             }
             kvsort::Part none[2];
             keyed->sortPart(keyed->whole(), UINT_MAX, none);
-            keyed->finish();
+            keyed->finish(nullptr);
         } else
             orderByColumn(list->getList(), count, known, unknown, cmp, isUnknown, firstRecord);
     };

@@ -266,7 +266,8 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
 
     struct Sort {
         std::unique_ptr<KVDataBase::OrderJob> job;
-        size_t partsLeft = 0; // given out and not yet sorted
+        std::vector<uint64_t>* ties = nullptr; // the column's tie bits, which finish fills
+        size_t partsLeft = 0;                  // given out and not yet sorted
         bool failed = false, finished = false;
     };
     std::vector<Sort> sorts(toSort.size());
@@ -339,6 +340,7 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
                                               lists[size_t(j)], 0, sort->job) == 0) {
                         o.known = order.known;
                         o.unknown = order.unknown;
+                        sort->ties = order.ties;
                         if (sort->job) more[parts++] = sort->job->whole();
                     } else
                         made[size_t(j)].outcome = kUnsorted;
@@ -386,7 +388,7 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
                     // The column's last part: its order is made.
                     lock.unlock();
                     if (!sort->failed && sort->job) try {
-                            sort->job->finish();
+                            sort->job->finish(sort->ties);
                         } catch (...) {
                             failure = std::current_exception();
                         }
@@ -397,6 +399,7 @@ int KVIndMotor::initMotor(KVProgressCallback progress, void* user) {
                     if (sort->failed) {
                         batch.orders[w.index].known = nullptr;
                         batch.orders[w.index].unknown = nullptr;
+                        if (sort->ties) std::vector<uint64_t>().swap(*sort->ties);
                     }
                     sort->finished = true;
                     sortEnded.notify_all();

@@ -54,6 +54,12 @@ struct Fixture {
                                             c.ownWeights ? weights : std::vector<double>{});
         T_KVList<int32_t> none(16, 16);
         project->motor->newRoot(&none, project->tree.get());
+        // The root reads its tie marks from the values, as every root after the first tree's
+        // does (the sort's tie bits go to the first).
+        if (Ordered* node = root()) {
+            node->releaseLists();
+            node->rebuildLists();
+        }
     }
     Ordered* root() { return dynamic_cast<Ordered*>(project->tree->getAttributeNode(0)); }
     _KVIndAttributeNode* target() { return project->tree->getAttributeNode(1); }
@@ -431,4 +437,67 @@ TEST(OrderedSplit, OwnersRecordsLeftOutOfEverySetGoToNoChild) {
     ASSERT_NE(partition->source, nullptr);
     splitAndCompare(c, f, f.root(), partition.get(), &branchOf);
     partition->deleteBranches();
+}
+
+// The first root after the engine sorted a column takes its tie marks from the sort: the
+// marks it would read from the values. A later root, and a root over orders the data file
+// held, read them from the values and evaluate to the same cuts.
+TEST(OrderedSplit, TheFirstRootsTieMarksComeFromTheSort) {
+    struct MarksCase {
+        const char* name;
+        double distinct; // values drawn among this many (0: all distinct)
+        double unknown;  // share of records with no value
+    };
+    const MarksCase cases[] = {
+        {"runs", 60, 0.1}, {"all_equal", 1, 0.05}, {"no_ties", 0, 0.0}, {"one_word", 3, 0.0}};
+    for (const MarksCase& m : cases) {
+        SCOPED_TRACE(m.name);
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        const long records = std::string(m.name) == "one_word" ? 50 : kRecords;
+        std::vector<double> x, cls;
+        for (long r = 0; r < records; ++r) {
+            const double v = m.distinct > 0 ? std::floor(u(rng) * m.distinct) : u(rng) * 1000.0;
+            x.push_back(u(rng) < m.unknown ? NAN : v);
+            cls.push_back(std::floor(u(rng) * 3.0));
+        }
+        Project p(std::string("first_root_") + m.name,
+                  {real("x", x), symbolic("class", {"a", "b", "c"}, cls)}, 1);
+        ASSERT_EQ(p.initResult, 0);
+        T_KVList<int32_t> none(16, 16);
+        auto rootOf = [&](KVIndMotor& motor, KVIndTree& tree) {
+            motor.newRoot(&none, &tree);
+            return dynamic_cast<Ordered*>(tree.getAttributeNode(0));
+        };
+        Ordered* first = rootOf(*p.motor, *p.tree);
+        ASSERT_NE(first, nullptr);
+        const KVIndExampleSet& known = *first->getKnown();
+        std::vector<unsigned char> plain;
+        for (int32_t i = 0; i < known.getCount(); ++i)
+            plain.push_back(i > 0 && x[size_t(known.getRecords()[i])] ==
+                                         x[size_t(known.getRecords()[i - 1])]);
+        EXPECT_EQ(bytesOf(first->getTieMarks()), plain);
+
+        KVIndTree second(p.base.data.get(), p.motor.get(), &p.base.error, nullptr);
+        KVIndMotor reopened(p.base.data.get(), p.options.get());
+        ASSERT_EQ(reopened.initMotor(nullptr, nullptr), 0);
+        KVIndTree third(p.base.data.get(), &reopened, &p.base.error, nullptr);
+        const std::vector<int32_t> firstCuts = [&] {
+            first->evaluatePower(p.tree->getAttributeNode(1));
+            return std::vector<int32_t>(first->getCuts().getList(),
+                                        first->getCuts().getList() + first->getCuts().getCount());
+        }();
+        for (auto [motor, tree] :
+             {std::pair{p.motor.get(), &second}, std::pair{&reopened, &third}}) {
+            Ordered* later = rootOf(*motor, *tree);
+            ASSERT_NE(later, nullptr);
+            EXPECT_TRUE(later->getTieMarks().empty());
+            later->evaluatePower(tree->getAttributeNode(1));
+            EXPECT_EQ(
+                std::vector<int32_t>(later->getCuts().getList(),
+                                     later->getCuts().getList() + later->getCuts().getCount()),
+                firstCuts);
+            if (!later->getTieMarks().empty()) EXPECT_EQ(bytesOf(later->getTieMarks()), plain);
+        }
+    }
 }

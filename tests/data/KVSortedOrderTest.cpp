@@ -341,7 +341,20 @@ void checkKeyedOrder(const char* storageName, int32_t object, int32_t storage,
                     parts.pop_back();
                     parts.insert(parts.end(), more, more + job->sortPart(part, 8, more));
                 }
-                job->finish();
+                std::vector<uint64_t> ties{~uint64_t(0)}; // what was there goes
+                job->finish(&ties);
+                // A known record's bit: its value equals the one before, by the comparator.
+                std::vector<bool> gotTies, expectedTies;
+                for (size_t p = 0; p < expected.known.size(); ++p) {
+                    gotTies.push_back(p / 64 < ties.size() && (ties[p / 64] >> (p % 64) & 1));
+                    expectedTies.push_back(p > 0 &&
+                                           cmp(column[size_t(expected.known[p] - 1)],
+                                               column[size_t(expected.known[p - 1] - 1)]) == 0);
+                }
+                EXPECT_EQ(ties.size(), (expected.known.size() + 63) / 64)
+                    << storageName << ", pattern " << int(pattern) << ", " << n << " records";
+                EXPECT_EQ(gotTies, expectedTies)
+                    << storageName << " ties, pattern " << int(pattern) << ", " << n << " records";
             }
             for (std::vector<int32_t>* records : {&expected.known, &expected.unknown})
                 for (int32_t& record : *records)
