@@ -384,6 +384,11 @@ int scoreSymbolicCuts(const Reader& reader, long n, Inside&& inside, const Tc* c
             to[totalsRow * 4] = t0;
             to[totalsRow * 4 + 1] = t1;
         };
+        // The best cut's columns, kept until the walk ends: a run of better and better cuts
+        // would otherwise copy the table at each. Only the branch columns move, and they are
+        // all written over the table's copy.
+        Two bestLeft[2] = {}, bestRight[2] = {};
+        double bestT0 = 0.0, bestT1 = 0.0;
         while (walk.next(g) && g.end < n) {
             const Mask at = {g.code, g.code};
             const Two w = {g.weight, g.weight};
@@ -409,11 +414,25 @@ int scoreSymbolicCuts(const Reader& reader, long n, Inside&& inside, const Tc* c
                 score.bestWeighted = HUGE_VAL;
             }
             bestEnd = g.end;
-            bestTable = table;
-            writeColumns(bestTable.getCells());
+            for (int h = 0; h < 2; ++h) {
+                bestLeft[h] = left[h];
+                bestRight[h] = right[h];
+            }
+            bestT0 = t0;
+            bestT1 = t1;
         }
         best = score.best;
-        if (bestEnd >= 0) bestTable.distributeUnknowns(options.unknownTreatment);
+        if (bestEnd >= 0) {
+            for (int h = 0; h < 2; ++h) {
+                left[h] = bestLeft[h];
+                right[h] = bestRight[h];
+            }
+            t0 = bestT0;
+            t1 = bestT1;
+            bestTable = table;
+            writeColumns(bestTable.getCells());
+            bestTable.distributeUnknowns(options.unknownTreatment);
+        }
     } else if (considerUnknowns) {
         UnknownSpread spread(table, long(nv), totalsRow, options.unknownTreatment);
         TwoBranchBest score{spread.whole, spread.N};
