@@ -32,7 +32,6 @@ struct KVIndScratch {
     // large column's map stays in a processor's own cache. Valid for the records of oneWayOf.
     uint64_t* oneWay(long records) { return grown(m_oneWay, (records + 63) / 64); }
     const KVIndPartition* oneWayOf = nullptr;
-    bool twoWaysWhole = false; // written whole, not record by record
     // Set by KVIndSharedSplits: twoWaysOf is kept for the next split of the same partition.
     bool shareSplits = false;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -625,20 +626,16 @@ void kvindReleaseTwoWays(KVIndScratch& scratch) {
     const KVIndPartition* partition = scratch.twoWaysOf;
     if (!partition) return;
     std::vector<uint64_t>& words = scratch.m_twoWays;
-    if (scratch.twoWaysWhole) {
-        std::fill(words.begin(), words.end(), 0);
-    } else {
-        // Only the partition's records are set: their words are cleared whole.
-        auto clear = [&](const KVIndExampleSetByConcept* set) {
-            if (!set) return;
-            const int32_t* r = set->getExampleSet()->getRecords().getList();
-            for (long i = 0; i < set->getCount(); ++i)
-                words[size_t(r[i] >> 5)] = 0;
-        };
-        for (long b = 0; b < partition->getBranchCount(); ++b)
-            clear(partition->branchSets[int32_t(b)]);
-        clear(partition->unknowns);
-    }
+    // Only the partition's records are set: their words are cleared whole.
+    auto clear = [&](const KVIndExampleSetByConcept* set) {
+        if (!set) return;
+        const int32_t* r = set->getExampleSet()->getRecords().getList();
+        for (long i = 0; i < set->getCount(); ++i)
+            words[size_t(r[i] >> 5)] = 0;
+    };
+    for (long b = 0; b < partition->getBranchCount(); ++b)
+        clear(partition->branchSets[int32_t(b)]);
+    clear(partition->unknowns);
     scratch.twoWaysOf = nullptr;
 }
 
@@ -775,34 +772,39 @@ void T_KVIndOrderedAttributeNode<T>::fillTwoChildren(const KVIndPartition* parti
         if (whole) return;
         scratch.oneWayOf = nullptr;
     }
-    TwoWayMap map{scratch.twoWays(records)};
-    if (scratch.twoWaysOf != partition) {
-        kvindReleaseTwoWays(scratch);
-        // Each set's records go to its child (the last set that holds a record has it), the
-        // unknowns to both; every other record, zero, to neither. A large node's records cover
-        // the column: its map is written a byte a record, then packed.
-        const int32_t* unknowns =
-            unknownsCount ? partition->unknowns->getExampleSet()->getRecords().getList() : nullptr;
-        scratch.twoWaysOf = partition;
-        scratch.twoWaysWhole = coversColumn();
-        if (scratch.twoWaysWhole) {
+    // Each set's records go to its child (the last set that holds a record has it), the
+    // unknowns to both; every other record, zero, to neither.
+    const int32_t* unknowns =
+        unknownsCount ? partition->unknowns->getExampleSet()->getRecords().getList() : nullptr;
+    if (coversColumn()) {
+        // A large node's records cover the column: its map is written a byte a record, then
+        // packed, once for all the threads that split its objects.
+        std::call_once(partition->wholeMapOnce, [&] {
+            partition->wholeMap.resize(size_t((records + 31) / 32));
             unsigned char* bytes = scratch.marks(records);
             std::memset(bytes, 0, size_t(records));
             for (long b = 0; b < 2; ++b)
                 if (const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)]) {
                     const int32_t* r = s->getExampleSet()->getRecords().getList();
-                    for (long i = 0; i < s->getCount(); ++i)
+                    const long count = s->getCount();
+                    for (long i = 0; i < count; ++i)
                         bytes[r[i]] = static_cast<unsigned char>(1u << b);
                 }
             for (long i = 0; i < unknownsCount; ++i)
                 bytes[unknowns[i]] = 3u;
-            map.pack(bytes, records);
-        } else {
-            for (long b = 0; b < 2; ++b)
-                if (const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)])
-                    map.assign(s->getExampleSet()->getRecords().getList(), s->getCount(), 1u << b);
-            map.assign(unknowns, unknownsCount, 3u);
-        }
+            TwoWayMap{partition->wholeMap.data()}.pack(bytes, records);
+        });
+        fillFrom(TwoWayMap{partition->wholeMap.data()});
+        return;
+    }
+    TwoWayMap map{scratch.twoWays(records)};
+    if (scratch.twoWaysOf != partition) {
+        kvindReleaseTwoWays(scratch);
+        scratch.twoWaysOf = partition;
+        for (long b = 0; b < 2; ++b)
+            if (const KVIndExampleSetByConcept* s = partition->branchSets[int32_t(b)])
+                map.assign(s->getExampleSet()->getRecords().getList(), s->getCount(), 1u << b);
+        map.assign(unknowns, unknownsCount, 3u);
     }
     fillFrom(map);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "engine/KVIndExampleSetByConcept.h"
@@ -24,6 +26,10 @@ struct KVIndPartition {
     // Per branch, the factor distributeUnknowns merged the unknown-value records with; empty
     // while they were merged into no branch.
     std::vector<double> unknownShares;
+    // A large node's two-way split map (two bits a record of the column, bit k: branch k takes
+    // it), made once by the first split that needs it and then read by every thread's.
+    mutable std::once_flag wholeMapOnce;
+    mutable std::vector<uint64_t> wholeMap;
 
     KVIndPartition() = default;
     KVIndPartition(const KVIndPartition&) = delete;
