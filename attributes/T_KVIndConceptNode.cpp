@@ -108,10 +108,15 @@ KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<T>* column
         ++s[codeOf(rec[i]) + 1];
     for (uint32_t c = 0; c <= domain; ++c)
         s[c + 1] += s[c];
+    // Every place is written once below: the lists are not cleared first.
     auto* set = new KVIndExampleSet(records.getEngineWeights());
-    set->getRecords().alloc(int32_t(n));
+    set->getRecords().expandLimit(int32_t(n));
+    set->getRecords().setFilledCount(int32_t(n));
     const bool weighted = records.hasWeights();
-    if (weighted) set->getWeights().alloc(int32_t(n));
+    if (weighted) {
+        set->getWeights().expandLimit(int32_t(n));
+        set->getWeights().setFilledCount(int32_t(n));
+    }
     std::vector<int32_t> next(s, s + domain + 1);
     int32_t* outR = set->getRecords().getList();
     double* outW = weighted ? set->getWeights().getList() : nullptr;

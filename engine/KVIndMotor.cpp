@@ -486,18 +486,26 @@ void KVIndMotor::insertExamplesLater(KVIndTree* tree,
 int KVIndMotor::insertExamples(KVIndNode* node, const T_KVList<int32_t>& records) {
     if (!node) return 0;
     const int32_t count = m_recordNumbers.getCount();
-    T_KVList<int32_t> indexes(16, 16);
+    // The indexes are made in the set the analyzed object groups, which then needs no copy.
+    KVIndExampleSet set(&m_weights);
+    T_KVList<int32_t>& indexes = set.getRecords();
     indexes.expandLimit(records.getCount());
+    // Written in one pass without a branch: a record number the engine does not hold (it
+    // would index past every column) is written over by the next.
+    int32_t* out = indexes.getList();
+    int32_t kept = 0;
+    bool inOrder = true;
     for (int32_t i = 0; i < records.getCount(); ++i) {
-        int32_t index = records[i] - 1;
-        // A record number the engine does not hold would index past every column.
-        if (index >= 0 && index < count) indexes.push(index);
+        const int32_t index = records[i] - 1;
+        const bool held = uint32_t(index) < uint32_t(count);
+        out[kept] = index;
+        inOrder &= !held | (index == kept);
+        kept += int32_t(held);
     }
+    indexes.setFilledCount(kept);
     // Each object's statistics of the records made apart, on the threads when they pay; every
     // record in order (a tree given the whole base) copies the columns' lists.
-    bool all = indexes.getCount() == count;
-    for (int32_t i = 0; all && i < indexes.getCount(); ++i)
-        all = indexes[i] == i;
+    const bool all = inOrder && kept == count;
     std::vector<std::unique_ptr<_KVIndAttributeNode>> made(size_t(m_columns.getCount()));
     auto make = [&](long j) {
         made[size_t(j)].reset(m_columns[int32_t(j)]->childAttributeNode(&indexes, all));
@@ -510,8 +518,6 @@ int KVIndMotor::insertExamples(KVIndNode* node, const T_KVList<int32_t>& records
             make(j);
     for (auto& stats : made)
         if (stats) node->insertAttributeNode(stats.release());
-    KVIndExampleSet set(&m_weights);
-    set.getRecords() = indexes;
     node->insertExampleSetBC(node->createExampleSetBCfromInsert(set));
 
     std::vector<KVIndNode*> level{node};

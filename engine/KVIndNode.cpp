@@ -613,6 +613,24 @@ void KVIndNode::attachSplit(std::vector<std::unique_ptr<KVPtrList>>& outs,
     }
 }
 
+namespace {
+// Whether merging inserted into set, which holds no record yet, would give inserted's records,
+// weights and groups as they are (a new root given its records): inserted then takes its place
+// and the records are not copied.
+bool mergeGivesInserted(const KVIndExampleSetByConcept& set,
+                        const KVIndExampleSetByConcept& inserted) {
+    const KVIndExampleSet& theirs = *inserted.getExampleSet();
+    const long groups = set.getGroupCount();
+    const T_KVList<int32_t>& starts = *inserted.getGroupStarts();
+    return set.getCount() == 0 && theirs.getCount() > 0 &&
+           set.getGroupingObject() == inserted.getGroupingObject() &&
+           inserted.getGroupCount() == groups && starts[0] == 0 &&
+           starts[int32_t(groups)] == theirs.getCount() &&
+           theirs.getEngineWeights() == set.getExampleSet()->getEngineWeights() &&
+           (!theirs.hasWeights() || theirs.getWeights().getCount() == theirs.getCount());
+}
+} // namespace
+
 int KVIndNode::insert(T_KVPtrList<KVIndNode>* nextLevel) {
     long target = getConcept();
     m_totalWeight = -1.0;
@@ -677,10 +695,11 @@ int KVIndNode::insert(T_KVPtrList<KVIndNode>* nextLevel) {
         }
     }
     if (m_insertedSetBC) {
-        if (m_exampleSetBC) {
+        if (m_exampleSetBC && !mergeGivesInserted(*m_exampleSetBC, *m_insertedSetBC)) {
             m_exampleSetBC->merge(m_insertedSetBC, 1.0);
             delete m_insertedSetBC;
         } else {
+            delete m_exampleSetBC;
             m_exampleSetBC = m_insertedSetBC;
         }
         m_insertedSetBC = nullptr;
