@@ -188,13 +188,13 @@ TEST(ReferenceTrees, ThreadsStopWhereOneThreadStops) {
 }
 
 // A saved tree given its records again (as a project opens) holds the same statistics on any
-// number of threads.
+// number of threads, and whatever record numbers the base does not hold come among them.
 TEST(ReferenceTrees, ThreadsGiveTheSameRecordsBack) {
     std::vector<double> weights;
     const std::vector<Column> columns = referenceColumns(3000, &weights);
     for (const Case& c : {kCases[1], kCases[7]}) {
         const std::string record = grow(c);
-        auto statistics = [&](const char* threads) {
+        auto statistics = [&](const char* threads, bool strays = false) {
             setenv("ORE_THREADS", threads, 1);
             setenv("ORE_PARALLEL_RECORDS", "0", 1);
             Project p(std::string("insert-") + c.name + threads, columns, c.target, weights);
@@ -209,6 +209,12 @@ TEST(ReferenceTrees, ThreadsGiveTheSameRecordsBack) {
             tree.setBinStream(nullptr);
             T_KVList<int32_t> all(16, 16);
             p.base.data->getExamples(0, all);
+            if (strays) {
+                const int32_t count = all.getCount();
+                all.insert(0, 0);
+                all.insert(count + 1, count / 2);
+                all.push(-5);
+            }
             EXPECT_EQ(p.motor->insertExamples(&tree, all), 0);
             std::ostringstream out;
             std::vector<KVIndNode*> stack{&tree};
@@ -230,6 +236,8 @@ TEST(ReferenceTrees, ThreadsGiveTheSameRecordsBack) {
         const std::string one = statistics("1");
         EXPECT_GT(one.size(), 1000u);
         EXPECT_TRUE(statistics("4") == one) << c.name;
+        EXPECT_TRUE(statistics("1", true) == one) << c.name;
+        EXPECT_TRUE(statistics("4", true) == one) << c.name;
     }
 }
 
