@@ -1,7 +1,11 @@
 #include "attributes/T_KVIndConceptNode.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "attributes/KVIndAttributeOptions.h"
 #include "engine/KVIndNode.h"
+#include "engine/KVIndWorkers.h"
 
 template <class T> int32_t T_KVIndConceptNode<T>::unknownIsValue() const {
     return KVIndAttributeOptions::unknownIsValue(
@@ -97,17 +101,46 @@ KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<T>* column
     const long n = records.getCount();
     const int32_t* rec = records.getRecords().getList();
     const T* v = column->values();
-    auto* starts = new T_KVList<int32_t>(int32_t(domain + 2), 16);
-    starts->alloc(int32_t(domain + 2));
-    int32_t* s = starts->getList();
     auto codeOf = [&](int32_t r) {
         const uint32_t c = uint32_t(v[r]);
         return c > domain ? domain : c;
     };
-    for (long i = 0; i < n; ++i)
-        ++s[codeOf(rec[i]) + 1];
-    for (uint32_t c = 0; c <= domain; ++c)
-        s[c + 1] += s[c];
+    // A large set (a root given its records) is grouped in parts on the threads: each part
+    // counts its codes, then writes its records where the parts before it end, in the same
+    // order as one pass.
+    KVIndWorkers* workers = column->getWorkers();
+    const long least = workers ? std::max(workers->getParallelRecords(), 1L) : n;
+    const long parts =
+        workers && workers->getThreadCount() > 1 && n >= 2 * least ? std::min(64L, n / least) : 1;
+    const size_t codes = size_t(domain) + 1;
+    // at[k * codes + c]: records of part k with code c, then where the first of them goes.
+    std::vector<int32_t> at(size_t(parts) * codes, 0);
+    auto inParts = [&](auto&& body) {
+        auto one = [&](long k) {
+            body(&at[size_t(k) * codes], n * k / parts, n * (k + 1) / parts);
+        };
+        if (parts > 1)
+            workers->run(parts, one);
+        else
+            one(0);
+    };
+    inParts([&](int32_t* count, long from, long to) {
+        for (long i = from; i < to; ++i)
+            ++count[codeOf(rec[i])];
+    });
+    auto* starts = new T_KVList<int32_t>(int32_t(domain + 2), 16);
+    starts->alloc(int32_t(domain + 2));
+    int32_t* s = starts->getList();
+    int32_t filled = 0;
+    for (size_t c = 0; c < codes; ++c) {
+        for (long k = 0; k < parts; ++k) {
+            int32_t& here = at[size_t(k) * codes + c];
+            const int32_t count = here;
+            here = filled;
+            filled += count;
+        }
+        s[c + 1] = filled;
+    }
     // Every place is written once below: the lists are not cleared first.
     auto* set = new KVIndExampleSet(records.getEngineWeights());
     set->getRecords().expandLimit(int32_t(n));
@@ -117,15 +150,16 @@ KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<T>* column
         set->getWeights().expandLimit(int32_t(n));
         set->getWeights().setFilledCount(int32_t(n));
     }
-    std::vector<int32_t> next(s, s + domain + 1);
     int32_t* outR = set->getRecords().getList();
     double* outW = weighted ? set->getWeights().getList() : nullptr;
     const double* inW = weighted ? records.getWeights().getList() : nullptr;
-    for (long i = 0; i < n; ++i) {
-        const int32_t at = next[codeOf(rec[i])]++;
-        outR[at] = rec[i];
-        if (weighted) outW[at] = inW[i];
-    }
+    inParts([&](int32_t* next, long from, long to) {
+        for (long i = from; i < to; ++i) {
+            const int32_t place = next[codeOf(rec[i])]++;
+            outR[place] = rec[i];
+            if (weighted) outW[place] = inW[i];
+        }
+    });
     return new KVIndExampleSetByConcept(set, column->getAttributeNumber(), starts);
 }
 

@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <numeric>
 #include <queue>
 #include <unordered_map>
 #include <vector>
@@ -495,12 +496,28 @@ int KVIndMotor::insertExamples(KVIndNode* node, const T_KVList<int32_t>& records
     int32_t* out = indexes.getList();
     int32_t kept = 0;
     bool inOrder = true;
-    for (int32_t i = 0; i < records.getCount(); ++i) {
-        const int32_t index = records[i] - 1;
-        const bool held = uint32_t(index) < uint32_t(count);
-        out[kept] = index;
-        inOrder &= !held | (index == kept);
-        kept += int32_t(held);
+    // The whole base in order (a new root) is first checked a block at a time, in a loop the
+    // compiler makes vector code of.
+    const int32_t* from = records.getList();
+    bool whole = records.getCount() == count;
+    for (int32_t i = 0; whole && i < count; i += 4096) {
+        const int32_t end = std::min(count, i + 4096);
+        int32_t differs = 0;
+        for (int32_t j = i; j < end; ++j)
+            differs |= from[j] ^ (j + 1);
+        whole = differs == 0;
+    }
+    if (whole) {
+        std::iota(out, out + count, 0);
+        kept = count;
+    } else {
+        for (int32_t i = 0; i < records.getCount(); ++i) {
+            const int32_t index = from[i] - 1;
+            const bool held = uint32_t(index) < uint32_t(count);
+            out[kept] = index;
+            inOrder &= !held | (index == kept);
+            kept += int32_t(held);
+        }
     }
     indexes.setFilledCount(kept);
     // Each object's statistics of the records made apart, on the threads when they pay; every
