@@ -638,10 +638,12 @@ int KVDataBase::readRecordNumbers(int index, T_KVList<int32_t>& out) {
     const int32_t count = m_layout.recordCounts[size_t(index)];
     out.clear();
     if (index == 0) {
-        out.alloc(count);
+        // Every number is written: the list is not cleared first.
+        out.expandLimit(count);
         int32_t* p = out.getList();
         for (int32_t k = 0; k < count; ++k)
             p[k] = k + 1;
+        out.setFilledCount(count > 0 ? count : 0);
         return 0;
     }
     std::vector<unsigned char> buf(size_t(count) * 4);

@@ -20,7 +20,6 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <numeric>
 #include <queue>
 #include <unordered_map>
 #include <vector>
@@ -496,19 +495,32 @@ int KVIndMotor::insertExamples(KVIndNode* node, const T_KVList<int32_t>& records
     int32_t* out = indexes.getList();
     int32_t kept = 0;
     bool inOrder = true;
-    // The whole base in order (a new root) is first checked a block at a time, in a loop the
-    // compiler makes vector code of.
+    // The whole base in order (a new root) is written and checked in parts on the threads, in
+    // loops the compiler makes vector code of; anything else is written again below.
     const int32_t* from = records.getList();
     bool whole = records.getCount() == count;
-    for (int32_t i = 0; whole && i < count; i += 4096) {
-        const int32_t end = std::min(count, i + 4096);
-        int32_t differs = 0;
-        for (int32_t j = i; j < end; ++j)
-            differs |= from[j] ^ (j + 1);
-        whole = differs == 0;
+    if (whole) {
+        const bool threads = m_workers && m_workers->getThreadCount() > 1;
+        const long least = threads ? std::max(m_workers->getParallelRecords(), 1L) : count;
+        const long parts = threads && count >= 2 * least ? std::min(64L, count / least) : 1;
+        std::vector<char> differs(size_t(parts), 0);
+        auto part = [&](long k) {
+            const int32_t first = int32_t(count * k / parts),
+                          last = int32_t(count * (k + 1) / parts);
+            int32_t bits = 0;
+            for (int32_t j = first; j < last; ++j) {
+                out[j] = from[j] - 1;
+                bits |= from[j] ^ (j + 1);
+            }
+            differs[size_t(k)] = bits != 0;
+        };
+        if (parts > 1)
+            m_workers->run(parts, part);
+        else
+            part(0);
+        whole = std::find(differs.begin(), differs.end(), 1) == differs.end();
     }
     if (whole) {
-        std::iota(out, out + count, 0);
         kept = count;
     } else {
         for (int32_t i = 0; i < records.getCount(); ++i) {

@@ -194,7 +194,9 @@ TEST(ReferenceTrees, ThreadsGiveTheSameRecordsBack) {
     const std::vector<Column> columns = referenceColumns(3000, &weights);
     for (const Case& c : {kCases[1], kCases[7]}) {
         const std::string record = grow(c);
-        auto statistics = [&](const char* threads, bool strays = false) {
+        // strays 1: numbers the base does not hold among all the records; 2: one of them in
+        // place of the last record, as many numbers as records.
+        auto statistics = [&](const char* threads, int strays = 0) {
             setenv("ORE_THREADS", threads, 1);
             setenv("ORE_PARALLEL_RECORDS", "0", 1);
             Project p(std::string("insert-") + c.name + threads, columns, c.target, weights);
@@ -209,11 +211,13 @@ TEST(ReferenceTrees, ThreadsGiveTheSameRecordsBack) {
             tree.setBinStream(nullptr);
             T_KVList<int32_t> all(16, 16);
             p.base.data->getExamples(0, all);
-            if (strays) {
-                const int32_t count = all.getCount();
+            const int32_t count = all.getCount();
+            if (strays == 1) {
                 all.insert(0, 0);
                 all.insert(count + 1, count / 2);
                 all.push(-5);
+            } else if (strays == 2) {
+                all[count - 1] = count + 1;
             }
             EXPECT_EQ(p.motor->insertExamples(&tree, all), 0);
             std::ostringstream out;
@@ -236,8 +240,11 @@ TEST(ReferenceTrees, ThreadsGiveTheSameRecordsBack) {
         const std::string one = statistics("1");
         EXPECT_GT(one.size(), 1000u);
         EXPECT_TRUE(statistics("4") == one) << c.name;
-        EXPECT_TRUE(statistics("1", true) == one) << c.name;
-        EXPECT_TRUE(statistics("4", true) == one) << c.name;
+        EXPECT_TRUE(statistics("1", 1) == one) << c.name;
+        EXPECT_TRUE(statistics("4", 1) == one) << c.name;
+        const std::string fewer = statistics("1", 2);
+        EXPECT_FALSE(fewer == one) << c.name;
+        EXPECT_TRUE(statistics("4", 2) == fewer) << c.name;
     }
 }
 
