@@ -25,6 +25,27 @@ struct Child {
     std::vector<unsigned char> ties, codes;
 };
 
+// Hands split(from, count, bits) the successive pieces of n records (the lengths in pieces, then
+// the rest), bits[k] holding bit k of each record's take code, as a split reads its map.
+template <class Split>
+void inPieces(const std::vector<unsigned>& take, long n, std::vector<long> pieces, Split split) {
+    pieces.push_back(n);
+    long from = 0;
+    for (long piece : pieces) {
+        const long count = std::min(piece, n - from);
+        if (count <= 0) break;
+        std::vector<uint64_t> bits[2];
+        for (int k = 0; k < 2; ++k) {
+            bits[k].assign(size_t((count + 63) / 64), 0);
+            for (long i = 0; i < count; ++i)
+                if ((take[size_t(from + i)] >> k) & 1u)
+                    bits[k][size_t(i / 64)] |= uint64_t(1) << (i % 64);
+        }
+        split(from, count, bits);
+        from += count;
+    }
+}
+
 TEST(MaskedSplit, ChildrenMatchAPlainReadingOfTheBits) {
     if (!kvindMaskedSplitRuns()) GTEST_SKIP() << "no compress instructions on this processor";
     const std::vector<MaskedCase> cases = {
@@ -77,24 +98,11 @@ TEST(MaskedSplit, ChildrenMatchAPlainReadingOfTheBits) {
             out.codes[k] = c.coding ? got[k].codes.data() : nullptr;
         }
         out.broken = 3;
-        long from = 0;
-        std::vector<long> pieces = c.pieces;
-        pieces.push_back(c.n);
-        for (long piece : pieces) {
-            const long count = std::min(piece, c.n - from);
-            if (count <= 0) break;
-            std::vector<uint64_t> bits[2];
-            for (int k = 0; k < 2; ++k) {
-                bits[k].assign(size_t((count + 63) / 64), 0);
-                for (long i = 0; i < count; ++i)
-                    if ((take[size_t(from + i)] >> k) & 1u)
-                        bits[k][size_t(i / 64)] |= uint64_t(1) << (i % 64);
-            }
+        inPieces(take, c.n, c.pieces, [&](long from, long count, std::vector<uint64_t>* bits) {
             kvindSplitMasked(r.data() + from, count, bits[0].data(), bits[1].data(),
                              c.marking ? marks.data() + from : nullptr,
                              c.marking && c.coding ? codes.data() + from : nullptr, out);
-            from += count;
-        }
+        });
         for (int k = 0; k < 2; ++k) {
             SCOPED_TRACE(k);
             const size_t filled = expected[k].records.size();
@@ -167,23 +175,10 @@ TEST(MaskedSplit, WeightsMatchAPlainReadingOfTheBits) {
             out[k] = got[k].data();
         }
         long filled[2] = {0, 0};
-        long from = 0;
-        std::vector<long> pieces = c.pieces;
-        pieces.push_back(c.n);
-        for (long piece : pieces) {
-            const long count = std::min(piece, c.n - from);
-            if (count <= 0) break;
-            std::vector<uint64_t> bits[2];
-            for (int k = 0; k < 2; ++k) {
-                bits[k].assign(size_t((count + 63) / 64), 0);
-                for (long i = 0; i < count; ++i)
-                    if ((take[size_t(from + i)] >> k) & 1u)
-                        bits[k][size_t(i / 64)] |= uint64_t(1) << (i % 64);
-            }
+        inPieces(take, c.n, c.pieces, [&](long from, long count, std::vector<uint64_t>* bits) {
             kvindSplitWeightsMasked(w.data() + from, count, bits[0].data(), bits[1].data(),
                                     c.shares ? shares : nullptr, out, filled);
-            from += count;
-        }
+        });
         for (int k = 0; k < 2; ++k) {
             SCOPED_TRACE(k);
             const size_t n = expected[k].size();

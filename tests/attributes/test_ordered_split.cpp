@@ -497,7 +497,9 @@ TEST(OrderedSplit, TheFirstRootsTieMarksComeFromTheSort) {
                 std::vector<int32_t>(later->getCuts().getList(),
                                      later->getCuts().getList() + later->getCuts().getCount()),
                 firstCuts);
-            if (!later->getTieMarks().empty()) EXPECT_EQ(bytesOf(later->getTieMarks()), plain);
+            if (!later->getTieMarks().empty()) {
+                EXPECT_EQ(bytesOf(later->getTieMarks()), plain);
+            }
         }
     }
 }
