@@ -13,6 +13,7 @@
 #include "project/KVReport.h"
 #include "project/KVWindowLayouts.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/EngineProject.h"
 
 #include <gtest/gtest.h>
 
@@ -154,15 +155,6 @@ inline std::string projectBytes(KVProject& project, const KVWindowLayouts* layou
     EXPECT_EQ(project.WriteTrees(s), 0);
     EXPECT_EQ(project.WriteResults(s), 0);
     EXPECT_EQ(project.WritePictures(s), 0);
-    return out.str();
-}
-
-inline std::string treeBytes(KVIndTree& tree) {
-    std::ostringstream out(std::ios::binary);
-    KVBinStream s(&out);
-    tree.setBinStream(&s);
-    EXPECT_EQ(tree.write(0), 0);
-    tree.setBinStream(nullptr);
     return out.str();
 }
 

@@ -20,7 +20,7 @@ void expectSameProject(KVProject& a, KVProject& b) {
     for (int32_t i = 0; i < a.GetTreeCount(); ++i) {
         EXPECT_STREQ(a.GetTreeNames()[i], b.GetTreeNames()[i]);
         EXPECT_STREQ(b.GetTree(i)->getName(), b.GetTreeNames()[i]);
-        EXPECT_EQ(treeBytes(*a.GetTree(i)), treeBytes(*b.GetTree(i))) << i;
+        EXPECT_EQ(kvtest::treeRecord(*a.GetTree(i)), kvtest::treeRecord(*b.GetTree(i))) << i;
     }
     ASSERT_EQ(a.GetResultCount(), b.GetResultCount());
     for (int32_t i = 0; i < a.GetResultCount(); ++i)
