@@ -109,9 +109,7 @@ KVIndExampleSetByConcept* kvindGroupByCode(const T_KVIndAttributeData<T>* column
     // counts its codes, then writes its records where the parts before it end, in the same
     // order as one pass.
     KVIndWorkers* workers = column->getWorkers();
-    const long least = workers ? std::max(workers->getParallelRecords(), 1L) : n;
-    const long parts =
-        workers && workers->getThreadCount() > 1 && n >= 2 * least ? std::min(64L, n / least) : 1;
+    const long parts = kvindParts(workers, n);
     const size_t codes = size_t(domain) + 1;
     // at[k * codes + c]: records of part k with code c, then where the first of them goes.
     std::vector<int32_t> at(size_t(parts) * codes, 0);

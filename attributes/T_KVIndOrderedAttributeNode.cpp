@@ -266,10 +266,7 @@ KVIndPartition* partitionInListOrder(const KVIndExampleSetByConcept& source, con
     using Storage = KVIndStorage<T>;
     const int32_t* all = source.getExampleSet()->getRecords().getList();
     const long count = source.getCount();
-    const long least = workers ? std::max(workers->getParallelRecords(), 1L) : count;
-    const long parts = workers && workers->getThreadCount() > 1 && count >= 2 * least
-                           ? std::min(64L, count / least)
-                           : 1;
+    const long parts = kvindParts(workers, count);
     auto fill = [&](auto* at) -> KVIndPartition* {
         using B = std::remove_pointer_t<decltype(at)>;
         std::vector<long> met(size_t(parts), 0);

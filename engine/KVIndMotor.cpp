@@ -500,9 +500,7 @@ int KVIndMotor::insertExamples(KVIndNode* node, const T_KVList<int32_t>& records
     const int32_t* from = records.getList();
     bool whole = records.getCount() == count;
     if (whole) {
-        const bool threads = m_workers && m_workers->getThreadCount() > 1;
-        const long least = threads ? std::max(m_workers->getParallelRecords(), 1L) : count;
-        const long parts = threads && count >= 2 * least ? std::min(64L, count / least) : 1;
+        const long parts = kvindParts(m_workers.get(), count);
         std::vector<char> differs(size_t(parts), 0);
         auto part = [&](long k) {
             const int32_t first = int32_t(count * k / parts),

@@ -169,11 +169,10 @@ template <class B>
 KVIndPartition* buildInOrder(const KVIndExampleSetByConcept& source, const B* branchAt,
                              long branchCount, KVIndWorkers* workers) {
     const long count = source.getCount();
-    const long least = workers ? std::max(workers->getParallelRecords(), 1L) : count;
-    if (workers && workers->getThreadCount() > 1 && count >= 2 * least &&
-        source.getGroupCount() > 0 &&
+    const long parts = kvindParts(workers, count);
+    if (parts > 1 && source.getGroupCount() > 0 &&
         source.getGroupStarts()->getList()[source.getGroupCount()] == count)
-        return buildInParts(source, branchAt, branchCount, std::min(64L, count / least), *workers);
+        return buildInParts(source, branchAt, branchCount, parts, *workers);
     std::vector<int32_t> sizes(static_cast<size_t>(branchCount + 1), 0);
     for (long i = 0; i < source.getCount(); ++i) {
         long b = long(branchAt[i]);

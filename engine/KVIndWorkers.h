@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -69,3 +70,11 @@ private:
     std::atomic<bool> m_quit{false};
     std::exception_ptr m_error;
 };
+
+// How many parts a pass over records is cut into on the threads: one without threads or under
+// twice the records worth waking them for, else a part per that many records, 64 at the most.
+inline long kvindParts(const KVIndWorkers* workers, long records) {
+    if (!workers || workers->getThreadCount() < 2) return 1;
+    const long least = std::max(workers->getParallelRecords(), 1L);
+    return records >= 2 * least ? std::min(64L, records / least) : 1;
+}
